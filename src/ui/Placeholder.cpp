@@ -1,0 +1,2 @@
+// Keeps the library non-empty until the first window lands.
+namespace zarvel::ui { void placeholder() {} }
