@@ -2,11 +2,34 @@
 
 #include "core/Color.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace zarvel::core {
+
+class Bitmap;
+Bitmap decodeBmp(const std::uint8_t* data, std::size_t size);
+
+// An allocator that leaves bytes uninitialised where a container would zero them, so a
+// reader that fills every byte does not pay for clearing them first.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <class U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+};
 
 // The header a BMP file was read with; decides the header written on save.
 enum class BmpHeaderKind {
@@ -68,15 +91,46 @@ public:
     const std::vector<std::uint8_t>& originalRle() const { return m_originalRle; }
     void setOriginalRle(std::vector<std::uint8_t> bytes) { m_originalRle = std::move(bytes); }
 
+    // Bytes of one row of `width` pixels at `bitsPerPixel`, padded to a multiple of 4.
+    static std::size_t strideFor(int width, int bitsPerPixel);
+
 private:
+    friend Bitmap decodeBmp(const std::uint8_t* data, std::size_t size);
+    struct Uninitialised {};
+    // Stored values left undefined: for the reader, which fills every byte.
+    Bitmap(int width, int height, const PixelFormat& format, Uninitialised);
+
+    // One colour channel of a masked (16- or 32-bit) storage.
+    struct Channel {
+        std::uint32_t mask = 0;
+        int shift = 0;
+        std::uint32_t max = 0; // largest value of the channel, mask >> shift
+    };
+
     void dropOriginalRle() { if (!m_originalRle.empty()) m_originalRle = {}; }
+    void prepareFormat();
+    std::uint32_t encode(TColor color);
+    std::uint8_t nearestIndex(TColor color);
+    TColor decodeMasked(std::uint32_t value) const;
+    std::uint32_t rawAt(int x, int y) const;
+    void storeRaw(int x, int y, std::uint32_t raw);
+    void readSpan(int y, int x0, int count, TColor* out) const;
+    std::size_t writeSpanOpaque(int y, int x0, int count, const TColor* colors);
 
     int m_width = 0;
     int m_height = 0;
     PixelFormat m_format;
     std::size_t m_stride = 0;
-    std::vector<std::uint8_t> m_bits;
+    std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> m_bits;
     std::vector<std::uint8_t> m_originalRle;
+
+    // Derived from m_format when the bitmap is made; the format never changes afterwards.
+    std::vector<TColor> m_colorOfIndex;  // palette storage: colour of every possible index
+    std::array<Channel, 4> m_channels{}; // masked storage: red, green, blue, alpha
+    bool m_plain32 = false;              // 32 bits with red, green, blue in bytes 2, 1, 0
+    // Recently stored colours of a palette storage and their nearest entries.
+    std::array<TColor, 64> m_nearestColor{};
+    std::array<std::uint8_t, 64> m_nearestIndex{};
 };
 
 } // namespace zarvel::core

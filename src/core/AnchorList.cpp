@@ -1,0 +1,223 @@
+#include "core/AnchorList.h"
+
+#include "core/Failure.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zarvel::core {
+
+namespace {
+
+bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string_view trimmed(std::string_view text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isBlankOrControl(text[begin]))
+        ++begin;
+    while (end > begin && isBlankOrControl(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// Walks the lines of a text without copying them (the rules of splitLines).
+class LineReader {
+public:
+    explicit LineReader(std::string_view text)
+        : m_text(text.substr(0, text.find('\0')))
+    {
+    }
+
+    bool next(std::string_view& line)
+    {
+        if (m_pos >= m_text.size())
+            return false;
+        std::size_t end = m_pos;
+        while (end < m_text.size() && m_text[end] != '\r' && m_text[end] != '\n')
+            ++end;
+        line = m_text.substr(m_pos, end - m_pos);
+        m_pos = end;
+        if (m_pos < m_text.size()) {
+            if (m_text[m_pos] == '\r' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '\n')
+                m_pos += 2;
+            else
+                m_pos += 1;
+        }
+        return true;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
+
+std::string removeAll(std::string_view text, std::string_view label)
+{
+    std::string result;
+    result.reserve(text.size());
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t found = text.find(label, pos);
+        if (found == std::string_view::npos)
+            break;
+        result.append(text.substr(pos, found - pos));
+        pos = found + label.size();
+    }
+    result.append(text.substr(pos));
+    return result;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string readWholeFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw failures::cannotOpenFile(path, errno);
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno; // a folder named liste.txt, for example: EISDIR
+            ::close(fd);
+            throw failures::cannotOpenFile(path, err);
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return content;
+}
+
+} // namespace
+
+std::string frameKey(const std::string& fileName)
+{
+    std::string key = fileName.size() <= 4 ? std::string() : fileName.substr(0, fileName.size() - 4);
+    for (char& c : key) {
+        if (c == '_')
+            c = ':';
+    }
+    return std::string(trimmed(key));
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    LineReader reader(text);
+    std::string_view line;
+    while (reader.next(line))
+        lines.emplace_back(line);
+    return lines;
+}
+
+int parseIntegerValue(const std::string& text)
+{
+    const auto fail = [&text]() { return failures::notValidInteger(text); };
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+
+    bool hex = false;
+    if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+        hex = true;
+        i += 1;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i >= text.size())
+        throw fail(); // no digit at all
+
+    std::uint64_t value = 0;
+    if (hex) {
+        for (; i < text.size(); ++i) {
+            const int digit = hexDigit(text[i]);
+            if (digit < 0)
+                throw fail();
+            value = value * 16 + static_cast<std::uint64_t>(digit);
+            if (value > 0xFFFFFFFFull)
+                throw fail();
+        }
+        std::uint32_t pattern = static_cast<std::uint32_t>(value);
+        if (negative)
+            pattern = 0u - pattern;
+        return static_cast<std::int32_t>(pattern);
+    }
+
+    const std::uint64_t limit = negative ? 2147483648ull : 2147483647ull;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            throw fail();
+        value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (value > limit)
+            throw fail();
+    }
+    const std::int64_t signedValue = negative ? -static_cast<std::int64_t>(value)
+                                              : static_cast<std::int64_t>(value);
+    return static_cast<int>(signedValue);
+}
+
+int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis)
+{
+    const std::string key = frameKey(fileName);
+    const std::string content = readWholeFile(folder + "liste.txt");
+
+    LineReader reader(content);
+    std::string_view line;
+    long long index = 0;
+    bool found = false;
+    while (reader.next(line)) {
+        if (trimmed(line) == key) {
+            found = true;
+            break;
+        }
+        ++index;
+    }
+    if (!found)
+        return 0;
+
+    const int distance = axis == Axis::X ? 1 : 2;
+    for (int step = 0; step < distance; ++step) {
+        if (!reader.next(line))
+            throw failures::listIndexOutOfBounds(static_cast<int>(index + distance));
+    }
+    const std::string value = removeAll(removeAll(line, "CenterY:"), "CenterX:");
+    return parseIntegerValue(value);
+}
+
+int ReadCenterX(const std::string& folder, const std::string& fileName)
+{
+    return ReadCenter(folder, fileName, Axis::X);
+}
+
+int ReadCenterY(const std::string& folder, const std::string& fileName)
+{
+    return ReadCenter(folder, fileName, Axis::Y);
+}
+
+} // namespace zarvel::core

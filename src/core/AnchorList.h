@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zarvel::core {
+
+// The key under which a bitmap's anchor block stands in "liste.txt": the file name
+// without its last four characters (the ".bmp"), every '_' made ':', and characters
+// 0..32 removed from both ends. run_3.bmp gives "run:3".
+std::string frameKey(const std::string& fileName);
+
+// The lines of an anchor list: split at CR LF, a lone CR and a lone LF; the last line
+// needs no line end; a NUL byte ends the text. A byte-order mark stays part of line 0.
+std::vector<std::string> splitLines(const std::string& text);
+
+// The integer of an anchor value text: blanks (character 32 only), at most one sign,
+// then decimal digits or hexadecimal digits after "$", "x", "X", "0x" or "0X", then
+// nothing. Decimal values must fit 32 bits signed; hexadecimal ones up to 0xFFFFFFFF
+// are taken as the 32-bit pattern, and a sign negates that pattern.
+// Fails with "'<text>' is not a valid integer value".
+int parseIntegerValue(const std::string& text);
+
+enum class Axis { X, Y };
+
+// The anchor value of a bitmap from folder + "liste.txt": the line after the first line
+// that equals the frame key (trimmed of characters 0..32) for X, the second line after it
+// for Y, with every "CenterY:" then every "CenterX:" removed. A missing key gives 0.
+// Fails with "Cannot open file ...", "List index out of bounds (n)" when the value line
+// is missing, or "'...' is not a valid integer value". The list is read again every call.
+int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis);
+int ReadCenterX(const std::string& folder, const std::string& fileName);
+int ReadCenterY(const std::string& folder, const std::string& fileName);
+
+} // namespace zarvel::core

@@ -1,0 +1,467 @@
+#include "core/Bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace zarvel::core {
+
+namespace {
+
+constexpr TColor kColorMask = 0x00FFFFFF;
+
+// TColor (0x00BBGGRR) <-> the B, G, R byte order of 24- and 32-bit storage read as a
+// little-endian number (0x00RRGGBB). The swap is its own inverse.
+inline std::uint32_t swapRedBlue(std::uint32_t v)
+{
+    return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+inline std::uint16_t load16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline std::uint32_t load32(const std::uint8_t* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v; // the storage is little-endian, as is every target we build for
+}
+
+inline void store32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+
+int lowestBit(std::uint32_t mask)
+{
+    int shift = 0;
+    while (mask != 0 && (mask & 1u) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+// round(value * 255 / max)
+inline std::uint32_t widen(std::uint32_t value, std::uint32_t max)
+{
+    if (max == 0)
+        return 0;
+    if (max == 255)
+        return value;
+    return static_cast<std::uint32_t>((std::uint64_t(value) * 510 + max) / (std::uint64_t(max) * 2));
+}
+
+// The channel value whose widened form lies nearest to an 8-bit value: round(v * max / 255).
+inline std::uint32_t narrow(std::uint32_t value, std::uint32_t max)
+{
+    if (max == 255)
+        return value;
+    return static_cast<std::uint32_t>((std::uint64_t(value) * max * 2 + 255) / 510);
+}
+
+bool isPaletteDepth(int bitsPerPixel) { return bitsPerPixel <= 8; }
+
+} // namespace
+
+bool PixelFormat::operator==(const PixelFormat& other) const
+{
+    return bitsPerPixel == other.bitsPerPixel && palette == other.palette && bitFields == other.bitFields
+        && redMask == other.redMask && greenMask == other.greenMask && blueMask == other.blueMask
+        && alphaMask == other.alphaMask && header == other.header;
+}
+
+std::size_t Bitmap::strideFor(int width, int bitsPerPixel)
+{
+    if (width <= 0)
+        return 0;
+    return ((std::size_t(width) * std::size_t(bitsPerPixel) + 31) / 32) * 4;
+}
+
+Bitmap::Bitmap()
+{
+    prepareFormat();
+}
+
+Bitmap::Bitmap(int width, int height, TColor fill)
+    : m_width(std::max(width, 0))
+    , m_height(std::max(height, 0))
+{
+    prepareFormat();
+    m_stride = strideFor(m_width, 32);
+    m_bits.resize(m_stride * std::size_t(m_height));
+    fillRect(0, 0, m_width, m_height, fill);
+}
+
+Bitmap::Bitmap(int width, int height, const PixelFormat& format)
+    : Bitmap(width, height, format, Uninitialised{})
+{
+    std::fill(m_bits.begin(), m_bits.end(), std::uint8_t(0));
+}
+
+Bitmap::Bitmap(int width, int height, const PixelFormat& format, Uninitialised)
+    : m_width(std::max(width, 0))
+    , m_height(std::max(height, 0))
+    , m_format(format)
+{
+    switch (m_format.bitsPerPixel) {
+    case 1: case 2: case 4: case 8: case 16: case 24: case 32:
+        break;
+    default:
+        throw std::invalid_argument("unsupported bits per pixel");
+    }
+    prepareFormat();
+    m_stride = strideFor(m_width, m_format.bitsPerPixel);
+    m_bits.resize(m_stride * std::size_t(m_height));
+}
+
+void Bitmap::prepareFormat()
+{
+    PixelFormat& f = m_format;
+    if (f.bitsPerPixel == 16 && !f.bitFields) {
+        f.redMask = 0x7C00;
+        f.greenMask = 0x03E0;
+        f.blueMask = 0x001F;
+        f.alphaMask = 0;
+    } else if (f.bitsPerPixel == 32 && !f.bitFields) {
+        f.redMask = 0x00FF0000;
+        f.greenMask = 0x0000FF00;
+        f.blueMask = 0x000000FF;
+        f.alphaMask = 0;
+    }
+    if (f.bitsPerPixel == 16 || f.bitsPerPixel == 32) {
+        const std::uint32_t masks[4] = {f.redMask, f.greenMask, f.blueMask, f.alphaMask};
+        for (int i = 0; i < 4; ++i) {
+            Channel& c = m_channels[std::size_t(i)];
+            c.mask = masks[i];
+            c.shift = lowestBit(masks[i]);
+            c.max = masks[i] >> c.shift;
+        }
+    }
+    m_plain32 = f.bitsPerPixel == 32 && f.redMask == 0x00FF0000 && f.greenMask == 0x0000FF00
+        && f.blueMask == 0x000000FF && (f.alphaMask & 0x00FFFFFF) == 0;
+    if (isPaletteDepth(f.bitsPerPixel)) {
+        const std::size_t count = std::size_t(1) << f.bitsPerPixel;
+        m_colorOfIndex.assign(count, clBlack); // an index past the palette shows black
+        for (std::size_t i = 0; i < count && i < f.palette.size(); ++i)
+            m_colorOfIndex[i] = f.palette[i] & kColorMask;
+    }
+    m_nearestColor.fill(clInvalid);
+}
+
+std::uint8_t Bitmap::nearestIndex(TColor color)
+{
+    color &= kColorMask;
+    const std::size_t slot = ((color * 0x9E3779B1u) >> 26) & 63;
+    if (m_nearestColor[slot] == color)
+        return m_nearestIndex[slot];
+    const std::size_t count = std::min(m_format.palette.size(), m_colorOfIndex.size());
+    std::size_t best = 0;
+    std::uint32_t bestDistance = 0xFFFFFFFF;
+    const int r = redOf(color), g = greenOf(color), b = blueOf(color);
+    for (std::size_t i = 0; i < count; ++i) {
+        const TColor p = m_colorOfIndex[i];
+        const int dr = redOf(p) - r, dg = greenOf(p) - g, db = blueOf(p) - b;
+        const std::uint32_t distance = std::uint32_t(dr * dr + dg * dg + db * db);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+            if (distance == 0)
+                break;
+        }
+    }
+    m_nearestColor[slot] = color;
+    m_nearestIndex[slot] = static_cast<std::uint8_t>(best);
+    return static_cast<std::uint8_t>(best);
+}
+
+std::uint32_t Bitmap::encode(TColor color)
+{
+    color &= kColorMask;
+    const int bpp = m_format.bitsPerPixel;
+    if (isPaletteDepth(bpp))
+        return nearestIndex(color);
+    if (bpp == 24)
+        return swapRedBlue(color);
+    if (m_plain32)
+        return swapRedBlue(color) | m_format.alphaMask;
+    const std::uint32_t values[3] = {redOf(color), greenOf(color), blueOf(color)};
+    std::uint32_t raw = m_channels[3].mask; // written pixels are opaque
+    for (int i = 0; i < 3; ++i) {
+        const Channel& c = m_channels[std::size_t(i)];
+        if (c.mask != 0)
+            raw = (raw & ~c.mask) | ((narrow(values[i], c.max) << c.shift) & c.mask);
+    }
+    return raw;
+}
+
+TColor Bitmap::decodeMasked(std::uint32_t value) const
+{
+    const Channel& r = m_channels[0];
+    const Channel& g = m_channels[1];
+    const Channel& b = m_channels[2];
+    return rgb(static_cast<std::uint8_t>(widen((value & r.mask) >> r.shift, r.max)),
+               static_cast<std::uint8_t>(widen((value & g.mask) >> g.shift, g.max)),
+               static_cast<std::uint8_t>(widen((value & b.mask) >> b.shift, b.max)));
+}
+
+std::uint32_t Bitmap::rawAt(int x, int y) const
+{
+    const std::uint8_t* row = m_bits.data() + std::size_t(y) * m_stride;
+    switch (m_format.bitsPerPixel) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    case 2: return (row[x >> 2] >> (6 - 2 * (x & 3))) & 3u;
+    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15u;
+    case 8: return row[x];
+    case 16: return load16(row + 2 * std::size_t(x));
+    case 24: {
+        const std::uint8_t* p = row + 3 * std::size_t(x);
+        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
+    }
+    default: return load32(row + 4 * std::size_t(x));
+    }
+}
+
+void Bitmap::storeRaw(int x, int y, std::uint32_t raw)
+{
+    std::uint8_t* row = m_bits.data() + std::size_t(y) * m_stride;
+    switch (m_format.bitsPerPixel) {
+    case 1: {
+        const int shift = 7 - (x & 7);
+        row[x >> 3] = static_cast<std::uint8_t>((row[x >> 3] & ~(1u << shift)) | ((raw & 1u) << shift));
+        break;
+    }
+    case 2: {
+        const int shift = 6 - 2 * (x & 3);
+        row[x >> 2] = static_cast<std::uint8_t>((row[x >> 2] & ~(3u << shift)) | ((raw & 3u) << shift));
+        break;
+    }
+    case 4: {
+        const int shift = (x & 1) ? 0 : 4;
+        row[x >> 1] = static_cast<std::uint8_t>((row[x >> 1] & ~(15u << shift)) | ((raw & 15u) << shift));
+        break;
+    }
+    case 8: row[x] = static_cast<std::uint8_t>(raw); break;
+    case 16: {
+        std::uint8_t* p = row + 2 * std::size_t(x);
+        p[0] = static_cast<std::uint8_t>(raw);
+        p[1] = static_cast<std::uint8_t>(raw >> 8);
+        break;
+    }
+    case 24: {
+        std::uint8_t* p = row + 3 * std::size_t(x);
+        p[0] = static_cast<std::uint8_t>(raw);
+        p[1] = static_cast<std::uint8_t>(raw >> 8);
+        p[2] = static_cast<std::uint8_t>(raw >> 16);
+        break;
+    }
+    default: store32(row + 4 * std::size_t(x), raw); break;
+    }
+}
+
+TColor Bitmap::pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return clInvalid;
+    const std::uint32_t raw = rawAt(x, y);
+    const int bpp = m_format.bitsPerPixel;
+    if (isPaletteDepth(bpp))
+        return m_colorOfIndex[raw];
+    if (bpp == 24 || m_plain32)
+        return swapRedBlue(raw & kColorMask);
+    return decodeMasked(raw);
+}
+
+void Bitmap::setPixel(int x, int y, TColor color)
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return;
+    dropOriginalRle();
+    storeRaw(x, y, encode(color));
+}
+
+void Bitmap::readSpan(int y, int x0, int count, TColor* out) const
+{
+    const std::uint8_t* row = m_bits.data() + std::size_t(y) * m_stride;
+    const TColor* lut = m_colorOfIndex.data();
+    switch (m_format.bitsPerPixel) {
+    case 1:
+    case 2:
+    case 4:
+        for (int i = 0; i < count; ++i)
+            out[i] = lut[rawAt(x0 + i, y)];
+        return;
+    case 8: {
+        const std::uint8_t* p = row + x0;
+        for (int i = 0; i < count; ++i)
+            out[i] = lut[p[i]];
+        return;
+    }
+    case 16: {
+        const std::uint8_t* p = row + 2 * std::size_t(x0);
+        for (int i = 0; i < count; ++i)
+            out[i] = decodeMasked(load16(p + 2 * i));
+        return;
+    }
+    case 24: {
+        const std::uint8_t* p = row + 3 * std::size_t(x0);
+        for (int i = 0; i < count; ++i, p += 3)
+            out[i] = TColor(p[2]) | (TColor(p[1]) << 8) | (TColor(p[0]) << 16);
+        return;
+    }
+    default: {
+        const std::uint8_t* p = row + 4 * std::size_t(x0);
+        if (m_plain32) {
+            for (int i = 0; i < count; ++i)
+                out[i] = swapRedBlue(load32(p + 4 * i) & kColorMask);
+        } else {
+            for (int i = 0; i < count; ++i)
+                out[i] = decodeMasked(load32(p + 4 * i));
+        }
+        return;
+    }
+    }
+}
+
+void Bitmap::readRow(int y, TColor* out) const
+{
+    if (y < 0 || y >= m_height)
+        return;
+    readSpan(y, 0, m_width, out);
+}
+
+std::size_t Bitmap::writeSpanOpaque(int y, int x0, int count, const TColor* colors)
+{
+    std::size_t written = 0;
+    if (m_plain32) {
+        std::uint8_t* p = m_bits.data() + std::size_t(y) * m_stride + 4 * std::size_t(x0);
+        const std::uint32_t alpha = m_format.alphaMask;
+        for (int i = 0; i < count; ++i) {
+            if (colors[i] != clWhite) {
+                store32(p + 4 * i, swapRedBlue(colors[i] & kColorMask) | alpha);
+                ++written;
+            }
+        }
+    } else if (m_format.bitsPerPixel == 24) {
+        std::uint8_t* p = m_bits.data() + std::size_t(y) * m_stride + 3 * std::size_t(x0);
+        for (int i = 0; i < count; ++i, p += 3) {
+            const TColor c = colors[i];
+            if (c != clWhite) {
+                p[0] = blueOf(c);
+                p[1] = greenOf(c);
+                p[2] = redOf(c);
+                ++written;
+            }
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            if (colors[i] != clWhite) {
+                storeRaw(x0 + i, y, encode(colors[i]));
+                ++written;
+            }
+        }
+    }
+    return written;
+}
+
+void Bitmap::drawTransparent(const Bitmap& source, int x, int y)
+{
+    if (&source == this) {
+        const Bitmap copy(source);
+        drawTransparent(copy, x, y);
+        return;
+    }
+    // Clip the source rectangle against this bitmap, in 64 bits so no offset overflows.
+    const long long left = std::max<long long>(0, x);
+    const long long top = std::max<long long>(0, y);
+    const long long right = std::min<long long>(m_width, static_cast<long long>(x) + source.m_width);
+    const long long bottom = std::min<long long>(m_height, static_cast<long long>(y) + source.m_height);
+    if (left >= right || top >= bottom)
+        return;
+    constexpr int kChunk = 256;
+    TColor buffer[kChunk];
+    std::size_t written = 0;
+    for (long long dy = top; dy < bottom; ++dy) {
+        const int sy = static_cast<int>(dy - y);
+        for (long long dx = left; dx < right; dx += kChunk) {
+            const int count = static_cast<int>(std::min<long long>(kChunk, right - dx));
+            source.readSpan(sy, static_cast<int>(dx - x), count, buffer);
+            written += writeSpanOpaque(static_cast<int>(dy), static_cast<int>(dx), count, buffer);
+        }
+    }
+    if (written != 0)
+        dropOriginalRle();
+}
+
+void Bitmap::fillRect(int left, int top, int right, int bottom, TColor color)
+{
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, m_width);
+    bottom = std::min(bottom, m_height);
+    if (left >= right || top >= bottom)
+        return;
+    dropOriginalRle();
+    const std::uint32_t raw = encode(color);
+    const int bpp = m_format.bitsPerPixel;
+    for (int y = top; y < bottom; ++y) {
+        std::uint8_t* row = m_bits.data() + std::size_t(y) * m_stride;
+        switch (bpp) {
+        case 8:
+            std::memset(row + left, static_cast<int>(raw), std::size_t(right - left));
+            break;
+        case 32:
+            for (int x = left; x < right; ++x)
+                store32(row + 4 * std::size_t(x), raw);
+            break;
+        default:
+            for (int x = left; x < right; ++x)
+                storeRaw(x, y, raw);
+            break;
+        }
+    }
+}
+
+std::size_t Bitmap::replaceColor(TColor from, TColor to)
+{
+    if (isEmpty() || from == to || (from & ~kColorMask) != 0)
+        return 0;
+    const std::uint32_t raw = encode(to);
+    std::size_t changed = 0;
+    const int bpp = m_format.bitsPerPixel;
+    if (bpp == 8) {
+        // Per index: does it show `from`, and does it differ from what `to` stores?
+        bool hit[256];
+        for (int i = 0; i < 256; ++i)
+            hit[i] = m_colorOfIndex[std::size_t(i)] == from && std::uint32_t(i) != raw;
+        const std::uint8_t value = static_cast<std::uint8_t>(raw);
+        for (int y = 0; y < m_height; ++y) {
+            std::uint8_t* row = m_bits.data() + std::size_t(y) * m_stride;
+            for (int x = 0; x < m_width; ++x) {
+                if (hit[row[x]]) {
+                    row[x] = value;
+                    ++changed;
+                }
+            }
+        }
+    } else {
+        constexpr int kChunk = 256;
+        TColor buffer[kChunk];
+        for (int y = 0; y < m_height; ++y) {
+            for (int x0 = 0; x0 < m_width; x0 += kChunk) {
+                const int count = std::min(kChunk, m_width - x0);
+                readSpan(y, x0, count, buffer);
+                for (int i = 0; i < count; ++i) {
+                    if (buffer[i] == from && rawAt(x0 + i, y) != raw) {
+                        storeRaw(x0 + i, y, raw);
+                        ++changed;
+                    }
+                }
+            }
+        }
+    }
+    if (changed != 0)
+        dropOriginalRle();
+    return changed;
+}
+
+} // namespace zarvel::core

@@ -1,0 +1,225 @@
+// Writing BMP files in the bitmap's own format, and replacing a file on disk safely.
+
+#include "core/Bmp.h"
+#include "core/Failure.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zarvel::core {
+
+namespace {
+
+void put16(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void put32(std::uint8_t* p, std::uint32_t v)
+{
+    put16(p, v);
+    put16(p + 2, v >> 16);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
+{
+    if (!bitmap.originalRle().empty())
+        return bitmap.originalRle();
+    if (bitmap.isEmpty())
+        return {}; // read back as an empty bitmap
+
+    const PixelFormat& format = bitmap.format();
+    const int bpp = format.bitsPerPixel;
+    const bool core = format.header == BmpHeaderKind::Os2Core
+        && (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24) && bitmap.width() <= 0xFFFF && bitmap.height() <= 0xFFFF;
+    const bool masks = !core && format.bitFields && (bpp == 16 || bpp == 32);
+
+    std::vector<TColor> palette = format.palette;
+    if (bpp <= 8) {
+        if (palette.size() > (std::size_t(1) << bpp))
+            palette.resize(std::size_t(1) << bpp);
+        if (palette.empty())
+            palette.push_back(clBlack); // every index of a storage without colours shows black
+    }
+
+    const std::size_t headerSize = core ? 12 : 40;
+    const std::size_t entrySize = core ? 3 : 4;
+    const std::size_t offBits = 14 + headerSize + (masks ? 12 : 0) + palette.size() * entrySize;
+    const std::size_t stride = bitmap.stride();
+    const std::size_t imageSize = stride * std::size_t(bitmap.height());
+    const std::size_t fileSize = offBits + imageSize;
+    if (fileSize > 0xFFFFFFFFu)
+        throw failures::streamWriteError();
+
+    std::vector<std::uint8_t> out(fileSize, 0);
+    std::uint8_t* p = out.data();
+    p[0] = 'B';
+    p[1] = 'M';
+    put32(p + 2, std::uint32_t(fileSize));
+    put32(p + 10, std::uint32_t(offBits));
+    std::uint8_t* h = p + 14;
+    put32(h, std::uint32_t(headerSize));
+    if (core) {
+        put16(h + 4, std::uint32_t(bitmap.width()));
+        put16(h + 6, std::uint32_t(bitmap.height()));
+        put16(h + 8, 1);
+        put16(h + 10, std::uint32_t(bpp));
+    } else {
+        put32(h + 4, std::uint32_t(bitmap.width()));
+        put32(h + 8, std::uint32_t(bitmap.height()));
+        put16(h + 12, 1);
+        put16(h + 14, std::uint32_t(bpp));
+        put32(h + 16, masks ? 3 : 0);
+        put32(h + 20, std::uint32_t(imageSize));
+        put32(h + 32, std::uint32_t(palette.size()));
+    }
+    std::uint8_t* q = h + headerSize;
+    if (masks) {
+        put32(q, format.redMask);
+        put32(q + 4, format.greenMask);
+        put32(q + 8, format.blueMask);
+        q += 12;
+    }
+    for (const TColor c : palette) {
+        q[0] = blueOf(c);
+        q[1] = greenOf(c);
+        q[2] = redOf(c);
+        q += entrySize;
+    }
+    const std::uint8_t* bits = bitmap.bits();
+    for (int r = 0; r < bitmap.height(); ++r)
+        std::memcpy(q + std::size_t(r) * stride, bits + std::size_t(bitmap.height() - 1 - r) * stride, stride);
+    return out;
+}
+
+namespace {
+
+bool hasNoWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+// The folder part of a path: up to its last '/', or "." for a bare name.
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a path finally names, following symbolic links, so that the link stays a link.
+std::string resolveLinks(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr)
+        return path;
+    return resolved;
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+void writeBmpFile(const Bitmap& bitmap, const std::string& path)
+{
+    if (path.empty() || path.back() == '/')
+        throw failures::cannotCreateFile(path, path.empty() ? ENOENT : EISDIR);
+    const std::string target = resolveLinks(path);
+    const std::string folder = folderOf(target);
+
+    // May the target be written? Privileged users pass access(), so a file or folder with
+    // no write permission bit at all counts as read-only too.
+    struct stat folderStat {};
+    if (::stat(folder.c_str(), &folderStat) != 0)
+        throw failures::cannotCreateFile(path, errno);
+    if (!S_ISDIR(folderStat.st_mode))
+        throw failures::cannotCreateFile(path, ENOTDIR);
+    struct stat targetStat {};
+    const bool exists = ::stat(target.c_str(), &targetStat) == 0;
+    if (exists) {
+        if (S_ISDIR(targetStat.st_mode))
+            throw failures::cannotCreateFile(path, EISDIR);
+        if (::access(target.c_str(), W_OK) != 0)
+            throw failures::cannotCreateFile(path, errno);
+        if (hasNoWriteBit(targetStat))
+            throw failures::cannotCreateFile(path, EACCES);
+    } else if (errno != ENOENT) {
+        throw failures::cannotCreateFile(path, errno);
+    }
+    if (::access(folder.c_str(), W_OK) != 0)
+        throw failures::cannotCreateFile(path, errno);
+    if (hasNoWriteBit(folderStat))
+        throw failures::cannotCreateFile(path, EACCES);
+
+    const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
+
+    // A temporary file beside the target, renamed over it once complete.
+    static std::atomic<unsigned> counter{0};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary = folder + "/." + nameOf(target) + ".tmp" + std::to_string(::getpid()) + "-"
+            + std::to_string(counter.fetch_add(1));
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100))
+            throw failures::cannotCreateFile(path, errno);
+    }
+    bool ok = writeAll(fd, bytes.data(), bytes.size());
+    if (ok && exists) {
+        // Keep the owner (when allowed) and the permissions of the file being replaced.
+        if (::fchown(fd, targetStat.st_uid, targetStat.st_gid) != 0) {
+            // Not the owner's to give away: the new file keeps ours.
+        }
+        ok = ::fchmod(fd, targetStat.st_mode & 07777) == 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        throw failures::streamWriteError();
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temporary.c_str());
+        throw failures::cannotCreateFile(path, err);
+    }
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd); // make the rename itself durable; the data is already safe
+        ::close(folderFd);
+    }
+}
+
+} // namespace zarvel::core

@@ -1,0 +1,131 @@
+#include "core/Composition.h"
+
+#include "core/Failure.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace zarvel::core {
+
+namespace {
+
+std::int64_t floorHalf(std::int64_t n)
+{
+    return (n >= 0 || n % 2 == 0) ? n / 2 : n / 2 - 1;
+}
+
+// Palette index of pixel x in a row of packed indices, most significant bits first.
+unsigned indexAt(const std::uint8_t* row, int x, int bits)
+{
+    const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
+    const unsigned shift = 8u - static_cast<unsigned>(bits) - static_cast<unsigned>(bit % 8);
+    return (row[bit / 8] >> shift) & ((1u << bits) - 1u);
+}
+
+void setIndexAt(std::uint8_t* row, int x, int bits, unsigned index)
+{
+    const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
+    const unsigned shift = 8u - static_cast<unsigned>(bits) - static_cast<unsigned>(bit % 8);
+    const unsigned mask = ((1u << bits) - 1u) << shift;
+    std::uint8_t& byte = row[bit / 8];
+    byte = static_cast<std::uint8_t>((byte & ~mask) | ((index << shift) & mask));
+}
+
+// Palette images: the tinted colour of a pixel depends only on its index, so the first
+// pixel of each index is tinted through the pixel API (which picks the nearest palette
+// entry) and every further pixel of that index takes the same new index directly.
+void tintIndexed(Bitmap& puppy, TColor tint)
+{
+    const int bits = puppy.format().bitsPerPixel;
+    const unsigned entries = 1u << bits;
+    constexpr unsigned kUnknown = ~0u;
+    std::vector<unsigned> mapped(entries, kUnknown);
+    const Bitmap& reading = puppy; // reading the bits must not count as a change
+    std::uint8_t* data = nullptr;  // taken only once a pixel changes
+
+    for (int y = 0; y < puppy.height(); ++y) {
+        for (int x = 0; x < puppy.width(); ++x) {
+            const std::uint8_t* row = reading.bits() + static_cast<std::size_t>(y) * puppy.stride();
+            const unsigned index = indexAt(row, x, bits);
+            if (mapped[index] == kUnknown) {
+                const TColor color = puppy.pixel(x, y);
+                const TColor tinted = tintColor(color, tint);
+                if (tinted != color) {
+                    puppy.setPixel(x, y, tinted);
+                    data = puppy.bits();
+                    mapped[index] = indexAt(data + static_cast<std::size_t>(y) * puppy.stride(), x, bits);
+                } else {
+                    mapped[index] = index;
+                }
+            } else if (mapped[index] != index) {
+                setIndexAt(data + static_cast<std::size_t>(y) * puppy.stride(), x, bits, mapped[index]);
+            }
+        }
+    }
+}
+
+} // namespace
+
+int placementLeft(int width, int cx)
+{
+    // 161/2 - width/2 = (161 - width)/2; an odd numerator lies exactly halfway.
+    const std::int64_t numerator = std::int64_t(kPreviewWidth) - width;
+    std::int64_t centred = floorHalf(numerator);
+    if (numerator % 2 != 0 && centred % 2 != 0)
+        centred += 1; // halfway: round to the even neighbour
+    const std::int64_t left = centred + floorHalf(width) - cx;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(left));
+}
+
+int placementTop(int height, int cy)
+{
+    return checkedSub(checkedSub(checkedSub(kPreviewHeight, height), cy), 40);
+}
+
+TColor tintColor(TColor color, TColor tint)
+{
+    if (color == clWhite || color == clBlack)
+        return color;
+    return color & tint;
+}
+
+void tintPuppy(Bitmap& puppy, TColor tint)
+{
+    if (puppy.isEmpty())
+        return;
+    const PixelFormat& format = puppy.format();
+    if (format.bitsPerPixel <= 8 && !format.palette.empty()) {
+        tintIndexed(puppy, tint);
+        return;
+    }
+    std::vector<TColor> row(static_cast<std::size_t>(puppy.width()));
+    for (int y = 0; y < puppy.height(); ++y) {
+        puppy.readRow(y, row.data());
+        for (int x = 0; x < puppy.width(); ++x) {
+            const TColor tinted = tintColor(row[static_cast<std::size_t>(x)], tint);
+            if (tinted != row[static_cast<std::size_t>(x)])
+                puppy.setPixel(x, y, tinted);
+        }
+    }
+}
+
+void blackToWhite(Bitmap& item)
+{
+    item.replaceColor(clBlack, clWhite);
+}
+
+void drawOver(Bitmap& preview, const Bitmap& puppy, int puppyX, int puppyY,
+              const Bitmap& item, int itemX, int itemY)
+{
+    preview.drawTransparent(puppy, puppyX, puppyY);
+    preview.drawTransparent(item, itemX, itemY);
+}
+
+void composePreview(Bitmap& preview, TColor back, const Bitmap& puppy, int puppyX, int puppyY,
+                    const Bitmap& item, int itemX, int itemY)
+{
+    preview.fillRect(0, 0, preview.width(), preview.height(), back);
+    drawOver(preview, puppy, puppyX, puppyY, item, itemX, itemY);
+}
+
+} // namespace zarvel::core

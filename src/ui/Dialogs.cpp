@@ -1,0 +1,65 @@
+#include "ui/Dialogs.h"
+
+#include "ui/controls/ColorConvert.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace zarvel::ui {
+
+void Dialogs::showError(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Zarvelpix"), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+Dialogs::Answer Dialogs::askLooseChanges(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                    QStringLiteral("You made changes you did not save yet. Loose Changes?"), QMessageBox::NoButton,
+                    parent);
+    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    QPushButton* abort = box.addButton(QStringLiteral("&Abort"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return Answer::Yes;
+    if (box.clickedButton() == no)
+        return Answer::No;
+    (void)abort;
+    return Answer::Abort;
+}
+
+bool Dialogs::chooseColor(QWidget* parent, core::TColor& color)
+{
+    QColorDialog dialog(toQColor(color), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    color = fromQColor(dialog.selectedColor());
+    return true;
+}
+
+int Dialogs::execModal(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+QString Dialogs::browseAnchorList(QWidget* parent, const QString& startFolder, const QString& preselected)
+{
+    QFileDialog dialog(parent, QStringLiteral("Browse"), startFolder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("liste.txt (liste.txt)"));
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (!preselected.isEmpty())
+        dialog.selectFile(preselected);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+} // namespace zarvel::ui

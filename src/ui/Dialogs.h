@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/Color.h"
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace zarvel::ui {
+
+// The one seam for every modal question the program asks. The windows call it for each
+// box and dialog; tests replace it with a scripted one.
+class Dialogs {
+public:
+    enum class Answer { Yes, No, Abort };
+
+    virtual ~Dialogs() = default;
+
+    // The error box: caption "Zarvelpix", stop icon, one OK button, the text as given.
+    virtual void showError(QWidget* parent, const QString& text);
+    // The unsaved-changes question; closing the box answers Abort.
+    virtual Answer askLooseChanges(QWidget* parent);
+    // A colour dialog opened with `color`; on confirmation `color` becomes the choice.
+    virtual bool chooseColor(QWidget* parent, core::TColor& color);
+    // Shows a dialog of the program modally and returns its result.
+    virtual int execModal(QDialog& dialog);
+    // The "Browse" file-open dialog for an anchor list; an empty result means cancelled.
+    virtual QString browseAnchorList(QWidget* parent, const QString& startFolder, const QString& preselected);
+};
+
+} // namespace zarvel::ui

@@ -1,2 +1,0 @@
-// Keeps the library non-empty until the first window lands.
-namespace zarvel::ui { void placeholder() {} }

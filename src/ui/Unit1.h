@@ -1,0 +1,169 @@
+#pragma once
+
+#include "core/Bitmap.h"
+#include "core/Color.h"
+#include "core/UndoHistory.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QPushButton;
+
+namespace zarvel::ui {
+
+class ColorSwatch;
+class Dialogs;
+class DrawGrid;
+class FilenameEdit;
+class ImageView;
+class ListBox;
+class SpeedButton;
+class Timer;
+class TrackBar;
+
+// A standard colour dialog's remembered colour; the dialog itself is opened through Dialogs.
+struct ColorDialog {
+    core::TColor Color = core::clBlack;
+};
+
+// The main window "Zarvel MainForm": every control of the editor, all editor state and
+// every handler. Handlers are thin: they read controls, call the core, write controls.
+// A handler that fails throws core::Failure; handle() runs it and shows the error box.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // `programFile` is the path of the program file; the puppy folders lie beside it.
+    TForm1(const std::string& programFile, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Runs a handler; a failure ends it and is shown in the error box.
+    void handle(const std::function<void()>& handler);
+
+    // ---- controls ----
+    FilenameEdit* FilenameEdit1;
+    QPushButton* Button1;
+    QCheckBox* CheckBox1;
+    ImageView* Image1;
+    ImageView* ImageItem;
+    ImageView* ImagePuppy;
+    QPushButton* BtnSave;
+    QCheckBox* cbAutosave;
+    SpeedButton* SpeedButton1;
+    SpeedButton* SpeedButton2;
+    SpeedButton* SpeedButton3;
+    SpeedButton* SpeedButton4;
+    SpeedButton* SpeedButton7;
+    SpeedButton* SpeedButton8;
+    SpeedButton* SpeedButton9;
+    ListBox* ListBox1;
+    TrackBar* TrackBar1;
+    ColorSwatch* Panel1;
+    ColorSwatch* Panel2;
+    ColorSwatch* Panel3;
+    SpeedButton* sbMouse;
+    SpeedButton* sbDraw;
+    SpeedButton* sbDel;
+    SpeedButton* sbSelect;
+    SpeedButton* sbPen1;
+    SpeedButton* sbPen2;
+    SpeedButton* sbPen3;
+    SpeedButton* sbShowPuppy;
+    SpeedButton* sbGutter;
+    SpeedButton* sbzoomin;
+    SpeedButton* sbZoomOut;
+    SpeedButton* sbundo;
+    DrawGrid* DrawGrid1;
+
+    // ---- components without a place on the window ----
+    ColorDialog ColorDialog1;            // draw colour
+    ColorDialog ColorDialog2;            // puppy tint
+    ColorDialog ColorDialog3;            // grid background
+    core::UndoHistory ImageList1;        // undo snapshots of the item
+    std::vector<core::Bitmap> ImageList2; // animation frames, 161 x 121 each
+    Timer* Timer1;
+
+    // ---- editor state ----
+    std::string ItemFolder;
+    std::string PuppyFolder;
+    core::TColor BackColor = 0;
+    int PuppyX = 0;
+    int PuppyY = 0;
+    int ItemX = 0;
+    int ItemY = 0;
+    std::string PuppyFile;
+    std::string ItemFile;
+    bool Changed = false;
+    int CurrentIndex = 0;
+    int AnimFrame = 0;
+    int AnimStart = 0;
+    int PenWidth = 1; // pen of the item image's drawing surface
+
+    // ---- handlers: window and catalogue ----
+    void FormCreate();
+    void Button1Click();
+    void SpeedButton9Click();
+
+    // ---- item switching and preview ----
+    void ListBox1Click();
+    void LoadItem(int Index);
+    void TintPuppy();
+    void SetBackground(core::TColor color);
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void CheckBox1Click();
+    void Panel2Click();
+    void BtnSaveClick();
+
+    // ---- grid, tools and undo ----
+    bool DrawGrid1DrawCell(int col, int row, core::TColor& fill);
+    bool DrawGrid1SelectCell(int col, int row);
+    void DrawGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void sbzoominClick();
+    void sbZoomOutClick();
+    void sbShowPuppyClick();
+    void Panel3Click();
+    void sbMouseClick();
+    void sbDrawClick();
+    void sbDelClick();
+    void sbSelectClick();
+    void sbPen1Click();
+    void sbPen2Click();
+    void sbPen3Click();
+    void SetPenWidth(int width);
+    void Panel1Click();
+    void sbundoClick();
+
+    // ---- animation ----
+    void SpeedButton4Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void Timer1Timer();
+    void TrackBar1Change();
+
+    // The preview's bitmap; an image without one first gets a white 161 x 121 bitmap.
+    core::Bitmap& preview();
+    // Folder of the program file, ending in the separator.
+    const std::string& programFolder() const { return m_programFolder; }
+
+private:
+    void createControls();
+    void connectHandlers();
+    void setTabOrder();
+    std::string rowFileName(int row) const;
+    std::string puppyFolderOfVariant() const;
+    void clearPreview();
+    void drawPuppyAndItem();
+    void composePreview();
+    void penWidthFromButtons();
+    bool itemLoaded() const { return !ItemFile.empty(); }
+
+    std::string m_programFolder;
+    Dialogs& m_dialogs;
+};
+
+} // namespace zarvel::ui

@@ -1,0 +1,85 @@
+// TForm1: building an animation from a range of rows, playing it, and the About box.
+#include "ui/Unit1.h"
+
+#include "core/Failure.h"
+#include "ui/Dialogs.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/SpeedButton.h"
+#include "ui/controls/Timer.h"
+#include "ui/controls/TrackBar.h"
+
+#include <algorithm>
+
+namespace zarvel::ui {
+
+void TForm1::SpeedButton4Click()
+{
+    ImageList2.clear();
+    ImageList2.shrink_to_fit();
+
+    TForm2 dialog(this);
+    const QStringList rows = ListBox1->rows();
+    dialog.ListBox1->setRows(rows);
+    dialog.ListBox2->setRows(rows);
+    dialog.ListBox1->setItemIndex(CurrentIndex);
+    dialog.ListBox2->setItemIndex(CurrentIndex);
+    if (m_dialogs.execModal(dialog) != TForm2::mrOk)
+        return;
+
+    const int start = dialog.ListBox1->itemIndex();
+    AnimStart = start;
+    const int end = dialog.ListBox2->itemIndex();
+    if (end < start)
+        return;
+
+    const int steps = core::checkedAdd(core::checkedSub(end, start), 1);
+    ImageList2.reserve(static_cast<std::size_t>(std::min(steps, ListBox1->rowCount() + 1)));
+    for (int step = 0; step < steps; ++step) {
+        LoadItem(start + step);
+        ImageList2.push_back(preview());
+    }
+}
+
+void TForm1::SpeedButton7Click()
+{
+    AnimFrame = 0;
+    Timer1->setEnabled(true);
+}
+
+void TForm1::SpeedButton8Click()
+{
+    Timer1->setEnabled(false);
+}
+
+void TForm1::Timer1Timer()
+{
+    AnimFrame = core::checkedAdd(AnimFrame, 1);
+    const int frames = static_cast<int>(ImageList2.size());
+    if (AnimFrame > frames - 1)
+        AnimFrame = 0;
+    // With no frame built the preview stays as it is.
+    if (frames > 0)
+        Image1->setPicture(ImageList2[static_cast<std::size_t>(AnimFrame)]);
+    ListBox1->setItemIndex(core::checkedAdd(AnimStart, AnimFrame));
+}
+
+void TForm1::TrackBar1Change()
+{
+    const bool running = Timer1->enabled();
+    Timer1->setEnabled(false);
+    SpeedButton7->setDown(running);
+    Timer1->setInterval(TrackBar1->position());
+    if (running)
+        Timer1->setEnabled(true);
+}
+
+void TForm1::SpeedButton9Click()
+{
+    TForm3 about;
+    m_dialogs.execModal(about);
+}
+
+} // namespace zarvel::ui

@@ -1,0 +1,144 @@
+// TForm1: the item list, switching to an item, the preview's colours and puppy variant, Save.
+#include "ui/Unit1.h"
+
+#include "core/AnchorList.h"
+#include "core/Bmp.h"
+#include "core/Composition.h"
+#include "core/Failure.h"
+#include "core/PTools.h"
+#include "ui/Dialogs.h"
+#include "ui/controls/ColorSwatch.h"
+#include "ui/controls/DrawGrid.h"
+#include "ui/controls/FilenameEdit.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/SpeedButton.h"
+
+#include <QCheckBox>
+#include <QFile>
+
+namespace zarvel::ui {
+
+void TForm1::Button1Click()
+{
+    const std::string text = QFile::encodeName(FilenameEdit1->text()).toStdString();
+    const std::string folder = core::folderPart(text);
+    std::vector<std::string> files;
+    core::FindFiles(folder, "*.bmp", files);
+    ItemFolder = core::WithBackslash(folder);
+    QStringList rows;
+    rows.reserve(static_cast<int>(files.size()));
+    for (const std::string& file : files)
+        rows << QFile::decodeName(QByteArray::fromStdString(core::namePart(file)));
+    ListBox1->setRows(rows);
+}
+
+void TForm1::ListBox1Click()
+{
+    LoadItem(ListBox1->itemIndex());
+}
+
+void TForm1::LoadItem(int Index)
+{
+    // Unsaved changes: save them, or let the user keep them.
+    if (Changed) {
+        if (cbAutosave->isChecked()) {
+            BtnSaveClick();
+        } else if (m_dialogs.askLooseChanges(this) != Dialogs::Answer::Yes) {
+            ListBox1->setItemIndex(CurrentIndex);
+            return;
+        }
+    }
+
+    if (Index < 0 || Index >= ListBox1->rowCount())
+        throw core::failures::listIndexOutOfBounds(Index);
+    const std::string name = rowFileName(Index);
+    ItemX = core::ReadCenterX(ItemFolder, name);
+    ItemY = core::ReadCenterY(ItemFolder, name);
+    PuppyX = core::ReadCenterX(PuppyFolder, name);
+    PuppyY = core::ReadCenterY(PuppyFolder, name);
+
+    PuppyFile = PuppyFolder + name;
+    core::Bitmap puppy = core::readBmpFile(PuppyFile);
+    PuppyX = core::placementLeft(puppy.width(), PuppyX);
+    PuppyY = core::placementTop(puppy.height(), PuppyY);
+
+    const std::string itemPath = ItemFolder + name;
+    core::Bitmap item = core::readBmpFile(itemPath);
+    ItemFile = itemPath;
+    core::blackToWhite(item);
+    ItemX = core::placementLeft(item.width(), ItemX);
+    ItemY = core::placementTop(item.height(), ItemY);
+
+    clearPreview();
+    ImageItem->setPicture(std::move(item));
+    ImagePuppy->setPicture(std::move(puppy));
+    penWidthFromButtons();
+    TintPuppy();
+    drawPuppyAndItem();
+
+    const core::Bitmap& loaded = ImageItem->picture();
+    DrawGrid1->setRowCount(loaded.height());
+    DrawGrid1->setColCount(loaded.width());
+    DrawGrid1->repaintNow();
+
+    ImageList1.reset(loaded.width(), loaded.height());
+    ImageList1.add(loaded);
+
+    Changed = false;
+    CurrentIndex = Index;
+    ListBox1->setItemIndex(Index);
+}
+
+void TForm1::TintPuppy()
+{
+    core::tintPuppy(ImagePuppy->picture(), Panel2->color());
+    ImagePuppy->pictureChanged();
+}
+
+void TForm1::SetBackground(core::TColor color)
+{
+    BackColor = color;
+    composePreview();
+}
+
+void TForm1::SpeedButton1Click() { SetBackground(core::clWhite); }
+void TForm1::SpeedButton2Click() { SetBackground(core::clBlack); }
+void TForm1::SpeedButton3Click() { SetBackground(core::clBlue); }
+
+void TForm1::CheckBox1Click()
+{
+    PuppyFolder = puppyFolderOfVariant();
+    const int row = ListBox1->itemIndex();
+    if (row < 0)
+        return;
+    const std::string path = PuppyFolder + rowFileName(row);
+    ImagePuppy->setPicture(core::readBmpFile(path));
+    PuppyFile = path;
+    clearPreview();
+    TintPuppy();
+    drawPuppyAndItem();
+    DrawGrid1->repaintNow();
+}
+
+void TForm1::Panel2Click()
+{
+    if (!m_dialogs.chooseColor(this, ColorDialog2.Color))
+        return;
+    Panel2->setColor(ColorDialog2.Color);
+    // The puppy is read again from its file, so tints never accumulate.
+    if (PuppyFile.empty())
+        throw core::failures::unknownPictureExtension("");
+    ImagePuppy->setPicture(core::readBmpFile(PuppyFile));
+    TintPuppy();
+    drawPuppyAndItem();
+    DrawGrid1->repaintNow();
+}
+
+void TForm1::BtnSaveClick()
+{
+    core::writeBmpFile(ImageItem->picture(), ItemFile);
+    Changed = false;
+}
+
+} // namespace zarvel::ui

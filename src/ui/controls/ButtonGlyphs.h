@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPainter>
+#include <QRect>
+
+#include <functional>
+
+namespace zarvel::ui::glyphs {
+
+// Small pictures of the tool buttons, drawn into the button's content rectangle;
+// a disabled button shows its picture greyed.
+using Glyph = std::function<void(QPainter&, const QRect&, bool enabled)>;
+
+Glyph mousePointer();
+Glyph paintBrush();
+Glyph eraser();
+Glyph pipette();
+Glyph dot(int diameter);
+Glyph walkingFigure();
+Glyph grid();
+Glyph magnifier(bool plus);
+Glyph curvedArrow();
+Glyph questionMark();
+Glyph movieCamera();
+Glyph playTriangle();
+Glyph stopSquare();
+Glyph floppyDisk();
+Glyph openFolder();
+Glyph closeDoor();
+Glyph abortCross();
+Glyph okTick();
+
+} // namespace zarvel::ui::glyphs

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/Bitmap.h"
+#include "core/Color.h"
+
+#include <QColor>
+#include <QImage>
+
+namespace zarvel::ui {
+
+// TColor is 0x00BBGGRR; QRgb is 0xAARRGGBB.
+inline QRgb toQRgb(core::TColor c)
+{
+    return qRgb(core::redOf(c), core::greenOf(c), core::blueOf(c));
+}
+inline QColor toQColor(core::TColor c) { return QColor::fromRgb(toQRgb(c)); }
+inline core::TColor fromQColor(const QColor& c)
+{
+    return core::rgb(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                     static_cast<std::uint8_t>(c.blue()));
+}
+inline core::TColor fromQRgb(QRgb c) { return core::rgb(qRed(c), qGreen(c), qBlue(c)); }
+
+// The bitmap as a 32-bit image; with `whiteTransparent` its white pixels get alpha 0.
+QImage toQImage(const core::Bitmap& bitmap, bool whiteTransparent = false);
+
+} // namespace zarvel::ui

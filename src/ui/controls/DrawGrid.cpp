@@ -1,0 +1,521 @@
+#include "ui/controls/DrawGrid.h"
+
+#include <QColor>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace zarvel::ui {
+
+namespace {
+
+constexpr int autoScrollIntervalMs = 60;
+constexpr int wheelNotch = 120;
+
+// 0x00BBGGRR to an opaque QRgb (0xAARRGGBB).
+inline QRgb toQRgb(core::TColor c)
+{
+    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
+inline QColor toQColor(core::TColor c) { return QColor::fromRgb(toQRgb(c)); }
+
+} // namespace
+
+DrawGrid::DrawGrid(QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , m_autoScrollTimer(new QTimer(this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Every pixel of the viewport is painted by paintEvent.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    m_autoScrollTimer->setInterval(autoScrollIntervalMs);
+    connect(m_autoScrollTimer, &QTimer::timeout, this, &DrawGrid::autoScrollStep);
+    updateScrollBars();
+}
+
+DrawGrid::~DrawGrid() = default;
+
+// ---- properties -------------------------------------------------------------------
+
+void DrawGrid::setColCount(int count)
+{
+    m_colCount = std::max(1, count);
+    if (m_col >= m_colCount)
+        m_col = m_colCount - 1;
+    layoutChanged();
+}
+
+void DrawGrid::setRowCount(int count)
+{
+    m_rowCount = std::max(1, count);
+    if (m_row >= m_rowCount)
+        m_row = m_rowCount - 1;
+    layoutChanged();
+}
+
+void DrawGrid::setDefaultColWidth(int width)
+{
+    m_colWidth = std::max(1, width);
+    layoutChanged();
+}
+
+void DrawGrid::setDefaultRowHeight(int height)
+{
+    m_rowHeight = std::max(1, height);
+    layoutChanged();
+}
+
+void DrawGrid::setGridLines(bool on)
+{
+    m_gridLines = on;
+    layoutChanged();
+}
+
+void DrawGrid::setColor(core::TColor color)
+{
+    m_color = color;
+    viewport()->update();
+}
+
+core::TColor DrawGrid::lineColor() const
+{
+    return m_color == core::clSilver ? core::clGray : core::clSilver;
+}
+
+core::TColor DrawGrid::highlightColor() const
+{
+    const QColor c = palette().color(QPalette::Active, QPalette::Highlight);
+    return core::rgb(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
+}
+
+void DrawGrid::setCurrentCell(int col, int row)
+{
+    moveCurrent(std::clamp(col, 0, m_colCount - 1), std::clamp(row, 0, m_rowCount - 1));
+}
+
+int DrawGrid::leftCol() const { return horizontalScrollBar()->value(); }
+int DrawGrid::topRow() const { return verticalScrollBar()->value(); }
+
+int DrawGrid::fittingCols() const
+{
+    // Column i (from the left one) is whole when i * pitch + width <= viewport width.
+    return std::max(1, (viewport()->width() + (m_gridLines ? 1 : 0)) / pitchX());
+}
+
+int DrawGrid::fittingRows() const
+{
+    return std::max(1, (viewport()->height() + (m_gridLines ? 1 : 0)) / pitchY());
+}
+
+int DrawGrid::visibleColCount() const
+{
+    return std::max(1, std::min(fittingCols(), m_colCount - leftCol()));
+}
+
+int DrawGrid::visibleRowCount() const
+{
+    return std::max(1, std::min(fittingRows(), m_rowCount - topRow()));
+}
+
+std::optional<QPoint> DrawGrid::cellAt(QPoint p) const
+{
+    if (!viewport()->rect().contains(p))
+        return std::nullopt;
+    const int col = leftCol() + p.x() / pitchX();
+    const int row = topRow() + p.y() / pitchY();
+    if (col >= m_colCount || row >= m_rowCount)
+        return std::nullopt;
+    return QPoint(col, row);
+}
+
+QRect DrawGrid::cellRect(int col, int row) const
+{
+    return QRect((col - leftCol()) * pitchX(), (row - topRow()) * pitchY(), m_colWidth,
+                 m_rowHeight);
+}
+
+void DrawGrid::repaintNow() { viewport()->repaint(); }
+
+void DrawGrid::setGridCursor(Qt::CursorShape shape) { viewport()->setCursor(shape); }
+
+// ---- current cell and scrolling ----------------------------------------------------
+
+bool DrawGrid::selectCell(int col, int row, int dLeft, int dTop)
+{
+    if (m_selecting)
+        return false;
+    if (onSelectCell) {
+        m_selecting = true;
+        const bool accepted = onSelectCell(col, row);
+        m_selecting = false;
+        if (!accepted)
+            return false;
+    }
+    if (dLeft != 0 || dTop != 0)
+        scrollToCell(leftCol() + dLeft, topRow() + dTop);
+    moveCurrent(col, row);
+    return true;
+}
+
+void DrawGrid::moveCurrent(int col, int row)
+{
+    m_col = col;
+    m_row = row;
+    ensureVisible(col, row);
+    viewport()->update();
+}
+
+void DrawGrid::scrollToCell(int left, int top)
+{
+    horizontalScrollBar()->setValue(left);
+    verticalScrollBar()->setValue(top);
+}
+
+void DrawGrid::ensureVisible(int col, int row)
+{
+    int left = leftCol();
+    const int cols = fittingCols();
+    if (col < left)
+        left = col;
+    else if (col >= left + cols)
+        left = col - cols + 1;
+    int top = topRow();
+    const int rows = fittingRows();
+    if (row < top)
+        top = row;
+    else if (row >= top + rows)
+        top = row - rows + 1;
+    scrollToCell(left, top);
+}
+
+void DrawGrid::updateScrollBars()
+{
+    const int cols = fittingCols();
+    const int rows = fittingRows();
+    horizontalScrollBar()->setRange(0, std::max(0, m_colCount - cols));
+    horizontalScrollBar()->setPageStep(cols);
+    horizontalScrollBar()->setSingleStep(1);
+    verticalScrollBar()->setRange(0, std::max(0, m_rowCount - rows));
+    verticalScrollBar()->setPageStep(rows);
+    verticalScrollBar()->setSingleStep(1);
+}
+
+void DrawGrid::layoutChanged()
+{
+    updateScrollBars();
+    viewport()->update();
+}
+
+void DrawGrid::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void DrawGrid::scrollContentsBy(int, int) { viewport()->update(); }
+
+// ---- painting ------------------------------------------------------------------------
+
+void DrawGrid::paintEvent(QPaintEvent*)
+{
+    const int width = viewport()->width();
+    const int height = viewport()->height();
+    const int px = pitchX();
+    const int py = pitchY();
+    const int left = leftCol();
+    const int top = topRow();
+    // Cells touching the viewport, the partly visible ones included.
+    const int cols = std::clamp((width + px - 1) / px, 0, m_colCount - left);
+    const int rows = std::clamp((height + py - 1) / py, 0, m_rowCount - top);
+
+    // Each visible cell's colour, one pixel per cell.
+    const core::TColor highlight = highlightColor();
+    const int currentX = m_col - left;
+    const int currentY = m_row - top;
+    core::TColor currentFill = highlight;
+    bool currentChanged = false;
+    if (cols > 0 && rows > 0) {
+        if (m_fills.width() != cols || m_fills.height() != rows)
+            m_fills = QImage(cols, rows, QImage::Format_RGB32);
+        for (int y = 0; y < rows; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(m_fills.scanLine(y));
+            for (int x = 0; x < cols; ++x) {
+                const bool current = x == currentX && y == currentY;
+                core::TColor fill = current ? highlight : m_color;
+                const bool changed = onDrawCell && onDrawCell(left + x, top + y, fill);
+                line[x] = toQRgb(fill);
+                if (current) {
+                    currentFill = fill;
+                    currentChanged = changed;
+                }
+            }
+        }
+    }
+
+    QPainter painter(viewport());
+    const int cellsWidth = std::min(cols * px, width);
+    const int cellsHeight = std::min(rows * py, height);
+    const QColor background = toQColor(m_color);
+    // The area right of the last column and below the last row.
+    if (cellsWidth < width)
+        painter.fillRect(cellsWidth, 0, width - cellsWidth, height, background);
+    if (cellsHeight < height)
+        painter.fillRect(0, cellsHeight, cellsWidth, height - cellsHeight, background);
+    if (cols == 0 || rows == 0)
+        return;
+
+    // All cells at once: the fills scaled by the pitch with nearest neighbour. With lines
+    // on, each cell's colour also lands on its line pixels, which the lines then cover.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRect(0, 0, cols * px, rows * py), m_fills);
+    if (m_gridLines) {
+        const QColor lines = toQColor(lineColor());
+        for (int x = 0; x < cols; ++x)
+            painter.fillRect(x * px + m_colWidth, 0, 1, cellsHeight, lines);
+        for (int y = 0; y < rows; ++y)
+            painter.fillRect(0, y * py + m_rowHeight, cellsWidth, 1, lines);
+    }
+
+    if (currentX < 0 || currentX >= cols || currentY < 0 || currentY >= rows)
+        return;
+    // The current cell: a 3-pixel outline centred on the cell's border (one pixel
+    // outside, its edge pixel, one pixel inside), the inside in the fill colour.
+    const QRect cell = cellRect(m_col, m_row);
+    const core::TColor outline = currentChanged ? (currentFill | core::clRed) : core::clBlack;
+    painter.fillRect(cell.adjusted(-1, -1, 1, 1), toQColor(outline));
+    const QRect inside = cell.adjusted(2, 2, -2, -2);
+    if (inside.isValid())
+        painter.fillRect(inside, toQColor(currentFill));
+
+    if (hasFocus()) {
+        // Dotted focus rectangle on the cell's edge, inverting what lies beneath.
+        QPen pen(Qt::white);
+        pen.setCosmetic(true);
+        pen.setDashPattern({1.0, 1.0});
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+        painter.drawRect(cell.adjusted(0, 0, -1, -1));
+    }
+}
+
+void DrawGrid::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void DrawGrid::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    // A window taking the focus (a message box, say) also takes the pointer: the drag
+    // ends here, as its release will not arrive.
+    stopDragging();
+    viewport()->update();
+}
+
+void DrawGrid::hideEvent(QHideEvent* event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    stopDragging();
+}
+
+// ---- mouse ---------------------------------------------------------------------------
+
+void DrawGrid::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (onMouseDown)
+        onMouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const std::optional<QPoint> cell = cellAt(pos);
+    if (!cell)
+        return;
+    m_dragging = true;
+    m_pointer = pos;
+    m_autoScrollTimer->start();
+    selectCell(cell->x(), cell->y());
+}
+
+void DrawGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click: reported as a press, selects nothing.
+    const QPoint pos = event->position().toPoint();
+    if (onMouseDown)
+        onMouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        stopDragging();
+}
+
+void DrawGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!m_dragging)
+        return;
+    m_pointer = event->position().toPoint();
+    const std::optional<QPoint> cell = cellAt(m_pointer);
+    if (cell && (cell->x() != m_col || cell->y() != m_row))
+        selectCell(cell->x(), cell->y());
+}
+
+void DrawGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || !m_dragging)
+        return;
+    stopDragging();
+    const std::optional<QPoint> cell = cellAt(event->position().toPoint());
+    if (cell && (cell->x() != m_col || cell->y() != m_row))
+        selectCell(cell->x(), cell->y());
+}
+
+void DrawGrid::stopDragging()
+{
+    m_dragging = false;
+    m_autoScrollTimer->stop();
+}
+
+void DrawGrid::autoScrollStep()
+{
+    if (!m_dragging)
+        return;
+    int col = m_col;
+    int row = m_row;
+    if (m_pointer.x() < 0)
+        col = std::max(0, col - 1);
+    else if (m_pointer.x() >= visibleColCount() * pitchX())
+        col = std::min(m_colCount - 1, col + 1);
+    if (m_pointer.y() < 0)
+        row = std::max(0, row - 1);
+    else if (m_pointer.y() >= visibleRowCount() * pitchY())
+        row = std::min(m_rowCount - 1, row + 1);
+    if (col != m_col || row != m_row)
+        selectCell(col, row);
+}
+
+void DrawGrid::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    m_wheelDelta += delta;
+    // Positive rotation is away from the user: one row up per notch.
+    while (m_wheelDelta >= wheelNotch) {
+        m_wheelDelta -= wheelNotch;
+        if (m_row > 0)
+            selectCell(m_col, m_row - 1);
+    }
+    while (m_wheelDelta <= -wheelNotch) {
+        m_wheelDelta += wheelNotch;
+        if (m_row < m_rowCount - 1)
+            selectCell(m_col, m_row + 1);
+    }
+}
+
+// ---- keys ----------------------------------------------------------------------------
+
+void DrawGrid::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const bool ctrl = mods == Qt::ControlModifier;
+    if (mods != Qt::NoModifier && !ctrl) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const int lastCol = m_colCount - 1;
+    const int lastRow = m_rowCount - 1;
+    const int colPage = std::max(1, visibleColCount() - 1);
+    const int rowPage = std::max(1, visibleRowCount() - 1);
+    int col = m_col;
+    int row = m_row;
+    int dLeft = 0; // page moves shift the view along with the current cell
+    int dTop = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (ctrl) {
+            col = std::max(0, col - colPage);
+            dLeft = -colPage;
+        } else {
+            col = std::max(0, col - 1);
+        }
+        break;
+    case Qt::Key_Right:
+        if (ctrl) {
+            col = std::min(lastCol, col + colPage);
+            dLeft = colPage;
+        } else {
+            col = std::min(lastCol, col + 1);
+        }
+        break;
+    case Qt::Key_Up:
+        if (ctrl) {
+            verticalScrollBar()->setValue(topRow() - 1);
+            event->accept();
+            return;
+        }
+        row = std::max(0, row - 1);
+        break;
+    case Qt::Key_Down:
+        if (ctrl) {
+            verticalScrollBar()->setValue(topRow() + 1);
+            event->accept();
+            return;
+        }
+        row = std::min(lastRow, row + 1);
+        break;
+    case Qt::Key_Home:
+        col = 0;
+        if (ctrl)
+            row = 0;
+        break;
+    case Qt::Key_End:
+        col = lastCol;
+        if (ctrl)
+            row = lastRow;
+        break;
+    case Qt::Key_PageUp:
+        if (ctrl) {
+            row = topRow();
+        } else {
+            row = std::max(0, row - rowPage);
+            dTop = -rowPage;
+        }
+        break;
+    case Qt::Key_PageDown:
+        if (ctrl) {
+            row = topRow() + visibleRowCount() - 1;
+        } else {
+            row = std::min(lastRow, row + rowPage);
+            dTop = rowPage;
+        }
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (col != m_col || row != m_row)
+        selectCell(col, row, dLeft, dTop);
+}
+
+} // namespace zarvel::ui

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "core/Color.h"
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace zarvel::ui {
+
+// A grid of square cells shown magnified, one cell per pixel of whatever the owner
+// draws. It knows nothing about images or tools: the owner decides each cell's colour
+// through onDrawCell and is told of every cell the user makes current through
+// onSelectCell, and of every mouse press through onMouseDown.
+//
+// Layout: cells of colWidth x rowHeight pixels from the viewport's top-left corner,
+// starting at leftCol()/topRow() (the view scrolls by whole cells). With grid lines on,
+// a 1-pixel line follows every column and every row; a point on a line belongs to the
+// cell left of it or above it.
+class DrawGrid : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit DrawGrid(QWidget* parent = nullptr);
+    ~DrawGrid() override;
+
+    int colCount() const { return m_colCount; }
+    void setColCount(int count);
+    int rowCount() const { return m_rowCount; }
+    void setRowCount(int count);
+
+    int defaultColWidth() const { return m_colWidth; }
+    void setDefaultColWidth(int width);
+    int defaultRowHeight() const { return m_rowHeight; }
+    void setDefaultRowHeight(int height);
+
+    bool gridLines() const { return m_gridLines; }
+    void setGridLines(bool on);
+
+    // Background colour, 0x00BBGGRR.
+    core::TColor color() const { return m_color; }
+    void setColor(core::TColor color);
+    // The colour lines are drawn in: silver, or grey on a silver background.
+    core::TColor lineColor() const;
+    // The colour a current cell is prepared with (the palette's highlight colour).
+    core::TColor highlightColor() const;
+
+    // The current cell.
+    int col() const { return m_col; }
+    int row() const { return m_row; }
+    // Makes a cell current from code: clamped into the grid, scrolled into view, no
+    // onSelectCell.
+    void setCurrentCell(int col, int row);
+
+    int leftCol() const;
+    int topRow() const;
+    // Columns and rows shown whole from leftCol()/topRow() on; at least 1.
+    int visibleColCount() const;
+    int visibleRowCount() const;
+
+    // The cell under a viewport point, or nothing outside the cells or the viewport.
+    std::optional<QPoint> cellAt(QPoint viewportPos) const;
+    // The rectangle of a cell in viewport coordinates (lines excluded); it may lie
+    // partly or wholly outside the viewport.
+    QRect cellRect(int col, int row) const;
+
+    // Decides one cell's colour on every repaint. `fill` arrives as the prepared colour
+    // (the highlight colour for the current cell, the background colour otherwise);
+    // returns true when it changed `fill`.
+    std::function<bool(int col, int row, core::TColor& fill)> onDrawCell;
+    // The user makes a cell current; returning false refuses and keeps the old one.
+    std::function<bool(int col, int row)> onSelectCell;
+    // Every press of a mouse button on the grid, before it makes any cell current.
+    // x and y are viewport coordinates.
+    std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y)>
+        onMouseDown;
+
+    // Repaints every visible cell before returning.
+    void repaintNow();
+
+    // One step of the scrolling that runs every 60 ms while the left button is held
+    // after a press on a cell: for each axis on which the pointer is outside the fully
+    // visible cells, the current cell steps one cell toward it.
+    void autoScrollStep();
+    QTimer* autoScrollTimer() const { return m_autoScrollTimer; }
+
+    void setGridCursor(Qt::CursorShape shape);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int pitchX() const { return m_colWidth + (m_gridLines ? 1 : 0); }
+    int pitchY() const { return m_rowHeight + (m_gridLines ? 1 : 0); }
+    // Cells that fit whole in the viewport, however many the grid has; at least 1.
+    int fittingCols() const;
+    int fittingRows() const;
+
+    // Asks the owner, then makes the cell current. A user's move of the current cell
+    // that also shifts the view by (dLeft, dTop) cells, as the page keys do.
+    bool selectCell(int col, int row, int dLeft = 0, int dTop = 0);
+    // Makes a cell current without asking; keeps it in view.
+    void moveCurrent(int col, int row);
+    void scrollToCell(int left, int top);
+    void ensureVisible(int col, int row);
+    void updateScrollBars();
+    void stopDragging();
+    void layoutChanged();
+
+    int m_colCount = 4;
+    int m_rowCount = 4;
+    int m_colWidth = 5;
+    int m_rowHeight = 5;
+    bool m_gridLines = false;
+    core::TColor m_color = core::clWhite;
+    int m_col = 0;
+    int m_row = 0;
+
+    bool m_dragging = false;   // left button held after a press on a cell
+    bool m_selecting = false;  // inside onSelectCell
+    QPoint m_pointer;          // last pointer position of the drag, viewport coordinates
+    int m_wheelDelta = 0;      // wheel rotation not yet turned into whole notches
+    QTimer* m_autoScrollTimer = nullptr;
+    QImage m_fills;            // one pixel per visible cell, reused between repaints
+};
+
+} // namespace zarvel::ui

@@ -1,0 +1,71 @@
+#include "ui/controls/FilenameEdit.h"
+
+#include "core/PTools.h"
+#include "ui/controls/ButtonGlyphs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolButton>
+
+namespace zarvel::ui {
+
+namespace {
+
+QIcon folderIcon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    glyphs::openFolder()(painter, QRect(0, 0, 16, 16), true);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+FilenameEdit::FilenameEdit(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
+{
+    m_button->setIcon(folderIcon());
+    m_button->setFocusPolicy(Qt::NoFocus);
+    m_button->setCursor(Qt::ArrowCursor);
+    connect(m_button, &QToolButton::clicked, this, &FilenameEdit::browse);
+    m_edit->installEventFilter(this);
+    setFocusProxy(m_edit);
+}
+
+void FilenameEdit::resizeEvent(QResizeEvent*)
+{
+    const int buttonWidth = 21;
+    m_edit->setGeometry(0, 0, width() - buttonWidth, height());
+    m_button->setGeometry(width() - buttonWidth, 0, buttonWidth, height());
+}
+
+bool FilenameEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier)) {
+            browse();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FilenameEdit::browse()
+{
+    if (!onBrowse)
+        return;
+    const std::string text = m_edit->text().toStdString();
+    const QString folder = QString::fromStdString(core::folderPart(text));
+    const QString name = QString::fromStdString(core::namePart(text));
+    const QString startFolder = (!folder.isEmpty() && QFileInfo(folder).isDir()) ? folder : QString();
+    const QString preselected = name.isEmpty() ? QString() : m_edit->text();
+    const QString chosen = onBrowse(startFolder, preselected);
+    if (!chosen.isEmpty())
+        m_edit->setText(chosen);
+}
+
+} // namespace zarvel::ui

@@ -1,0 +1,237 @@
+#include "core/AnchorList.h"
+#include "core/Failure.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace zarvel::core;
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder with a liste.txt of the given bytes; removed at the end of the test.
+class AnchorListFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "zarvel-anchors-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        m_folder = m_dir.string() + "/";
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    void write(const std::string& bytes)
+    {
+        std::ofstream out(m_folder + "liste.txt", std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    // The value or the failure text, so that a table can hold both.
+    std::string read(const std::string& fileName, Axis axis)
+    {
+        try {
+            return std::to_string(ReadCenter(m_folder, fileName, axis));
+        } catch (const Failure& f) {
+            return f.what();
+        }
+    }
+
+    fs::path m_dir;
+    std::string m_folder;
+};
+
+std::string parsed(const std::string& text)
+{
+    try {
+        return std::to_string(parseIntegerValue(text));
+    } catch (const Failure& f) {
+        return f.what();
+    }
+}
+
+} // namespace
+
+TEST(FrameKey, DropsExtensionTurnsUnderscoresAndTrimsControls)
+{
+    const struct { const char* name; const char* key; } cases[] = {
+        {"run_3.bmp", "run:3"},
+        {"walk_10.BMP", "walk:10"},
+        {"a_b_c.bmp", "a:b:c"},
+        {" \t walk_1\x1f .bmp", "walk:1"},
+        {"x.bmp", "x"},
+        {".bmp", ""},
+        {"abc", ""},
+        {"", ""},
+        {"__.bmp", "::"},
+        {"\xc3\xa4_1.bmp", "\xc3\xa4:1"}, // bytes above 127 are not trimmed
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(frameKey(c.name), c.key) << c.name;
+}
+
+TEST(ValueText, FollowsTheIntegerRules)
+{
+    const auto invalid = [](const std::string& t) { return "'" + t + "' is not a valid integer value"; };
+    const struct { std::string text; std::string result; } cases[] = {
+        {"12", "12"},
+        {"   12", "12"},
+        {"-3", "-3"},
+        {"+7", "7"},
+        {"0007", "7"},
+        {"$1A", "26"},
+        {"x1a", "26"},
+        {"X1A", "26"},
+        {"0x1A", "26"},
+        {"0X1a", "26"},
+        {" -$10", "-16"},
+        {"2147483647", "2147483647"},
+        {"-2147483648", "-2147483648"},
+        {"$7FFFFFFF", "2147483647"},
+        {"$80000000", "-2147483648"},
+        {"$FFFFFFFF", "-1"},
+        {"-$FFFFFFFF", "1"},
+        {"-$80000000", "-2147483648"},
+        {"$000000000001", "1"},
+        {"0", "0"},
+        {"-0", "0"},
+        {"2147483648", invalid("2147483648")},
+        {"-2147483649", invalid("-2147483649")},
+        {"99999999999999999999", invalid("99999999999999999999")},
+        {"$100000000", invalid("$100000000")},
+        {" 12 ", invalid(" 12 ")},
+        {"\t12", invalid("\t12")},
+        {"12\t", invalid("12\t")},
+        {"", invalid("")},
+        {"   ", invalid("   ")},
+        {"-", invalid("-")},
+        {"+-1", invalid("+-1")},
+        {"- 1", invalid("- 1")},
+        {"$", invalid("$")},
+        {"0x", invalid("0x")},
+        {"$-1", invalid("$-1")},
+        {"1e3", invalid("1e3")},
+        {"$1G", invalid("$1G")},
+        {"0b1", invalid("0b1")},
+        {"1,5", invalid("1,5")},
+        {"centerx: 5", invalid("centerx: 5")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parsed(c.text), c.result) << '"' << c.text << '"';
+}
+
+TEST(SplitLines, BreaksAtEveryLineEndAndStopsAtNul)
+{
+    using Lines = std::vector<std::string>;
+    const struct { std::string text; Lines lines; } cases[] = {
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\n\rb", {"a", "", "b"}},     // LF then a lone CR: two line ends
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"a\r\n", {"a"}},               // the last line end opens no new line
+        {"a\r\n\r\n", {"a", ""}},
+        {"\n", {""}},
+        {"", {}},
+        {"no end", {"no end"}},
+        {"a\nb\0c\nd"s, {"a", "b"}},
+        {"\0a"s, {}},
+        {"\xEF\xBB\xBFkey\r\n", {"\xEF\xBB\xBFkey"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitLines(c.text), c.lines) << '"' << c.text << '"';
+}
+
+TEST_F(AnchorListFile, FindsTheFirstMatchingKeyAndConvertsItsLines)
+{
+    const auto invalid = [](const std::string& t) { return "'" + t + "' is not a valid integer value"; };
+    const struct { std::string file; std::string name; Axis axis; std::string result; } cases[] = {
+        {"x\r\n  run:3 \t\r\nCenterX: 12\r\nCenterY: 4\r\n", "run_3.bmp", Axis::X, "12"},
+        {"x\r\n  run:3 \t\r\nCenterX: 12\r\nCenterY: 4\r\n", "run_3.bmp", Axis::Y, "4"},
+        {"run:3\nCenterX:12\nCenterY:-3\n", "run_3.bmp", Axis::X, "12"},
+        {"run:3\nCenterX:12\nCenterY:-3\n", "run_3.bmp", Axis::Y, "-3"},
+        {"run:3\nCenterX: $1A\nCenterY: 0\n", "run_3.bmp", Axis::X, "26"},
+        {"Run:3\nCenterX: 12\nCenterY: 4\n", "run_3.bmp", Axis::X, "0"},       // case differs
+        {"other\nCenterX: 12\n", "run_3.bmp", Axis::Y, "0"},                     // key missing
+        {"run:3\nCenterX: 1\nCenterY: 2\nrun:3\nCenterX: 5\nCenterY: 6\n", "run_3.bmp", Axis::Y, "2"},
+        {"run:3\nCenterY: 4\nCenterX: 9\n", "run_3.bmp", Axis::X, "4"},         // labels only removed
+        {"run:3\nCenterY: 4\nCenterX: 9\n", "run_3.bmp", Axis::Y, "9"},
+        {"run:3\nCenterX:CenterY: 8\n", "run_3.bmp", Axis::X, "8"},
+        {"run:3\nCenterXCenterY:: 8\n", "run_3.bmp", Axis::X, "8"},           // CenterY: goes first
+        {"run:3\nCenterX: 12 \n", "run_3.bmp", Axis::X, invalid(" 12 ")},
+        {"run:3\nCenterX:\t12\n", "run_3.bmp", Axis::X, invalid("\t12")},
+        {"run:3\ncenterx: 12\n", "run_3.bmp", Axis::X, invalid("centerx: 12")},
+        {"run:3\n\n", "run_3.bmp", Axis::X, invalid("")},
+        {"a\nb\nrun:3", "run_3.bmp", Axis::X, "List index out of bounds (3)"},
+        {"a\nrun:3\nCenterX: 1\r\n", "run_3.bmp", Axis::X, "1"},
+        {"a\nrun:3\nCenterX: 1\r\n", "run_3.bmp", Axis::Y, "List index out of bounds (3)"},
+        {"first\n \t\nCenterX: 5\nCenterY: 6\n", ".bmp", Axis::X, "5"},         // empty key
+        {"\xEF\xBB\xBFrun:3\nCenterX: 1\nCenterY: 2\n", "run_3.bmp", Axis::X, "0"},
+        {"run:3\nCenterX: 7\0\nCenterY: 8\n"s, "run_3.bmp", Axis::X, "7"},
+        {"run:3\nCenterX: 7\0\nCenterY: 8\n"s, "run_3.bmp", Axis::Y,
+         "List index out of bounds (2)"},
+    };
+    for (const auto& c : cases) {
+        write(c.file);
+        EXPECT_EQ(read(c.name, c.axis), c.result) << c.file;
+    }
+}
+
+TEST_F(AnchorListFile, ReadsTheFileAgainOnEveryCall)
+{
+    write("walk:1\r\nCenterX: 3\r\nCenterY: 4\r\n");
+    EXPECT_EQ(ReadCenterX(m_folder, "walk_1.bmp"), 3);
+    write("walk:1\r\nCenterX: 30\r\nCenterY: 40\r\n");
+    EXPECT_EQ(ReadCenterX(m_folder, "walk_1.bmp"), 30);
+    EXPECT_EQ(ReadCenterY(m_folder, "walk_1.bmp"), 40);
+}
+
+TEST_F(AnchorListFile, ListThatCannotBeOpenedNamesItsAbsolutePath)
+{
+    const std::string path = m_folder + "liste.txt";
+    EXPECT_EQ(read("a.bmp", Axis::X), "Cannot open file \"" + path + "\". No such file or directory");
+    fs::create_directory(path);
+    EXPECT_EQ(read("a.bmp", Axis::X), "Cannot open file \"" + path + "\". Is a directory");
+}
+
+TEST_F(AnchorListFile, AnyContentGivesAValueOrOneOfTheThreeTexts)
+{
+    std::mt19937 random(7);
+    const std::string pieces[] = {"k:1", "CenterX:", "CenterY:", "\r\n", "\n", "\r", " ", "-", "$",
+                                  "0x", "12", "FF", std::string(1, '\0'), "\t", "\xff"};
+    const auto check = [&](const std::string& name) {
+        try {
+            ReadCenter(m_folder, name, random() % 2 ? Axis::X : Axis::Y);
+        } catch (const Failure& f) {
+            const std::string text = f.what();
+            EXPECT_TRUE(text.rfind("List index out of bounds (", 0) == 0
+                        || text.find("' is not a valid integer value") != std::string::npos)
+                << text;
+        }
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string content;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) {
+            if (random() % 4 == 0)
+                content += static_cast<char>(random() % 256);
+            else
+                content += pieces[random() % std::size(pieces)];
+        }
+        write(content);
+        check("k_1.bmp");
+        check(".bmp");
+    }
+    // One huge value line.
+    write("k:1\n" + std::string(1 << 20, '9') + "\nCenterY: 1");
+    EXPECT_EQ(read("k_1.bmp", Axis::X), "'" + std::string(1 << 20, '9') + "' is not a valid integer value");
+    EXPECT_EQ(read("k_1.bmp", Axis::Y), "1");
+}

@@ -1,0 +1,136 @@
+#include "core/AnchorList.h"
+#include "core/Bmp.h"
+#include "core/Composition.h"
+#include "core/PTools.h"
+#include "tools/SampleSprites.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace zarvel::core;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SampleSprites : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string pattern = (fs::temp_directory_path() / "zarvel-samples-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        s_dir = pattern + "/";
+        zarvel::tools::writeSampleSprites(s_dir);
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+
+    static std::vector<std::string> names(const std::string& folder)
+    {
+        std::vector<std::string> list;
+        FindFiles(folder, "*.bmp", list);
+        for (std::string& path : list)
+            path = namePart(path);
+        return list;
+    }
+
+    static inline std::string s_dir;
+};
+
+struct Placed {
+    Bitmap bitmap;
+    int left;
+    int top;
+};
+
+Placed place(const std::string& folder, const std::string& name)
+{
+    Bitmap bitmap = readBmpFile(folder + name);
+    const int left = placementLeft(bitmap.width(), ReadCenterX(folder, name));
+    const int top = placementTop(bitmap.height(), ReadCenterY(folder, name));
+    return {std::move(bitmap), left, top};
+}
+
+} // namespace
+
+TEST_F(SampleSprites, EveryFrameHasItsAnchorBlockAndFitsThePreview)
+{
+    const std::string puppyF = s_dir + "puppy_f/";
+    const std::string puppyM = s_dir + "puppy_m/";
+    const std::string item = s_dir + "tep_kleider/kleid/";
+    const std::vector<std::string> frames = names(item);
+    ASSERT_GE(frames.size(), 12u);
+    EXPECT_EQ(frames.front(), "sit_1.bmp");
+    EXPECT_EQ(names(puppyF), frames);
+    EXPECT_EQ(names(puppyM), frames);
+
+    int otherDepths = 0;
+    for (const std::string& folder : {puppyF, puppyM, item}) {
+        std::ifstream in(folder + "liste.txt", std::ios::binary);
+        std::ostringstream stream;
+        stream << in.rdbuf();
+        const std::string text = stream.str();
+        const std::vector<std::string> lines = splitLines(text);
+        // Every line ends in CR LF.
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), static_cast<long>(lines.size())) << folder;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(lines.size())) << folder;
+        EXPECT_EQ(text.find("\n\r"), std::string::npos) << folder;
+        for (const std::string& name : frames) {
+            const auto key = std::find(lines.begin(), lines.end(), frameKey(name));
+            ASSERT_LT(key + 2, lines.end()) << folder << name;
+            EXPECT_EQ(key[1].rfind("CenterX: ", 0), 0u) << folder << name;
+            EXPECT_EQ(key[2].rfind("CenterY: ", 0), 0u) << folder << name;
+
+            const Placed placed = place(folder, name);
+            ASSERT_FALSE(placed.bitmap.isEmpty()) << folder << name;
+            EXPECT_GE(placed.left, 0) << folder << name;
+            EXPECT_GE(placed.top, 0) << folder << name;
+            EXPECT_LE(placed.left + placed.bitmap.width(), kPreviewWidth) << folder << name;
+            EXPECT_LE(placed.top + placed.bitmap.height(), kPreviewHeight) << folder << name;
+            if (placed.bitmap.format().bitsPerPixel != 8)
+                ++otherDepths;
+        }
+    }
+    EXPECT_GE(otherDepths, 1);
+}
+
+TEST_F(SampleSprites, TheCoatSitsOnThePuppyAndTheTintShows)
+{
+    const std::string item = s_dir + "tep_kleider/kleid/";
+    for (const std::string& name : names(item)) {
+        Placed coat = place(item, name);
+        const std::size_t outline = coat.bitmap.replaceColor(clBlack, clWhite);
+        EXPECT_GT(outline, 0u) << name;
+        for (const char* variant : {"puppy_f/", "puppy_m/"}) {
+            Placed puppy = place(s_dir + variant, name);
+            // Every coat pixel the editor shows lies over the puppy's body.
+            int shown = 0;
+            int onPuppy = 0;
+            for (int y = 0; y < coat.bitmap.height(); ++y) {
+                for (int x = 0; x < coat.bitmap.width(); ++x) {
+                    if (coat.bitmap.pixel(x, y) == clWhite)
+                        continue;
+                    ++shown;
+                    if (puppy.bitmap.pixel(coat.left + x - puppy.left, coat.top + y - puppy.top) != clWhite)
+                        ++onPuppy;
+                }
+            }
+            EXPECT_GT(shown, 100) << name;
+            EXPECT_GE(onPuppy * 100, shown * 95) << variant << name;
+
+            Bitmap tinted = puppy.bitmap;
+            tintPuppy(tinted, clOrange);
+            int changed = 0;
+            for (int y = 0; y < tinted.height(); ++y) {
+                for (int x = 0; x < tinted.width(); ++x)
+                    changed += tinted.pixel(x, y) != puppy.bitmap.pixel(x, y);
+            }
+            EXPECT_GT(changed, 300) << variant << name;
+        }
+    }
+}
