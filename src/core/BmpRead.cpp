@@ -304,12 +304,12 @@ Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
         return bitmap;
     }
 
-    Bitmap bitmap(w, ht, format, Bitmap::Uninitialised{});
-    const std::size_t stride = bitmap.stride();
     // The last row may lack its padding; anything shorter is a file that ends early.
+    const std::size_t stride = Bitmap::strideFor(w, int(bitsPerPixel));
     const std::size_t rowBytes = (std::size_t(w) * bitsPerPixel + 7) / 8;
     if (size - offBits < stride * std::size_t(ht - 1) + rowBytes)
         throw failures::streamReadError();
+    Bitmap bitmap(w, ht, format, Bitmap::Uninitialised{});
     std::uint8_t* bits = bitmap.m_bits.data();
     const std::uint8_t* src = data + offBits;
     for (int r = 0; r < ht; ++r, src += stride) {

@@ -57,7 +57,7 @@ public:
     Tdebug& operator=(const Tdebug&) = delete;
 
 private:
-    bool m_flag = false;
+    [[maybe_unused]] bool m_flag = false; // set false once the log is written; nothing reads it
 };
 
 // The one session log of the process, created by startSessionLog and never freed.

@@ -65,10 +65,12 @@ void TForm1::LoadItem(int Index)
 
     const std::string itemPath = ItemFolder + name;
     core::Bitmap item = core::readBmpFile(itemPath);
-    ItemFile = itemPath;
     core::blackToWhite(item);
     ItemX = core::placementLeft(item.width(), ItemX);
     ItemY = core::placementTop(item.height(), ItemY);
+    // Named only once the new item will replace the edited one, so that a Save after a
+    // failed switch writes the edited item back to its own file.
+    ItemFile = itemPath;
 
     clearPreview();
     ImageItem->setPicture(std::move(item));

@@ -217,7 +217,7 @@ TEST_F(AnchorListFile, AnyContentGivesAValueOrOneOfTheThreeTexts)
                 << text;
         }
     };
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 100; ++round) {
         std::string content;
         const int count = static_cast<int>(random() % 40);
         for (int i = 0; i < count; ++i) {

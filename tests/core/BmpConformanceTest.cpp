@@ -237,10 +237,11 @@ TEST(BmpConformance, BadFilesFailWithTheirTextOrDecodeHarmlessly)
 
 TEST(BmpConformance, RunLengthFilesKeepTheirBytesAndDecodeToPaletteStorage)
 {
-    for (const char* name : {"g/pal8rle.bmp", "g/pal4rle.bmp"}) {
+    const std::pair<const char*, int> files[] = {{"g/pal8rle.bmp", 8}, {"g/pal4rle.bmp", 4}};
+    for (const auto& [name, bitsPerPixel] : files) {
         SCOPED_TRACE(name);
         const Bitmap bitmap = readBmpFile(kSuite + name);
-        EXPECT_EQ(bitmap.format().bitsPerPixel, name[6] == '8' ? 8 : 4);
+        EXPECT_EQ(bitmap.format().bitsPerPixel, bitsPerPixel);
         EXPECT_EQ(encodeBmp(bitmap), std::vector<std::uint8_t>(bitmap.originalRle()));
         EXPECT_EQ(bitmap.originalRle().size(), fs::file_size(kSuite + name));
     }

@@ -82,7 +82,7 @@ TEST(NaturalOrder, DigitsByValueLettersWithoutCaseBytesLast)
         {"img9z", "img10a"},
         {"f99999999999999999999", "f100000000000000000000"},
         {".hidden.bmp", "a.bmp"},
-        {"a_1", "a1"},                 // '_' is above the digits
+        {"a1", "a_1"},                 // '_' is above the digits
         {"z", "\xc3\xa4"},             // bytes above 127 after ASCII
     };
     for (const auto& c : ordered) {

@@ -333,8 +333,8 @@ TEST(DrawGridRender, EveryPixelShowsItsCellLineOrBackground)
     };
     const Case cases[] = {
         {30, 25, 2, false, 0, 0, 0xFFFFFF, 0},          // all shown, background beyond
-        {60, 60, 3, true, 7, 5, 0xFFFFFF, 0xC0C0C0},    // scrolled
-        {60, 60, 5, true, 3, 9, 0xC0C0C0, 0x808080},    // grey lines on silver
+        {100, 90, 3, true, 7, 5, 0xFFFFFF, 0xC0C0C0},   // scrolled
+        {100, 90, 5, true, 3, 9, 0xC0C0C0, 0x808080},   // grey lines on silver
         {9, 40, 20, true, 0, 30, 0x123456, 0xC0C0C0},   // large cells, few columns
         {200, 200, 7, false, 150, 170, 0x00FF00, 0},
     };
@@ -359,8 +359,9 @@ TEST(DrawGridRender, EveryPixelShowsItsCellLineOrBackground)
         // The current cell (0, 0) has its own test.
         const QRect currentArea = grid.cellRect(0, 0).adjusted(-1, -1, 1, 1);
         grid.onDrawCell = [&](int col, int row, TColor& fill) {
-            if (col != 0 || row != 0)
+            if (col != 0 || row != 0) {
                 EXPECT_EQ(fill, c.background);
+            }
             if ((col + row) % 3 == 0)
                 return false;
             fill = cellColor(col, row);

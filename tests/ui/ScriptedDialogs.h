@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/Dialogs.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+// Answers every modal question from a script and records what was asked.
+struct ScriptedDialogs : zarvel::ui::Dialogs {
+    QStringList errors;
+    int questions = 0;
+    std::deque<Answer> answers;                             // unsaved-changes question
+    std::deque<std::optional<zarvel::core::TColor>> colors; // colour dialogs; nullopt = cancel
+    std::vector<zarvel::core::TColor> colorDialogStarts;
+    std::function<int(QDialog&)> modal;                     // range dialog, About box
+    QString browseResult;
+    QString browseStartFolder;
+    QString browsePreselected;
+
+    void showError(QWidget*, const QString& text) override { errors << text; }
+
+    Answer askLooseChanges(QWidget*) override
+    {
+        ++questions;
+        if (answers.empty())
+            return Answer::Abort;
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    bool chooseColor(QWidget*, zarvel::core::TColor& color) override
+    {
+        colorDialogStarts.push_back(color);
+        if (colors.empty())
+            return false;
+        const auto choice = colors.front();
+        colors.pop_front();
+        if (!choice)
+            return false;
+        color = *choice;
+        return true;
+    }
+
+    int execModal(QDialog& dialog) override { return modal ? modal(dialog) : QDialog::Rejected; }
+
+    QString browseAnchorList(QWidget*, const QString& startFolder, const QString& preselected) override
+    {
+        browseStartFolder = startFolder;
+        browsePreselected = preselected;
+        return browseResult;
+    }
+};
