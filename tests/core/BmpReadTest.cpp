@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -42,7 +43,8 @@ void put(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value, in
 std::vector<std::uint8_t> makeBmp(const BmpParts& p)
 {
     const bool core = p.headerSize == 12;
-    std::vector<std::uint8_t> out(14 + p.headerSize, 0);
+    // Fields are laid out as in a 40-byte header, then cut to the header's size.
+    std::vector<std::uint8_t> out(14 + std::max<std::uint32_t>(p.headerSize, 40), 0);
     out[0] = 'B';
     out[1] = 'M';
     put(out, 14, p.headerSize, 4);
@@ -61,6 +63,7 @@ std::vector<std::uint8_t> makeBmp(const BmpParts& p)
         if (p.headerSize >= 36)
             put(out, 46, p.colorsUsed, 4);
     }
+    out.resize(14 + p.headerSize);
     for (std::size_t i = 0; i < p.masks.size(); ++i) {
         if (p.headerSize >= 52) {
             put(out, 54 + 4 * i, p.masks[i], 4);

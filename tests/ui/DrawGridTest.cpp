@@ -141,6 +141,10 @@ TEST_F(DrawGridInput, DragOntoThePartlyVisibleCellSelectsAndScrollsIt)
     moveHeld(inside);
     EXPECT_EQ(current(), QPoint(partial, 2));
     EXPECT_EQ(grid.leftCol(), 1);
+    // The pointer now lies over the next partly visible column: the timer goes on.
+    grid.autoScrollStep();
+    EXPECT_EQ(current(), QPoint(partial + 1, 2));
+    EXPECT_EQ(grid.leftCol(), 2);
     // Beyond the viewport the pointer is over no cell: only the timer moves on from here.
     log.clear();
     moveHeld(QPoint(vp()->width() + 30, inside.y()));
@@ -458,6 +462,39 @@ TEST(DrawGridRender, CurrentCellOutlineFollowsTheFill)
         // Two pixels outside, the neighbours are untouched.
         EXPECT_EQ(image.pixelColor(r.left() - 2, midY), QColor(255, 255, 255));
     }
+}
+
+// With the focus, the current cell's edge carries a dotted rectangle that inverts the
+// outline beneath it; without, the edge is plain outline.
+TEST(DrawGridRender, FocusRectangleDotsTheCurrentCellsEdge)
+{
+    DrawGrid grid;
+    grid.resize(120, 120);
+    grid.setDefaultColWidth(10);
+    grid.setDefaultRowHeight(10);
+    grid.setCurrentCell(1, 1);
+    grid.onDrawCell = [](int, int, TColor& fill) {
+        fill = 0x000000; // outline pure red
+        return true;
+    };
+    grid.show();
+    grid.activateWindow();
+    grid.setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(grid.hasFocus());
+    const QRect r = grid.cellRect(1, 1);
+    auto edge = [&] {
+        const QImage image = grid.viewport()->grab().toImage();
+        std::string dots;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, r.top());
+            dots += c == QColor(255, 0, 0) ? 'o' : c == QColor(0, 255, 255) ? 'i' : '?';
+        }
+        return dots;
+    };
+    EXPECT_EQ(edge(), "ioioioioio");
+    grid.clearFocus();
+    EXPECT_EQ(edge(), "oooooooooo");
 }
 
 } // namespace

@@ -354,13 +354,12 @@ void DrawGrid::mousePressEvent(QMouseEvent* event)
 
 void DrawGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The second press of a double click: reported as a press, selects nothing.
+    // The second press of a double click: reported as a press, selects nothing and
+    // starts no drag.
     const QPoint pos = event->position().toPoint();
     if (onMouseDown)
         onMouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
     event->accept();
-    if (event->button() == Qt::LeftButton)
-        stopDragging();
 }
 
 void DrawGrid::mouseMoveEvent(QMouseEvent* event)

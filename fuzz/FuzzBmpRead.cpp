@@ -1,0 +1,42 @@
+// libFuzzer target: decoding any bytes either gives a bitmap whose every pixel can be read
+// and written back, or fails with one of the reader's two failure texts.
+
+#include "core/Bmp.h"
+#include "core/Failure.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace zarvel::core;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Bitmap bitmap;
+    try {
+        bitmap = decodeBmp(data, size);
+    } catch (const Failure& failure) {
+        if (std::strcmp(failure.what(), "Bitmap image is not valid") != 0
+            && std::strcmp(failure.what(), "Stream read error") != 0)
+            std::abort();
+        return 0;
+    }
+    std::vector<TColor> row(std::size_t(bitmap.width()));
+    for (int y = 0; y < bitmap.height(); ++y)
+        bitmap.readRow(y, row.data());
+    // What is read can be written and read again with the same pixels.
+    const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
+    const Bitmap again = decodeBmp(bytes.data(), bytes.size());
+    if (again.width() != bitmap.width() || again.height() != bitmap.height())
+        std::abort();
+    if (bitmap.width() > 0 && bitmap.height() > 0) {
+        const int x = bitmap.width() - 1;
+        const int y = bitmap.height() / 2;
+        if (again.pixel(x, y) != bitmap.pixel(x, y))
+            std::abort();
+        bitmap.setPixel(0, 0, again.pixel(x, y));
+        bitmap.replaceColor(clBlack, clWhite);
+    }
+    return 0;
+}

@@ -1,0 +1,294 @@
+// Writing BMP files: every writable format saved, read back and compared; the safe
+// replacement of the file on disk and its failures.
+
+#include "core/Bmp.h"
+#include "core/Failure.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zarvel::core;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSuite = std::string(ZARVEL_SHARED_DIR) + "/testdata/bmpsuite/";
+
+std::vector<std::uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t u16(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) { return u16(b, at) | (u16(b, at + 2) << 16); }
+
+// A few pixels written as a tool would: white, black, a colour the storage may lack, a block.
+void paintAFewPixels(Bitmap& b)
+{
+    b.setPixel(0, 0, clWhite);
+    b.setPixel(b.width() - 1, b.height() - 1, clBlack);
+    b.setPixel(1, 0, 0x123456);
+    b.fillRect(2, 2, 5, 4, clRed);
+}
+
+// Draws nothing: an all-white picture is wholly transparent.
+void touchNothing(Bitmap& b) { b.drawTransparent(Bitmap(4, 4, clWhite), 0, 0); }
+
+struct RoundTrip {
+    const char* name;
+    const char* file;              // in the suite
+    void (*change)(Bitmap&);
+    bool byteForByte;              // an untouched run-length file
+    std::uint32_t headerSize;
+    std::uint32_t compression;
+};
+
+const RoundTrip kRoundTrips[] = {
+    {"1-bit palette", "g/pal1.bmp", paintAFewPixels, false, 40, 0},
+    {"2-bit palette", "q/pal2.bmp", paintAFewPixels, false, 40, 0},
+    {"4-bit palette", "g/pal4.bmp", paintAFewPixels, false, 40, 0},
+    {"8-bit palette", "g/pal8.bmp", paintAFewPixels, false, 40, 0},
+    {"8-bit, read top-down", "g/pal8topdown.bmp", paintAFewPixels, false, 40, 0},
+    {"8-bit, 124-byte header", "g/pal8v5.bmp", paintAFewPixels, false, 40, 0},
+    {"RLE8 untouched", "g/pal8rle.bmp", touchNothing, true, 40, 1},
+    {"RLE8 touched", "g/pal8rle.bmp", paintAFewPixels, false, 40, 0},
+    {"RLE4 untouched", "g/pal4rle.bmp", touchNothing, true, 40, 2},
+    {"RLE4 touched", "g/pal4rle.bmp", paintAFewPixels, false, 40, 0},
+    {"16-bit 5-5-5", "g/rgb16.bmp", paintAFewPixels, false, 40, 0},
+    {"16-bit 5-6-5", "g/rgb16-565.bmp", paintAFewPixels, false, 40, 3},
+    {"16-bit 5-6-5 with a palette", "g/rgb16-565pal.bmp", paintAFewPixels, false, 40, 3},
+    {"24-bit", "g/rgb24.bmp", paintAFewPixels, false, 40, 0},
+    {"24-bit with a palette", "g/rgb24pal.bmp", paintAFewPixels, false, 40, 0},
+    {"32-bit", "g/rgb32.bmp", paintAFewPixels, false, 40, 0},
+    {"32-bit with masks", "g/rgb32bf.bmp", paintAFewPixels, false, 40, 3},
+    {"OS/2 8-bit", "g/pal8os2.bmp", paintAFewPixels, false, 12, 0},
+    {"OS/2 8-bit, short palette", "q/pal8os2sp.bmp", paintAFewPixels, false, 12, 0},
+};
+
+} // namespace
+
+TEST(BmpWrite, EveryFormatRoundTripsWithItsHeaderAndPixels)
+{
+    for (const RoundTrip& c : kRoundTrips) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> original = fileBytes(kSuite + c.file);
+        Bitmap bitmap = decodeBmp(original.data(), original.size());
+        c.change(bitmap);
+        const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
+        if (c.byteForByte) {
+            EXPECT_EQ(bytes, original);
+            continue;
+        }
+        const PixelFormat& format = bitmap.format();
+        const bool core = c.headerSize == 12;
+        const bool masks = c.compression == 3;
+        // File header and the fields of the information header.
+        ASSERT_GT(bytes.size(), 54u);
+        EXPECT_EQ(bytes[0], 'B');
+        EXPECT_EQ(bytes[1], 'M');
+        EXPECT_EQ(u32(bytes, 2), bytes.size());
+        EXPECT_EQ(u32(bytes, 6), 0u);
+        EXPECT_EQ(u32(bytes, 10), 14 + c.headerSize + (masks ? 12 : 0) + format.palette.size() * (core ? 3 : 4));
+        EXPECT_EQ(u32(bytes, 14), c.headerSize);
+        if (core) {
+            EXPECT_EQ(u16(bytes, 18), std::uint32_t(bitmap.width()));
+            EXPECT_EQ(u16(bytes, 20), std::uint32_t(bitmap.height()));
+            EXPECT_EQ(u16(bytes, 22), 1u);
+            EXPECT_EQ(u16(bytes, 24), std::uint32_t(format.bitsPerPixel));
+        } else {
+            EXPECT_EQ(u32(bytes, 18), std::uint32_t(bitmap.width()));
+            EXPECT_EQ(u32(bytes, 22), std::uint32_t(bitmap.height())); // bottom-up
+            EXPECT_EQ(u16(bytes, 26), 1u);
+            EXPECT_EQ(u16(bytes, 28), std::uint32_t(format.bitsPerPixel));
+            EXPECT_EQ(u32(bytes, 30), c.compression);
+            EXPECT_EQ(u32(bytes, 34), bitmap.stride() * std::size_t(bitmap.height()));
+            EXPECT_EQ(u32(bytes, 46), format.palette.size());
+            if (masks) {
+                EXPECT_EQ(u32(bytes, 54), format.redMask);
+                EXPECT_EQ(u32(bytes, 58), format.greenMask);
+                EXPECT_EQ(u32(bytes, 62), format.blueMask);
+            }
+        }
+        EXPECT_EQ(bytes.size(), u32(bytes, 10) + bitmap.stride() * std::size_t(bitmap.height()));
+
+        const Bitmap back = decodeBmp(bytes.data(), bytes.size());
+        EXPECT_EQ(back.format(), format);
+        EXPECT_TRUE(back.originalRle().empty());
+        ASSERT_EQ(back.width(), bitmap.width());
+        ASSERT_EQ(back.height(), bitmap.height());
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x)
+                ASSERT_EQ(back.pixel(x, y), bitmap.pixel(x, y)) << x << "," << y;
+        EXPECT_EQ(back.pixel(2, 2), bitmap.pixel(4, 3));                    // the block is even
+        EXPECT_EQ(back.pixel(back.width() - 1, back.height() - 1), clBlack); // black is kept exactly
+    }
+}
+
+TEST(BmpWrite, WhiteIsKeptExactlyAndAnEmptyBitmapIsAnEmptyFile)
+{
+    for (const char* file : {"g/pal1bg.bmp", "g/rgb16.bmp", "g/rgb32bf.bmp"}) {
+        SCOPED_TRACE(file);
+        Bitmap bitmap = readBmpFile(kSuite + file);
+        bitmap.setPixel(3, 3, clWhite);
+        const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
+        const TColor expected = bitmap.format().palette.empty() ? clWhite : bitmap.pixel(3, 3);
+        EXPECT_EQ(decodeBmp(bytes.data(), bytes.size()).pixel(3, 3), expected);
+    }
+    EXPECT_TRUE(encodeBmp(Bitmap()).empty());
+
+    // An OS/2 item keeps its 12-byte header and 3-byte colour entries.
+    Bitmap os2 = readBmpFile(kSuite + "g/pal8os2.bmp");
+    os2.setPixel(0, 0, clWhite);
+    const std::vector<std::uint8_t> bytes = encodeBmp(os2);
+    EXPECT_EQ(decodeBmp(bytes.data(), bytes.size()).format().header, BmpHeaderKind::Os2Core);
+}
+
+namespace {
+
+// A scratch folder holding one old item file; removed, with any permission restored, after.
+class BmpSafeWrite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zarvel-bmp-write-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+        m_item = m_folder + "/item.bmp";
+        m_oldBytes = encodeBmp(Bitmap(2, 2, clRed));
+        std::ofstream(m_item, std::ios::binary).write(reinterpret_cast<const char*>(m_oldBytes.data()),
+                                                      std::streamsize(m_oldBytes.size()));
+    }
+
+    void TearDown() override
+    {
+        ::chmod(m_folder.c_str(), 0700);
+        fs::remove_all(m_folder);
+    }
+
+    std::string failureOf(const Bitmap& bitmap, const std::string& path)
+    {
+        try {
+            writeBmpFile(bitmap, path);
+        } catch (const Failure& failure) {
+            return failure.what();
+        }
+        return "";
+    }
+
+    // The old file is whole and nothing else was left in the folder.
+    void expectOldFileIntact()
+    {
+        EXPECT_EQ(fileBytes(m_item), m_oldBytes);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"item.bmp"});
+    }
+
+    std::string m_folder;
+    std::string m_item;
+    std::vector<std::uint8_t> m_oldBytes;
+};
+
+} // namespace
+
+TEST_F(BmpSafeWrite, ReplacesTheFileKeepingItsPermissionsAndLinks)
+{
+    ASSERT_EQ(::chmod(m_item.c_str(), 0640), 0);
+    Bitmap bitmap(3, 1, clBlue);
+    writeBmpFile(bitmap, m_item);
+    EXPECT_EQ(fileBytes(m_item), encodeBmp(bitmap));
+    struct stat st {};
+    ASSERT_EQ(::stat(m_item.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
+
+    // Through a symbolic link: the file it names is replaced, the link stays.
+    const std::string link = m_folder + "/link.bmp";
+    fs::create_symlink("item.bmp", link);
+    writeBmpFile(Bitmap(1, 1, clRed), link);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fileBytes(m_item), encodeBmp(Bitmap(1, 1, clRed)));
+
+    // A new file next to it.
+    writeBmpFile(bitmap, m_folder + "/new.bmp");
+    EXPECT_EQ(readBmpFile(m_folder + "/new.bmp").pixel(2, 0), clBlue);
+}
+
+TEST_F(BmpSafeWrite, TargetsThatMayNotBeWrittenFailBeforeAnythingIsWritten)
+{
+    const struct {
+        const char* name;
+        const char* path;  // within the folder; "" for the empty path
+        mode_t fileMode;
+        mode_t folderMode;
+        const char* reason;
+    } cases[] = {
+        {"read-only file", "item.bmp", 0444, 0700, "Permission denied"},
+        {"file without any permission", "item.bmp", 0000, 0700, "Permission denied"},
+        {"read-only folder", "item.bmp", 0644, 0555, "Permission denied"},
+        {"new file in a read-only folder", "other.bmp", 0644, 0555, "Permission denied"},
+        {"missing folder", "missing/item.bmp", 0644, 0700, "No such file or directory"},
+        {"folder as target", ".", 0644, 0700, "Is a directory"},
+        {"empty path", "", 0644, 0700, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(m_item.c_str(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(m_folder.c_str(), c.folderMode), 0);
+        const std::string path = *c.path ? m_folder + "/" + c.path : "";
+        EXPECT_EQ(failureOf(Bitmap(3, 3, clBlue), path),
+                  "Cannot create file \"" + (*c.path ? fs::path(path).string() : std::string()) + "\". " + c.reason);
+        ASSERT_EQ(::chmod(m_folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(m_item.c_str(), 0644), 0);
+        expectOldFileIntact();
+    }
+}
+
+TEST_F(BmpSafeWrite, FailureWhileWritingKeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    // The child process may write only a few bytes into any file, so writing fails part way.
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string text = "written";
+        try {
+            writeBmpFile(Bitmap(64, 64, clBlue), m_item);
+        } catch (const Failure& failure) {
+            text = failure.what();
+        }
+        if (::write(channel[1], text.data(), text.size()) < 0)
+            ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(text, "Stream write error");
+    expectOldFileIntact();
+}

@@ -1,0 +1,356 @@
+#include "ScriptedDialogs.h"
+#include "SpriteFixture.h"
+
+#include "core/Bmp.h"
+#include "ui/Unit1.h"
+#include "ui/controls/ColorConvert.h"
+#include "ui/controls/ColorSwatch.h"
+#include "ui/controls/DrawGrid.h"
+#include "ui/controls/FilenameEdit.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/SpeedButton.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace zarvel;
+using namespace zarvel::ui;
+using core::Bitmap;
+using core::TColor;
+
+namespace {
+
+constexpr TColor kCoat = 0x3060A0;
+constexpr TColor kGrey = 0x808080;
+constexpr TColor kBlue = 0xFF0000;
+
+// One frame: a puppy 20 x 20 grey, an item 6 x 5 with a coat-coloured top row and white
+// below, placed over the puppy. The grid shows it at cell size 5 without lines, so cell
+// (c, r) covers viewport pixels 5c .. 5c + 4.
+struct Editor : ::testing::Test {
+    SpriteFixture fixture;
+    ScriptedDialogs dialogs;
+    TForm1 form{fixture.programFile, dialogs};
+
+    void SetUp() override
+    {
+        SpriteFixture::write(SpriteFixture::solid(20, 20, kGrey), fixture.female + "a_1.bmp");
+        SpriteFixture::addAnchors(fixture.female, "a:1", 10, 0);
+        Bitmap item = SpriteFixture::solid(6, 5, core::clWhite);
+        item.fillRect(0, 0, 6, 1, kCoat);
+        SpriteFixture::write(item, fixture.items + "a_1.bmp");
+        SpriteFixture::addAnchors(fixture.items, "a:1", 3, 10);
+        form.FilenameEdit1->setText(QString::fromStdString(fixture.items + "liste.txt"));
+        form.Button1->click();
+        form.show(); // lays out the grid's viewport
+    }
+
+    void load()
+    {
+        form.ListBox1->setItemIndex(0);
+        form.ListBox1->onClick();
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    }
+
+    QWidget* viewport() { return form.DrawGrid1->viewport(); }
+    QPoint cellPoint(int col, int row) { return form.DrawGrid1->cellRect(col, row).center(); }
+
+    void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        QMouseEvent event(type, pos, viewport()->mapToGlobal(pos), button,
+                          type == QEvent::MouseMove ? Qt::MouseButtons(Qt::LeftButton) : held, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &event);
+    }
+    void press(int col, int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        mouse(QEvent::MouseButtonPress, cellPoint(col, row), button);
+    }
+    void moveTo(int col, int row) { mouse(QEvent::MouseMove, cellPoint(col, row)); }
+    void release(int col, int row) { mouse(QEvent::MouseButtonRelease, cellPoint(col, row)); }
+    void click(int col, int row)
+    {
+        press(col, row);
+        release(col, row);
+    }
+    void key(int code)
+    {
+        QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
+        QApplication::sendEvent(form.DrawGrid1, &event);
+    }
+
+    TColor item(int x, int y) { return form.ImageItem->picture().pixel(x, y); }
+    TColor previewOfItem(int x, int y) { return form.Image1->picture().pixel(form.ItemX + x, form.ItemY + y); }
+    // The colour the grid shows in the middle of a cell, read from its rendering.
+    TColor shown(int col, int row)
+    {
+        const QImage image = viewport()->grab().toImage();
+        return fromQRgb(image.pixel(cellPoint(col, row)));
+    }
+};
+
+} // namespace
+
+TEST_F(Editor, StrokePaintsReportedCellsAndOneUndoRemovesIt)
+{
+    load();
+    dialogs.colors = {kBlue};
+    form.Panel1->onClick();
+    EXPECT_EQ(form.Panel1->color(), kBlue);
+    form.sbDraw->click();
+
+    press(1, 2);
+    moveTo(2, 2);
+    moveTo(4, 3); // skips (3, 2) and (3, 3)
+    release(5, 3);
+    EXPECT_EQ(item(1, 2), kBlue);
+    EXPECT_EQ(item(2, 2), kBlue);
+    EXPECT_EQ(item(4, 3), kBlue);
+    EXPECT_EQ(item(5, 3), kBlue);
+    EXPECT_EQ(item(3, 2), core::clWhite);
+    EXPECT_EQ(item(3, 3), core::clWhite);
+    EXPECT_EQ(previewOfItem(4, 3), kBlue);
+    EXPECT_EQ(shown(4, 3), kBlue);
+    EXPECT_TRUE(form.Changed);
+    EXPECT_EQ(form.ImageList1.count(), 2);
+    EXPECT_TRUE(form.sbundo->isEnabled());
+
+    // One undo removes the whole stroke, in the item, the preview and the grid.
+    form.sbundo->click();
+    for (auto [x, y] : {std::pair{1, 2}, {2, 2}, {4, 3}, {5, 3}}) {
+        EXPECT_EQ(item(x, y), core::clWhite);
+        EXPECT_EQ(previewOfItem(x, y), kGrey & 0x0080FF); // the puppy shows again
+        EXPECT_EQ(shown(x, y), kGrey & 0x0080FF);
+    }
+    EXPECT_TRUE(form.Changed);
+    EXPECT_TRUE(form.sbundo->isEnabled());
+    EXPECT_EQ(form.ImageList1.count(), 1);
+    // The restored image keeps the file's format.
+    EXPECT_EQ(form.ImageItem->picture().format().bitsPerPixel, 24);
+
+    form.sbundo->click(); // the snapshot taken at loading
+    EXPECT_TRUE(form.ImageList1.isEmpty());
+    EXPECT_FALSE(form.sbundo->isEnabled());
+    EXPECT_EQ(item(0, 0), kCoat);
+}
+
+TEST_F(Editor, PressesTakeSnapshotsOnlyWithDrawOrErase)
+{
+    load();
+    struct Step {
+        SpeedButton* tool;
+        Qt::MouseButton button;
+        int snapshots;
+        bool changed;
+    };
+    const Step steps[] = {
+        {form.sbMouse, Qt::LeftButton, 1, false},  {form.sbSelect, Qt::LeftButton, 1, false},
+        {form.sbDel, Qt::RightButton, 2, true},    {form.sbDraw, Qt::MiddleButton, 3, true},
+        {form.sbDel, Qt::LeftButton, 4, true},
+    };
+    for (const Step& s : steps) {
+        form.Changed = false;
+        s.tool->click();
+        press(0, 0, s.button);
+        release(0, 0);
+        EXPECT_EQ(form.ImageList1.count(), s.snapshots);
+        EXPECT_EQ(form.Changed, s.changed);
+    }
+    // Right and middle presses changed no pixel; the last left press erased (0, 0).
+    EXPECT_EQ(item(0, 0), core::clWhite);
+    EXPECT_EQ(item(1, 0), kCoat);
+
+    // A press outside the cells counts too.
+    form.sbDraw->click();
+    mouse(QEvent::MouseButtonPress, QPoint(200, 200));
+    EXPECT_EQ(form.ImageList1.count(), 5);
+
+    // The list keeps at most 50: the snapshot of the loaded item goes first.
+    for (int i = 0; i < 60; ++i)
+        click(1, 1);
+    EXPECT_EQ(form.ImageList1.count(), 50);
+}
+
+TEST_F(Editor, KeysAndWheelPaintWithoutSnapshots)
+{
+    load();
+    form.sbDraw->click();
+    form.DrawGrid1->setFocus();
+    key(Qt::Key_Right);
+    key(Qt::Key_Down);
+    EXPECT_EQ(item(1, 0), core::clBlack);
+    EXPECT_EQ(item(1, 1), core::clBlack);
+    QWheelEvent wheel(QPointF(5, 5), viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport(), &wheel);
+    EXPECT_EQ(form.DrawGrid1->row(), 2);
+    EXPECT_EQ(item(1, 2), core::clBlack);
+    EXPECT_EQ(form.ImageList1.count(), 1);
+    EXPECT_FALSE(form.Changed);
+    EXPECT_FALSE(form.sbundo->isEnabled());
+}
+
+TEST_F(Editor, PipettePicksAndSwitchesToDraw)
+{
+    load();
+    form.sbSelect->click();
+    press(2, 0); // the coat colour
+    EXPECT_EQ(form.Panel1->color(), kCoat);
+    EXPECT_EQ(form.ColorDialog1.Color, kCoat);
+    EXPECT_TRUE(form.sbDraw->isDown());
+    EXPECT_FALSE(form.sbSelect->isDown());
+    EXPECT_EQ(form.DrawGrid1->viewport()->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(form.ImageList1.count(), 1); // no snapshot for the picking press
+    EXPECT_FALSE(form.Changed);
+    moveTo(2, 1); // same drag: now drawing with the picked colour
+    release(2, 1);
+    EXPECT_EQ(item(2, 1), kCoat);
+
+    // Picking white makes drawing erase.
+    form.sbSelect->click();
+    click(4, 4);
+    EXPECT_EQ(form.ColorDialog1.Color, core::clWhite);
+    click(2, 0);
+    EXPECT_EQ(item(2, 0), core::clWhite);
+}
+
+TEST_F(Editor, PenWidthFollowsThePenButtonAcrossSwitchAndUndo)
+{
+    load();
+    form.sbPen3->click();
+    EXPECT_EQ(form.PenWidth, 5);
+    load(); // the item is replaced: the width stays 5
+    form.sbDraw->click();
+    click(0, 0); // width 5 at (0, 0) covers only columns 0-1, rows 0-1
+    EXPECT_EQ(item(1, 1), core::clBlack);
+    EXPECT_EQ(item(2, 1), core::clWhite);
+    EXPECT_EQ(item(1, 2), core::clWhite);
+    form.sbundo->click();
+    EXPECT_EQ(form.PenWidth, 5);
+    form.sbPen2->click();
+    click(3, 3); // width 3: 2 x 2 with the selected pixel bottom-right
+    EXPECT_EQ(item(2, 2), core::clBlack);
+    EXPECT_EQ(item(3, 3), core::clBlack);
+    EXPECT_EQ(item(4, 4), core::clWhite);
+    EXPECT_EQ(item(4, 3), core::clWhite);
+}
+
+TEST_F(Editor, SaveThenUndoLeavesChangedClear)
+{
+    load();
+    form.sbDraw->click();
+    click(2, 2);
+    form.BtnSave->click();
+    EXPECT_FALSE(form.Changed);
+    form.sbundo->click();
+    EXPECT_FALSE(form.Changed);
+    const Bitmap onDisk = core::readBmpFile(fixture.items + "a_1.bmp");
+    EXPECT_EQ(onDisk.pixel(2, 2), core::clBlack);
+    EXPECT_EQ(onDisk.format().bitsPerPixel, 24);
+}
+
+TEST_F(Editor, ToolsBeforeAnyItemDoNothing)
+{
+    form.sbDraw->click();
+    click(1, 1);
+    key(Qt::Key_Right);
+    form.sbSelect->click();
+    click(0, 0);
+    EXPECT_FALSE(form.Changed);
+    EXPECT_TRUE(form.ImageList1.isEmpty());
+    EXPECT_TRUE(form.ImageItem->picture().isEmpty());
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(form.Panel1->color(), core::clBlack);
+    EXPECT_EQ(shown(1, 1), core::clWhite); // the background colour
+}
+
+TEST_F(Editor, ZoomAndGridLinesFollowTheGutterButton)
+{
+    struct Step {
+        bool gutter;
+        bool zoomIn;
+        int size;
+        bool lines;
+    };
+    // Starting at 5 without lines.
+    const Step steps[] = {
+        {true, false, 4, false}, {true, true, 5, true},   {true, true, 6, true},   {true, false, 5, true},
+        {false, false, 4, false}, {true, true, 5, true},  {false, false, 4, false}, {false, true, 5, false},
+        {true, true, 6, true},   {false, true, 7, false},
+    };
+    for (const Step& s : steps) {
+        if (form.sbGutter->isDown() != s.gutter)
+            form.sbGutter->click();
+        (s.zoomIn ? form.sbzoomin : form.sbZoomOut)->click();
+        EXPECT_EQ(form.DrawGrid1->defaultColWidth(), s.size);
+        EXPECT_EQ(form.DrawGrid1->defaultRowHeight(), s.size);
+        EXPECT_EQ(form.DrawGrid1->gridLines(), s.lines) << "at size " << s.size;
+    }
+    // The ends of the range change nothing, lines included.
+    form.sbGutter->click(); // down
+    while (form.DrawGrid1->defaultColWidth() < 20)
+        form.sbzoomin->click();
+    form.sbGutter->click(); // up: lines stay until the next zoom
+    EXPECT_TRUE(form.DrawGrid1->gridLines());
+    form.sbzoomin->click();
+    EXPECT_EQ(form.DrawGrid1->defaultColWidth(), 20);
+    EXPECT_TRUE(form.DrawGrid1->gridLines());
+    while (form.DrawGrid1->defaultColWidth() > 2)
+        form.sbZoomOut->click();
+    form.sbZoomOut->click();
+    EXPECT_EQ(form.DrawGrid1->defaultColWidth(), 2);
+}
+
+TEST_F(Editor, CellsShowItemShowThroughOrBackground)
+{
+    load();
+    form.sbzoomin->click(); // cells of 6 pixels
+    form.DrawGrid1->setCurrentCell(5, 4);
+    EXPECT_EQ(shown(0, 0), kCoat);             // the item pixel
+    EXPECT_EQ(shown(1, 2), kGrey & 0x0080FF);  // the tinted puppy through an empty pixel
+
+    form.sbShowPuppy->click(); // raised: empty pixels show the background
+    EXPECT_FALSE(form.sbShowPuppy->isDown());
+    EXPECT_EQ(shown(1, 2), core::clWhite);
+
+    dialogs.colors = {TColor(0x00FFFF)};
+    form.Panel3->onClick();
+    EXPECT_EQ(form.Panel3->color(), 0x00FFFFu);
+    EXPECT_EQ(form.DrawGrid1->color(), 0x00FFFFu);
+    EXPECT_EQ(shown(1, 2), 0x00FFFFu);
+    EXPECT_EQ(dialogs.colorDialogStarts.back(), core::clWhite);
+}
+
+TEST_F(Editor, CurrentCellOutlineFollowsItsFill)
+{
+    load();
+    while (form.DrawGrid1->defaultColWidth() < 20)
+        form.sbzoomin->click();
+    form.sbShowPuppy->click(); // nothing shows through
+    form.sbDraw->click();
+    click(1, 1); // black
+    dialogs.colors = {kBlue};
+    form.Panel1->onClick();
+    click(3, 1); // blue
+    ASSERT_EQ(item(1, 1), core::clBlack);
+    ASSERT_EQ(item(3, 1), kBlue);
+
+    const struct { int col; TColor fill; TColor outline; } cases[] = {
+        {1, core::clBlack, core::clRed}, {3, kBlue, 0xFF00FFu}, {5, form.DrawGrid1->highlightColor(), core::clBlack}};
+    for (const auto& c : cases) {
+        form.DrawGrid1->setCurrentCell(c.col, 1);
+        form.DrawGrid1->repaintNow();
+        const QImage image = viewport()->grab().toImage();
+        const QRect cell = form.DrawGrid1->cellRect(c.col, 1);
+        EXPECT_EQ(fromQRgb(image.pixel(cell.center())), c.fill) << "column " << c.col;
+        EXPECT_EQ(fromQRgb(image.pixel(cell.left(), cell.center().y())), c.outline) << "column " << c.col;
+    }
+}
