@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zarvel::core {
@@ -89,12 +90,16 @@ std::string readWholeFile(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw failures::cannotOpenFile(path, errno);
-    std::string content;
-    char buffer[65536];
+    struct stat info;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    // For a regular file one byte more than its size is asked for, so that a single read
+    // both takes it all and shows that it ended.
+    std::string content(regular ? static_cast<std::size_t>(info.st_size) + 1 : 4096, '\0');
+    std::size_t total = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
+        if (total == content.size())
+            content.resize(content.size() * 2);
+        const ssize_t n = ::read(fd, content.data() + total, content.size() - total);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -102,9 +107,14 @@ std::string readWholeFile(const std::string& path)
             ::close(fd);
             throw failures::cannotOpenFile(path, err);
         }
-        content.append(buffer, static_cast<std::size_t>(n));
+        if (n == 0)
+            break;
+        total += static_cast<std::size_t>(n);
+        if (regular && total < content.size())
+            break; // a short read of a regular file ends at its end
     }
     ::close(fd);
+    content.resize(total);
     return content;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/controls/DrawGrid.h"
 
+#include "ui/controls/ColorConvert.h"
+
 #include <QColor>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -20,14 +22,6 @@ namespace {
 
 constexpr int autoScrollIntervalMs = 60;
 constexpr int wheelNotch = 120;
-
-// 0x00BBGGRR to an opaque QRgb (0xAARRGGBB).
-inline QRgb toQRgb(core::TColor c)
-{
-    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
-
-inline QColor toQColor(core::TColor c) { return QColor::fromRgb(toQRgb(c)); }
 
 } // namespace
 
@@ -97,8 +91,7 @@ core::TColor DrawGrid::lineColor() const
 
 core::TColor DrawGrid::highlightColor() const
 {
-    const QColor c = palette().color(QPalette::Active, QPalette::Highlight);
-    return core::rgb(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
+    return fromQColor(palette().color(QPalette::Active, QPalette::Highlight));
 }
 
 void DrawGrid::setCurrentCell(int col, int row)

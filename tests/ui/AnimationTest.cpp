@@ -1,0 +1,286 @@
+#include "ScriptedDialogs.h"
+#include "SpriteFixture.h"
+
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/controls/FilenameEdit.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/SpeedButton.h"
+#include "ui/controls/Timer.h"
+#include "ui/controls/TrackBar.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using namespace zarvel;
+using namespace zarvel::ui;
+using core::Bitmap;
+using core::TColor;
+
+namespace {
+
+// Six frames f_0 .. f_5; the item of frame k is a 3 x 3 square of colour kColor + k, placed
+// with its top-left pixel at preview (80, 78) (anchors 0, 0, which are missing from the lists).
+constexpr TColor kColor = 0x204060;
+constexpr int kProbeX = 81;
+constexpr int kProbeY = 78;
+
+struct Animation : ::testing::Test {
+    SpriteFixture fixture;
+    ScriptedDialogs dialogs;
+    TForm1 form{fixture.programFile, dialogs};
+
+    void SetUp() override
+    {
+        SpriteFixture::writeText(fixture.female + "liste.txt", "");
+        SpriteFixture::writeText(fixture.items + "liste.txt", "");
+        for (int k = 0; k < 6; ++k) {
+            const std::string name = "f_" + std::to_string(k) + ".bmp";
+            SpriteFixture::write(SpriteFixture::solid(2, 2, 0x808080), fixture.female + name);
+            SpriteFixture::write(SpriteFixture::solid(3, 3, kColor + TColor(k)), fixture.items + name);
+        }
+        form.FilenameEdit1->setText(QString::fromStdString(fixture.items + "liste.txt"));
+        form.Button1->click();
+    }
+
+    // Confirms the range dialog with the given rows selected (-1: leave as preselected, -2: none).
+    void chooseRange(int start, int end, int result = TForm2::mrOk)
+    {
+        dialogs.modal = [=](QDialog& dialog) {
+            auto& range = dynamic_cast<TForm2&>(dialog);
+            if (start != -1)
+                range.ListBox1->setItemIndex(start);
+            if (end != -1)
+                range.ListBox2->setItemIndex(end);
+            return result;
+        };
+    }
+
+    void clickRow(int row)
+    {
+        form.ListBox1->setItemIndex(row);
+        form.ListBox1->onClick();
+    }
+
+    int frameShown(const Bitmap& frame) { return int(frame.pixel(kProbeX, kProbeY) - kColor); }
+    int previewFrame() { return frameShown(form.Image1->picture()); }
+    void tick() { form.Timer1->onTimer(); }
+};
+
+} // namespace
+
+TEST_F(Animation, RangeDialogOpensWithTheEditedRowPreselected)
+{
+    clickRow(3);
+    bool asked = false;
+    dialogs.modal = [&](QDialog& dialog) {
+        asked = true;
+        auto& range = dynamic_cast<TForm2&>(dialog);
+        EXPECT_EQ(range.windowTitle(), "Animationselect");
+        EXPECT_EQ(range.size(), QSize(287, 305));
+        EXPECT_EQ(range.Label1->text(), "Startframe");
+        EXPECT_EQ(range.Label2->text(), "Endframe");
+        EXPECT_EQ(range.ListBox1->geometry(), QRect(8, 24, 121, 233));
+        EXPECT_EQ(range.ListBox2->geometry(), QRect(152, 24, 121, 233));
+        EXPECT_EQ(range.BitBtn1->text(), "Abort");
+        EXPECT_EQ(range.BitBtn2->text(), "OK");
+        EXPECT_TRUE(range.BitBtn2->isDefault());
+        EXPECT_EQ(range.ListBox1->rows(), form.ListBox1->rows());
+        EXPECT_EQ(range.ListBox1->itemIndex(), 3);
+        EXPECT_EQ(range.ListBox2->itemIndex(), 3);
+        EXPECT_TRUE(form.ImageList2.empty()); // emptied before the dialog shows
+        return TForm2::mrOk;
+    };
+    form.ImageList2.push_back(Bitmap(161, 121));
+    form.SpeedButton4->click();
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(form.ImageList2.size(), 1u);
+    EXPECT_EQ(frameShown(form.ImageList2[0]), 3);
+    EXPECT_EQ(form.AnimStart, 3);
+}
+
+TEST_F(Animation, RangeBuildsOneFrameForEachRow)
+{
+    chooseRange(2, 5);
+    form.SpeedButton4->click();
+    ASSERT_EQ(form.ImageList2.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(frameShown(form.ImageList2[k]), 2 + k);
+        EXPECT_EQ(form.ImageList2[k].width(), 161);
+        EXPECT_EQ(form.ImageList2[k].height(), 121);
+    }
+    EXPECT_EQ(form.AnimStart, 2);
+    EXPECT_EQ(form.CurrentIndex, 5);
+    EXPECT_EQ(form.ListBox1->itemIndex(), 5);
+
+    // Abort afterwards: the animation is gone, AnimStart stays.
+    chooseRange(0, 1, TForm2::mrAbort);
+    form.SpeedButton4->click();
+    EXPECT_TRUE(form.ImageList2.empty());
+    EXPECT_EQ(form.AnimStart, 2);
+
+    // The close box counts as not OK as well.
+    chooseRange(0, 1, TForm2::mrCancel);
+    form.SpeedButton4->click();
+    EXPECT_TRUE(form.ImageList2.empty());
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(Animation, EmptyOrReversedRangesBuildNothing)
+{
+    chooseRange(5, 2); // end before start: silent, AnimStart stored
+    form.SpeedButton4->click();
+    EXPECT_TRUE(form.ImageList2.empty());
+    EXPECT_EQ(form.AnimStart, 5);
+
+    chooseRange(1, -2); // a start row without an end row
+    form.SpeedButton4->click();
+    EXPECT_TRUE(form.ImageList2.empty());
+    EXPECT_EQ(form.AnimStart, 1);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+
+    chooseRange(-1, -1); // nothing selected, nothing was edited
+    form.SpeedButton4->click();
+    EXPECT_TRUE(form.ImageList2.empty());
+    EXPECT_EQ(form.AnimStart, -1);
+    EXPECT_EQ(dialogs.errors, QStringList{"List index out of bounds (-1)"});
+}
+
+TEST_F(Animation, DecliningTheGuardTakesTheUnchangedPreview)
+{
+    clickRow(0);
+    form.Changed = true;
+    dialogs.answers = {Dialogs::Answer::No, Dialogs::Answer::No, Dialogs::Answer::No};
+    chooseRange(3, 5);
+    form.SpeedButton4->click();
+    ASSERT_EQ(form.ImageList2.size(), 3u);
+    for (const Bitmap& frame : form.ImageList2)
+        EXPECT_EQ(frameShown(frame), 0);
+    EXPECT_EQ(dialogs.questions, 3);
+    EXPECT_EQ(form.CurrentIndex, 0);
+    EXPECT_TRUE(form.Changed);
+
+    dialogs.questions = 0;
+    dialogs.answers = {Dialogs::Answer::No, Dialogs::Answer::Yes};
+    form.SpeedButton4->click();
+    ASSERT_EQ(form.ImageList2.size(), 3u);
+    EXPECT_EQ(frameShown(form.ImageList2[0]), 0);
+    EXPECT_EQ(frameShown(form.ImageList2[1]), 4);
+    EXPECT_EQ(frameShown(form.ImageList2[2]), 5);
+    EXPECT_EQ(dialogs.questions, 2);
+}
+
+TEST_F(Animation, AFailingSwitchEndsTheBuildAndKeepsItsFrames)
+{
+    std::filesystem::remove(fixture.items + "f_4.bmp");
+    chooseRange(1, 5);
+    form.SpeedButton4->click();
+    ASSERT_EQ(form.ImageList2.size(), 3u);
+    EXPECT_EQ(frameShown(form.ImageList2[2]), 3);
+    EXPECT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(form.CurrentIndex, 3);
+}
+
+TEST_F(Animation, PlaybackCyclesFramesAndMovesTheSelection)
+{
+    chooseRange(2, 5);
+    form.SpeedButton4->click();
+    form.SpeedButton7->click();
+    EXPECT_TRUE(form.SpeedButton7->isDown());
+    EXPECT_FALSE(form.SpeedButton8->isDown());
+    EXPECT_TRUE(form.Timer1->enabled());
+
+    std::vector<int> frames, rows;
+    for (int i = 0; i < 5; ++i) {
+        tick();
+        frames.push_back(previewFrame() - 2);
+        rows.push_back(form.ListBox1->itemIndex());
+    }
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 0, 1}));
+    EXPECT_EQ(rows, (std::vector<int>{3, 4, 5, 2, 3}));
+    EXPECT_EQ(form.CurrentIndex, 5); // no item was loaded
+
+    // Stop keeps the frame; play starts again at frame 1.
+    form.SpeedButton8->click();
+    EXPECT_FALSE(form.Timer1->enabled());
+    EXPECT_EQ(previewFrame() - 2, 1);
+    form.SpeedButton7->click();
+    tick();
+    EXPECT_EQ(form.AnimFrame, 1);
+
+    // One frame: every tick shows frame 0 at row AnimStart.
+    chooseRange(4, 4);
+    form.SpeedButton4->click();
+    for (int i = 0; i < 3; ++i) {
+        tick();
+        EXPECT_EQ(form.AnimFrame, 0);
+        EXPECT_EQ(previewFrame(), 4);
+        EXPECT_EQ(form.ListBox1->itemIndex(), 4);
+    }
+}
+
+TEST_F(Animation, TickWithoutFramesLeavesThePreview)
+{
+    clickRow(1);
+    form.AnimStart = 3;
+    form.AnimFrame = 7;
+    tick();
+    EXPECT_EQ(form.AnimFrame, 0);
+    EXPECT_EQ(previewFrame(), 1);
+    EXPECT_EQ(form.ListBox1->itemIndex(), 3);
+    EXPECT_EQ(form.Image1->picture().width(), 161);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(Animation, SliderSetsTheSpeedWithoutStartingOrStopping)
+{
+    form.TrackBar1->setFocus();
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(form.TrackBar1, &left);
+    EXPECT_EQ(form.Timer1->interval(), 249);
+    EXPECT_FALSE(form.Timer1->enabled());
+    EXPECT_TRUE(form.SpeedButton8->isDown());
+    EXPECT_FALSE(form.SpeedButton7->isDown());
+
+    form.TrackBar1->setPosition(50);
+    form.TrackBar1->onChange();
+    EXPECT_EQ(form.Timer1->interval(), 50);
+
+    form.SpeedButton7->click();
+    form.TrackBar1->setPosition(500);
+    form.TrackBar1->onChange();
+    EXPECT_TRUE(form.Timer1->enabled());
+    EXPECT_TRUE(form.SpeedButton7->isDown());
+    EXPECT_EQ(form.Timer1->interval(), 500);
+    EXPECT_TRUE(form.Timer1->qtimer().isActive());
+    EXPECT_EQ(form.Timer1->qtimer().interval(), 500);
+}
+
+TEST(TimerRules, SettingTheSameValueKeepsTheWait)
+{
+    Timer timer;
+    timer.setInterval(500);
+    timer.setEnabled(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    timer.setEnabled(true); // play while playing: the wait goes on
+    timer.setInterval(500);
+    EXPECT_LE(timer.qtimer().remainingTime(), 400);
+    timer.setInterval(300); // a change while running restarts the wait
+    EXPECT_GT(timer.qtimer().remainingTime(), 250);
+    timer.setEnabled(false);
+    EXPECT_FALSE(timer.qtimer().isActive());
+    timer.setInterval(100); // stored while stopped
+    EXPECT_FALSE(timer.qtimer().isActive());
+    timer.setEnabled(true);
+    EXPECT_EQ(timer.qtimer().interval(), 100);
+}
