@@ -37,29 +37,54 @@ void setIndexAt(std::uint8_t* row, int x, int bits, unsigned index)
 void tintIndexed(Bitmap& puppy, TColor tint)
 {
     const int bits = puppy.format().bitsPerPixel;
-    const unsigned entries = 1u << bits;
     constexpr unsigned kUnknown = ~0u;
-    std::vector<unsigned> mapped(entries, kUnknown);
+    std::vector<unsigned> mapped(std::size_t(1) << bits, kUnknown);
     const Bitmap& reading = puppy; // reading the bits must not count as a change
     std::uint8_t* data = nullptr;  // taken only once a pixel changes
 
     for (int y = 0; y < puppy.height(); ++y) {
+        const std::size_t rowStart = static_cast<std::size_t>(y) * puppy.stride();
         for (int x = 0; x < puppy.width(); ++x) {
-            const std::uint8_t* row = reading.bits() + static_cast<std::size_t>(y) * puppy.stride();
-            const unsigned index = indexAt(row, x, bits);
-            if (mapped[index] == kUnknown) {
+            const unsigned index = bits == 8 ? reading.bits()[rowStart + x] : indexAt(reading.bits() + rowStart, x, bits);
+            unsigned& target = mapped[index];
+            if (target == kUnknown) {
                 const TColor color = puppy.pixel(x, y);
                 const TColor tinted = tintColor(color, tint);
+                target = index;
                 if (tinted != color) {
                     puppy.setPixel(x, y, tinted);
                     data = puppy.bits();
-                    mapped[index] = indexAt(data + static_cast<std::size_t>(y) * puppy.stride(), x, bits);
-                } else {
-                    mapped[index] = index;
+                    target = indexAt(data + rowStart, x, bits);
                 }
-            } else if (mapped[index] != index) {
-                setIndexAt(data + static_cast<std::size_t>(y) * puppy.stride(), x, bits, mapped[index]);
+            } else if (target != index) {
+                setIndexAt(data + rowStart, x, bits, target);
             }
+        }
+    }
+}
+
+// 24-bit storage holds every colour exactly, as blue, green, red bytes: tint in place.
+void tintTrueColour(Bitmap& puppy, TColor tint)
+{
+    const std::uint8_t tr = redOf(tint);
+    const std::uint8_t tg = greenOf(tint);
+    const std::uint8_t tb = blueOf(tint);
+    std::uint8_t* data = nullptr;
+    const Bitmap& reading = puppy;
+    for (int y = 0; y < puppy.height(); ++y) {
+        const std::size_t rowStart = static_cast<std::size_t>(y) * puppy.stride();
+        for (int x = 0; x < puppy.width(); ++x) {
+            const std::uint8_t* p = reading.bits() + rowStart + std::size_t(x) * 3;
+            const bool white = p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF;
+            const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
+            if (white || black || ((p[0] & tb) == p[0] && (p[1] & tg) == p[1] && (p[2] & tr) == p[2]))
+                continue;
+            if (!data)
+                data = puppy.bits();
+            std::uint8_t* q = data + rowStart + std::size_t(x) * 3;
+            q[0] &= tb;
+            q[1] &= tg;
+            q[2] &= tr;
         }
     }
 }
@@ -96,6 +121,10 @@ void tintPuppy(Bitmap& puppy, TColor tint)
     const PixelFormat& format = puppy.format();
     if (format.bitsPerPixel <= 8 && !format.palette.empty()) {
         tintIndexed(puppy, tint);
+        return;
+    }
+    if (format.bitsPerPixel == 24) {
+        tintTrueColour(puppy, tint);
         return;
     }
     std::vector<TColor> row(static_cast<std::size_t>(puppy.width()));
