@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstring>
 
 namespace zarvel::ui {
 
@@ -230,57 +231,62 @@ void DrawGrid::paintEvent(QPaintEvent*)
     const int py = pitchY();
     const int left = leftCol();
     const int top = topRow();
-    // Cells touching the viewport, the partly visible ones included.
+    // Cells touching the viewport, the partly visible ones included, and the pixels
+    // they (and the lines after them) take.
     const int cols = std::clamp((width + px - 1) / px, 0, m_colCount - left);
     const int rows = std::clamp((height + py - 1) / py, 0, m_rowCount - top);
-
-    // Each visible cell's colour, one pixel per cell.
-    const core::TColor highlight = highlightColor();
-    const int currentX = m_col - left;
-    const int currentY = m_row - top;
-    core::TColor currentFill = highlight;
-    bool currentChanged = false;
-    if (cols > 0 && rows > 0) {
-        if (m_fills.width() != cols || m_fills.height() != rows)
-            m_fills = QImage(cols, rows, QImage::Format_RGB32);
-        for (int y = 0; y < rows; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(m_fills.scanLine(y));
-            for (int x = 0; x < cols; ++x) {
-                const bool current = x == currentX && y == currentY;
-                core::TColor fill = current ? highlight : m_color;
-                const bool changed = onDrawCell && onDrawCell(left + x, top + y, fill);
-                line[x] = toQRgb(fill);
-                if (current) {
-                    currentFill = fill;
-                    currentChanged = changed;
-                }
-            }
-        }
-    }
-
-    QPainter painter(viewport());
     const int cellsWidth = std::min(cols * px, width);
     const int cellsHeight = std::min(rows * py, height);
+
+    QPainter painter(viewport());
     const QColor background = toQColor(m_color);
     // The area right of the last column and below the last row.
     if (cellsWidth < width)
         painter.fillRect(cellsWidth, 0, width - cellsWidth, height, background);
     if (cellsHeight < height)
         painter.fillRect(0, cellsHeight, cellsWidth, height - cellsHeight, background);
-    if (cols == 0 || rows == 0)
+    if (cellsWidth <= 0 || cellsHeight <= 0)
         return;
 
-    // All cells at once: the fills scaled by the pitch with nearest neighbour. With lines
-    // on, each cell's colour also lands on its line pixels, which the lines then cover.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRect(0, 0, cols * px, rows * py), m_fills);
-    if (m_gridLines) {
-        const QColor lines = toQColor(lineColor());
-        for (int x = 0; x < cols; ++x)
-            painter.fillRect(x * px + m_colWidth, 0, 1, cellsHeight, lines);
-        for (int y = 0; y < rows; ++y)
-            painter.fillRect(0, y * py + m_rowHeight, cellsWidth, 1, lines);
+    // All cells and lines are drawn into one frame, which is then put on screen at once:
+    // each cell row is written as one scanline of cell colours and line pixels, then
+    // copied down over the cell's height, followed by a scanline of line colour.
+    if (m_frame.width() != cellsWidth || m_frame.height() != cellsHeight)
+        m_frame = QImage(cellsWidth, cellsHeight, QImage::Format_RGB32);
+    const qsizetype stride = m_frame.bytesPerLine();
+    const std::size_t lineBytes = std::size_t(cellsWidth) * sizeof(QRgb);
+    const QRgb lineRgb = toQRgb(lineColor());
+    const core::TColor highlight = highlightColor();
+    const int currentX = m_col - left;
+    const int currentY = m_row - top;
+    core::TColor currentFill = highlight;
+    bool currentChanged = false;
+    for (int y = 0; y < rows; ++y) {
+        const int top0 = y * py;
+        auto* first = reinterpret_cast<QRgb*>(m_frame.bits() + top0 * stride);
+        int x0 = 0;
+        for (int x = 0; x < cols; ++x) {
+            const bool current = x == currentX && y == currentY;
+            core::TColor fill = current ? highlight : m_color;
+            const bool changed = onDrawCell && onDrawCell(left + x, top + y, fill);
+            if (current) {
+                currentFill = fill;
+                currentChanged = changed;
+            }
+            std::fill_n(first + x0, std::min(m_colWidth, cellsWidth - x0), toQRgb(fill));
+            x0 += m_colWidth;
+            if (m_gridLines && x0 < cellsWidth)
+                first[x0++] = lineRgb;
+        }
+        const int cellBottom = std::min(top0 + m_rowHeight, cellsHeight);
+        for (int line = top0 + 1; line < cellBottom; ++line)
+            std::memcpy(m_frame.bits() + line * stride, first, lineBytes);
+        if (m_gridLines && cellBottom < cellsHeight) {
+            auto* gridLine = reinterpret_cast<QRgb*>(m_frame.bits() + cellBottom * stride);
+            std::fill_n(gridLine, cellsWidth, lineRgb);
+        }
     }
+    painter.drawImage(0, 0, m_frame);
 
     if (currentX < 0 || currentX >= cols || currentY < 0 || currentY >= rows)
         return;

@@ -138,7 +138,7 @@ private:
     QPoint m_pointer;          // last pointer position of the drag, viewport coordinates
     int m_wheelDelta = 0;      // wheel rotation not yet turned into whole notches
     QTimer* m_autoScrollTimer = nullptr;
-    QImage m_fills;            // one pixel per visible cell, reused between repaints
+    QImage m_frame;            // the cells and lines as painted, reused between repaints
 };
 
 } // namespace zarvel::ui

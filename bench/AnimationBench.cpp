@@ -1,0 +1,111 @@
+// Building an animation of 1,000 frames from a generated item folder of 1,000 sprite-size
+// frames (with 1,000-block anchor lists), through the range dialog's OK: total time and
+// the memory the build takes at its peak, against the raw size of the frames.
+#include "QtBenchMain.h"
+
+#include "core/Bitmap.h"
+#include "core/Bmp.h"
+#include "ui/Dialogs.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/controls/FilenameEdit.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/SpeedButton.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kFrames = 1000;
+
+using zarvel::core::Bitmap;
+using zarvel::core::PixelFormat;
+
+// The program folder with puppy_f/ and items/, 1,000 frames each.
+struct GeneratedFolder {
+    QTemporaryDir dir;
+    std::string root = dir.path().toStdString() + "/";
+
+    GeneratedFolder()
+    {
+        PixelFormat format;
+        format.bitsPerPixel = 8;
+        format.palette = {0x000000, 0xFFFFFF, 0x406080, 0x2040C0, 0x30A050, 0x808080};
+        for (const char* folder : {"puppy_f/", "items/"}) {
+            std::filesystem::create_directories(root + folder);
+            std::ofstream list(root + folder + std::string("liste.txt"), std::ios::binary);
+            const bool puppy = folder[0] == 'p';
+            for (int k = 0; k < kFrames; ++k) {
+                Bitmap bitmap(puppy ? 50 : 40, puppy ? 60 : 48, format);
+                bitmap.fillRect(0, 0, bitmap.width(), bitmap.height(), 0xFFFFFF);
+                bitmap.fillRect(4, 4, bitmap.width() - 4, bitmap.height() - 4, puppy ? 0x808080 : 0x000000);
+                bitmap.fillRect(6, 6 + k % 8, bitmap.width() - 6, bitmap.height() - 6, puppy ? 0x406080 : 0x2040C0);
+                const std::string name = "frame_" + std::to_string(k);
+                zarvel::core::writeBmpFile(bitmap, root + folder + name + ".bmp");
+                list << "frame:" << k << "\r\nCenterX: " << (puppy ? 25 : 20) << "\r\nCenterY: " << (puppy ? 0 : 8)
+                     << "\r\n";
+            }
+        }
+    }
+};
+
+// Confirms the range dialog with the whole list.
+struct WholeRange : zarvel::ui::Dialogs {
+    int execModal(QDialog& dialog) override
+    {
+        auto& range = dynamic_cast<zarvel::ui::TForm2&>(dialog);
+        range.ListBox1->setItemIndex(0);
+        range.ListBox2->setItemIndex(range.ListBox2->rowCount() - 1);
+        return zarvel::ui::TForm2::mrOk;
+    }
+    void showError(QWidget*, const QString& text) override { errors << text; }
+    QStringList errors;
+};
+
+long statusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size()));
+    return -1;
+}
+
+void BM_BuildAnimation1000(benchmark::State& state)
+{
+    static GeneratedFolder folder;
+    WholeRange dialogs;
+    zarvel::ui::TForm1 form(folder.root + "zarvel", dialogs);
+    form.show();
+    form.FilenameEdit1->setText(QString::fromStdString(folder.root + "items/liste.txt"));
+    form.Button1->click();
+
+    const long before = statusKiB("VmRSS:");
+    long peak = 0;
+    for (auto _ : state) {
+        form.SpeedButton4->click();
+        peak = std::max(peak, statusKiB("VmHWM:"));
+    }
+    if (!dialogs.errors.isEmpty() || form.ImageList2.size() != std::size_t(kFrames)) {
+        state.SkipWithError("the build did not take 1,000 frames");
+        return;
+    }
+    const double raw = double(kFrames) * 161 * 121 * 4;
+    state.counters["frames"] = double(form.ImageList2.size());
+    state.counters["peak_MiB"] = double(peak - before) / 1024.0;
+    state.counters["peak_over_raw"] = double(peak - before) * 1024.0 / raw;
+}
+BENCHMARK(BM_BuildAnimation1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runQtBenchmarks(argc, argv);
+}
