@@ -46,8 +46,6 @@ void setUpGrid(DrawGrid& grid, const Bitmap& item, int zoom)
     grid.setDefaultColWidth(zoom);
     grid.setDefaultRowHeight(zoom);
     grid.setGridLines(zoom >= 5 && zoom < 20);
-    if (std::getenv("NOCB")) return (void)(grid.resize(kWidth, kHeight), grid.setColCount(item.width()), grid.setRowCount(item.height()), grid.setDefaultColWidth(zoom), grid.setDefaultRowHeight(zoom), grid.show(), QApplication::processEvents());
-    if (std::getenv("TRIV")) { grid.onDrawCell = [](int col, int row, TColor& fill) { fill = col*row; return true; }; grid.show(); QApplication::processEvents(); return; }
     grid.onDrawCell = [&item](int col, int row, TColor& fill) {
         const TColor pixel = item.pixel(col, row);
         if (pixel == zarvel::core::clWhite)

@@ -22,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
+    // Large pictures (run-length data can claim them cheaply) are only decoded: reading
+    // and writing millions of pixels for every input would slow the search down too much.
+    if (std::int64_t(bitmap.width()) * bitmap.height() > (std::int64_t(1) << 18))
+        return 0;
     std::vector<TColor> row(std::size_t(bitmap.width()));
     for (int y = 0; y < bitmap.height(); ++y)
         bitmap.readRow(y, row.data());

@@ -35,6 +35,9 @@ public:
     {
     }
 
+    std::string_view text() const { return m_text; }
+    void seek(std::size_t pos) { m_pos = pos; }
+
     bool next(std::string_view& line)
     {
         if (m_pos >= m_text.size())
@@ -57,6 +60,50 @@ private:
     std::string_view m_text;
     std::size_t m_pos = 0;
 };
+
+bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// The end (offset of its line break, or of the text's end) of the first line whose text,
+// without blanks and control characters at both ends, equals the key; npos for none.
+// The key is searched for directly and each hit checked to stand alone on its line, which
+// keeps a lookup in a list of thousands of blocks at the speed of a memory search.
+std::size_t findKeyLine(std::string_view text, std::string_view key)
+{
+    if (key.empty() || key.find_first_of("\r\n") != std::string_view::npos) {
+        LineReader reader(text);
+        std::string_view line;
+        while (reader.next(line)) {
+            if (trimmed(line) == key)
+                return static_cast<std::size_t>(line.data() - text.data()) + line.size();
+        }
+        return std::string_view::npos;
+    }
+    for (std::size_t hit = text.find(key); hit != std::string_view::npos; hit = text.find(key, hit + 1)) {
+        bool alone = true;
+        for (std::size_t b = hit; alone && b > 0 && !isLineBreak(text[b - 1]); --b)
+            alone = isBlankOrControl(text[b - 1]);
+        std::size_t end = hit + key.size();
+        for (; alone && end < text.size() && !isLineBreak(text[end]); ++end)
+            alone = isBlankOrControl(text[end]);
+        if (alone)
+            return end;
+    }
+    return std::string_view::npos;
+}
+
+// The 0-based index of the line that holds the given offset.
+long long lineIndexAt(std::string_view text, std::size_t offset)
+{
+    LineReader reader(text);
+    std::string_view line;
+    long long index = 0;
+    while (reader.next(line)) {
+        if (static_cast<std::size_t>(line.data() - text.data()) + line.size() >= offset)
+            return index;
+        ++index;
+    }
+    return index;
+}
 
 std::string removeAll(std::string_view text, std::string_view label)
 {
@@ -198,23 +245,18 @@ int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis
     const std::string content = readWholeFile(folder + "liste.txt");
 
     LineReader reader(content);
-    std::string_view line;
-    long long index = 0;
-    bool found = false;
-    while (reader.next(line)) {
-        if (trimmed(line) == key) {
-            found = true;
-            break;
-        }
-        ++index;
-    }
-    if (!found)
+    const std::size_t keyLineEnd = findKeyLine(reader.text(), key);
+    if (keyLineEnd == std::string_view::npos)
         return 0;
+    reader.seek(keyLineEnd);
+    std::string_view line;
+    reader.next(line); // the rest of the key line and its line end
 
     const int distance = axis == Axis::X ? 1 : 2;
     for (int step = 0; step < distance; ++step) {
         if (!reader.next(line))
-            throw failures::listIndexOutOfBounds(static_cast<int>(index + distance));
+            throw failures::listIndexOutOfBounds(
+                static_cast<int>(lineIndexAt(reader.text(), keyLineEnd) + distance));
     }
     const std::string value = removeAll(removeAll(line, "CenterY:"), "CenterX:");
     return parseIntegerValue(value);

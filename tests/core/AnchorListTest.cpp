@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -234,4 +235,42 @@ TEST_F(AnchorListFile, AnyContentGivesAValueOrOneOfTheThreeTexts)
     write("k:1\n" + std::string(1 << 20, '9') + "\nCenterY: 1");
     EXPECT_EQ(read("k_1.bmp", Axis::X), "'" + std::string(1 << 20, '9') + "' is not a valid integer value");
     EXPECT_EQ(read("k_1.bmp", Axis::Y), "1");
+}
+
+// The lookup searches for the key directly; it must agree with the plain reading of the
+// list line by line for any text, key position and line ends.
+TEST_F(AnchorListFile, LookupAgreesWithReadingLineByLine)
+{
+    const auto reference = [](const std::string& text, const std::string& fileName, Axis axis) -> std::string {
+        const std::vector<std::string> lines = splitLines(text);
+        const std::string key = frameKey(fileName);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::string line = lines[i];
+            const auto notControl = [](char c) { return static_cast<unsigned char>(c) > 32; };
+            line.erase(line.begin(), std::find_if(line.begin(), line.end(), notControl));
+            line.erase(std::find_if(line.rbegin(), line.rend(), notControl).base(), line.end());
+            if (line != key)
+                continue;
+            const std::size_t valueLine = i + (axis == Axis::X ? 1 : 2);
+            if (valueLine >= lines.size())
+                return "List index out of bounds (" + std::to_string(valueLine) + ")";
+            return parsed(lines[valueLine]);
+        }
+        return "0";
+    };
+    const char alphabet[] = {'a', 'b', ':', '1', '2', ' ', '\t', '\r', '\n', '\0', 'C'};
+    const char* names[] = {"a_1.bmp", "b.bmp", "a b_2.bmp", "x.bmp", ".bmp"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 1500; ++round) {
+        std::string text;
+        const int length = static_cast<int>(random() % 40);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[random() % sizeof alphabet];
+        if (random() % 2)
+            text.insert(random() % (text.size() + 1), random() % 2 ? " a:1\r\n12\n" : "a b:2\r\n$1\r7");
+        write(text);
+        for (const char* name : names)
+            for (Axis axis : {Axis::X, Axis::Y})
+                ASSERT_EQ(read(name, axis), reference(text, name, axis)) << "text: " << ::testing::PrintToString(text);
+    }
 }

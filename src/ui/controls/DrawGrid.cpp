@@ -248,11 +248,15 @@ void DrawGrid::paintEvent(QPaintEvent*)
     if (cellsWidth <= 0 || cellsHeight <= 0)
         return;
 
-    // All cells and lines are drawn into one frame, which is then put on screen at once:
-    // each cell row is written as one scanline of cell colours and line pixels, then
-    // copied down over the cell's height, followed by a scanline of line colour.
+    // All cells and lines are drawn into one frame, which is then put on screen at once.
+    // Each cell row is decided into a row of colours, widened into one scanline of cell
+    // colours and line pixels, and copied down over the cell's height; a scanline of line
+    // colour follows.
     if (m_frame.width() != cellsWidth || m_frame.height() != cellsHeight)
         m_frame = QImage(cellsWidth, cellsHeight, QImage::Format_RGB32);
+    m_rowColors.resize(std::size_t(cols));
+    m_scanline.resize(std::size_t(cols) * std::size_t(px));
+    uchar* const bits = m_frame.bits();
     const qsizetype stride = m_frame.bytesPerLine();
     const std::size_t lineBytes = std::size_t(cellsWidth) * sizeof(QRgb);
     const QRgb lineRgb = toQRgb(lineColor());
@@ -262,29 +266,30 @@ void DrawGrid::paintEvent(QPaintEvent*)
     core::TColor currentFill = highlight;
     bool currentChanged = false;
     for (int y = 0; y < rows; ++y) {
-        const int top0 = y * py;
-        auto* first = reinterpret_cast<QRgb*>(m_frame.bits() + top0 * stride);
-        int x0 = 0;
+        QRgb* const colors = m_rowColors.data();
         for (int x = 0; x < cols; ++x) {
-            const bool current = x == currentX && y == currentY;
-            core::TColor fill = current ? highlight : m_color;
-            const bool changed = onDrawCell && onDrawCell(left + x, top + y, fill);
-            if (current) {
+            core::TColor fill = m_color;
+            if (x == currentX && y == currentY) {
+                fill = highlight;
+                currentChanged = onDrawCell && onDrawCell(left + x, top + y, fill);
                 currentFill = fill;
-                currentChanged = changed;
+            } else if (onDrawCell) {
+                onDrawCell(left + x, top + y, fill);
             }
-            std::fill_n(first + x0, std::min(m_colWidth, cellsWidth - x0), toQRgb(fill));
-            x0 += m_colWidth;
-            if (m_gridLines && x0 < cellsWidth)
-                first[x0++] = lineRgb;
+            colors[x] = toQRgb(fill);
         }
+        QRgb* out = m_scanline.data();
+        for (int x = 0; x < cols; ++x) {
+            out = std::fill_n(out, m_colWidth, colors[x]);
+            if (m_gridLines)
+                *out++ = lineRgb;
+        }
+        const int top0 = y * py;
         const int cellBottom = std::min(top0 + m_rowHeight, cellsHeight);
-        for (int line = top0 + 1; line < cellBottom; ++line)
-            std::memcpy(m_frame.bits() + line * stride, first, lineBytes);
-        if (m_gridLines && cellBottom < cellsHeight) {
-            auto* gridLine = reinterpret_cast<QRgb*>(m_frame.bits() + cellBottom * stride);
-            std::fill_n(gridLine, cellsWidth, lineRgb);
-        }
+        for (int line = top0; line < cellBottom; ++line)
+            std::memcpy(bits + line * stride, m_scanline.data(), lineBytes);
+        if (m_gridLines && cellBottom < cellsHeight)
+            std::fill_n(reinterpret_cast<QRgb*>(bits + cellBottom * stride), cellsWidth, lineRgb);
     }
     painter.drawImage(0, 0, m_frame);
 

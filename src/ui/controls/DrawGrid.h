@@ -4,11 +4,13 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QRgb>
 #include <QPoint>
 #include <QRect>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QTimer;
 
@@ -138,7 +140,11 @@ private:
     QPoint m_pointer;          // last pointer position of the drag, viewport coordinates
     int m_wheelDelta = 0;      // wheel rotation not yet turned into whole notches
     QTimer* m_autoScrollTimer = nullptr;
-    QImage m_frame;            // the cells and lines as painted, reused between repaints
+    // Reused between repaints: the cells and lines as painted, one cell row's colours,
+    // and that row widened to pixels.
+    QImage m_frame;
+    std::vector<QRgb> m_rowColors;
+    std::vector<QRgb> m_scanline;
 };
 
 } // namespace zarvel::ui
