@@ -37,8 +37,9 @@ Bitmap makeItem(int side)
 }
 
 // The grid as the editor sets it up: cell size `zoom`, lines on at zoom 5, the cell
-// colour read from the item wherever its pixel is not white.
-void setUpGrid(DrawGrid& grid, const Bitmap& item, int zoom)
+// colour read from the item wherever its pixel is not white (unless `decide` is false:
+// then the grid's own work alone is measured, every cell in the background colour).
+void setUpGrid(DrawGrid& grid, const Bitmap& item, int zoom, bool decide = true)
 {
     grid.resize(kWidth, kHeight);
     grid.setColCount(item.width());
@@ -46,13 +47,15 @@ void setUpGrid(DrawGrid& grid, const Bitmap& item, int zoom)
     grid.setDefaultColWidth(zoom);
     grid.setDefaultRowHeight(zoom);
     grid.setGridLines(zoom >= 5 && zoom < 20);
-    grid.onDrawCell = [&item](int col, int row, TColor& fill) {
-        const TColor pixel = item.pixel(col, row);
-        if (pixel == zarvel::core::clWhite)
-            return false;
-        fill = pixel;
-        return true;
-    };
+    if (decide) {
+        grid.onDrawCell = [&item](int col, int row, TColor& fill) {
+            const TColor pixel = item.pixel(col, row);
+            if (pixel == zarvel::core::clWhite)
+                return false;
+            fill = pixel;
+            return true;
+        };
+    }
     grid.show();
     QApplication::processEvents();
 }
@@ -66,6 +69,15 @@ void BM_GridRepaint(benchmark::State& state)
         grid.repaintNow();
     state.counters["cols"] = grid.visibleColCount();
     state.counters["rows"] = grid.visibleRowCount();
+}
+
+void BM_GridRepaintOwnWork(benchmark::State& state)
+{
+    const Bitmap item = makeItem(int(state.range(0)));
+    DrawGrid grid;
+    setUpGrid(grid, item, int(state.range(1)), false);
+    for (auto _ : state)
+        grid.repaintNow();
 }
 
 // Paints one small image scaled over its whole area, nothing else.
@@ -117,6 +129,7 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_GridRepaint)->Apply(sizes);
+BENCHMARK(BM_GridRepaintOwnWork)->Apply(sizes);
 BENCHMARK(BM_ScaledImageLimit)->Apply(sizes);
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace zarvel::ui {
 
 namespace {
@@ -38,10 +40,11 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint
     setFont(font);
     setFixedSize(287, 305);
 
+    // The labels keep their places and grow to fit the platform font's text.
     Label1 = new QLabel(QStringLiteral("Startframe"), this);
-    Label1->setGeometry(8, 8, 48, 13);
+    Label1->setGeometry(8, 8, std::max(48, Label1->sizeHint().width()), 13);
     Label2 = new QLabel(QStringLiteral("Endframe"), this);
-    Label2->setGeometry(152, 8, 45, 13);
+    Label2->setGeometry(152, 8, std::max(45, Label2->sizeHint().width()), 13);
     ListBox1 = new ListBox(this);
     ListBox1->setGeometry(8, 24, 121, 233);
     ListBox2 = new ListBox(this);

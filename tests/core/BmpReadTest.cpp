@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace zarvel::core;
 
 namespace {
@@ -332,7 +334,8 @@ TEST(BmpRead, Rle4RunsAlternateNibblesAndLiteralsArePadded)
 
 TEST(BmpRead, FilesThatCannotBeOpenedNameTheAbsolutePath)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zarvel-bmp-read-test";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zarvel-bmp-read-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
