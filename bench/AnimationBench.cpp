@@ -13,7 +13,6 @@
 #include "ui/controls/SpeedButton.h"
 
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <filesystem>
 #include <fstream>
@@ -26,13 +25,15 @@ constexpr int kFrames = 1000;
 using zarvel::core::Bitmap;
 using zarvel::core::PixelFormat;
 
-// The program folder with puppy_f/ and items/, 1,000 frames each.
+// The program folder with puppy_f/ and items/, 1,000 frames each. Writing 2,000 files
+// takes seconds, so the folder is kept in the temporary folder and reused by later runs.
 struct GeneratedFolder {
-    QTemporaryDir dir;
-    std::string root = dir.path().toStdString() + "/";
+    std::string root = (std::filesystem::temp_directory_path() / "zarvel-bench-animation-1000").string() + "/";
 
     GeneratedFolder()
     {
+        if (std::filesystem::exists(root + "complete"))
+            return;
         PixelFormat format;
         format.bitsPerPixel = 8;
         format.palette = {0x000000, 0xFFFFFF, 0x406080, 0x2040C0, 0x30A050, 0x808080};
@@ -51,6 +52,7 @@ struct GeneratedFolder {
                      << "\r\n";
             }
         }
+        std::ofstream(root + "complete") << "";
     }
 };
 

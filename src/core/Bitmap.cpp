@@ -151,7 +151,7 @@ void Bitmap::prepareFormat()
 std::uint8_t Bitmap::nearestIndex(TColor color)
 {
     color &= kColorMask;
-    const std::size_t slot = ((color * 0x9E3779B1u) >> 26) & 63;
+    const std::size_t slot = (color * 0x9E3779B1u) >> 24;
     if (m_nearestColor[slot] == color)
         return m_nearestIndex[slot];
     const std::size_t count = std::min(m_format.palette.size(), m_colorOfIndex.size());

@@ -129,8 +129,8 @@ private:
     std::array<Channel, 4> m_channels{}; // masked storage: red, green, blue, alpha
     bool m_plain32 = false;              // 32 bits with red, green, blue in bytes 2, 1, 0
     // Recently stored colours of a palette storage and their nearest entries.
-    std::array<TColor, 64> m_nearestColor{};
-    std::array<std::uint8_t, 64> m_nearestIndex{};
+    std::array<TColor, 256> m_nearestColor{};
+    std::array<std::uint8_t, 256> m_nearestIndex{};
 };
 
 } // namespace zarvel::core

@@ -132,23 +132,36 @@ TEST_F(DrawGridInput, PressDragReleaseReportOnlyTheCellsUnderReportedPositions)
     EXPECT_EQ(log, (Log{down(centre(2, 2)), "select 2,2"}));
 }
 
-TEST_F(DrawGridInput, DragOntoThePartlyVisibleCellSelectsAndScrollsIt)
+TEST_F(DrawGridInput, PartlyVisibleCellIsSelectedWhereItStands)
 {
     const int partial = grid.visibleColCount();
-    press(centre(partial - 1, 2));
-    const QPoint inside(partial * 10 + 2, centre(0, 2).y());
+    const int y = centre(0, 2).y();
+    const QPoint inside(partial * 10 + 2, y);
     ASSERT_LT(inside.x(), vp()->width());
+    press(centre(partial - 1, 2));
     moveHeld(inside);
     EXPECT_EQ(current(), QPoint(partial, 2));
-    EXPECT_EQ(grid.leftCol(), 1);
-    // The pointer now lies over the next partly visible column: the timer goes on.
+    // The view stays: the pointer, unmoved, is still over the cell it selected.
+    EXPECT_EQ(grid.leftCol(), 0);
+    moveHeld(inside + QPoint(1, 0));
+    EXPECT_EQ(log, (Log{down(centre(partial - 1, 2)), "select " + std::to_string(partial - 1) + ",2",
+                        "select " + std::to_string(partial) + ",2"}));
+    // Held there, right of the last whole column, the timer steps on and scrolls.
     grid.autoScrollStep();
     EXPECT_EQ(current(), QPoint(partial + 1, 2));
     EXPECT_EQ(grid.leftCol(), 2);
-    // Beyond the viewport the pointer is over no cell: only the timer moves on from here.
+    // Beyond the viewport the pointer is over no cell: only the timer moves on from there.
     log.clear();
-    moveHeld(QPoint(vp()->width() + 30, inside.y()));
+    moveHeld(QPoint(vp()->width() + 30, y));
+    release(QPoint(vp()->width() + 30, y));
     EXPECT_TRUE(log.empty());
+
+    // A click on the partly visible cell selects it once.
+    grid.setCurrentCell(0, 0);
+    log.clear();
+    press(inside);
+    release(inside);
+    EXPECT_EQ(log, (Log{down(inside), "select " + std::to_string(partial) + ",2"}));
 }
 
 TEST_F(DrawGridInput, OtherPressesReportMouseDownButSelectNothing)

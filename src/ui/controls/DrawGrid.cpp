@@ -97,7 +97,8 @@ core::TColor DrawGrid::highlightColor() const
 
 void DrawGrid::setCurrentCell(int col, int row)
 {
-    moveCurrent(std::clamp(col, 0, m_colCount - 1), std::clamp(row, 0, m_rowCount - 1));
+    moveCurrent(std::clamp(col, 0, m_colCount - 1), std::clamp(row, 0, m_rowCount - 1),
+                Reveal::Scroll);
 }
 
 int DrawGrid::leftCol() const { return horizontalScrollBar()->value(); }
@@ -147,7 +148,7 @@ void DrawGrid::setGridCursor(Qt::CursorShape shape) { viewport()->setCursor(shap
 
 // ---- current cell and scrolling ----------------------------------------------------
 
-bool DrawGrid::selectCell(int col, int row, int dLeft, int dTop)
+bool DrawGrid::selectCell(int col, int row, Reveal reveal, int dLeft, int dTop)
 {
     if (m_selecting)
         return false;
@@ -160,15 +161,16 @@ bool DrawGrid::selectCell(int col, int row, int dLeft, int dTop)
     }
     if (dLeft != 0 || dTop != 0)
         scrollToCell(leftCol() + dLeft, topRow() + dTop);
-    moveCurrent(col, row);
+    moveCurrent(col, row, reveal);
     return true;
 }
 
-void DrawGrid::moveCurrent(int col, int row)
+void DrawGrid::moveCurrent(int col, int row, Reveal reveal)
 {
     m_col = col;
     m_row = row;
-    ensureVisible(col, row);
+    if (reveal == Reveal::Scroll)
+        ensureVisible(col, row);
     viewport()->update();
 }
 
@@ -239,12 +241,11 @@ void DrawGrid::paintEvent(QPaintEvent*)
     const int cellsHeight = std::min(rows * py, height);
 
     QPainter painter(viewport());
-    const QColor background = toQColor(m_color);
     // The area right of the last column and below the last row.
     if (cellsWidth < width)
-        painter.fillRect(cellsWidth, 0, width - cellsWidth, height, background);
+        painter.fillRect(cellsWidth, 0, width - cellsWidth, height, toQColor(m_color));
     if (cellsHeight < height)
-        painter.fillRect(0, cellsHeight, cellsWidth, height - cellsHeight, background);
+        painter.fillRect(0, cellsHeight, cellsWidth, height - cellsHeight, toQColor(m_color));
     if (cellsWidth <= 0 || cellsHeight <= 0)
         return;
 
@@ -260,35 +261,46 @@ void DrawGrid::paintEvent(QPaintEvent*)
     const qsizetype stride = m_frame.bytesPerLine();
     const std::size_t lineBytes = std::size_t(cellsWidth) * sizeof(QRgb);
     const QRgb lineRgb = toQRgb(lineColor());
+    const int cellWidth = m_colWidth;
+    const bool lines = m_gridLines;
+    const core::TColor background = m_color;
     const core::TColor highlight = highlightColor();
     const int currentX = m_col - left;
     const int currentY = m_row - top;
+    const bool decide = static_cast<bool>(onDrawCell);
     core::TColor currentFill = highlight;
     bool currentChanged = false;
     for (int y = 0; y < rows; ++y) {
         QRgb* const colors = m_rowColors.data();
         for (int x = 0; x < cols; ++x) {
-            core::TColor fill = m_color;
+            core::TColor fill = background;
             if (x == currentX && y == currentY) {
                 fill = highlight;
-                currentChanged = onDrawCell && onDrawCell(left + x, top + y, fill);
+                currentChanged = decide && onDrawCell(left + x, top + y, fill);
                 currentFill = fill;
-            } else if (onDrawCell) {
+            } else if (decide) {
                 onDrawCell(left + x, top + y, fill);
             }
             colors[x] = toQRgb(fill);
         }
         QRgb* out = m_scanline.data();
-        for (int x = 0; x < cols; ++x) {
-            out = std::fill_n(out, m_colWidth, colors[x]);
-            if (m_gridLines)
+        if (lines) {
+            for (int x = 0; x < cols; ++x) {
+                out = std::fill_n(out, cellWidth, colors[x]);
                 *out++ = lineRgb;
+            }
+        } else if (cellWidth == 2) { // the smallest zoom has the most cells
+            for (int x = 0; x < cols; ++x, out += 2)
+                out[0] = out[1] = colors[x];
+        } else {
+            for (int x = 0; x < cols; ++x)
+                out = std::fill_n(out, cellWidth, colors[x]);
         }
         const int top0 = y * py;
         const int cellBottom = std::min(top0 + m_rowHeight, cellsHeight);
         for (int line = top0; line < cellBottom; ++line)
             std::memcpy(bits + line * stride, m_scanline.data(), lineBytes);
-        if (m_gridLines && cellBottom < cellsHeight)
+        if (lines && cellBottom < cellsHeight)
             std::fill_n(reinterpret_cast<QRgb*>(bits + cellBottom * stride), cellsWidth, lineRgb);
     }
     painter.drawImage(0, 0, m_frame);
@@ -353,7 +365,7 @@ void DrawGrid::mousePressEvent(QMouseEvent* event)
     m_dragging = true;
     m_pointer = pos;
     m_autoScrollTimer->start();
-    selectCell(cell->x(), cell->y());
+    selectCell(cell->x(), cell->y(), Reveal::Scroll);
 }
 
 void DrawGrid::mouseDoubleClickEvent(QMouseEvent* event)
@@ -374,7 +386,7 @@ void DrawGrid::mouseMoveEvent(QMouseEvent* event)
     m_pointer = event->position().toPoint();
     const std::optional<QPoint> cell = cellAt(m_pointer);
     if (cell && (cell->x() != m_col || cell->y() != m_row))
-        selectCell(cell->x(), cell->y());
+        selectCell(cell->x(), cell->y(), Reveal::Scroll);
 }
 
 void DrawGrid::mouseReleaseEvent(QMouseEvent* event)
@@ -385,7 +397,7 @@ void DrawGrid::mouseReleaseEvent(QMouseEvent* event)
     stopDragging();
     const std::optional<QPoint> cell = cellAt(event->position().toPoint());
     if (cell && (cell->x() != m_col || cell->y() != m_row))
-        selectCell(cell->x(), cell->y());
+        selectCell(cell->x(), cell->y(), Reveal::Scroll);
 }
 
 void DrawGrid::stopDragging()
@@ -409,7 +421,7 @@ void DrawGrid::autoScrollStep()
     else if (m_pointer.y() >= visibleRowCount() * pitchY())
         row = std::min(m_rowCount - 1, row + 1);
     if (col != m_col || row != m_row)
-        selectCell(col, row);
+        selectCell(col, row, Reveal::Scroll);
 }
 
 void DrawGrid::wheelEvent(QWheelEvent* event)
@@ -425,12 +437,12 @@ void DrawGrid::wheelEvent(QWheelEvent* event)
     while (m_wheelDelta >= wheelNotch) {
         m_wheelDelta -= wheelNotch;
         if (m_row > 0)
-            selectCell(m_col, m_row - 1);
+            selectCell(m_col, m_row - 1, Reveal::Scroll);
     }
     while (m_wheelDelta <= -wheelNotch) {
         m_wheelDelta += wheelNotch;
         if (m_row < m_rowCount - 1)
-            selectCell(m_col, m_row + 1);
+            selectCell(m_col, m_row + 1, Reveal::Scroll);
     }
 }
 
@@ -445,8 +457,6 @@ void DrawGrid::keyPressEvent(QKeyEvent* event)
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    const int lastCol = m_colCount - 1;
-    const int lastRow = m_rowCount - 1;
     const int colPage = std::max(1, visibleColCount() - 1);
     const int rowPage = std::max(1, visibleRowCount() - 1);
     int col = m_col;
@@ -455,70 +465,51 @@ void DrawGrid::keyPressEvent(QKeyEvent* event)
     int dTop = 0;
     switch (event->key()) {
     case Qt::Key_Left:
-        if (ctrl) {
-            col = std::max(0, col - colPage);
-            dLeft = -colPage;
-        } else {
-            col = std::max(0, col - 1);
-        }
+    case Qt::Key_Right: {
+        const int step = (event->key() == Qt::Key_Left ? -1 : 1) * (ctrl ? colPage : 1);
+        col += step;
+        dLeft = ctrl ? step : 0;
         break;
-    case Qt::Key_Right:
-        if (ctrl) {
-            col = std::min(lastCol, col + colPage);
-            dLeft = colPage;
-        } else {
-            col = std::min(lastCol, col + 1);
-        }
-        break;
+    }
     case Qt::Key_Up:
-        if (ctrl) {
-            verticalScrollBar()->setValue(topRow() - 1);
+    case Qt::Key_Down: {
+        const int step = event->key() == Qt::Key_Up ? -1 : 1;
+        if (ctrl) { // scrolls only
+            verticalScrollBar()->setValue(topRow() + step);
             event->accept();
             return;
         }
-        row = std::max(0, row - 1);
+        row += step;
         break;
-    case Qt::Key_Down:
-        if (ctrl) {
-            verticalScrollBar()->setValue(topRow() + 1);
-            event->accept();
-            return;
-        }
-        row = std::min(lastRow, row + 1);
-        break;
+    }
     case Qt::Key_Home:
         col = 0;
-        if (ctrl)
-            row = 0;
+        row = ctrl ? 0 : row;
         break;
     case Qt::Key_End:
-        col = lastCol;
-        if (ctrl)
-            row = lastRow;
+        col = m_colCount - 1;
+        row = ctrl ? m_rowCount - 1 : row;
         break;
     case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const bool up = event->key() == Qt::Key_PageUp;
         if (ctrl) {
-            row = topRow();
+            row = up ? topRow() : topRow() + visibleRowCount() - 1;
         } else {
-            row = std::max(0, row - rowPage);
-            dTop = -rowPage;
+            dTop = up ? -rowPage : rowPage;
+            row += dTop;
         }
         break;
-    case Qt::Key_PageDown:
-        if (ctrl) {
-            row = topRow() + visibleRowCount() - 1;
-        } else {
-            row = std::min(lastRow, row + rowPage);
-            dTop = rowPage;
-        }
-        break;
+    }
     default:
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
     event->accept();
+    col = std::clamp(col, 0, m_colCount - 1);
+    row = std::clamp(row, 0, m_rowCount - 1);
     if (col != m_col || row != m_row)
-        selectCell(col, row, dLeft, dTop);
+        selectCell(col, row, Reveal::Scroll, dLeft, dTop);
 }
 
 } // namespace zarvel::ui

@@ -115,11 +115,15 @@ private:
     int fittingCols() const;
     int fittingRows() const;
 
-    // Asks the owner, then makes the cell current. A user's move of the current cell
-    // that also shifts the view by (dLeft, dTop) cells, as the page keys do.
-    bool selectCell(int col, int row, int dLeft = 0, int dTop = 0);
-    // Makes a cell current without asking; keeps it in view.
-    void moveCurrent(int col, int row);
+    // Whether a new current cell is scrolled into view. The mouse leaves the view where
+    // it is: scrolling under a pointer that has not moved would put another cell under
+    // it (the auto-scroll steps do the scrolling while the button is held).
+    enum class Reveal { Scroll, Stay };
+    // Asks the owner, then makes the cell current; the page keys also shift the view by
+    // (dLeft, dTop) cells.
+    bool selectCell(int col, int row, Reveal reveal, int dLeft = 0, int dTop = 0);
+    // Makes a cell current without asking.
+    void moveCurrent(int col, int row, Reveal reveal);
     void scrollToCell(int left, int top);
     void ensureVisible(int col, int row);
     void updateScrollBars();
