@@ -6,6 +6,8 @@
 #include "ui/controls/DrawGrid.h"
 
 #include <QApplication>
+
+#include <vector>
 #include <QImage>
 #include <QPainter>
 #include <QPaintEvent>
@@ -48,12 +50,16 @@ void setUpGrid(DrawGrid& grid, const Bitmap& item, int zoom, bool decide = true)
     grid.setDefaultRowHeight(zoom);
     grid.setGridLines(zoom >= 5 && zoom < 20);
     if (decide) {
-        grid.onDrawCell = [&item](int col, int row, TColor& fill) {
-            const TColor pixel = item.pixel(col, row);
-            if (pixel == zarvel::core::clWhite)
-                return false;
-            fill = pixel;
-            return true;
+        grid.onDrawCell = [&item, pixels = std::vector<TColor>(std::size_t(item.width()))](
+                              int row, int col, int count, TColor* fills, bool* changed) mutable {
+            item.readRow(row, pixels.data());
+            for (int i = 0; i < count && col + i < item.width(); ++i) {
+                const TColor pixel = pixels[std::size_t(col + i)];
+                if (pixel != zarvel::core::clWhite) {
+                    fills[i] = pixel;
+                    changed[i] = true;
+                }
+            }
         };
     }
     grid.show();

@@ -1,8 +1,13 @@
 #include "core/Bitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zarvel::core {
 
@@ -148,30 +153,45 @@ void Bitmap::prepareFormat()
     m_nearestColor.fill(clInvalid);
 }
 
-std::uint8_t Bitmap::nearestIndex(TColor color)
+// Each entry is ranked by distance * 256 + index (at most 3 * 255^2 * 256 + 255, below 2^31),
+// so the least rank is the least distance with the lowest index among equals; an exact
+// match has distance 0.
+std::uint8_t Bitmap::searchNearest(TColor color) const
 {
-    color &= kColorMask;
-    const std::size_t slot = (color * 0x9E3779B1u) >> 24;
-    if (m_nearestColor[slot] == color)
-        return m_nearestIndex[slot];
     const std::size_t count = std::min(m_format.palette.size(), m_colorOfIndex.size());
-    std::size_t best = 0;
-    std::uint32_t bestDistance = 0xFFFFFFFF;
+    const TColor* entries = m_colorOfIndex.data();
     const int r = redOf(color), g = greenOf(color), b = blueOf(color);
-    for (std::size_t i = 0; i < count; ++i) {
-        const TColor p = m_colorOfIndex[i];
-        const int dr = redOf(p) - r, dg = greenOf(p) - g, db = blueOf(p) - b;
-        const std::uint32_t distance = std::uint32_t(dr * dr + dg * dg + db * db);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = i;
-            if (distance == 0)
-                break;
-        }
+    std::int32_t best = INT32_MAX;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four entries at a time: bytes widened to 16 bits, squared and summed in pairs.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i target = _mm_setr_epi16(short(r), short(g), short(b), 0, short(r), short(g), short(b), 0);
+    __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+    __m128i bestRanks = _mm_set1_epi32(INT32_MAX);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + i));
+        const __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(four, zero), target);
+        const __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(four, zero), target);
+        const __m128 lowSums = _mm_castsi128_ps(_mm_madd_epi16(low, low));   // rg0 b0 rg1 b1
+        const __m128 highSums = _mm_castsi128_ps(_mm_madd_epi16(high, high)); // rg2 b2 rg3 b3
+        const __m128i rg = _mm_castps_si128(_mm_shuffle_ps(lowSums, highSums, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i bb = _mm_castps_si128(_mm_shuffle_ps(lowSums, highSums, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128i ranks = _mm_add_epi32(_mm_slli_epi32(_mm_add_epi32(rg, bb), 8), index);
+        const __m128i less = _mm_cmplt_epi32(ranks, bestRanks);
+        bestRanks = _mm_or_si128(_mm_and_si128(less, ranks), _mm_andnot_si128(less, bestRanks));
+        index = _mm_add_epi32(index, _mm_set1_epi32(4));
     }
-    m_nearestColor[slot] = color;
-    m_nearestIndex[slot] = static_cast<std::uint8_t>(best);
-    return static_cast<std::uint8_t>(best);
+    alignas(16) std::int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), bestRanks);
+    best = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+#endif
+    for (; i < count; ++i) {
+        const TColor p = entries[i];
+        const int dr = redOf(p) - r, dg = greenOf(p) - g, db = blueOf(p) - b;
+        best = std::min(best, ((dr * dr + dg * dg + db * db) << 8) + std::int32_t(i));
+    }
+    return count == 0 ? 0 : static_cast<std::uint8_t>(best & 0xFF);
 }
 
 std::uint32_t Bitmap::encode(TColor color)
@@ -258,10 +278,8 @@ void Bitmap::storeRaw(int x, int y, std::uint32_t raw)
     }
 }
 
-TColor Bitmap::pixel(int x, int y) const
+TColor Bitmap::storedPixel(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
-        return clInvalid;
     const std::uint32_t raw = rawAt(x, y);
     const int bpp = m_format.bitsPerPixel;
     if (isPaletteDepth(bpp))
@@ -271,11 +289,8 @@ TColor Bitmap::pixel(int x, int y) const
     return decodeMasked(raw);
 }
 
-void Bitmap::setPixel(int x, int y, TColor color)
+void Bitmap::storePixel(int x, int y, TColor color)
 {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
-        return;
-    dropOriginalRle();
     storeRaw(x, y, encode(color));
 }
 
@@ -286,10 +301,17 @@ void Bitmap::readSpan(int y, int x0, int count, TColor* out) const
     switch (m_format.bitsPerPixel) {
     case 1:
     case 2:
-    case 4:
-        for (int i = 0; i < count; ++i)
-            out[i] = lut[rawAt(x0 + i, y)];
+    case 4: {
+        const int bits = m_format.bitsPerPixel;
+        const int perByte = 8 / bits;
+        const unsigned valueMask = (1u << bits) - 1;
+        for (int i = 0; i < count; ++i) {
+            const int x = x0 + i;
+            const int shift = 8 - bits * (x % perByte + 1);
+            out[i] = lut[(row[x / perByte] >> shift) & valueMask];
+        }
         return;
+    }
     case 8: {
         const std::uint8_t* p = row + x0;
         for (int i = 0; i < count; ++i)
@@ -377,9 +399,35 @@ void Bitmap::drawTransparent(const Bitmap& source, int x, int y)
     const long long bottom = std::min<long long>(m_height, static_cast<long long>(y) + source.m_height);
     if (left >= right || top >= bottom)
         return;
+    std::size_t written = 0;
+    if (source.m_format.bitsPerPixel == 8 && m_plain32) {
+        // The usual case, a palette sprite onto the preview: the stored value of every
+        // palette entry once, then one table look-up a pixel.
+        std::uint32_t stored[256];
+        bool opaque[256];
+        for (std::size_t i = 0; i < 256; ++i) {
+            const TColor c = source.m_colorOfIndex[i];
+            opaque[i] = c != clWhite;
+            stored[i] = swapRedBlue(c) | m_format.alphaMask;
+        }
+        const int count = static_cast<int>(right - left);
+        for (long long dy = top; dy < bottom; ++dy) {
+            const std::uint8_t* from = source.m_bits.data() + std::size_t(dy - y) * source.m_stride + std::size_t(left - x);
+            std::uint8_t* to = m_bits.data() + std::size_t(dy) * m_stride + 4 * std::size_t(left);
+            for (int i = 0; i < count; ++i) {
+                const std::uint8_t index = from[i];
+                if (opaque[index]) {
+                    store32(to + 4 * i, stored[index]);
+                    ++written;
+                }
+            }
+        }
+        if (written != 0)
+            dropOriginalRle();
+        return;
+    }
     constexpr int kChunk = 256;
     TColor buffer[kChunk];
-    std::size_t written = 0;
     for (long long dy = top; dy < bottom; ++dy) {
         const int sy = static_cast<int>(dy - y);
         for (long long dx = left; dx < right; dx += kChunk) {

@@ -68,9 +68,25 @@ public:
     const PixelFormat& format() const { return m_format; }
 
     // Colour of a pixel; clInvalid outside the image.
-    TColor pixel(int x, int y) const;
+    TColor pixel(int x, int y) const
+    {
+        if (unsigned(x) >= unsigned(m_width) || unsigned(y) >= unsigned(m_height))
+            return clInvalid;
+        if (m_format.bitsPerPixel == 8) // the usual sprite storage, kept inline for pixel loops
+            return m_colorOfIndex[m_bits[std::size_t(y) * m_stride + std::size_t(x)]];
+        return storedPixel(x, y);
+    }
     // Writes one pixel; outside the image nothing happens.
-    void setPixel(int x, int y, TColor color);
+    void setPixel(int x, int y, TColor color)
+    {
+        if (unsigned(x) >= unsigned(m_width) || unsigned(y) >= unsigned(m_height))
+            return;
+        dropOriginalRle();
+        if (m_format.bitsPerPixel == 8)
+            m_bits[std::size_t(y) * m_stride + std::size_t(x)] = nearestIndex(color);
+        else
+            storePixel(x, y, color);
+    }
     // Fills the rectangle left..right-1, top..bottom-1, clipped to the image.
     void fillRect(int left, int top, int right, int bottom, TColor color);
     // Every pixel that is exactly `from` becomes `to`; returns how many changed.
@@ -110,7 +126,20 @@ private:
     void dropOriginalRle() { if (!m_originalRle.empty()) m_originalRle = {}; }
     void prepareFormat();
     std::uint32_t encode(TColor color);
-    std::uint8_t nearestIndex(TColor color);
+    TColor storedPixel(int x, int y) const;
+    void storePixel(int x, int y, TColor color);
+    // The palette entry a colour is stored as, remembered for the colours last stored.
+    std::uint8_t nearestIndex(TColor color)
+    {
+        color &= 0x00FFFFFF;
+        const std::size_t slot = (color * 0x9E3779B1u) >> 24;
+        if (m_nearestColor[slot] != color) {
+            m_nearestColor[slot] = color;
+            m_nearestIndex[slot] = searchNearest(color);
+        }
+        return m_nearestIndex[slot];
+    }
+    std::uint8_t searchNearest(TColor color) const;
     TColor decodeMasked(std::uint32_t value) const;
     std::uint32_t rawAt(int x, int y) const;
     void storeRaw(int x, int y, std::uint32_t raw);

@@ -126,7 +126,14 @@ private:
             return;
         std::uint8_t* r = row(y);
         if (m_bitsPerPixel == 8) {
-            std::memset(r + x, value, std::size_t(n));
+            // Runs are mostly short: eight bytes a store beats a call's start-up cost.
+            std::uint8_t* p = r + x;
+            const std::uint64_t pattern = value * 0x0101010101010101ull;
+            int left = n;
+            for (; left >= 8; left -= 8, p += 8)
+                std::memcpy(p, &pattern, 8);
+            for (; left > 0; --left)
+                *p++ = value;
         } else {
             for (int i = 0; i < n; ++i)
                 put4(r, x + i, (i & 1) ? (value & 0x0F) : (value >> 4));
@@ -311,9 +318,17 @@ Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
         throw failures::streamReadError();
     Bitmap bitmap(w, ht, format, Bitmap::Uninitialised{});
     std::uint8_t* bits = bitmap.m_bits.data();
-    const std::uint8_t* src = data + offBits;
-    for (int r = 0; r < ht; ++r, src += stride) {
-        std::uint8_t* dst = bits + std::size_t(topDown ? r : ht - 1 - r) * stride;
+    const std::uint8_t* pixels = data + offBits;
+    const std::size_t total = stride * std::size_t(ht);
+    if (topDown && size - offBits >= total) {
+        std::memcpy(bits, pixels, total); // the same layout as the storage
+        return bitmap;
+    }
+    // Storage rows in ascending order, each from its file row.
+    for (int r = 0; r < ht; ++r) {
+        const std::size_t fileRow = std::size_t(topDown ? r : ht - 1 - r);
+        const std::uint8_t* src = pixels + fileRow * stride;
+        std::uint8_t* dst = bits + std::size_t(r) * stride;
         const std::size_t available = std::min(stride, size - std::size_t(src - data));
         std::memcpy(dst, src, available);
         if (available < stride)

@@ -210,7 +210,9 @@ void TForm1::connectHandlers()
     for (const auto& [button, handler] : buttons)
         button->onClick = on(handler);
 
-    DrawGrid1->onDrawCell = [this](int col, int row, core::TColor& fill) { return DrawGrid1DrawCell(col, row, fill); };
+    DrawGrid1->onDrawCell = [this](int row, int col, int count, core::TColor* fills, bool* changed) {
+        DrawGrid1DrawCell(row, col, count, fills, changed);
+    };
     DrawGrid1->onSelectCell = [this](int col, int row) {
         bool accepted = true;
         handle([&] { accepted = DrawGrid1SelectCell(col, row); });

@@ -120,7 +120,8 @@ public:
     void BtnSaveClick();
 
     // ---- grid, tools and undo ----
-    bool DrawGrid1DrawCell(int col, int row, core::TColor& fill);
+    // Decides the fills of `count` cells of grid row `row` from column `col` on.
+    void DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills, bool* changed);
     bool DrawGrid1SelectCell(int col, int row);
     void DrawGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void sbzoominClick();
@@ -163,6 +164,7 @@ private:
     bool itemLoaded() const { return !ItemFile.empty(); }
 
     std::string m_programFolder;
+    std::vector<core::TColor> m_pixelRow; // one row of pixels, read for the grid
     Dialogs& m_dialogs;
 };
 

@@ -8,25 +8,44 @@
 #include "ui/controls/ImageView.h"
 #include "ui/controls/SpeedButton.h"
 
+#include <algorithm>
+
 namespace zarvel::ui {
 
-bool TForm1::DrawGrid1DrawCell(int col, int row, core::TColor& fill)
+void TForm1::DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills, bool* changed)
 {
-    bool changed = false;
-    if (sbShowPuppy->isDown()) {
-        // Cells outside the preview read no colour and keep the prepared one.
-        const core::TColor under = Image1->picture().pixel(ItemX + col, ItemY + row);
-        if (under != core::clInvalid && under != BackColor) {
-            fill = under;
-            changed = true;
+    // Show-through: the preview pixel under the item, where it differs from BackColor.
+    // Cells outside the preview keep the prepared colour.
+    const core::Bitmap& shown = Image1->picture();
+    const long long previewY = static_cast<long long>(ItemY) + row;
+    if (sbShowPuppy->isDown() && previewY >= 0 && previewY < shown.height()) {
+        m_pixelRow.resize(static_cast<std::size_t>(shown.width()));
+        shown.readRow(static_cast<int>(previewY), m_pixelRow.data());
+        for (int i = 0; i < count; ++i) {
+            const long long previewX = static_cast<long long>(ItemX) + col + i;
+            if (previewX < 0 || previewX >= shown.width())
+                continue;
+            const core::TColor under = m_pixelRow[static_cast<std::size_t>(previewX)];
+            if (under != BackColor) {
+                fills[i] = under;
+                changed[i] = true;
+            }
         }
     }
-    const core::TColor pixel = ImageItem->picture().pixel(col, row);
-    if (pixel != core::clWhite && pixel != core::clInvalid) {
-        fill = pixel;
-        changed = true;
+    // The item pixel wins where it is not white.
+    const core::Bitmap& item = ImageItem->picture();
+    if (row < 0 || row >= item.height())
+        return;
+    m_pixelRow.resize(static_cast<std::size_t>(item.width()));
+    item.readRow(row, m_pixelRow.data());
+    const int end = std::min(count, item.width() - col);
+    for (int i = std::max(0, -col); i < end; ++i) {
+        const core::TColor pixel = m_pixelRow[static_cast<std::size_t>(col + i)];
+        if (pixel != core::clWhite) {
+            fills[i] = pixel;
+            changed[i] = true;
+        }
     }
-    return changed;
 }
 
 bool TForm1::DrawGrid1SelectCell(int col, int row)

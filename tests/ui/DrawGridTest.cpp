@@ -20,6 +20,15 @@ namespace {
 
 using Log = std::vector<std::string>;
 
+// A row callback made of a decision for each single cell.
+auto cellByCell(std::function<bool(int col, int row, TColor& fill)> decide)
+{
+    return [decide](int row, int col, int count, TColor* fills, bool* changed) {
+        for (int i = 0; i < count; ++i)
+            changed[i] = decide(col + i, row, fills[i]);
+    };
+}
+
 std::string buttonName(Qt::MouseButton button)
 {
     switch (button) {
@@ -28,6 +37,13 @@ std::string buttonName(Qt::MouseButton button)
     case Qt::MiddleButton: return "middle";
     default: return "other";
     }
+}
+
+std::string xy(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+std::string sel(int col, int row) { return "select " + xy(col, row); }
+std::string down(QPoint p, Qt::MouseButton b = Qt::LeftButton)
+{
+    return "down " + buttonName(b) + " " + xy(p.x(), p.y());
 }
 
 // The colour a grabbed pixel must have for a 0x00BBGGRR colour.
@@ -48,12 +64,15 @@ protected:
         grid.setDefaultRowHeight(10);
         grid.resize(97, 87);
         grid.show();
+        ASSERT_GE(grid.visibleColCount(), 5);
+        ASSERT_GE(grid.visibleRowCount(), 5);
+        ASSERT_LT(grid.visibleColCount() * 10, vp()->width());
+        ASSERT_LT(grid.visibleRowCount() * 10, vp()->height());
         grid.onMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) {
-            log.push_back("down " + buttonName(b) + " " + std::to_string(x) + "," +
-                          std::to_string(y));
+            log.push_back(down(QPoint(x, y), b));
         };
         grid.onSelectCell = [this](int c, int r) {
-            log.push_back("select " + std::to_string(c) + "," + std::to_string(r));
+            log.push_back(sel(c, r));
             return accept;
         };
     }
@@ -90,26 +109,12 @@ protected:
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(vp(), &event);
     }
-    std::string down(QPoint p, const char* button = "left") const
-    {
-        return std::string("down ") + button + " " + std::to_string(p.x()) + "," +
-               std::to_string(p.y());
-    }
     QPoint current() const { return {grid.col(), grid.row()}; }
 
     DrawGrid grid;
     Log log;
     bool accept = true;
 };
-
-TEST_F(DrawGridInput, ViewportShowsAPartlyVisibleColumnAndRow)
-{
-    // The other tests of this fixture rely on it.
-    ASSERT_GE(grid.visibleColCount(), 5);
-    ASSERT_GE(grid.visibleRowCount(), 5);
-    EXPECT_LT(grid.visibleColCount() * 10, vp()->width());
-    EXPECT_LT(grid.visibleRowCount() * 10, vp()->height());
-}
 
 TEST_F(DrawGridInput, PressDragReleaseReportOnlyTheCellsUnderReportedPositions)
 {
@@ -144,8 +149,7 @@ TEST_F(DrawGridInput, PartlyVisibleCellIsSelectedWhereItStands)
     // The view stays: the pointer, unmoved, is still over the cell it selected.
     EXPECT_EQ(grid.leftCol(), 0);
     moveHeld(inside + QPoint(1, 0));
-    EXPECT_EQ(log, (Log{down(centre(partial - 1, 2)), "select " + std::to_string(partial - 1) + ",2",
-                        "select " + std::to_string(partial) + ",2"}));
+    EXPECT_EQ(log, (Log{down(centre(partial - 1, 2)), sel(partial - 1, 2), sel(partial, 2)}));
     // Held there, right of the last whole column, the timer steps on and scrolls.
     grid.autoScrollStep();
     EXPECT_EQ(current(), QPoint(partial + 1, 2));
@@ -161,7 +165,7 @@ TEST_F(DrawGridInput, PartlyVisibleCellIsSelectedWhereItStands)
     log.clear();
     press(inside);
     release(inside);
-    EXPECT_EQ(log, (Log{down(inside), "select " + std::to_string(partial) + ",2"}));
+    EXPECT_EQ(log, (Log{down(inside), sel(partial, 2)}));
 }
 
 TEST_F(DrawGridInput, OtherPressesReportMouseDownButSelectNothing)
@@ -171,7 +175,7 @@ TEST_F(DrawGridInput, OtherPressesReportMouseDownButSelectNothing)
     release(centre(1, 1), Qt::RightButton);
     press(centre(1, 2), Qt::MiddleButton);
     release(centre(1, 2), Qt::MiddleButton);
-    EXPECT_EQ(log, (Log{down(centre(1, 1), "right"), down(centre(1, 2), "middle")}));
+    EXPECT_EQ(log, (Log{down(centre(1, 1), Qt::RightButton), down(centre(1, 2), Qt::MiddleButton)}));
     EXPECT_EQ(current(), QPoint(3, 3));
     EXPECT_FALSE(grid.autoScrollTimer()->isActive());
 
@@ -266,8 +270,7 @@ TEST_F(DrawGridInput, KeysMoveTheCurrentCell)
         if (c.to == c.from)
             EXPECT_TRUE(log.empty());
         else
-            EXPECT_EQ(log, (Log{"select " + std::to_string(c.to.x()) + "," +
-                                std::to_string(c.to.y())}));
+            EXPECT_EQ(log, Log{sel(c.to.x(), c.to.y())});
     }
 
     // Page Down moves the view with the cell; Ctrl+Down only scrolls.
@@ -375,7 +378,7 @@ TEST(DrawGridRender, EveryPixelShowsItsCellLineOrBackground)
         };
         // The current cell (0, 0) has its own test.
         const QRect currentArea = grid.cellRect(0, 0).adjusted(-1, -1, 1, 1);
-        grid.onDrawCell = [&](int col, int row, TColor& fill) {
+        grid.onDrawCell = cellByCell([&](int col, int row, TColor& fill) {
             if (col != 0 || row != 0) {
                 EXPECT_EQ(fill, c.background);
             }
@@ -383,7 +386,7 @@ TEST(DrawGridRender, EveryPixelShowsItsCellLineOrBackground)
                 return false;
             fill = cellColor(col, row);
             return true;
-        };
+        });
         const QImage image = grid.viewport()->grab().toImage();
         const int pitch = c.zoom + (c.lines ? 1 : 0);
         int wrong = 0;
@@ -409,24 +412,8 @@ TEST(DrawGridRender, EveryPixelShowsItsCellLineOrBackground)
     }
 }
 
-TEST(DrawGridRender, ColoursKeepRedInTheLowByte)
-{
-    DrawGrid grid;
-    grid.resize(100, 100);
-    grid.show();
-    grid.setDefaultColWidth(10);
-    grid.setDefaultRowHeight(10);
-    grid.onDrawCell = [](int col, int, TColor& fill) {
-        if (col != 1)
-            return false;
-        fill = 0x0080FF; // orange
-        return true;
-    };
-    const QImage image = grid.viewport()->grab().toImage();
-    EXPECT_EQ(image.pixelColor(15, 5), QColor(255, 128, 0));
-}
-
-// The current cell's 3-pixel outline and its inside, by what the owner made of its fill.
+// The current cell's 3-pixel outline and its inside, by what the owner made of its fill;
+// the fixed colours also pin red to the low byte of a colour.
 TEST(DrawGridRender, CurrentCellOutlineFollowsTheFill)
 {
     struct Case {
@@ -451,14 +438,14 @@ TEST(DrawGridRender, CurrentCellOutlineFollowsTheFill)
         grid.setGridLines(true);
         grid.setCurrentCell(1, 1);
         TColor prepared = 0;
-        grid.onDrawCell = [&](int col, int row, TColor& fill) {
+        grid.onDrawCell = cellByCell([&](int col, int row, TColor& fill) {
             if (col != 1 || row != 1)
                 return false;
             prepared = fill;
             if (c.change)
                 fill = c.fill;
             return c.change;
-        };
+        });
         const QImage image = grid.viewport()->grab().toImage();
         EXPECT_EQ(prepared, grid.highlightColor());
         const QRect r = grid.cellRect(1, 1);
@@ -486,10 +473,10 @@ TEST(DrawGridRender, FocusRectangleDotsTheCurrentCellsEdge)
     grid.setDefaultColWidth(10);
     grid.setDefaultRowHeight(10);
     grid.setCurrentCell(1, 1);
-    grid.onDrawCell = [](int, int, TColor& fill) {
+    grid.onDrawCell = cellByCell([](int, int, TColor& fill) {
         fill = 0x000000; // outline pure red
         return true;
-    };
+    });
     grid.show();
     grid.activateWindow();
     grid.setFocus();

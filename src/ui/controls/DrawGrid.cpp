@@ -19,20 +19,14 @@
 
 namespace zarvel::ui {
 
-namespace {
-
 constexpr int autoScrollIntervalMs = 60;
-constexpr int wheelNotch = 120;
-
-} // namespace
+constexpr int wheelNotch = 120; // angle delta of one notch of the wheel
 
 DrawGrid::DrawGrid(QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_autoScrollTimer(new QTimer(this))
 {
     setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Every pixel of the viewport is painted by paintEvent.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
@@ -203,10 +197,8 @@ void DrawGrid::updateScrollBars()
     const int rows = fittingRows();
     horizontalScrollBar()->setRange(0, std::max(0, m_colCount - cols));
     horizontalScrollBar()->setPageStep(cols);
-    horizontalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setRange(0, std::max(0, m_rowCount - rows));
     verticalScrollBar()->setPageStep(rows);
-    verticalScrollBar()->setSingleStep(1);
 }
 
 void DrawGrid::layoutChanged()
@@ -256,6 +248,11 @@ void DrawGrid::paintEvent(QPaintEvent*)
     if (m_frame.width() != cellsWidth || m_frame.height() != cellsHeight)
         m_frame = QImage(cellsWidth, cellsHeight, QImage::Format_RGB32);
     m_rowColors.resize(std::size_t(cols));
+    m_rowFills.resize(std::size_t(cols));
+    if (m_rowChangedSize < std::size_t(cols)) {
+        m_rowChanged = std::make_unique<bool[]>(std::size_t(cols));
+        m_rowChangedSize = std::size_t(cols);
+    }
     m_scanline.resize(std::size_t(cols) * std::size_t(px));
     uchar* const bits = m_frame.bits();
     const qsizetype stride = m_frame.bytesPerLine();
@@ -272,17 +269,21 @@ void DrawGrid::paintEvent(QPaintEvent*)
     bool currentChanged = false;
     for (int y = 0; y < rows; ++y) {
         QRgb* const colors = m_rowColors.data();
-        for (int x = 0; x < cols; ++x) {
-            core::TColor fill = background;
-            if (x == currentX && y == currentY) {
-                fill = highlight;
-                currentChanged = decide && onDrawCell(left + x, top + y, fill);
-                currentFill = fill;
-            } else if (decide) {
-                onDrawCell(left + x, top + y, fill);
-            }
-            colors[x] = toQRgb(fill);
+        core::TColor* const fills = m_rowFills.data();
+        bool* const changed = m_rowChanged.get();
+        std::fill_n(fills, cols, background);
+        std::fill_n(changed, cols, false);
+        const bool currentRow = y == currentY && currentX >= 0 && currentX < cols;
+        if (currentRow)
+            fills[currentX] = highlight;
+        if (decide)
+            onDrawCell(top + y, left, cols, fills, changed);
+        if (currentRow) {
+            currentFill = fills[currentX];
+            currentChanged = changed[currentX];
         }
+        for (int x = 0; x < cols; ++x)
+            colors[x] = toQRgb(fills[x]);
         QRgb* out = m_scanline.data();
         if (lines) {
             for (int x = 0; x < cols; ++x) {
@@ -353,29 +354,29 @@ void DrawGrid::hideEvent(QHideEvent* event)
 
 void DrawGrid::mousePressEvent(QMouseEvent* event)
 {
-    const QPoint pos = event->position().toPoint();
-    if (onMouseDown)
-        onMouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
-    event->accept();
-    if (event->button() != Qt::LeftButton)
-        return;
-    const std::optional<QPoint> cell = cellAt(pos);
-    if (!cell)
+    reportPress(event);
+    const std::optional<QPoint> cell = cellAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !cell)
         return;
     m_dragging = true;
-    m_pointer = pos;
+    m_pointer = event->position().toPoint();
     m_autoScrollTimer->start();
-    selectCell(cell->x(), cell->y(), Reveal::Scroll);
+    selectCell(cell->x(), cell->y(), Reveal::Stay);
 }
 
 void DrawGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The second press of a double click: reported as a press, selects nothing and
-    // starts no drag.
+    // The second press of a double click: reported, but it selects nothing and starts
+    // no drag.
+    reportPress(event);
+}
+
+void DrawGrid::reportPress(QMouseEvent* event)
+{
+    event->accept();
     const QPoint pos = event->position().toPoint();
     if (onMouseDown)
         onMouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
-    event->accept();
 }
 
 void DrawGrid::mouseMoveEvent(QMouseEvent* event)
@@ -384,9 +385,7 @@ void DrawGrid::mouseMoveEvent(QMouseEvent* event)
     if (!m_dragging)
         return;
     m_pointer = event->position().toPoint();
-    const std::optional<QPoint> cell = cellAt(m_pointer);
-    if (cell && (cell->x() != m_col || cell->y() != m_row))
-        selectCell(cell->x(), cell->y(), Reveal::Scroll);
+    selectOtherCellAt(m_pointer);
 }
 
 void DrawGrid::mouseReleaseEvent(QMouseEvent* event)
@@ -395,9 +394,14 @@ void DrawGrid::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !m_dragging)
         return;
     stopDragging();
-    const std::optional<QPoint> cell = cellAt(event->position().toPoint());
-    if (cell && (cell->x() != m_col || cell->y() != m_row))
-        selectCell(cell->x(), cell->y(), Reveal::Scroll);
+    selectOtherCellAt(event->position().toPoint());
+}
+
+void DrawGrid::selectOtherCellAt(QPoint pos)
+{
+    const std::optional<QPoint> cell = cellAt(pos);
+    if (cell && *cell != QPoint(m_col, m_row))
+        selectCell(cell->x(), cell->y(), Reveal::Stay);
 }
 
 void DrawGrid::stopDragging()

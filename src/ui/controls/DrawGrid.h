@@ -9,6 +9,7 @@
 #include <QRect>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -72,10 +73,12 @@ public:
     // partly or wholly outside the viewport.
     QRect cellRect(int col, int row) const;
 
-    // Decides one cell's colour on every repaint. `fill` arrives as the prepared colour
-    // (the highlight colour for the current cell, the background colour otherwise);
-    // returns true when it changed `fill`.
-    std::function<bool(int col, int row, core::TColor& fill)> onDrawCell;
+    // Decides the colours of `count` cells of one row, from column `col` on, on every
+    // repaint (a row at a time, so that the owner can read its pixels in runs). Each fill
+    // arrives as the prepared colour (the highlight colour for the current cell, the
+    // background colour otherwise) and each `changed` flag false; the owner sets the flag
+    // of every fill it changes.
+    std::function<void(int row, int col, int count, core::TColor* fills, bool* changed)> onDrawCell;
     // The user makes a cell current; returning false refuses and keeps the old one.
     std::function<bool(int col, int row)> onSelectCell;
     // Every press of a mouse button on the grid, before it makes any cell current.
@@ -124,6 +127,9 @@ private:
     bool selectCell(int col, int row, Reveal reveal, int dLeft = 0, int dTop = 0);
     // Makes a cell current without asking.
     void moveCurrent(int col, int row, Reveal reveal);
+    // The pointer's part: report a press; select the cell under it if not current.
+    void reportPress(QMouseEvent* event);
+    void selectOtherCellAt(QPoint viewportPos);
     void scrollToCell(int left, int top);
     void ensureVisible(int col, int row);
     void updateScrollBars();
@@ -148,6 +154,9 @@ private:
     // and that row widened to pixels.
     QImage m_frame;
     std::vector<QRgb> m_rowColors;
+    std::vector<core::TColor> m_rowFills;
+    std::unique_ptr<bool[]> m_rowChanged;
+    std::size_t m_rowChangedSize = 0;
     std::vector<QRgb> m_scanline;
 };
 
