@@ -15,13 +15,6 @@ namespace {
 
 constexpr TColor kColorMask = 0x00FFFFFF;
 
-// TColor (0x00BBGGRR) <-> the B, G, R byte order of 24- and 32-bit storage read as a
-// little-endian number (0x00RRGGBB). The swap is its own inverse.
-inline std::uint32_t swapRedBlue(std::uint32_t v)
-{
-    return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
-}
-
 inline std::uint16_t load16(const std::uint8_t* p)
 {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -33,8 +26,6 @@ inline std::uint32_t load32(const std::uint8_t* p)
     std::memcpy(&v, p, 4);
     return v; // the storage is little-endian, as is every target we build for
 }
-
-inline void store32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
 
 int lowestBit(std::uint32_t mask)
 {
@@ -349,167 +340,6 @@ void Bitmap::readRow(int y, TColor* out) const
     if (y < 0 || y >= m_height)
         return;
     readSpan(y, 0, m_width, out);
-}
-
-std::size_t Bitmap::writeSpanOpaque(int y, int x0, int count, const TColor* colors)
-{
-    std::size_t written = 0;
-    if (m_plain32) {
-        std::uint8_t* p = m_bits.data() + std::size_t(y) * m_stride + 4 * std::size_t(x0);
-        const std::uint32_t alpha = m_format.alphaMask;
-        for (int i = 0; i < count; ++i) {
-            if (colors[i] != clWhite) {
-                store32(p + 4 * i, swapRedBlue(colors[i] & kColorMask) | alpha);
-                ++written;
-            }
-        }
-    } else if (m_format.bitsPerPixel == 24) {
-        std::uint8_t* p = m_bits.data() + std::size_t(y) * m_stride + 3 * std::size_t(x0);
-        for (int i = 0; i < count; ++i, p += 3) {
-            const TColor c = colors[i];
-            if (c != clWhite) {
-                p[0] = blueOf(c);
-                p[1] = greenOf(c);
-                p[2] = redOf(c);
-                ++written;
-            }
-        }
-    } else {
-        for (int i = 0; i < count; ++i) {
-            if (colors[i] != clWhite) {
-                storeRaw(x0 + i, y, encode(colors[i]));
-                ++written;
-            }
-        }
-    }
-    return written;
-}
-
-void Bitmap::drawTransparent(const Bitmap& source, int x, int y)
-{
-    if (&source == this) {
-        const Bitmap copy(source);
-        drawTransparent(copy, x, y);
-        return;
-    }
-    // Clip the source rectangle against this bitmap, in 64 bits so no offset overflows.
-    const long long left = std::max<long long>(0, x);
-    const long long top = std::max<long long>(0, y);
-    const long long right = std::min<long long>(m_width, static_cast<long long>(x) + source.m_width);
-    const long long bottom = std::min<long long>(m_height, static_cast<long long>(y) + source.m_height);
-    if (left >= right || top >= bottom)
-        return;
-    std::size_t written = 0;
-    if (source.m_format.bitsPerPixel == 8 && m_plain32) {
-        // The usual case, a palette sprite onto the preview: the stored value of every
-        // palette entry once, then one table look-up a pixel.
-        std::uint32_t stored[256];
-        bool opaque[256];
-        for (std::size_t i = 0; i < 256; ++i) {
-            const TColor c = source.m_colorOfIndex[i];
-            opaque[i] = c != clWhite;
-            stored[i] = swapRedBlue(c) | m_format.alphaMask;
-        }
-        const int count = static_cast<int>(right - left);
-        for (long long dy = top; dy < bottom; ++dy) {
-            const std::uint8_t* from = source.m_bits.data() + std::size_t(dy - y) * source.m_stride + std::size_t(left - x);
-            std::uint8_t* to = m_bits.data() + std::size_t(dy) * m_stride + 4 * std::size_t(left);
-            for (int i = 0; i < count; ++i) {
-                const std::uint8_t index = from[i];
-                if (opaque[index]) {
-                    store32(to + 4 * i, stored[index]);
-                    ++written;
-                }
-            }
-        }
-        if (written != 0)
-            dropOriginalRle();
-        return;
-    }
-    constexpr int kChunk = 256;
-    TColor buffer[kChunk];
-    for (long long dy = top; dy < bottom; ++dy) {
-        const int sy = static_cast<int>(dy - y);
-        for (long long dx = left; dx < right; dx += kChunk) {
-            const int count = static_cast<int>(std::min<long long>(kChunk, right - dx));
-            source.readSpan(sy, static_cast<int>(dx - x), count, buffer);
-            written += writeSpanOpaque(static_cast<int>(dy), static_cast<int>(dx), count, buffer);
-        }
-    }
-    if (written != 0)
-        dropOriginalRle();
-}
-
-void Bitmap::fillRect(int left, int top, int right, int bottom, TColor color)
-{
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, m_width);
-    bottom = std::min(bottom, m_height);
-    if (left >= right || top >= bottom)
-        return;
-    dropOriginalRle();
-    const std::uint32_t raw = encode(color);
-    const int bpp = m_format.bitsPerPixel;
-    for (int y = top; y < bottom; ++y) {
-        std::uint8_t* row = m_bits.data() + std::size_t(y) * m_stride;
-        switch (bpp) {
-        case 8:
-            std::memset(row + left, static_cast<int>(raw), std::size_t(right - left));
-            break;
-        case 32:
-            for (int x = left; x < right; ++x)
-                store32(row + 4 * std::size_t(x), raw);
-            break;
-        default:
-            for (int x = left; x < right; ++x)
-                storeRaw(x, y, raw);
-            break;
-        }
-    }
-}
-
-std::size_t Bitmap::replaceColor(TColor from, TColor to)
-{
-    if (isEmpty() || from == to || (from & ~kColorMask) != 0)
-        return 0;
-    const std::uint32_t raw = encode(to);
-    std::size_t changed = 0;
-    const int bpp = m_format.bitsPerPixel;
-    if (bpp == 8) {
-        // Per index: does it show `from`, and does it differ from what `to` stores?
-        bool hit[256];
-        for (int i = 0; i < 256; ++i)
-            hit[i] = m_colorOfIndex[std::size_t(i)] == from && std::uint32_t(i) != raw;
-        const std::uint8_t value = static_cast<std::uint8_t>(raw);
-        for (int y = 0; y < m_height; ++y) {
-            std::uint8_t* row = m_bits.data() + std::size_t(y) * m_stride;
-            for (int x = 0; x < m_width; ++x) {
-                if (hit[row[x]]) {
-                    row[x] = value;
-                    ++changed;
-                }
-            }
-        }
-    } else {
-        constexpr int kChunk = 256;
-        TColor buffer[kChunk];
-        for (int y = 0; y < m_height; ++y) {
-            for (int x0 = 0; x0 < m_width; x0 += kChunk) {
-                const int count = std::min(kChunk, m_width - x0);
-                readSpan(y, x0, count, buffer);
-                for (int i = 0; i < count; ++i) {
-                    if (buffer[i] == from && rawAt(x0 + i, y) != raw) {
-                        storeRaw(x0 + i, y, raw);
-                        ++changed;
-                    }
-                }
-            }
-        }
-    }
-    if (changed != 0)
-        dropOriginalRle();
-    return changed;
 }
 
 } // namespace zarvel::core

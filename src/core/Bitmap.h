@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -45,8 +46,10 @@ struct PixelFormat {
     std::uint32_t redMask = 0x00FF0000;   // masks as they stand in the file's pixel values
     std::uint32_t greenMask = 0x0000FF00;
     std::uint32_t blueMask = 0x000000FF;
-    std::uint32_t alphaMask = 0;
+    std::uint32_t alphaMask = 0;      // alpha is kept in the file; written pixels are opaque
     BmpHeaderKind header = BmpHeaderKind::Windows;
+    // For 16 and 32 bits without bit fields a bitmap sets the masks of the standard layout
+    // (5-5-5 and 8-8-8), so that they always describe its storage.
 
     bool operator==(const PixelFormat& other) const;
     bool operator!=(const PixelFormat& other) const { return !(*this == other); }
@@ -124,6 +127,10 @@ private:
     };
 
     void dropOriginalRle() { if (!m_originalRle.empty()) m_originalRle = {}; }
+    // TColor (0x00BBGGRR) <-> the B, G, R byte order of 24- and 32-bit storage read as a
+    // little-endian number (0x00RRGGBB). The swap is its own inverse.
+    static std::uint32_t swapRedBlue(std::uint32_t v) { return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF); }
+    static void store32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
     void prepareFormat();
     std::uint32_t encode(TColor color);
     TColor storedPixel(int x, int y) const;

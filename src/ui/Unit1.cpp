@@ -31,20 +31,6 @@ namespace {
 constexpr int kClientWidth = 699;
 constexpr int kClientHeight = 488;
 
-QIcon glyphIcon(const glyphs::Glyph& glyph)
-{
-    QIcon icon;
-    for (bool enabled : {true, false}) {
-        QPixmap pixmap(18, 18);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        glyph(painter, QRect(1, 1, 16, 16), enabled);
-        painter.end();
-        icon.addPixmap(pixmap, enabled ? QIcon::Normal : QIcon::Disabled);
-    }
-    return icon;
-}
-
 } // namespace
 
 TForm1::TForm1(const std::string& programFile, Dialogs& dialogs, QWidget* parent)
@@ -108,7 +94,7 @@ void TForm1::createControls()
     ImagePuppy->setTransparent(true);
     ImagePuppy->hide();
 
-    BtnSave = new QPushButton(glyphIcon(glyphs::floppyDisk()), QStringLiteral("Save"), this);
+    BtnSave = new QPushButton(glyphs::icon(glyphs::floppyDisk()), QStringLiteral("Save"), this);
     BtnSave->setGeometry(176, 128, 79, 25);
 
     cbAutosave = new QCheckBox(QStringLiteral("Autosave"), this);

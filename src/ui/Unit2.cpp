@@ -14,24 +14,6 @@
 
 namespace zarvel::ui {
 
-namespace {
-
-QIcon glyphIcon(const glyphs::Glyph& glyph)
-{
-    QIcon icon;
-    for (bool enabled : {true, false}) {
-        QPixmap pixmap(18, 18);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        glyph(painter, QRect(1, 1, 16, 16), enabled);
-        painter.end();
-        icon.addPixmap(pixmap, enabled ? QIcon::Normal : QIcon::Disabled);
-    }
-    return icon;
-}
-
-} // namespace
-
 TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Animationselect"));
@@ -49,9 +31,9 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint
     ListBox1->setGeometry(8, 24, 121, 233);
     ListBox2 = new ListBox(this);
     ListBox2->setGeometry(152, 24, 121, 233);
-    BitBtn1 = new QPushButton(glyphIcon(glyphs::abortCross()), QStringLiteral("Abort"), this);
+    BitBtn1 = new QPushButton(glyphs::icon(glyphs::abortCross()), QStringLiteral("Abort"), this);
     BitBtn1->setGeometry(8, 272, 75, 25);
-    BitBtn2 = new QPushButton(glyphIcon(glyphs::okTick()), QStringLiteral("OK"), this);
+    BitBtn2 = new QPushButton(glyphs::icon(glyphs::okTick()), QStringLiteral("OK"), this);
     BitBtn2->setGeometry(200, 272, 75, 25);
     BitBtn2->setDefault(true);
 

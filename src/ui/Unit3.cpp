@@ -35,13 +35,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint
     Label3 = label(QStringLiteral("Mail:"), 24, 72, 13);
     Label4 = label(QStringLiteral("zarvel@example.org"), 56, 72, 13);
 
-    QPixmap door(18, 18);
-    door.fill(Qt::transparent);
-    {
-        QPainter painter(&door);
-        glyphs::closeDoor()(painter, QRect(1, 1, 16, 16), true);
-    }
-    BitBtn1 = new QPushButton(QIcon(door), QStringLiteral("&Close"), this);
+    BitBtn1 = new QPushButton(glyphs::icon(glyphs::closeDoor()), QStringLiteral("&Close"), this);
     BitBtn1->setGeometry(40, 104, 89, 25);
     BitBtn1->setAutoDefault(false);
     BitBtn1->setDefault(false);

@@ -143,8 +143,9 @@ TEST_F(ItemSwitch, GuardSavesAsksOrKeepsTheEditedItem)
         EXPECT_EQ(form.ListBox1->itemIndex(), c.switched ? 2 : 0);
         EXPECT_EQ(form.Changed, !c.switched);
         EXPECT_EQ(form.ItemFile, fixture.items + (c.switched ? "f_3.bmp" : "f_1.bmp"));
-        if (!c.switched)
+        if (!c.switched) {
             EXPECT_EQ(form.ImageItem->picture().pixel(3, 2), 0x00FF00u);
+        }
         const Bitmap onDisk = core::readBmpFile(fixture.items + "f_1.bmp");
         EXPECT_EQ(onDisk.pixel(3, 2), c.saved ? 0x00FF00u : kRed + 1);
         SpriteFixture::write(item(1), fixture.items + "f_1.bmp");

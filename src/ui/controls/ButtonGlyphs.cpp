@@ -1,6 +1,7 @@
 #include "ui/controls/ButtonGlyphs.h"
 
 #include <QPainterPath>
+#include <QPixmap>
 
 namespace zarvel::ui::glyphs {
 
@@ -22,6 +23,20 @@ Glyph make(std::function<void(QPainter&, const QColor& ink)> draw, QColor colour
 QPen pen(const QColor& c, qreal w = 1.2) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
 } // namespace
+
+QIcon icon(const Glyph& glyph)
+{
+    QIcon result;
+    for (bool enabled : {true, false}) {
+        QPixmap pixmap(18, 18);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        glyph(painter, QRect(1, 1, 16, 16), enabled);
+        painter.end();
+        result.addPixmap(pixmap, enabled ? QIcon::Normal : QIcon::Disabled);
+    }
+    return result;
+}
 
 Glyph mousePointer()
 {

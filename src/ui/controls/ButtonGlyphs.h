@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPainter>
 #include <QRect>
 
@@ -10,6 +11,9 @@ namespace zarvel::ui::glyphs {
 // Small pictures of the tool buttons, drawn into the button's content rectangle;
 // a disabled button shows its picture greyed.
 using Glyph = std::function<void(QPainter&, const QRect&, bool enabled)>;
+
+// An 18 x 18 icon of the glyph, with its greyed image for the disabled state.
+QIcon icon(const Glyph& glyph);
 
 Glyph mousePointer();
 Glyph paintBrush();

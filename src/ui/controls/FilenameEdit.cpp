@@ -12,22 +12,10 @@
 
 namespace zarvel::ui {
 
-namespace {
-
-QIcon folderIcon()
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    glyphs::openFolder()(painter, QRect(0, 0, 16, 16), true);
-    return QIcon(pixmap);
-}
-
-} // namespace
 
 FilenameEdit::FilenameEdit(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
 {
-    m_button->setIcon(folderIcon());
+    m_button->setIcon(glyphs::icon(glyphs::openFolder()));
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->setCursor(Qt::ArrowCursor);
     connect(m_button, &QToolButton::clicked, this, &FilenameEdit::browse);
