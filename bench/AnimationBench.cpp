@@ -14,6 +14,7 @@
 
 #include <QPushButton>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -104,6 +105,34 @@ void BM_BuildAnimation1000(benchmark::State& state)
     state.counters["peak_over_raw"] = double(peak - before) * 1024.0 / raw;
 }
 BENCHMARK(BM_BuildAnimation1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor: only reading the files that the 1,000 switches read (two bitmaps and four
+// anchor lists each), the plainest way.
+void BM_ReadFilesOnly1000(benchmark::State& state)
+{
+    static GeneratedFolder folder;
+    std::vector<char> buffer(1 << 20);
+    const auto readAll = [&buffer](const std::string& path) {
+        std::size_t total = 0;
+        if (FILE* file = std::fopen(path.c_str(), "rb")) {
+            total = std::fread(buffer.data(), 1, buffer.size(), file);
+            std::fclose(file);
+        }
+        benchmark::DoNotOptimize(total);
+    };
+    for (auto _ : state) {
+        for (int k = 0; k < kFrames; ++k) {
+            const std::string name = "frame_" + std::to_string(k) + ".bmp";
+            for (int list = 0; list < 2; ++list) {
+                readAll(folder.root + "items/liste.txt");
+                readAll(folder.root + "puppy_f/liste.txt");
+            }
+            readAll(folder.root + "puppy_f/" + name);
+            readAll(folder.root + "items/" + name);
+        }
+    }
+}
+BENCHMARK(BM_ReadFilesOnly1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -10,8 +10,7 @@
 #include <QFile>
 #include <QPushButton>
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,10 +20,18 @@ const std::string kProgram = std::string(ZARVEL_BINARY_DIR) + "/zarvel";
 const std::string kItems = std::string(ZARVEL_BINARY_DIR) + "/tep_kleider/kleid/";
 const std::string kPuppies = std::string(ZARVEL_BINARY_DIR) + "/puppy_f/";
 
+// The bytes of a file, read the plainest way: open, size, one read, close.
 std::vector<char> readAll(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<char> bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        std::fseek(file, 0, SEEK_END);
+        bytes.resize(static_cast<std::size_t>(std::ftell(file)));
+        std::fseek(file, 0, SEEK_SET);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+        std::fclose(file);
+    }
+    return bytes;
 }
 
 void BM_LoadItem(benchmark::State& state)

@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +66,16 @@ private:
 
 bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
 
+// The first occurrence of a non-empty needle at or after `from` (the C library's search,
+// much faster than a character-by-character one on long texts).
+std::size_t find(std::string_view text, std::string_view needle, std::size_t from)
+{
+    if (from >= text.size())
+        return std::string_view::npos;
+    const void* hit = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+}
+
 // The end (offset of its line break, or of the text's end) of the first line whose text,
 // without blanks and control characters at both ends, equals the key; npos for none.
 // The key is searched for directly and each hit checked to stand alone on its line, which
@@ -78,7 +91,7 @@ std::size_t findKeyLine(std::string_view text, std::string_view key)
         }
         return std::string_view::npos;
     }
-    for (std::size_t hit = text.find(key); hit != std::string_view::npos; hit = text.find(key, hit + 1)) {
+    for (std::size_t hit = find(text, key, 0); hit != std::string_view::npos; hit = find(text, key, hit + 1)) {
         bool alone = true;
         for (std::size_t b = hit; alone && b > 0 && !isLineBreak(text[b - 1]); --b)
             alone = isBlankOrControl(text[b - 1]);
@@ -132,7 +145,15 @@ int hexDigit(char c)
     return -1;
 }
 
-std::string readWholeFile(const std::string& path)
+// The bytes of a file, in a buffer that is not cleared first: a list of thousands of
+// blocks is read four times for every item switch.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::string_view view() const { return {data.get(), size}; }
+};
+
+FileBytes readWholeFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -141,12 +162,17 @@ std::string readWholeFile(const std::string& path)
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     // For a regular file one byte more than its size is asked for, so that a single read
     // both takes it all and shows that it ended.
-    std::string content(regular ? static_cast<std::size_t>(info.st_size) + 1 : 4096, '\0');
-    std::size_t total = 0;
+    FileBytes bytes;
+    std::size_t capacity = regular ? static_cast<std::size_t>(info.st_size) + 1 : 4096;
+    bytes.data.reset(new char[capacity]);
     for (;;) {
-        if (total == content.size())
-            content.resize(content.size() * 2);
-        const ssize_t n = ::read(fd, content.data() + total, content.size() - total);
+        if (bytes.size == capacity) {
+            std::unique_ptr<char[]> larger(new char[capacity * 2]);
+            std::memcpy(larger.get(), bytes.data.get(), bytes.size);
+            bytes.data = std::move(larger);
+            capacity *= 2;
+        }
+        const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, capacity - bytes.size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -156,13 +182,12 @@ std::string readWholeFile(const std::string& path)
         }
         if (n == 0)
             break;
-        total += static_cast<std::size_t>(n);
-        if (regular && total < content.size())
+        bytes.size += static_cast<std::size_t>(n);
+        if (regular && bytes.size < capacity)
             break; // a short read of a regular file ends at its end
     }
     ::close(fd);
-    content.resize(total);
-    return content;
+    return bytes;
 }
 
 } // namespace
@@ -242,9 +267,9 @@ int parseIntegerValue(const std::string& text)
 int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis)
 {
     const std::string key = frameKey(fileName);
-    const std::string content = readWholeFile(folder + "liste.txt");
+    const FileBytes content = readWholeFile(folder + "liste.txt");
 
-    LineReader reader(content);
+    LineReader reader(content.view());
     const std::size_t keyLineEnd = findKeyLine(reader.text(), key);
     if (keyLineEnd == std::string_view::npos)
         return 0;
