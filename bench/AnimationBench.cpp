@@ -95,12 +95,12 @@ void BM_BuildAnimation1000(benchmark::State& state)
         form.SpeedButton4->click();
         peak = std::max(peak, statusKiB("VmHWM:"));
     }
-    if (!dialogs.errors.isEmpty() || form.ImageList2.size() != std::size_t(kFrames)) {
+    if (!dialogs.errors.isEmpty() || form.ImageList2.count() != kFrames) {
         state.SkipWithError("the build did not take 1,000 frames");
         return;
     }
     const double raw = double(kFrames) * 161 * 121 * 4;
-    state.counters["frames"] = double(form.ImageList2.size());
+    state.counters["frames"] = double(form.ImageList2.count());
     state.counters["peak_MiB"] = double(peak - before) / 1024.0;
     state.counters["peak_over_raw"] = double(peak - before) * 1024.0 / raw;
 }

@@ -41,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         bitmap.setPixel(0, 0, again.pixel(x, y));
         bitmap.replaceColor(clBlack, clWhite);
+        // Drawn onto a preview and a bitmap of its own format, partly off their edges.
+        Bitmap preview(31, 23, clSilver);
+        preview.drawTransparent(bitmap, -3, 5);
+        Bitmap same(17, 9, bitmap.format());
+        same.drawTransparent(again, 2, -1);
     }
     return 0;
 }

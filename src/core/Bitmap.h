@@ -63,7 +63,8 @@ class Bitmap {
 public:
     Bitmap();                                                   // 0 x 0, 32 bits per pixel
     Bitmap(int width, int height, TColor fill = clWhite);       // 32 bits per pixel
-    Bitmap(int width, int height, const PixelFormat& format);   // every stored value 0
+    // Every stored value 0; a depth other than 1, 2, 4, 8, 16, 24 or 32 throws std::invalid_argument.
+    Bitmap(int width, int height, const PixelFormat& format);
 
     int width() const { return m_width; }
     int height() const { return m_height; }

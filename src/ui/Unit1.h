@@ -2,6 +2,7 @@
 
 #include "core/Bitmap.h"
 #include "core/Color.h"
+#include "core/FrameList.h"
 #include "core/UndoHistory.h"
 
 #include <QWidget>
@@ -83,7 +84,7 @@ public:
     ColorDialog ColorDialog2;            // puppy tint
     ColorDialog ColorDialog3;            // grid background
     core::UndoHistory ImageList1;        // undo snapshots of the item
-    std::vector<core::Bitmap> ImageList2; // animation frames, 161 x 121 each
+    core::FrameList ImageList2{161, 121}; // animation frames
     Timer* Timer1;
 
     // ---- editor state ----

@@ -18,7 +18,6 @@ namespace zarvel::ui {
 void TForm1::SpeedButton4Click()
 {
     ImageList2.clear();
-    ImageList2.shrink_to_fit();
 
     TForm2 dialog(this);
     const QStringList rows = ListBox1->rows();
@@ -36,10 +35,10 @@ void TForm1::SpeedButton4Click()
         return;
 
     const int steps = core::checkedAdd(core::checkedSub(end, start), 1);
-    ImageList2.reserve(static_cast<std::size_t>(std::min(steps, ListBox1->rowCount() + 1)));
+    ImageList2.reserve(std::min(steps, ListBox1->rowCount() + 1));
     for (int step = 0; step < steps; ++step) {
         LoadItem(start + step);
-        ImageList2.push_back(preview());
+        ImageList2.append(preview());
     }
 }
 
@@ -57,12 +56,12 @@ void TForm1::SpeedButton8Click()
 void TForm1::Timer1Timer()
 {
     AnimFrame = core::checkedAdd(AnimFrame, 1);
-    const int frames = static_cast<int>(ImageList2.size());
+    const int frames = ImageList2.count();
     if (AnimFrame > frames - 1)
         AnimFrame = 0;
     // With no frame built the preview stays as it is.
     if (frames > 0)
-        Image1->setPicture(ImageList2[static_cast<std::size_t>(AnimFrame)]);
+        Image1->setPicture(ImageList2.frame(AnimFrame));
     ListBox1->setItemIndex(core::checkedAdd(AnimStart, AnimFrame));
 }
 

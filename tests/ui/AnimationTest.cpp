@@ -98,14 +98,14 @@ TEST_F(Animation, RangeDialogOpensWithTheEditedRowPreselected)
         EXPECT_EQ(range.ListBox1->rows(), form.ListBox1->rows());
         EXPECT_EQ(range.ListBox1->itemIndex(), 3);
         EXPECT_EQ(range.ListBox2->itemIndex(), 3);
-        EXPECT_TRUE(form.ImageList2.empty()); // emptied before the dialog shows
+        EXPECT_TRUE(form.ImageList2.isEmpty()); // emptied before the dialog shows
         return TForm2::mrOk;
     };
-    form.ImageList2.push_back(Bitmap(161, 121));
+    form.ImageList2.append(Bitmap(161, 121));
     form.SpeedButton4->click();
     EXPECT_TRUE(asked);
-    ASSERT_EQ(form.ImageList2.size(), 1u);
-    EXPECT_EQ(frameShown(form.ImageList2[0]), 3);
+    ASSERT_EQ(form.ImageList2.count(), 1);
+    EXPECT_EQ(frameShown(form.ImageList2.frame(0)), 3);
     EXPECT_EQ(form.AnimStart, 3);
 }
 
@@ -113,11 +113,11 @@ TEST_F(Animation, RangeBuildsOneFrameForEachRow)
 {
     chooseRange(2, 5);
     form.SpeedButton4->click();
-    ASSERT_EQ(form.ImageList2.size(), 4u);
+    ASSERT_EQ(form.ImageList2.count(), 4);
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(frameShown(form.ImageList2[k]), 2 + k);
-        EXPECT_EQ(form.ImageList2[k].width(), 161);
-        EXPECT_EQ(form.ImageList2[k].height(), 121);
+        EXPECT_EQ(frameShown(form.ImageList2.frame(k)), 2 + k);
+        EXPECT_EQ(form.ImageList2.frame(k).width(), 161);
+        EXPECT_EQ(form.ImageList2.frame(k).height(), 121);
     }
     EXPECT_EQ(form.AnimStart, 2);
     EXPECT_EQ(form.CurrentIndex, 5);
@@ -126,13 +126,13 @@ TEST_F(Animation, RangeBuildsOneFrameForEachRow)
     // Abort afterwards: the animation is gone, AnimStart stays.
     chooseRange(0, 1, TForm2::mrAbort);
     form.SpeedButton4->click();
-    EXPECT_TRUE(form.ImageList2.empty());
+    EXPECT_TRUE(form.ImageList2.isEmpty());
     EXPECT_EQ(form.AnimStart, 2);
 
     // The close box counts as not OK as well.
     chooseRange(0, 1, TForm2::mrCancel);
     form.SpeedButton4->click();
-    EXPECT_TRUE(form.ImageList2.empty());
+    EXPECT_TRUE(form.ImageList2.isEmpty());
     EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
@@ -140,18 +140,18 @@ TEST_F(Animation, EmptyOrReversedRangesBuildNothing)
 {
     chooseRange(5, 2); // end before start: silent, AnimStart stored
     form.SpeedButton4->click();
-    EXPECT_TRUE(form.ImageList2.empty());
+    EXPECT_TRUE(form.ImageList2.isEmpty());
     EXPECT_EQ(form.AnimStart, 5);
 
     chooseRange(1, -2); // a start row without an end row
     form.SpeedButton4->click();
-    EXPECT_TRUE(form.ImageList2.empty());
+    EXPECT_TRUE(form.ImageList2.isEmpty());
     EXPECT_EQ(form.AnimStart, 1);
     EXPECT_TRUE(dialogs.errors.isEmpty());
 
     chooseRange(-1, -1); // nothing selected, nothing was edited
     form.SpeedButton4->click();
-    EXPECT_TRUE(form.ImageList2.empty());
+    EXPECT_TRUE(form.ImageList2.isEmpty());
     EXPECT_EQ(form.AnimStart, -1);
     EXPECT_EQ(dialogs.errors, QStringList{"List index out of bounds (-1)"});
 }
@@ -163,9 +163,9 @@ TEST_F(Animation, DecliningTheGuardTakesTheUnchangedPreview)
     dialogs.answers = {Dialogs::Answer::No, Dialogs::Answer::No, Dialogs::Answer::No};
     chooseRange(3, 5);
     form.SpeedButton4->click();
-    ASSERT_EQ(form.ImageList2.size(), 3u);
-    for (const Bitmap& frame : form.ImageList2)
-        EXPECT_EQ(frameShown(frame), 0);
+    ASSERT_EQ(form.ImageList2.count(), 3);
+    for (int k = 0; k < form.ImageList2.count(); ++k)
+        EXPECT_EQ(frameShown(form.ImageList2.frame(k)), 0);
     EXPECT_EQ(dialogs.questions, 3);
     EXPECT_EQ(form.CurrentIndex, 0);
     EXPECT_TRUE(form.Changed);
@@ -173,10 +173,10 @@ TEST_F(Animation, DecliningTheGuardTakesTheUnchangedPreview)
     dialogs.questions = 0;
     dialogs.answers = {Dialogs::Answer::No, Dialogs::Answer::Yes};
     form.SpeedButton4->click();
-    ASSERT_EQ(form.ImageList2.size(), 3u);
-    EXPECT_EQ(frameShown(form.ImageList2[0]), 0);
-    EXPECT_EQ(frameShown(form.ImageList2[1]), 4);
-    EXPECT_EQ(frameShown(form.ImageList2[2]), 5);
+    ASSERT_EQ(form.ImageList2.count(), 3);
+    EXPECT_EQ(frameShown(form.ImageList2.frame(0)), 0);
+    EXPECT_EQ(frameShown(form.ImageList2.frame(1)), 4);
+    EXPECT_EQ(frameShown(form.ImageList2.frame(2)), 5);
     EXPECT_EQ(dialogs.questions, 2);
 }
 
@@ -185,8 +185,8 @@ TEST_F(Animation, AFailingSwitchEndsTheBuildAndKeepsItsFrames)
     std::filesystem::remove(fixture.items + "f_4.bmp");
     chooseRange(1, 5);
     form.SpeedButton4->click();
-    ASSERT_EQ(form.ImageList2.size(), 3u);
-    EXPECT_EQ(frameShown(form.ImageList2[2]), 3);
+    ASSERT_EQ(form.ImageList2.count(), 3);
+    EXPECT_EQ(frameShown(form.ImageList2.frame(2)), 3);
     EXPECT_EQ(dialogs.errors.size(), 1);
     EXPECT_EQ(form.CurrentIndex, 3);
 }

@@ -129,7 +129,7 @@ TEST_F(MainWindow, StartsInItsInitialState)
     EXPECT_EQ(form.AnimFrame, 0);
     EXPECT_EQ(form.AnimStart, 0);
     EXPECT_TRUE(form.ImageList1.isEmpty());
-    EXPECT_TRUE(form.ImageList2.empty());
+    EXPECT_TRUE(form.ImageList2.isEmpty());
 }
 
 TEST_F(MainWindow, TabOrderRunsThroughTheFocusableControls)
