@@ -1,5 +1,7 @@
 #include "core/Composition.h"
 
+#include <array>
+
 #include "core/Failure.h"
 
 #include <cstdint>
@@ -34,6 +36,53 @@ void setIndexAt(std::uint8_t* row, int x, int bits, unsigned index)
 // Palette images: the tinted colour of a pixel depends only on its index, so the first
 // pixel of each index is tinted through the pixel API (which picks the nearest palette
 // entry) and every further pixel of that index takes the same new index directly.
+// 8 bits per pixel, the usual sprite storage: each palette index in use is tinted once
+// (through setPixel, which stores the nearest entry), then every pixel is mapped through
+// the resulting table in one tight pass.
+void tintIndexed8(Bitmap& puppy, TColor tint)
+{
+    constexpr int kUnused = -1;
+    std::array<int, 256> firstAt;
+    firstAt.fill(kUnused);
+    const Bitmap& reading = puppy; // reading the bits must not count as a change
+    const std::size_t stride = puppy.stride();
+    const int width = puppy.width();
+    for (int y = 0; y < puppy.height(); ++y) {
+        const std::uint8_t* row = reading.bits() + std::size_t(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            if (firstAt[row[x]] == kUnused)
+                firstAt[row[x]] = y * width + x;
+        }
+    }
+    std::array<std::uint8_t, 256> mapped;
+    bool changes = false;
+    for (int index = 0; index < 256; ++index) {
+        mapped[std::size_t(index)] = std::uint8_t(index);
+        if (firstAt[std::size_t(index)] == kUnused)
+            continue;
+        const int x = firstAt[std::size_t(index)] % width;
+        const int y = firstAt[std::size_t(index)] / width;
+        const TColor color = puppy.pixel(x, y);
+        const TColor tinted = tintColor(color, tint);
+        if (tinted == color)
+            continue;
+        // setPixel finds the entry; the pixel itself keeps its index until the mapping pass.
+        puppy.setPixel(x, y, tinted);
+        std::uint8_t& stored = puppy.bits()[std::size_t(y) * stride + std::size_t(x)];
+        mapped[std::size_t(index)] = stored;
+        stored = std::uint8_t(index);
+        changes = true;
+    }
+    if (!changes)
+        return;
+    std::uint8_t* data = puppy.bits();
+    for (int y = 0; y < puppy.height(); ++y) {
+        std::uint8_t* row = data + std::size_t(y) * stride;
+        for (int x = 0; x < width; ++x)
+            row[x] = mapped[row[x]];
+    }
+}
+
 void tintIndexed(Bitmap& puppy, TColor tint)
 {
     const int bits = puppy.format().bitsPerPixel;
@@ -119,7 +168,11 @@ void tintPuppy(Bitmap& puppy, TColor tint)
     if (puppy.isEmpty())
         return;
     const PixelFormat& format = puppy.format();
-    if (format.bitsPerPixel <= 8 && !format.palette.empty()) {
+    if (format.bitsPerPixel == 8 && !format.palette.empty()) {
+        tintIndexed8(puppy, tint);
+        return;
+    }
+    if (format.bitsPerPixel < 8 && !format.palette.empty()) {
         tintIndexed(puppy, tint);
         return;
     }
