@@ -47,12 +47,15 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint
 
 void TForm3::keyPressEvent(QKeyEvent* event)
 {
-    // Escape does nothing; Enter and Space act on the focused Close button.
+    // Escape does nothing.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && BitBtn1->hasFocus()) {
+    // Enter on the focused button, and its access key C (with or without Alt: the box has
+    // no text field to type into), close the box.
+    if (((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && BitBtn1->hasFocus())
+        || event->key() == Qt::Key_C) {
         BitBtn1->click();
         return;
     }

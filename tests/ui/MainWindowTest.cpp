@@ -268,6 +268,16 @@ TEST_F(MainWindow, AboutBoxIsNewForEveryClick)
             EXPECT_EQ(about->Label3->text(), "Mail:");
             EXPECT_EQ(about->BitBtn1->text(), "&Close");
             EXPECT_EQ(about->BitBtn1->geometry(), QRect(40, 104, 89, 25));
+            // Escape does nothing; the access key C closes the box.
+            int closed = 0;
+            QObject::connect(about, &QDialog::finished, [&closed] { ++closed; });
+            about->show();
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(about, &escape);
+            EXPECT_EQ(closed, 0);
+            QKeyEvent c(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier);
+            QApplication::sendEvent(about, &c);
+            EXPECT_EQ(closed, 1);
         }
         return int(QDialog::Rejected);
     };
