@@ -2,16 +2,18 @@
 // decided from an item bitmap), next to the limit: one nearest-neighbour scaled
 // QPainter::drawImage over the same viewport area with the same pitch.
 
+#include "QtBenchMain.h"
+
 #include "core/Bitmap.h"
 #include "ui/controls/DrawGrid.h"
 
-#include <QApplication>
-
-#include <vector>
 #include <QImage>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QWidget>
+
+#include <algorithm>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -52,9 +54,10 @@ void setUpGrid(DrawGrid& grid, const Bitmap& item, int zoom, bool decide = true)
     if (decide) {
         grid.onDrawCell = [&item, pixels = std::vector<TColor>(std::size_t(item.width()))](
                               int row, int col, int count, TColor* fills, bool* changed) mutable {
-            item.readRow(row, pixels.data());
-            for (int i = 0; i < count && col + i < item.width(); ++i) {
-                const TColor pixel = pixels[std::size_t(col + i)];
+            count = std::min(count, item.width() - col);
+            item.readSpan(row, col, count, pixels.data());
+            for (int i = 0; i < count; ++i) {
+                const TColor pixel = pixels[std::size_t(i)];
                 if (pixel != zarvel::core::clWhite) {
                     fills[i] = pixel;
                     changed[i] = true;
@@ -142,15 +145,6 @@ BENCHMARK(BM_ScaledImageLimit)->Apply(sizes);
 
 int main(int argc, char** argv)
 {
-    // Widgets without a display.
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

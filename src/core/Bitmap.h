@@ -100,6 +100,9 @@ public:
     void drawTransparent(const Bitmap& source, int x, int y);
     // Colours of row y into out[0 .. width-1]. Row y must lie inside the image.
     void readRow(int y, TColor* out) const;
+    // Colours of pixels x0 .. x0+count-1 of row y into out[0 .. count-1]; all of them must
+    // lie inside the image.
+    void readSpan(int y, int x0, int count, TColor* out) const;
 
     // The raw stored bits: rows top-down, each `stride()` bytes, in the file's bit order.
     const std::uint8_t* bits() const { return m_bits.data(); }
@@ -151,7 +154,6 @@ private:
     TColor decodeMasked(std::uint32_t value) const;
     std::uint32_t rawAt(int x, int y) const;
     void storeRaw(int x, int y, std::uint32_t raw);
-    void readSpan(int y, int x0, int count, TColor* out) const;
     std::size_t writeSpanOpaque(int y, int x0, int count, const TColor* colors);
 
     int m_width = 0;

@@ -16,16 +16,24 @@ void TForm1::DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills,
 {
     // Show-through: the preview pixel under the item, where it differs from BackColor.
     // Cells outside the preview keep the prepared colour.
+    m_pixelRow.resize(static_cast<std::size_t>(count));
+    // The cells i of [first, last) whose pixels at x = origin + i lie inside a bitmap's row y.
+    const auto overlap = [count](const core::Bitmap& bitmap, long long origin, long long y, int& first, int& last) {
+        if (y < 0 || y >= bitmap.height())
+            return false;
+        first = static_cast<int>(std::clamp<long long>(-origin, 0, count));
+        last = static_cast<int>(std::clamp<long long>(bitmap.width() - origin, 0, count));
+        return first < last;
+    };
+    int first = 0;
+    int last = 0;
     const core::Bitmap& shown = Image1->picture();
+    const long long previewX = static_cast<long long>(ItemX) + col;
     const long long previewY = static_cast<long long>(ItemY) + row;
-    if (sbShowPuppy->isDown() && previewY >= 0 && previewY < shown.height()) {
-        m_pixelRow.resize(static_cast<std::size_t>(shown.width()));
-        shown.readRow(static_cast<int>(previewY), m_pixelRow.data());
-        for (int i = 0; i < count; ++i) {
-            const long long previewX = static_cast<long long>(ItemX) + col + i;
-            if (previewX < 0 || previewX >= shown.width())
-                continue;
-            const core::TColor under = m_pixelRow[static_cast<std::size_t>(previewX)];
+    if (sbShowPuppy->isDown() && overlap(shown, previewX, previewY, first, last)) {
+        shown.readSpan(static_cast<int>(previewY), static_cast<int>(previewX + first), last - first, m_pixelRow.data());
+        for (int i = first; i < last; ++i) {
+            const core::TColor under = m_pixelRow[static_cast<std::size_t>(i - first)];
             if (under != BackColor) {
                 fills[i] = under;
                 changed[i] = true;
@@ -34,16 +42,14 @@ void TForm1::DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills,
     }
     // The item pixel wins where it is not white.
     const core::Bitmap& item = ImageItem->picture();
-    if (row < 0 || row >= item.height())
-        return;
-    m_pixelRow.resize(static_cast<std::size_t>(item.width()));
-    item.readRow(row, m_pixelRow.data());
-    const int end = std::min(count, item.width() - col);
-    for (int i = std::max(0, -col); i < end; ++i) {
-        const core::TColor pixel = m_pixelRow[static_cast<std::size_t>(col + i)];
-        if (pixel != core::clWhite) {
-            fills[i] = pixel;
-            changed[i] = true;
+    if (overlap(item, col, row, first, last)) {
+        item.readSpan(row, col + first, last - first, m_pixelRow.data());
+        for (int i = first; i < last; ++i) {
+            const core::TColor pixel = m_pixelRow[static_cast<std::size_t>(i - first)];
+            if (pixel != core::clWhite) {
+                fills[i] = pixel;
+                changed[i] = true;
+            }
         }
     }
 }

@@ -354,3 +354,18 @@ TEST_F(Editor, CurrentCellOutlineFollowsItsFill)
         EXPECT_EQ(fromQRgb(image.pixel(cell.left(), cell.center().y())), c.outline) << "column " << c.col;
     }
 }
+
+TEST_F(Editor, CellsOutsideThePreviewShowTheBackground)
+{
+    // An empty item 100 wide whose left edge lies 10 pixels left of the preview; the
+    // puppy stands at preview columns 70 to 89, rows 61 to 80.
+    SpriteFixture::write(SpriteFixture::solid(100, 5, core::clWhite), fixture.items + "a_1.bmp");
+    SpriteFixture::writeText(fixture.items + "liste.txt", "a:1\r\nCenterX: 90\r\nCenterY: 10\r\n");
+    load();
+    ASSERT_EQ(form.ItemX, -10);
+    ASSERT_EQ(form.ItemY, 66);
+    form.DrawGrid1->setColor(0x00FFFF);
+    EXPECT_EQ(shown(5, 2), 0x00FFFFu);           // left of the preview
+    EXPECT_EQ(shown(20, 2), 0x00FFFFu);          // the preview shows BackColor there
+    EXPECT_EQ(shown(82, 2), kGrey & 0x0080FF);   // the tinted puppy at preview column 72
+}
