@@ -320,3 +320,25 @@ TEST_F(ItemSwitch, SaveWritesTheItemInItsFormatAndClearsChanged)
         << dialogs.errors[0].toStdString();
     EXPECT_TRUE(form.Changed);
 }
+
+TEST_F(ItemSwitch, EmptyBitmapsSwitchAndDrawNothing)
+{
+    SpriteFixture::writeText(fixture.items + "f_1.bmp", "");
+    SpriteFixture::writeText(fixture.female + "f_1.bmp", "");
+    clickRow(0);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(form.CurrentIndex, 0);
+    EXPECT_TRUE(form.ImageItem->picture().isEmpty());
+    EXPECT_EQ(form.DrawGrid1->colCount(), 1);
+    EXPECT_EQ(form.DrawGrid1->rowCount(), 1);
+    EXPECT_EQ(form.ImageList1.count(), 1);
+    EXPECT_EQ(previewAt(80, 80), core::clWhite);
+
+    // Drawing on it changes nothing and fails nothing; Save writes an empty file.
+    form.sbDraw->click();
+    form.DrawGrid1->onMouseDown(Qt::LeftButton, Qt::NoModifier, 1, 1);
+    form.DrawGrid1->onSelectCell(0, 0);
+    form.BtnSave->click();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_TRUE(core::readBmpFile(fixture.items + "f_1.bmp").isEmpty());
+}
