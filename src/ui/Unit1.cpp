@@ -5,6 +5,7 @@
 #include "core/PTools.h"
 #include "ui/Dialogs.h"
 #include "ui/controls/ButtonGlyphs.h"
+#include "ui/controls/FormFont.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/FilenameEdit.h"
@@ -39,9 +40,7 @@ TForm1::TForm1(const std::string& programFile, Dialogs& dialogs, QWidget* parent
       m_programFolder(core::folderPart(programFile)), m_dialogs(dialogs)
 {
     setWindowTitle(QStringLiteral("Zarvel MainForm"));
-    QFont font = QApplication::font();
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(formFont());
     resize(kClientWidth, kClientHeight);
     createControls();
     connectHandlers();

@@ -1,6 +1,7 @@
 #include "ui/Unit2.h"
 
 #include "ui/controls/ButtonGlyphs.h"
+#include "ui/controls/FormFont.h"
 #include "ui/controls/ListBox.h"
 
 #include <QApplication>
@@ -17,9 +18,7 @@ namespace zarvel::ui {
 TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Animationselect"));
-    QFont font = QApplication::font();
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(formFont());
     setFixedSize(287, 305);
 
     // The labels keep their places and grow to fit the platform font's text.

@@ -1,6 +1,7 @@
 #include "ui/Unit3.h"
 
 #include "ui/controls/ButtonGlyphs.h"
+#include "ui/controls/FormFont.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,9 +14,7 @@ namespace zarvel::ui {
 TForm3::TForm3(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Info"));
-    QFont font = QApplication::font();
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(formFont());
     setFixedSize(172, 161);
 
     auto label = [this](const QString& text, int x, int y, int height) {
