@@ -23,7 +23,7 @@ Dialogs::Answer Dialogs::askLooseChanges(QWidget* parent)
                     parent);
     QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-    QPushButton* abort = box.addButton(QStringLiteral("&Abort"), QMessageBox::RejectRole);
+    box.addButton(QStringLiteral("&Abort"), QMessageBox::RejectRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();
@@ -31,8 +31,7 @@ Dialogs::Answer Dialogs::askLooseChanges(QWidget* parent)
         return Answer::Yes;
     if (box.clickedButton() == no)
         return Answer::No;
-    (void)abort;
-    return Answer::Abort;
+    return Answer::Abort; // also when the box was closed
 }
 
 bool Dialogs::chooseColor(QWidget* parent, core::TColor& color)

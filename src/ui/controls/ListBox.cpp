@@ -78,11 +78,6 @@ void ListBox::mousePressEvent(QMouseEvent* event)
     userSelectionMade();
 }
 
-void ListBox::mouseMoveEvent(QMouseEvent* event)
-{
-    QListWidget::mouseMoveEvent(event);
-}
-
 void ListBox::mouseReleaseEvent(QMouseEvent* event)
 {
     QListWidget::mouseReleaseEvent(event);

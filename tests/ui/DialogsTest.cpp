@@ -1,0 +1,76 @@
+#include "ui/Dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using zarvel::ui::Dialogs;
+
+namespace {
+
+// Runs `answer` on the modal box as soon as it is open (polled, so no fixed wait).
+void whenBoxOpens(std::function<void(QMessageBox&)> answer)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            answer(*box);
+        }
+    });
+    poll->start(5);
+}
+
+void press(QWidget& widget, int key)
+{
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+} // namespace
+
+TEST(DialogBoxes, UnsavedChangesQuestionDefaultsToYesAndEscapeAnswersNo)
+{
+    Dialogs dialogs;
+    whenBoxOpens([](QMessageBox& box) {
+        EXPECT_EQ(box.windowTitle(), "Warning");
+        EXPECT_EQ(box.icon(), QMessageBox::Warning);
+        EXPECT_EQ(box.text(), "You made changes you did not save yet. Loose Changes?");
+        QStringList captions;
+        for (QAbstractButton* button : box.buttons())
+            captions << button->text();
+        captions.sort();
+        EXPECT_EQ(captions, (QStringList{"&Abort", "&No", "&Yes"}));
+        ASSERT_NE(box.defaultButton(), nullptr);
+        EXPECT_EQ(box.defaultButton()->text(), "&Yes");
+        press(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialogs.askLooseChanges(nullptr), Dialogs::Answer::No);
+
+    whenBoxOpens([](QMessageBox& box) { press(box, Qt::Key_Return); });
+    EXPECT_EQ(dialogs.askLooseChanges(nullptr), Dialogs::Answer::Yes);
+}
+
+TEST(DialogBoxes, ErrorBoxShowsTheTextUnderTheApplicationTitle)
+{
+    Dialogs dialogs;
+    bool shown = false;
+    whenBoxOpens([&shown](QMessageBox& box) {
+        shown = true;
+        EXPECT_EQ(box.windowTitle(), "Zarvelpix");
+        EXPECT_EQ(box.icon(), QMessageBox::Critical);
+        EXPECT_EQ(box.text(), "Bitmap image is not valid.");
+        EXPECT_EQ(box.buttons().size(), 1);
+        press(box, Qt::Key_Return);
+    });
+    dialogs.showError(nullptr, "Bitmap image is not valid.");
+    EXPECT_TRUE(shown);
+}
