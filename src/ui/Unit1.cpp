@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFile>
 #include <QPainter>
 #include <QPushButton>
@@ -203,6 +204,7 @@ void TForm1::connectHandlers()
         handle([&] { accepted = DrawGrid1SelectCell(col, row); });
         return accepted;
     };
+    DrawGrid1->onGestureStart = [this] { DrawGrid1GestureStart(); };
     DrawGrid1->onMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
         handle([&] { DrawGrid1MouseDown(button, shift, x, y); });
     };
@@ -229,6 +231,33 @@ void TForm1::FormCreate()
     Changed = false;
     CurrentIndex = -1;
     ColorDialog3.Color = core::clWhite;
+}
+
+bool TForm1::keepChanges()
+{
+    if (!Changed)
+        return false;
+    if (cbAutosave->isChecked()) {
+        BtnSaveClick();
+        return false;
+    }
+    return m_dialogs.askLooseChanges(this) != Dialogs::Answer::Yes;
+}
+
+bool TForm1::FormCloseQuery()
+{
+    // The guard of an item switch; a failed autosave is shown and keeps the window open.
+    bool close = false;
+    handle([&] { close = !keepChanges(); });
+    return close;
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TForm1::handle(const std::function<void()>& handler)
@@ -273,7 +302,7 @@ void TForm1::composePreview()
 
 std::string TForm1::rowFileName(int row) const
 {
-    return QFile::encodeName(ListBox1->item(row)->text()).toStdString();
+    return ListBox1->fileName(row);
 }
 
 std::string TForm1::puppyFolderOfVariant() const

@@ -26,11 +26,9 @@ void TForm1::Button1Click()
     std::vector<std::string> files;
     core::FindFiles(folder, "*.bmp", files);
     ItemFolder = core::WithBackslash(folder);
-    QStringList rows;
-    rows.reserve(static_cast<int>(files.size()));
-    for (const std::string& file : files)
-        rows << QFile::decodeName(QByteArray::fromStdString(core::namePart(file)));
-    ListBox1->setRows(rows);
+    for (std::string& file : files)
+        file = core::namePart(file);
+    ListBox1->setFileNames(files);
 }
 
 void TForm1::ListBox1Click()
@@ -41,13 +39,9 @@ void TForm1::ListBox1Click()
 void TForm1::LoadItem(int Index)
 {
     // Unsaved changes: save them, or let the user keep them.
-    if (Changed) {
-        if (cbAutosave->isChecked()) {
-            BtnSaveClick();
-        } else if (m_dialogs.askLooseChanges(this) != Dialogs::Answer::Yes) {
-            ListBox1->setItemIndex(CurrentIndex);
-            return;
-        }
+    if (keepChanges()) {
+        ListBox1->setItemIndex(CurrentIndex);
+        return;
     }
 
     if (Index < 0 || Index >= ListBox1->rowCount())

@@ -1,10 +1,12 @@
 #include "ui/controls/DrawGrid.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -85,6 +87,7 @@ protected:
     {
         QMouseEvent event(type, QPointF(pos), vp()->mapToGlobal(QPointF(pos)), button, held,
                           mods);
+        event.setTimestamp(time);
         QCoreApplication::sendEvent(vp(), &event);
     }
     void press(QPoint pos, Qt::MouseButton b = Qt::LeftButton,
@@ -97,9 +100,9 @@ protected:
     {
         mouse(QEvent::MouseButtonRelease, pos, b, Qt::NoButton);
     }
-    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier, bool autoRepeat = false)
     {
-        QKeyEvent event(QEvent::KeyPress, k, mods);
+        QKeyEvent event(QEvent::KeyPress, k, mods, QString(), autoRepeat);
         QCoreApplication::sendEvent(&grid, &event);
     }
     void wheel(int delta)
@@ -114,6 +117,7 @@ protected:
     DrawGrid grid;
     Log log;
     bool accept = true;
+    ulong time = 0; // of the mouse events
 };
 
 TEST_F(DrawGridInput, PressDragReleaseReportOnlyTheCellsUnderReportedPositions)
@@ -197,6 +201,73 @@ TEST_F(DrawGridInput, OtherPressesReportMouseDownButSelectNothing)
     release(beside);
     EXPECT_EQ(log, (Log{down(beside)}));
     EXPECT_FALSE(grid.autoScrollTimer()->isActive());
+}
+
+TEST_F(DrawGridInput, SecondPressOfADoubleClickIsOnlyOnTheSameCell)
+{
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const struct {
+        const char* name;
+        QPoint second;
+        QEvent::Type type;
+        ulong after; // ms after the first press
+        bool selects;
+    } cases[] = {
+        {"neighbouring cell, seen as a double click", centre(3, 2), QEvent::MouseButtonDblClick, 50, true},
+        {"same cell", centre(2, 2), QEvent::MouseButtonDblClick, 50, false},
+        {"same cell, other pixel, not seen as a double click", centre(2, 2) + QPoint(3, 3),
+         QEvent::MouseButtonPress, 50, false},
+        {"same cell, too late", centre(2, 2), QEvent::MouseButtonPress, ulong(interval) + 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        time += 10000;
+        press(centre(2, 2));
+        release(centre(2, 2));
+        log.clear();
+        time += c.after;
+        mouse(c.type, c.second, Qt::LeftButton, Qt::LeftButton);
+        moveHeld(centre(4, 4));
+        release(centre(4, 4));
+        const QPoint cell = *grid.cellAt(c.second);
+        if (c.selects)
+            EXPECT_EQ(log, (Log{down(c.second), sel(cell.x(), cell.y()), "select 4,4"}));
+        else
+            EXPECT_EQ(log, (Log{down(c.second)}));
+    }
+    // After a right press, a quick left press on the same cell is a first press.
+    time += 10000;
+    press(centre(1, 1));
+    release(centre(1, 1));
+    press(centre(1, 1), Qt::RightButton);
+    release(centre(1, 1), Qt::RightButton);
+    log.clear();
+    time += 10;
+    press(centre(1, 1));
+    release(centre(1, 1));
+    EXPECT_EQ(log, (Log{down(centre(1, 1)), "select 1,1"}));
+}
+
+TEST_F(DrawGridInput, GesturesStartAtPressesKeyPressesAndNotches)
+{
+    grid.onGestureStart = [this] { log.push_back("gesture"); };
+    press(centre(1, 1), Qt::RightButton);
+    release(centre(1, 1), Qt::RightButton);
+    press(centre(1, 1));
+    moveHeld(centre(2, 1));
+    moveHeld(QPoint(-5, centre(2, 1).y()));
+    grid.autoScrollStep();
+    release(QPoint(-5, centre(2, 1).y()));
+    EXPECT_EQ(log, (Log{"gesture", down(centre(1, 1), Qt::RightButton), "gesture", down(centre(1, 1)), "select 1,1",
+                        "select 2,1", "select 1,1"}));
+
+    log.clear();
+    key(Qt::Key_Right);
+    key(Qt::Key_Right, Qt::NoModifier, true); // held: auto-repeat
+    key(Qt::Key_Down, Qt::ControlModifier);   // scrolls only
+    key(Qt::Key_A);                           // not a key of the grid
+    wheel(-240);
+    EXPECT_EQ(log, (Log{"gesture", "select 2,1", "select 3,1", "gesture", "select 3,2", "gesture", "select 3,3"}));
 }
 
 TEST_F(DrawGridInput, AutoScrollStepsTowardThePointerInsideTheGrid)

@@ -1,103 +1,15 @@
-#include "ScriptedDialogs.h"
-#include "SpriteFixture.h"
+#include "EditorFixture.h"
 
 #include "core/Bmp.h"
-#include "ui/Unit1.h"
-#include "ui/controls/ColorConvert.h"
 #include "ui/controls/ColorSwatch.h"
-#include "ui/controls/DrawGrid.h"
-#include "ui/controls/FilenameEdit.h"
-#include "ui/controls/ImageView.h"
-#include "ui/controls/ListBox.h"
 #include "ui/controls/SpeedButton.h"
-
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPushButton>
-#include <QWheelEvent>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 
 using namespace zarvel;
 using namespace zarvel::ui;
-using core::Bitmap;
-using core::TColor;
+using namespace zarvel::ui::test;
 
-namespace {
-
-constexpr TColor kCoat = 0x3060A0;
-constexpr TColor kGrey = 0x808080;
-constexpr TColor kBlue = 0xFF0000;
-
-// One frame: a puppy 20 x 20 grey, an item 6 x 5 with a coat-coloured top row and white
-// below, placed over the puppy. The grid shows it at cell size 5 without lines, so cell
-// (c, r) covers viewport pixels 5c .. 5c + 4.
-struct Editor : ::testing::Test {
-    SpriteFixture fixture;
-    ScriptedDialogs dialogs;
-    TForm1 form{fixture.programFile, dialogs};
-
-    void SetUp() override
-    {
-        SpriteFixture::write(SpriteFixture::solid(20, 20, kGrey), fixture.female + "a_1.bmp");
-        SpriteFixture::addAnchors(fixture.female, "a:1", 10, 0);
-        Bitmap item = SpriteFixture::solid(6, 5, core::clWhite);
-        item.fillRect(0, 0, 6, 1, kCoat);
-        SpriteFixture::write(item, fixture.items + "a_1.bmp");
-        SpriteFixture::addAnchors(fixture.items, "a:1", 3, 10);
-        form.FilenameEdit1->setText(QString::fromStdString(fixture.items + "liste.txt"));
-        form.Button1->click();
-        form.show(); // lays out the grid's viewport
-    }
-
-    void load()
-    {
-        form.ListBox1->setItemIndex(0);
-        form.ListBox1->onClick();
-        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
-    }
-
-    QWidget* viewport() { return form.DrawGrid1->viewport(); }
-    QPoint cellPoint(int col, int row) { return form.DrawGrid1->cellRect(col, row).center(); }
-
-    void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
-    {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-        QMouseEvent event(type, pos, viewport()->mapToGlobal(pos), button,
-                          type == QEvent::MouseMove ? Qt::MouseButtons(Qt::LeftButton) : held, Qt::NoModifier);
-        QApplication::sendEvent(viewport(), &event);
-    }
-    void press(int col, int row, Qt::MouseButton button = Qt::LeftButton)
-    {
-        mouse(QEvent::MouseButtonPress, cellPoint(col, row), button);
-    }
-    void moveTo(int col, int row) { mouse(QEvent::MouseMove, cellPoint(col, row)); }
-    void release(int col, int row) { mouse(QEvent::MouseButtonRelease, cellPoint(col, row)); }
-    void click(int col, int row)
-    {
-        press(col, row);
-        release(col, row);
-    }
-    void key(int code)
-    {
-        QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
-        QApplication::sendEvent(form.DrawGrid1, &event);
-    }
-
-    TColor item(int x, int y) { return form.ImageItem->picture().pixel(x, y); }
-    TColor previewOfItem(int x, int y) { return form.Image1->picture().pixel(form.ItemX + x, form.ItemY + y); }
-    // The colour the grid shows in the middle of a cell, read from its rendering.
-    TColor shown(int col, int row)
-    {
-        const QImage image = viewport()->grab().toImage();
-        return fromQRgb(image.pixel(cellPoint(col, row)));
-    }
-};
-
-} // namespace
 
 TEST_F(Editor, StrokePaintsReportedCellsAndOneUndoRemovesIt)
 {
@@ -177,25 +89,6 @@ TEST_F(Editor, PressesTakeSnapshotsOnlyWithDrawOrErase)
     for (int i = 0; i < 60; ++i)
         click(1, 1);
     EXPECT_EQ(form.ImageList1.count(), 50);
-}
-
-TEST_F(Editor, KeysAndWheelPaintWithoutSnapshots)
-{
-    load();
-    form.sbDraw->click();
-    form.DrawGrid1->setFocus();
-    key(Qt::Key_Right);
-    key(Qt::Key_Down);
-    EXPECT_EQ(item(1, 0), core::clBlack);
-    EXPECT_EQ(item(1, 1), core::clBlack);
-    QWheelEvent wheel(QPointF(5, 5), viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(viewport(), &wheel);
-    EXPECT_EQ(form.DrawGrid1->row(), 2);
-    EXPECT_EQ(item(1, 2), core::clBlack);
-    EXPECT_EQ(form.ImageList1.count(), 1);
-    EXPECT_FALSE(form.Changed);
-    EXPECT_FALSE(form.sbundo->isEnabled());
 }
 
 TEST_F(Editor, PipettePicksAndSwitchesToDraw)
