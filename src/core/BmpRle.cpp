@@ -213,50 +213,76 @@ private:
     bool m_skipped = false;
 };
 
-// Length of the run starting at p[i]: equal bytes, at most `limit`.
-inline int runOf8(const std::uint8_t* p, int i, int n, int limit)
-{
-    const int end = std::min(n, i + limit);
-    int j = i + 1;
-    while (j < end && p[j] == p[i])
-        ++j;
-    return j - i;
-}
-
-void encodeRow8(const std::uint8_t* p, int n, std::vector<std::uint8_t>& out)
-{
-    int i = 0;
-    while (i < n) {
-        const int run = runOf8(p, i, n, 255);
-        if (run >= 3) {
-            out.push_back(static_cast<std::uint8_t>(run));
-            out.push_back(p[i]);
-            i += run;
-            continue;
-        }
-        // A literal stretch up to the next run of four, which is cheaper as a run of its own.
-        int j = i;
-        while (j < n && j - i < 255 && !(j + 3 < n && p[j] == p[j + 1] && p[j] == p[j + 2] && p[j] == p[j + 3]))
-            ++j;
-        const int length = j - i;
-        if (length >= 3) {
-            out.push_back(0);
-            out.push_back(static_cast<std::uint8_t>(length));
-            out.insert(out.end(), p + i, p + j);
-            if (length & 1)
-                out.push_back(0);
+// RLE8 rows at least cost: a row is cut into stretches of equal bytes, and each stretch is
+// either coded as runs (two bytes for up to 255 pixels) or joined with its neighbours into
+// one literal run (two bytes, the pixels, a byte of padding for an odd count). The cheapest
+// choice for every row is found from its end backwards. A stretch of seven or more never
+// pays inside a literal run, which bounds the search.
+class Rle8Rows {
+public:
+    void encodeRow(const std::uint8_t* p, int n, std::vector<std::uint8_t>& out)
+    {
+        m_start.clear();
+        for (int i = 0; i < n;) {
+            int j = i + 1;
+            while (j < n && p[j] == p[i])
+                ++j;
+            m_start.push_back(i);
             i = j;
-            continue;
         }
-        // One or two pixels: as short runs.
-        while (i < j) {
-            const int r = runOf8(p, i, j, 2);
-            out.push_back(static_cast<std::uint8_t>(r));
-            out.push_back(p[i]);
-            i += r;
+        const int count = int(m_start.size());
+        m_start.push_back(n);
+        m_cost.assign(std::size_t(count) + 1, 0);
+        m_literalEnd.assign(std::size_t(count), 0);
+        for (int s = count - 1; s >= 0; --s) {
+            const int length = m_start[std::size_t(s) + 1] - m_start[std::size_t(s)];
+            std::uint32_t best = 2 * std::uint32_t((length + 254) / 255) + m_cost[std::size_t(s) + 1];
+            int end = 0; // 0: runs
+            int pixels = 0;
+            for (int t = s; t < count; ++t) {
+                const int stretch = m_start[std::size_t(t) + 1] - m_start[std::size_t(t)];
+                pixels += stretch;
+                if (pixels > 255 || (stretch >= 7 && t > s))
+                    break;
+                if (pixels >= 3) {
+                    const std::uint32_t cost = 2 + std::uint32_t(pixels + (pixels & 1)) + m_cost[std::size_t(t) + 1];
+                    if (cost < best) {
+                        best = cost;
+                        end = t + 1;
+                    }
+                }
+                if (stretch >= 7)
+                    break;
+            }
+            m_cost[std::size_t(s)] = best;
+            m_literalEnd[std::size_t(s)] = end;
+        }
+        for (int s = 0; s < count;) {
+            const int from = m_start[std::size_t(s)];
+            const int end = m_literalEnd[std::size_t(s)];
+            if (end == 0) {
+                for (int left = m_start[std::size_t(s) + 1] - from; left > 0; left -= 255) {
+                    out.push_back(static_cast<std::uint8_t>(std::min(left, 255)));
+                    out.push_back(p[from]);
+                }
+                ++s;
+                continue;
+            }
+            const int to = m_start[std::size_t(end)];
+            out.push_back(0);
+            out.push_back(static_cast<std::uint8_t>(to - from));
+            out.insert(out.end(), p + from, p + to);
+            if ((to - from) & 1)
+                out.push_back(0);
+            s = end;
         }
     }
-}
+
+private:
+    std::vector<int> m_start;                // first pixel of every stretch, then the row's width
+    std::vector<std::uint32_t> m_cost;       // least bytes for the stretches from here to the end
+    std::vector<int> m_literalEnd;           // the stretch a literal run from here ends before; 0: runs
+};
 
 // Length of the run of the repeating pair starting at pixel i, at most `limit`.
 inline int runOf4(const std::uint8_t* row, int i, int n, int limit)
@@ -292,7 +318,9 @@ void encodeRow4(const std::uint8_t* row, int n, std::vector<std::uint8_t>& out)
         int j = i;
         while (j < n && j - i < 255 && runOf4(row, j, n, 8) < 8)
             ++j;
-        const int length = j - i;
+        // An even count: some readers drop the last pixel of an odd literal run.
+        const int length = (j - i) & ~1;
+        j = i + length;
         if (length >= 3) {
             out.push_back(0);
             out.push_back(static_cast<std::uint8_t>(length));
@@ -304,9 +332,10 @@ void encodeRow4(const std::uint8_t* row, int n, std::vector<std::uint8_t>& out)
             i = j;
             continue;
         }
-        out.push_back(static_cast<std::uint8_t>(length)); // one or two pixels as one code
+        const int pixels = std::max(length, 1); // one or two pixels as one code
+        out.push_back(static_cast<std::uint8_t>(pixels));
         out.push_back(pair(i));
-        i = j;
+        i += pixels;
     }
 }
 
@@ -339,10 +368,11 @@ bool reencode(const std::vector<std::uint8_t>& data, const Bitmap& bitmap, std::
 void encode(const Bitmap& bitmap, std::vector<std::uint8_t>& out)
 {
     const bool eight = bitmap.format().bitsPerPixel == 8;
+    Rle8Rows rows;
     for (int y = bitmap.height() - 1; y >= 0; --y) {
         const std::uint8_t* row = bitmap.bits() + std::size_t(y) * bitmap.stride();
         if (eight)
-            encodeRow8(row, bitmap.width(), out);
+            rows.encodeRow(row, bitmap.width(), out);
         else
             encodeRow4(row, bitmap.width(), out);
         out.push_back(0);

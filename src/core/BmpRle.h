@@ -28,7 +28,7 @@ std::size_t decode(const std::uint8_t* data, std::size_t size, Bitmap& target);
 bool reencode(const std::vector<std::uint8_t>& data, const Bitmap& bitmap, std::vector<std::uint8_t>& out);
 
 // The bitmap's pixels (8 or 4 bits per pixel) run-length encoded afresh, appended to
-// `out`: runs of equal values (RLE4: of a repeating pair), literal runs padded to 16 bits,
+// `out`: runs of equal values (RLE4: of a repeating pair), literal runs (RLE4: of an even count) padded to 16 bits,
 // an end-of-line code after every row but the top one, which ends with end-of-bitmap.
 // Every pixel is written; no code skips pixels.
 void encode(const Bitmap& bitmap, std::vector<std::uint8_t>& out);
