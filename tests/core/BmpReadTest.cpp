@@ -289,7 +289,9 @@ TEST(BmpRead, Rle8RunsDeltaEndOfLineAndSkippedPixels)
     const std::vector<std::uint8_t> bytes = makeBmp(p);
     const Bitmap bitmap = decode(bytes);
     EXPECT_EQ(bitmap.format().bitsPerPixel, 8);
-    EXPECT_EQ(bitmap.originalRle(), bytes);
+    EXPECT_EQ(bitmap.layout().compression, 1u);
+    EXPECT_EQ(bitmap.layout().pixelSize, p.pixels.size());
+    EXPECT_EQ(encodeBmp(bitmap), bytes);
     expectPixels(bitmap, {{clWhite, clBlue, clRed, clBlue, clBlue},
                           {clGray, clGray, clGray, clGray, clBlue},
                           {clRed, clRed, clRed, clGray, clGray}});

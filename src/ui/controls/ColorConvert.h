@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 
 namespace zarvel::ui {
 
@@ -23,5 +24,7 @@ inline core::TColor fromQRgb(QRgb c) { return core::rgb(qRed(c), qGreen(c), qBlu
 
 // The bitmap as a 32-bit image; with `whiteTransparent` its white pixels get alpha 0.
 QImage toQImage(const core::Bitmap& bitmap, bool whiteTransparent = false);
+// Only the pixels of `area` (clipped to the bitmap), as an image of that part's size.
+QImage toQImage(const core::Bitmap& bitmap, const QRect& area, bool whiteTransparent = false);
 
 } // namespace zarvel::ui
