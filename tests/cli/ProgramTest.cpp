@@ -10,13 +10,13 @@ namespace {
 
 const QString kSampleItem = QStringLiteral(ZARVEL_BINARY_DIR "/tep_kleider/kleid");
 
-struct Run {
+struct Outcome {
     int status = -1;
     std::string out;
     std::string err;
 };
 
-Run run(const QStringList& args)
+Outcome run(const QStringList& args)
 {
     QProcess process;
     process.start(QStringLiteral(ZARVEL_CLI), args);
@@ -65,13 +65,14 @@ TEST(Program, ExitStatuses)
         {{"--version"}, 0, "zarvel-cli (Zarvel) ", ""},
     };
     for (const Case& c : cases) {
-        const Run result = run(c.args);
+        const Outcome result = run(c.args);
         const std::string what = c.args.join(' ').toStdString();
         EXPECT_EQ(result.status, c.status) << what << "\n" << result.out << result.err;
         EXPECT_NE(result.out.find(c.inOut), std::string::npos) << what << "\n" << result.out;
         EXPECT_NE(result.err.find(c.inErr), std::string::npos) << what << "\n" << result.err;
-        if (c.status == 0)
+        if (c.status == 0) {
             EXPECT_EQ(result.err, "") << what;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "cli/Options.h"
 #include "cli/Render.h"
+#include "core/Composition.h"
 #include "core/PTools.h"
 #include "ui/Unit1.h"
 #include "ui/controls/ColorSwatch.h"
@@ -94,6 +95,7 @@ TEST(Render, EveryFrameEqualsTheEditorsPreview)
         if (look.tint) {
             dialogs.colors.push_back(*look.tint);
             form.handle([&] { form.Panel2Click(); });
+            dialogs.errors.clear(); // no puppy to tint yet; the swatch keeps the colour for the switches
         }
         for (int variant = 0; variant < 2; ++variant) {
             if (variant == 1)
