@@ -43,6 +43,8 @@ struct Expected {
     int warnings;
 };
 
+void PrintTo(const Expected& expected, std::ostream* out) { *out << expected.name; }
+
 std::string itemList(const SpriteFixture& f) { return f.items + "liste.txt"; }
 
 const Expected kCases[] = {
