@@ -89,7 +89,8 @@ public:
         for (core::Axis axis : {core::Axis::X, core::Axis::Y}) {
             const long long valueLine = lines.keyLine + (axis == core::Axis::X ? 1 : 2);
             try {
-                (axis == core::Axis::X ? anchors.x : anchors.y) = sprites.list->center(name, axis);
+                (axis == core::Axis::X ? anchors.x : anchors.y) =
+                    sprites.list->valueAfterKeyLine(sprites.lines->lineEnd(lines.keyLine), axis);
             } catch (const core::Failure& failure) {
                 const bool pastEnd = sprites.lines->line(valueLine).data() == nullptr;
                 add(listPath, pastEnd ? lines.keyLine + 1 : valueLine + 1, Severity::Error, failure.what());

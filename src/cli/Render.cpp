@@ -17,6 +17,9 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <unordered_map>
+
+#include <sys/mman.h>
 
 namespace zarvel::cli {
 
@@ -43,29 +46,129 @@ std::string frameName(const std::string& file)
     return file;
 }
 
-// Copies a composed preview into its sheet cell, enlarged `scale` times.
-void copyToCell(const core::Bitmap& preview, QImage& sheet, int left, int top, int scale)
+// A sheet is tens of megabytes written once: large pages save most of the page faults.
+void preferLargePages(QImage& image)
 {
-    std::vector<core::TColor> row(kPreviewWidth);
-    for (int y = 0; y < kPreviewHeight; ++y) {
-        preview.readRow(y, row.data());
-        QRgb* out = reinterpret_cast<QRgb*>(sheet.scanLine(top + y * scale)) + left;
-        for (int x = 0; x < kPreviewWidth; ++x) {
-            const QRgb c = toQRgb(row[std::size_t(x)]);
-            for (int k = 0; k < scale; ++k)
-                *out++ = c;
-        }
-        for (int k = 1; k < scale; ++k)
-            std::memcpy(sheet.scanLine(top + y * scale + k) + left * 4, sheet.scanLine(top + y * scale) + left * 4,
-                        std::size_t(kPreviewWidth) * std::size_t(scale) * 4);
-    }
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(image.bits());
+    const std::uintptr_t end = begin + std::uintptr_t(image.sizeInBytes());
+    const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    if (end > first + kLargePage)
+        ::madvise(reinterpret_cast<void*>(first), (end - first) & ~(kLargePage - 1), MADV_HUGEPAGE);
+#else
+    (void)image;
+#endif
 }
 
-void clearCell(QImage& sheet, int left, int top, int width, int height)
-{
-    for (int y = top; y < top + height; ++y)
-        std::fill_n(reinterpret_cast<QRgb*>(sheet.scanLine(y)) + left, width, QRgb(0));
-}
+// The sheet's pixels: palette indices while the frames use at most 256 colours (the usual
+// case for sprites: a quarter of the memory, and a smaller PNG written faster), 32-bit
+// colours from the first frame that brings more.
+class SheetCanvas {
+public:
+    SheetCanvas(int width, int height) : m_image(width, height, QImage::Format_Indexed8)
+    {
+        if (m_image.isNull())
+            throw std::bad_alloc();
+        preferLargePages(m_image);
+    }
+
+    // Copies a composed preview into its cell, enlarged `scale` times.
+    void put(const core::Bitmap& preview, int left, int top, int scale)
+    {
+        std::vector<core::TColor> row(kPreviewWidth);
+        const bool indexed = m_image.format() == QImage::Format_Indexed8;
+        const int bytes = indexed ? 1 : 4;
+        for (int y = 0; y < kPreviewHeight; ++y) {
+            preview.readRow(y, row.data());
+            uchar* line = m_image.scanLine(top + y * scale) + std::size_t(left) * bytes;
+            core::TColor last = row[0] ^ 1u;
+            QRgb c = 0;
+            int index = 0;
+            for (int x = 0; x < kPreviewWidth; ++x) {
+                if (row[std::size_t(x)] != last) { // runs of one colour are long
+                    last = row[std::size_t(x)];
+                    c = toQRgb(last);
+                    index = indexed ? indexOf(c) : 0;
+                }
+                if (indexed) {
+                    if (index < 0) { // a 257th colour: on in 32 bits, this cell again
+                        toTrueColour();
+                        put(preview, left, top, scale);
+                        return;
+                    }
+                    if (scale == 1)
+                        line[x] = uchar(index);
+                    else
+                        std::memset(line + x * scale, index, std::size_t(scale));
+                } else {
+                    std::fill_n(reinterpret_cast<QRgb*>(line) + x * scale, scale, c);
+                }
+            }
+            for (int k = 1; k < scale; ++k)
+                std::memcpy(m_image.scanLine(top + y * scale + k) + std::size_t(left) * bytes, line,
+                            std::size_t(kPreviewWidth) * std::size_t(scale) * std::size_t(bytes));
+        }
+    }
+
+    // Leaves a cell transparent.
+    void clear(int left, int top, int width, int height)
+    {
+        if (m_image.format() == QImage::Format_RGB32)
+            m_image = m_image.convertToFormat(QImage::Format_ARGB32);
+        const int index = m_image.format() == QImage::Format_Indexed8 ? indexOf(qRgba(0, 0, 0, 0)) : 0;
+        if (index < 0) {
+            toTrueColour();
+            clear(left, top, width, height);
+            return;
+        }
+        for (int y = top; y < top + height; ++y) {
+            if (m_image.format() == QImage::Format_Indexed8)
+                std::memset(m_image.scanLine(y) + left, index, std::size_t(width));
+            else
+                std::fill_n(reinterpret_cast<QRgb*>(m_image.scanLine(y)) + left, width, QRgb(0));
+        }
+    }
+
+    QImage take()
+    {
+        if (m_image.format() == QImage::Format_Indexed8)
+            m_image.setColorTable(m_table);
+        return std::move(m_image);
+    }
+
+private:
+    int indexOf(QRgb c)
+    {
+        if (c == m_lastColour)
+            return m_lastIndex;
+        auto found = m_index.find(c);
+        if (found == m_index.end()) {
+            if (m_table.size() == 256)
+                return -1;
+            found = m_index.emplace(c, int(m_table.size())).first;
+            m_table.push_back(c);
+        }
+        m_lastColour = c;
+        m_lastIndex = found->second;
+        return m_lastIndex;
+    }
+
+    void toTrueColour()
+    {
+        m_image.setColorTable(m_table);
+        const bool transparent = m_index.count(qRgba(0, 0, 0, 0)) > 0;
+        m_image = m_image.convertToFormat(transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        if (m_image.isNull())
+            throw std::bad_alloc();
+    }
+
+    QImage m_image;
+    QVector<QRgb> m_table;
+    std::unordered_map<QRgb, int> m_index;
+    QRgb m_lastColour = 1; // no colour of the table: every entry has an alpha of 0 or 255
+    int m_lastIndex = 0;
+};
 
 // Writes through a temporary file beside the target that replaces it only when complete.
 bool writeAtomically(const std::string& path, const std::function<bool(QSaveFile&)>& write, std::ostream& errors)
@@ -102,9 +205,7 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
     if (sheetWidth > 2'000'000'000LL / 4 / cellHeight / variants)
         throw UsageError("render", "the sheet of " + std::to_string(sheet.columns) + " frames at scale "
                                        + std::to_string(options.scale) + " is too large");
-    sheet.image = QImage(int(sheetWidth), cellHeight * variants, QImage::Format_RGB32);
-    if (sheet.image.isNull())
-        throw std::bad_alloc();
+    SheetCanvas canvas(int(sheetWidth), cellHeight * variants);
 
     // Each anchor list is read once; the lookups follow the editor's rules.
     std::optional<core::AnchorList> itemList;
@@ -137,19 +238,19 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
                 const core::FrameAnchorReader anchors(*itemList, *puppyList);
                 core::PlacedFrame placed = core::readFrame(anchors, itemFolder, puppyFolder, frame.name);
                 core::composeFrame(preview, placed, options.background, options.tint);
-                copyToCell(preview, sheet.image, c * cellWidth, v * cellHeight, options.scale);
+                canvas.put(preview, c * cellWidth, v * cellHeight, options.scale);
                 frame.composed = true;
             } catch (const core::Failure& failure) {
                 errors << help::kProgram << ": " << frame.name << " (puppy_" << options.variants[std::size_t(v)]
                        << "): " << failure.what() << "\n";
-                if (sheet.failures++ == 0)
-                    sheet.image = sheet.image.convertToFormat(QImage::Format_ARGB32);
-                clearCell(sheet.image, c * cellWidth, v * cellHeight, cellWidth, cellHeight);
+                ++sheet.failures;
+                canvas.clear(c * cellWidth, v * cellHeight, cellWidth, cellHeight);
             }
             sheet.frames.push_back(frame);
             progress.step(v * sheet.columns + c + 1);
         }
     }
+    sheet.image = canvas.take();
     return sheet;
 }
 
@@ -217,12 +318,9 @@ std::vector<QImage> animationFrames(const RenderedSheet& sheet, const RenderOpti
         for (const SheetFrame& frame : sheet.frames) {
             if (frame.column != c || !frame.composed)
                 continue;
-            for (int y = 0; y < h; ++y) {
-                const QRgb* in = reinterpret_cast<const QRgb*>(sheet.image.constScanLine(frame.variant * h + y)) + c * w;
-                QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y)) + frame.variant * w;
-                for (int x = 0; x < w; ++x)
-                    out[x] = in[x] | 0xFF000000u;
-            }
+            const QImage cell = sheet.image.copy(c * w, frame.variant * h, w, h).convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(image.scanLine(y) + std::size_t(frame.variant) * w * 4, cell.constScanLine(y), std::size_t(w) * 4);
         }
         frames.push_back(std::move(image));
     }

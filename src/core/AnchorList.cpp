@@ -288,10 +288,15 @@ long long AnchorList::keyLine(const std::string& fileName) const
 
 int AnchorList::center(const std::string& fileName, Axis axis) const
 {
-    LineReader reader(text());
-    const std::size_t keyLineEnd = findKeyLine(reader.text(), frameKey(fileName));
+    const std::size_t keyLineEnd = findKeyLine(text(), frameKey(fileName));
     if (keyLineEnd == std::string_view::npos)
         return 0;
+    return valueAfterKeyLine(keyLineEnd, axis);
+}
+
+int AnchorList::valueAfterKeyLine(std::size_t keyLineEnd, Axis axis) const
+{
+    LineReader reader(text());
     reader.seek(keyLineEnd);
     std::string_view line;
     reader.next(line); // the rest of the key line and its line end

@@ -34,6 +34,10 @@ public:
     // The value of a frame as ReadCenter gives it; the same failures but the open one.
     int center(const std::string& fileName, Axis axis) const;
 
+    // The value of the block whose key line ends at offset `keyLineEnd` of text() (its line
+    // break, or the text's end), by the rules and failures of center().
+    int valueAfterKeyLine(std::size_t keyLineEnd, Axis axis) const;
+
     // The 0-based index of the key line of a frame (the first line that matches the key),
     // -1 when there is none.
     long long keyLine(const std::string& fileName) const;

@@ -50,6 +50,7 @@ std::string loose(std::string_view text)
 AnchorListLines::AnchorListLines(const AnchorList& list)
 {
     const std::string_view text = list.text();
+    m_text = text;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = pos;
@@ -82,6 +83,14 @@ AnchorKeyLines AnchorListLines::linesOf(const std::string& fileName) const
     if (near != m_loose.end())
         result.nearMiss = near->second;
     return result;
+}
+
+std::size_t AnchorListLines::lineEnd(long long index) const
+{
+    if (index < 0 || index >= static_cast<long long>(m_lines.size()))
+        return m_text.size();
+    const std::string_view text = m_lines[static_cast<std::size_t>(index)];
+    return static_cast<std::size_t>(text.data() - m_text.data()) + text.size();
 }
 
 std::string_view AnchorListLines::line(long long index) const

@@ -28,10 +28,13 @@ public:
     // Whether line 0 begins with the UTF-8 byte-order mark (which stays part of the line).
     bool hasByteOrderMark() const { return m_byteOrderMark; }
     AnchorKeyLines linesOf(const std::string& fileName) const;
+    // Where a line ends in the list's text (for AnchorList::valueAfterKeyLine).
+    std::size_t lineEnd(long long index) const;
     // The text of a line, as read; empty past the end.
     std::string_view line(long long index) const;
 
 private:
+    std::string_view m_text;
     std::vector<std::string_view> m_lines;
     std::unordered_map<std::string_view, std::vector<long long>> m_exact;
     std::unordered_map<std::string, long long> m_loose; // first line of each loose form
