@@ -289,8 +289,7 @@ void TForm1::clearPreview()
 
 void TForm1::drawPuppyAndItem()
 {
-    preview().drawTransparent(ImagePuppy->picture(), PuppyX, PuppyY);
-    preview().drawTransparent(ImageItem->picture(), ItemX, ItemY);
+    core::drawOver(preview(), ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX, ItemY);
     Image1->pictureChanged();
 }
 
