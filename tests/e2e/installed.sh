@@ -39,8 +39,11 @@ id=org.zarvel.Zarvel
 entry="$prefix/share/applications/$id.desktop"
 desktop-file-validate "$entry" || fail "desktop entry not valid"
 grep -qx "Exec=\"$prefix/bin/zarvel\"" "$entry" || fail "Exec: $(grep '^Exec=' "$entry")"
+# The metadata on its own, and with the desktop entry it names, in the installed tree.
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" \
+  && appstreamcli validate-tree --no-net "$prefix" >>"$work/appstream.log" \
   || fail "AppStream metadata: $(cat "$work/appstream.log")"
+grep -qx "Icon=$id" "$entry" || fail "the desktop entry names another icon"
 grep -q "<svg" "$prefix/share/icons/hicolor/scalable/apps/$id.svg" || fail "no SVG icon"
 for size in 48 256; do
   [ "$(identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png")" = "${size}x${size}" ] \
