@@ -83,7 +83,9 @@ void TForm1::DrawGrid1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int
     if (!(sbDraw->isDown() || sbDel->isDown()) || !itemLoaded())
         return;
     Changed = true;
-    ImageList1.add(ImageItem->picture());
+    const core::Bitmap& item = ImageItem->picture();
+    ImageList1.beginGesture();
+    ImageList1.record(item, 0, 0, item.width(), item.height());
     sbundo->setEnabled(true);
 }
 
@@ -151,7 +153,8 @@ void TForm1::sbundoClick()
 {
     if (ImageList1.isEmpty())
         return;
-    ImageItem->setPicture(ImageList1.takeNewest());
+    ImageList1.undoInto(ImageItem->picture());
+    ImageItem->pictureChanged();
     penWidthFromButtons();
     if (itemLoaded())
         composePreview();
