@@ -1,15 +1,33 @@
 #include "ui/controls/ColorConvert.h"
 
+#include <new>
 #include <vector>
 
 namespace zarvel::ui {
 
+bool allocateImage(QImage& image, int width, int height, QImage::Format format)
+{
+    try {
+        image = QImage(width, height, format);
+    } catch (const std::bad_alloc&) {
+        image = QImage();
+    }
+    return !image.isNull();
+}
+
 QImage toQImage(const core::Bitmap& bitmap, bool whiteTransparent)
 {
-    if (bitmap.isEmpty())
+    QImage image;
+    if (bitmap.isEmpty()
+        || !allocateImage(image, bitmap.width(), bitmap.height(),
+                          whiteTransparent ? QImage::Format_ARGB32 : QImage::Format_RGB32))
         return {};
-    QImage image(bitmap.width(), bitmap.height(), whiteTransparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    std::vector<core::TColor> row(static_cast<std::size_t>(bitmap.width()));
+    std::vector<core::TColor> row;
+    try {
+        row.resize(static_cast<std::size_t>(bitmap.width()));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
     for (int y = 0; y < bitmap.height(); ++y) {
         bitmap.readRow(y, row.data());
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
