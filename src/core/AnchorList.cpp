@@ -266,10 +266,14 @@ int parseIntegerValue(const std::string& text)
 
 int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis)
 {
-    const std::string key = frameKey(fileName);
     const FileBytes content = readWholeFile(folder + "liste.txt");
+    return centerInText(content.view(), fileName, axis);
+}
 
-    LineReader reader(content.view());
+int centerInText(std::string_view text, const std::string& fileName, Axis axis)
+{
+    const std::string key = frameKey(fileName);
+    LineReader reader(text);
     const std::size_t keyLineEnd = findKeyLine(reader.text(), key);
     if (keyLineEnd == std::string_view::npos)
         return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarvel::core {
@@ -29,6 +30,8 @@ enum class Axis { X, Y };
 // Fails with "Cannot open file ...", "List index out of bounds (n)" when the value line
 // is missing, or "'...' is not a valid integer value". The list is read again every call.
 int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis);
+// The same lookup in the text of an anchor list already read.
+int centerInText(std::string_view text, const std::string& fileName, Axis axis);
 int ReadCenterX(const std::string& folder, const std::string& fileName);
 int ReadCenterY(const std::string& folder, const std::string& fileName);
 
