@@ -193,7 +193,7 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
     const int first = options.firstRow;
     const int last = options.lastRow == 0 ? rows : options.lastRow;
     if (rows == 0)
-        throw UsageError("render", "no bitmaps (*.bmp) in the item folder '" + options.itemFolder + "'");
+        throw std::runtime_error("no bitmaps (*.bmp) in the item folder '" + options.itemFolder + "'");
     if (first > rows || last > rows)
         throw UsageError("render", "rows " + std::to_string(first) + ".." + std::to_string(last) + " of an item list of "
                                        + std::to_string(rows) + " rows");

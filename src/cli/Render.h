@@ -27,7 +27,8 @@ struct RenderedSheet {
 
 // Composes the chosen rows of the item folder for every chosen variant into one sheet,
 // through the editor's frame rules. A frame that fails is named on `errors` with the
-// editor's failure text and left out. Fails with UsageError when the rows do not exist.
+// editor's failure text and left out. Fails with UsageError when the rows do not exist,
+// with std::runtime_error when the folder holds no bitmaps.
 RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors);
 
 // The sprite-sheet JSON "hash" layout of a rendered sheet: frames keyed "VARIANT/NAME".
