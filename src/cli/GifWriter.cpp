@@ -29,9 +29,10 @@ std::vector<QRgb> coloursOf(const QImage& image, std::size_t limit)
     std::vector<QRgb> colours;
     QRgb last = 0;
     bool any = false;
+    const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const QRgb c = row[x] | 0xFF000000u;
             if (any && c == last)
                 continue;
@@ -81,19 +82,21 @@ void writeLoop(GifFileType* gif)
 
 } // namespace
 
-std::vector<unsigned char> encodeGif(const std::vector<QImage>& frames, int delayMs, std::vector<int>& quantised)
+std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>& frameAt, int delayMs,
+                                     std::vector<int>& quantised, const std::function<void(int)>& frameDone)
 {
     std::vector<unsigned char> bytes;
-    if (frames.empty())
+    if (count <= 0)
         return bytes;
-    const int width = frames.front().width();
-    const int height = frames.front().height();
+    QImage first = frameAt(0);
+    const int width = first.width();
+    const int height = first.height();
 
     // The colours of every frame, and of all of them together.
     std::vector<std::vector<QRgb>> colours;
     std::vector<QRgb> all;
-    for (const QImage& frame : frames) {
-        colours.push_back(coloursOf(frame, 256));
+    for (int f = 0; f < count; ++f) {
+        colours.push_back(coloursOf(f == 0 ? first : frameAt(f), 256));
         if (all.size() <= 256) {
             all.insert(all.end(), colours.back().begin(), colours.back().end());
             std::sort(all.begin(), all.end());
@@ -115,7 +118,7 @@ std::vector<unsigned char> encodeGif(const std::vector<QImage>& frames, int dela
         writeLoop(gif);
 
         std::vector<GifByteType> line(std::size_t(width), 0);
-        for (std::size_t f = 0; f < frames.size(); ++f) {
+        for (int f = 0; f < count; ++f) {
             GraphicsControlBlock control{};
             control.DisposalMode = DISPOSE_DO_NOT;
             control.UserInputFlag = false;
@@ -126,24 +129,33 @@ std::vector<unsigned char> encodeGif(const std::vector<QImage>& frames, int dela
             check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension), gif);
 
             ColourMap localMap;
-            QImage image = frames[f];
-            if (colours[f].size() > 256) {
+            QImage image = f == 0 ? first : frameAt(f);
+            if (colours[std::size_t(f)].size() > 256) {
                 // More colours than a GIF frame holds: Qt's own reduction, without dithering.
                 image = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither)
                             .convertToFormat(QImage::Format_RGB32);
-                colours[f] = coloursOf(image, 256);
-                quantised.push_back(int(f));
+                colours[std::size_t(f)] = coloursOf(image, 256);
+                quantised.push_back(f);
             }
             if (!global)
-                fillMap(localMap, colours[f]);
+                fillMap(localMap, colours[std::size_t(f)]);
             const ColourMap& map = global ? globalMap : localMap;
             check(EGifPutImageDesc(gif, 0, 0, width, height, false, global ? nullptr : localMap.map), gif);
             for (int y = 0; y < height; ++y) {
                 const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-                for (int x = 0; x < width; ++x)
-                    line[std::size_t(x)] = map.index.at(row[x] | 0xFF000000u);
+                QRgb last = 0; // no colour of the frame: they are all opaque
+                GifByteType index = 0;
+                for (int x = 0; x < width; ++x) {
+                    if ((row[x] | 0xFF000000u) != last) { // runs of one colour are long
+                        last = row[x] | 0xFF000000u;
+                        index = map.index.at(last);
+                    }
+                    line[std::size_t(x)] = index;
+                }
                 check(EGifPutLine(gif, line.data(), width), gif);
             }
+            if (frameDone)
+                frameDone(f + 1);
         }
     } catch (...) {
         EGifCloseFile(gif, &error);

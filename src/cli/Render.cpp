@@ -193,7 +193,7 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
     const int first = options.firstRow;
     const int last = options.lastRow == 0 ? rows : options.lastRow;
     if (rows == 0)
-        throw UsageError("render", "no bitmaps (*.bmp) in the item folder '" + options.itemFolder + "'");
+        throw std::runtime_error("no bitmaps (*.bmp) in the item folder '" + options.itemFolder + "'");
     if (first > rows || last > rows)
         throw UsageError("render", "rows " + std::to_string(first) + ".." + std::to_string(last) + " of an item list of "
                                        + std::to_string(rows) + " rows");
@@ -301,30 +301,33 @@ std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, 
     return json;
 }
 
-std::vector<QImage> animationFrames(const RenderedSheet& sheet, const RenderOptions& options)
+std::vector<int> animatedColumns(const RenderedSheet& sheet)
+{
+    std::vector<bool> composed(std::size_t(sheet.columns), false);
+    for (const SheetFrame& frame : sheet.frames)
+        composed[std::size_t(frame.column)] = composed[std::size_t(frame.column)] || frame.composed;
+    std::vector<int> columns;
+    for (int c = 0; c < sheet.columns; ++c) {
+        if (composed[std::size_t(c)])
+            columns.push_back(c);
+    }
+    return columns;
+}
+
+QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, int column)
 {
     const int w = kPreviewWidth * options.scale;
     const int h = kPreviewHeight * options.scale;
-    const int variants = int(options.variants.size());
-    std::vector<QImage> frames;
-    for (int c = 0; c < sheet.columns; ++c) {
-        bool any = false;
-        for (const SheetFrame& frame : sheet.frames)
-            any = any || (frame.column == c && frame.composed);
-        if (!any)
+    QImage image(w * int(options.variants.size()), h, QImage::Format_RGB32);
+    image.fill(toQRgb(options.background));
+    for (const SheetFrame& frame : sheet.frames) {
+        if (frame.column != column || !frame.composed)
             continue;
-        QImage image(w * variants, h, QImage::Format_RGB32);
-        image.fill(toQRgb(options.background));
-        for (const SheetFrame& frame : sheet.frames) {
-            if (frame.column != c || !frame.composed)
-                continue;
-            const QImage cell = sheet.image.copy(c * w, frame.variant * h, w, h).convertToFormat(QImage::Format_RGB32);
-            for (int y = 0; y < h; ++y)
-                std::memcpy(image.scanLine(y) + std::size_t(frame.variant) * w * 4, cell.constScanLine(y), std::size_t(w) * 4);
-        }
-        frames.push_back(std::move(image));
+        const QImage cell = sheet.image.copy(column * w, frame.variant * h, w, h).convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(image.scanLine(y) + std::size_t(frame.variant) * w * 4, cell.constScanLine(y), std::size_t(w) * 4);
     }
-    return frames;
+    return image;
 }
 
 int runRender(const RenderOptions& options, std::ostream& errors)
@@ -352,7 +355,12 @@ int runRender(const RenderOptions& options, std::ostream& errors)
         std::vector<int> quantised;
         std::vector<unsigned char> gif;
         try {
-            gif = encodeGif(animationFrames(sheet, options), options.delayMs, quantised);
+            const std::vector<int> columns = animatedColumns(sheet);
+            Progress progress("gif", int(columns.size()));
+            gif = encodeGif(
+                int(columns.size()),
+                [&](int k) { return animationFrame(sheet, options, columns[std::size_t(k)]); },
+                options.delayMs, quantised, [&progress](int done) { progress.step(done); });
         } catch (const std::runtime_error& failure) {
             errors << help::kProgram << ": " << failure.what() << "\n";
             return 1;

@@ -27,15 +27,19 @@ struct RenderedSheet {
 
 // Composes the chosen rows of the item folder for every chosen variant into one sheet,
 // through the editor's frame rules. A frame that fails is named on `errors` with the
-// editor's failure text and left out. Fails with UsageError when the rows do not exist.
+// editor's failure text and left out. Fails with UsageError when the rows do not exist,
+// with std::runtime_error when the folder holds no bitmaps.
 RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors);
 
 // The sprite-sheet JSON "hash" layout of a rendered sheet: frames keyed "VARIANT/NAME".
 std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, const std::string& imageName);
 
-// The animation frames of the GIF: for every column with a composed frame, the variants side
-// by side (a failed cell shows the background).
-std::vector<QImage> animationFrames(const RenderedSheet& sheet, const RenderOptions& options);
+// The sheet columns that hold a composed frame: the frames of the GIF.
+std::vector<int> animatedColumns(const RenderedSheet& sheet);
+
+// One frame of the GIF: the variants of a column side by side (a failed cell shows the
+// background), 32 bits per pixel.
+QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, int column);
 
 // Renders and writes every output of the options; returns the exit status (0 or 1).
 int runRender(const RenderOptions& options, std::ostream& errors);

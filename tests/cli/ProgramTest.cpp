@@ -56,6 +56,7 @@ TEST(Program, ExitStatuses)
         {{"render", kSampleItem, "--sheet", "x.png", "--rows", "5..3"}, 2, "", "invalid rows"},
         {{"render", kSampleItem, "--sheet", "x.png", "--rows", "13.."}, 2, "", "rows 13..12 of an item list of 12 rows"},
         {{"render", kSampleItem, "--sheet", "x.png", "--background", "red"}, 2, "", "invalid background 'red'"},
+        {{"render", out.path() + "/none", "--sheet", out.path() + "/n.png"}, 1, "", "no bitmaps (*.bmp) in the item folder"},
         {{"check", kSampleItem, "--frobnicate"}, 2, "", "unknown option '--frobnicate'"},
         {{"frobnicate"}, 2, "", "unknown command 'frobnicate'\nTry 'zarvel-cli --help'"},
         {{}, 2, "", "missing command"},

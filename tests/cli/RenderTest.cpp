@@ -111,6 +111,18 @@ TEST(Render, EveryFrameEqualsTheEditorsPreview)
     }
 }
 
+// A 40 x 40 puppy of 1,600 colours: more than a palette sheet holds.
+core::Bitmap gradientPuppy()
+{
+    core::PixelFormat format;
+    format.bitsPerPixel = 24;
+    core::Bitmap puppy(40, 40, format);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            puppy.setPixel(x, y, core::rgb(std::uint8_t(x * 6 + 1), std::uint8_t(y * 6 + 1), 0x80));
+    return puppy;
+}
+
 struct RenderFiles : ::testing::Test {
     QTemporaryDir out;
     std::string path(const char* name) const { return out.path().toStdString() + "/" + name; }
@@ -206,12 +218,7 @@ TEST_F(RenderFiles, GifFramesEqualTheSheet)
 TEST_F(RenderFiles, GifOfManyColoursIsReducedWithAWarning)
 {
     SpriteFixture fixture;
-    core::PixelFormat format;
-    format.bitsPerPixel = 24;
-    core::Bitmap puppy(40, 40, format);
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x)
-            puppy.setPixel(x, y, core::rgb(std::uint8_t(x * 6 + 1), std::uint8_t(y * 6 + 1), 0x80));
+    const core::Bitmap puppy = gradientPuppy();
     SpriteFixture::write(puppy, fixture.female + "a_1.bmp");
     SpriteFixture::addAnchors(fixture.female, "a:1", 20, 0);
     SpriteFixture::write(SpriteFixture::solid(4, 4, 0x0000C0), fixture.items + "a_1.bmp");
@@ -236,31 +243,39 @@ TEST_F(RenderFiles, GifOfManyColoursIsReducedWithAWarning)
 }
 
 // A frame that fails is named with the editor's text and left out; the rest is written.
+// Both with few colours (a palette sheet) and with many (a 32-bit sheet).
 TEST_F(RenderFiles, FailingFrameIsLeftOut)
 {
-    SpriteFixture fixture;
-    for (const char* name : {"a_1.bmp", "a_2.bmp"}) {
-        SpriteFixture::write(SpriteFixture::solid(10, 10, 0x808080), fixture.female + name);
-        SpriteFixture::write(SpriteFixture::solid(4, 4, 0x0000C0), fixture.items + name);
+    for (const bool manyColours : {false, true}) {
+        SpriteFixture fixture;
+        for (const char* name : {"a_1.bmp", "a_2.bmp"}) {
+            SpriteFixture::write(manyColours ? gradientPuppy() : SpriteFixture::solid(10, 10, 0x808080), fixture.female + name);
+            SpriteFixture::write(SpriteFixture::solid(4, 4, 0x0000C0), fixture.items + name);
+        }
+        SpriteFixture::writeText(fixture.female + "liste.txt", "");
+        SpriteFixture::writeText(fixture.items + "liste.txt", "a:2\r\nCenterX: 1\r\nCenterY: 2x\r\n");
+        cli::RenderOptions options;
+        options.itemFolder = fixture.items;
+        options.puppiesFolder = fixture.root;
+        options.tint = core::clWhite;
+        options.sheetPath = path("sheet.png");
+        options.jsonPath = path("sheet.json");
+        std::ostringstream errors;
+        EXPECT_EQ(cli::runRender(options, errors), 1);
+        EXPECT_NE(errors.str().find("a_2.bmp (puppy_f): ' 2x' is not a valid integer value"), std::string::npos) << errors.str();
+        const QImage sheet(QString::fromStdString(options.sheetPath));
+        ASSERT_EQ(sheet.size(), QSize(2 * 161, 121));
+        EXPECT_EQ(sheet.format() == QImage::Format_Indexed8, !manyColours);
+        EXPECT_EQ(qAlpha(sheet.pixel(0, 0)), 255);
+        EXPECT_EQ(qAlpha(sheet.pixel(161, 0)), 0); // the failed frame's cell is empty
+        if (manyColours) { // the puppy's placed pixel (0, 0) keeps its exact colour
+            EXPECT_EQ(sheet.pixel(core::placementLeft(40, 0), core::placementTop(40, 0)) & 0xFFFFFFu, 0x010180u);
+        }
+        QFile file(QString::fromStdString(options.jsonPath));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject frames = QJsonDocument::fromJson(file.readAll()).object()["frames"].toObject();
+        EXPECT_EQ(frames.keys(), QStringList{"f/a_1"});
     }
-    SpriteFixture::writeText(fixture.female + "liste.txt", "");
-    SpriteFixture::writeText(fixture.items + "liste.txt", "a:2\r\nCenterX: 1\r\nCenterY: 2x\r\n");
-    cli::RenderOptions options;
-    options.itemFolder = fixture.items;
-    options.puppiesFolder = fixture.root;
-    options.sheetPath = path("sheet.png");
-    options.jsonPath = path("sheet.json");
-    std::ostringstream errors;
-    EXPECT_EQ(cli::runRender(options, errors), 1);
-    EXPECT_NE(errors.str().find("a_2.bmp (puppy_f): ' 2x' is not a valid integer value"), std::string::npos) << errors.str();
-    const QImage sheet(QString::fromStdString(options.sheetPath));
-    ASSERT_EQ(sheet.size(), QSize(2 * 161, 121));
-    EXPECT_EQ(qAlpha(sheet.pixel(0, 0)), 255);
-    EXPECT_EQ(qAlpha(sheet.pixel(161, 0)), 0); // the failed frame's cell is empty
-    QFile file(QString::fromStdString(options.jsonPath));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QJsonObject frames = QJsonDocument::fromJson(file.readAll()).object()["frames"].toObject();
-    EXPECT_EQ(frames.keys(), QStringList{"f/a_1"});
 }
 
 // An output that cannot be written fails without leaving a partial file behind.
