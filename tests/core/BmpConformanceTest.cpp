@@ -381,8 +381,8 @@ TEST(BmpConformance, UndoBackToTheLoadedStateSavesTheLoadedBytes)
         history.add(item);
         item.fillRect(0, 0, 5, 5, clRed);
         item.setPixel(7, 7, clBlue);
-        history.takeNewest();
-        item = history.takeNewest();
+        ASSERT_TRUE(history.undoInto(item));
+        ASSERT_TRUE(history.undoInto(item));
 
         const std::vector<std::uint8_t> saved = encodeBmp(item);
         const Bitmap back = decodeBmp(saved.data(), saved.size());
