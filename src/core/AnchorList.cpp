@@ -324,6 +324,15 @@ int AnchorList::valueAfterKeyLine(std::size_t keyLineEnd, Axis axis) const
     return parseIntegerValue(value);
 }
 
+int centerInText(std::string_view text, const std::string& fileName, Axis axis)
+{
+    AnchorList list;
+    list.m_size = text.size();
+    list.m_data = std::shared_ptr<char[]>(new char[text.size() + 1]);
+    std::memcpy(list.m_data.get(), text.data(), text.size());
+    return list.center(fileName, axis);
+}
+
 int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis)
 {
     return AnchorList::read(folder).center(fileName, axis);

@@ -47,6 +47,7 @@ public:
     const std::string& path() const { return m_path; }
 
 private:
+    friend int centerInText(std::string_view text, const std::string& fileName, Axis axis);
     std::string m_path;
     std::shared_ptr<char[]> m_data;
     std::size_t m_size = 0;
@@ -58,6 +59,8 @@ private:
 // Fails with "Cannot open file ...", "List index out of bounds (n)" when the value line
 // is missing, or "'...' is not a valid integer value". The list is read again every call.
 int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis);
+// The same lookup in the text of an anchor list already read.
+int centerInText(std::string_view text, const std::string& fileName, Axis axis);
 int ReadCenterX(const std::string& folder, const std::string& fileName);
 int ReadCenterY(const std::string& folder, const std::string& fileName);
 
