@@ -53,7 +53,10 @@ done
 # zarvel-cli, where it is built: its link and its manual page.
 if [ -e "$build/zarvel-cli" ]; then
   [ "$(readlink "$prefix/bin/zarvel-cli")" = ../lib/zarvel/zarvel-cli ] || fail "bin/zarvel-cli is no link"
-  "$prefix/bin/zarvel-cli" --version >/dev/null || fail "bin/zarvel-cli --version"
+  # Started by its link from elsewhere, it finds the puppies beside the installed program.
+  (cd "$work" && "$prefix/bin/zarvel-cli" check "$prefix/lib/zarvel/tep_kleider/kleid") >"$work/check.log" 2>&1 \
+    || fail "bin/zarvel-cli check: $(cat "$work/check.log")"
+  grep -q ': 0 errors,' "$work/check.log" || fail "bin/zarvel-cli check: $(cat "$work/check.log")"
   page="$prefix/share/man/man1/zarvel-cli.1"
   [ -f "$page" ] || fail "no manual page of zarvel-cli"
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/man.txt") || fail "man: $warnings"
