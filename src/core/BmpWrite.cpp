@@ -1,8 +1,10 @@
 // Encoding bitmaps as BMP files in their own format (the file on disk: BmpFile.cpp).
 
 #include "core/Bmp.h"
+#include "core/BmpRle.h"
 #include "core/Failure.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zarvel::core {
@@ -21,15 +23,15 @@ void put32(std::uint8_t* p, std::uint32_t v)
     put16(p + 2, v >> 16);
 }
 
-} // namespace
-
-std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
+std::uint32_t get32(const std::uint8_t* p)
 {
-    if (!bitmap.originalRle().empty())
-        return bitmap.originalRle();
-    if (bitmap.isEmpty())
-        return {}; // read back as an empty bitmap
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
 
+// A bitmap made in memory: the 40-byte header (or the 12-byte one for an OS/2 format), the
+// three masks for bit fields, the colour table, rows bottom-up.
+std::vector<std::uint8_t> encodeNew(const Bitmap& bitmap)
+{
     const PixelFormat& format = bitmap.format();
     const int bpp = format.bitsPerPixel;
     const bool core = format.header == BmpHeaderKind::Os2Core
@@ -91,6 +93,101 @@ std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
     const std::uint8_t* bits = bitmap.bits();
     for (int r = 0; r < bitmap.height(); ++r)
         std::memcpy(q + std::size_t(r) * stride, bits + std::size_t(bitmap.height() - 1 - r) * stride, stride);
+    return out;
+}
+
+// The fields of the kept headers that must change to stay true once the pixel data is
+// `pixelSize` bytes long in a file of out.size() bytes. A field the file had wrong is kept
+// while the file keeps its length and the field points nowhere outside it.
+void correctFields(std::vector<std::uint8_t>& out, const BmpLayout& layout, std::size_t pixelSize)
+{
+    std::uint8_t* p = out.data();
+    const std::size_t head = layout.bytes->head.size();
+    const std::size_t size = out.size();
+    const bool sameLength = pixelSize == layout.pixelSize;
+
+    const std::uint32_t fileSize = get32(p + 2);
+    if (fileSize == layout.fileSize() || !sameLength || fileSize > size)
+        put32(p + 2, std::uint32_t(size));
+
+    const std::uint32_t headerSize = get32(p + 14);
+    if (headerSize == 12 || headerSize < 24)
+        return; // no image-size field
+    std::uint8_t* h = p + 14;
+    const std::uint32_t imageSize = get32(h + 20);
+    const bool keep = sameLength ? head + std::size_t(imageSize) <= size : imageSize == 0 && !layout.isRunLength();
+    if (!keep)
+        put32(h + 20, std::uint32_t(pixelSize));
+
+    // A colour count whose table would reach into the pixel data counts the entries there are.
+    if (headerSize >= 36 && get32(h + 32) != 0) {
+        std::size_t tableStart = 14 + headerSize;
+        if (headerSize == 40 && (layout.compression == 3 || layout.compression == 6))
+            tableStart += layout.compression == 6 ? 16 : 12;
+        const std::size_t room = head > tableStart ? (head - tableStart) / 4 : 0;
+        if (get32(h + 32) > room)
+            put32(h + 32, std::uint32_t(room));
+    }
+
+    // A profile after the pixel data moves with its end; one outside the file is dropped.
+    if (headerSize >= 124) {
+        std::uint32_t offset = get32(h + 112);
+        const std::uint32_t length = get32(h + 116);
+        if (offset == 0 && length == 0)
+            return;
+        const std::size_t oldEnd = head + layout.pixelSize;
+        if (14 + std::size_t(offset) >= oldEnd)
+            offset = std::uint32_t(std::int64_t(offset) + std::int64_t(pixelSize) - std::int64_t(layout.pixelSize));
+        if (14 + std::size_t(offset) + length > size) {
+            offset = 0;
+            put32(h + 116, 0);
+        }
+        put32(h + 112, offset);
+    }
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
+{
+    if (bitmap.isEmpty())
+        return {}; // read back as an empty bitmap
+    const BmpLayout& layout = bitmap.layout();
+    if (!layout.isRecorded())
+        return encodeNew(bitmap);
+
+    // The file as read, with the pixel data of the bitmap's current pixels in its place.
+    const BmpLayout::Bytes& file = *layout.bytes;
+    std::vector<std::uint8_t> runs;
+    std::size_t pixelSize = layout.pixelSize;
+    if (layout.isRunLength()) {
+        if (!rle::reencode(file.pixels, bitmap, runs)) {
+            runs.clear();
+            rle::encode(bitmap, runs);
+        }
+        pixelSize = runs.size();
+    }
+    const std::size_t size = file.head.size() + pixelSize + file.tail.size();
+    if (size > 0xFFFFFFFFu)
+        throw failures::streamWriteError();
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    out.insert(out.end(), file.head.begin(), file.head.end());
+    if (layout.isRunLength()) {
+        out.insert(out.end(), runs.begin(), runs.end());
+    } else {
+        const std::size_t stride = bitmap.stride();
+        const int height = bitmap.height();
+        std::size_t left = pixelSize; // the file's last row may lack its padding
+        for (int r = 0; r < height && left > 0; ++r) {
+            const std::uint8_t* row = bitmap.bits() + std::size_t(layout.topDown ? r : height - 1 - r) * stride;
+            const std::size_t n = std::min(stride, left);
+            out.insert(out.end(), row, row + n);
+            left -= n;
+        }
+    }
+    out.insert(out.end(), file.tail.begin(), file.tail.end());
+    correctFields(out, layout, pixelSize);
     return out;
 }
 

@@ -107,7 +107,6 @@ void UndoHistory::record(const Bitmap& item, int left, int top, int right, int b
     entry.itemWidth = item.width();
     entry.itemHeight = item.height();
     entry.bitsPerPixel = item.format().bitsPerPixel;
-    entry.originalRle = item.originalRle();
     if (!added.isEmpty())
         widen(entry, item, added);
     append(std::move(entry));
@@ -138,8 +137,6 @@ bool UndoHistory::undoInto(Bitmap& item)
             std::memcpy(target + static_cast<std::size_t>(y) * stride + region.firstByte,
                         entry.bytes.data() + static_cast<std::size_t>(y - region.top) * rowBytes, rowBytes);
     }
-    if (!entry.originalRle.empty())
-        item.setOriginalRle(std::move(entry.originalRle));
     m_entries.pop_back();
     m_gestureHasEntry = false;
     return true;
@@ -149,7 +146,7 @@ std::size_t UndoHistory::storedBytes() const
 {
     std::size_t total = 0;
     for (const Entry& entry : m_entries)
-        total += entry.bytes.size() + entry.originalRle.size();
+        total += entry.bytes.size();
     return total;
 }
 

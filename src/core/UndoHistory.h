@@ -46,7 +46,7 @@ public:
     int count() const { return static_cast<int>(m_entries.size()); }
     int width() const { return m_width; }
     int height() const { return m_height; }
-    // Bytes of item data the entries hold (saved storage and run-length file bytes).
+    // Bytes of item storage the entries hold.
     std::size_t storedBytes() const;
 
 private:
@@ -66,8 +66,6 @@ private:
         int itemWidth = 0;
         int itemHeight = 0;
         int bitsPerPixel = 0;
-        // The item's run-length file bytes as they were before the gesture.
-        std::vector<std::uint8_t> originalRle;
     };
 
     static Region regionOf(const Bitmap& item, int left, int top, int right, int bottom);

@@ -17,21 +17,27 @@ bool allocateImage(QImage& image, int width, int height, QImage::Format format)
 
 QImage toQImage(const core::Bitmap& bitmap, bool whiteTransparent)
 {
+    return toQImage(bitmap, QRect(0, 0, bitmap.width(), bitmap.height()), whiteTransparent);
+}
+
+QImage toQImage(const core::Bitmap& bitmap, const QRect& area, bool whiteTransparent)
+{
+    const QRect part = area & QRect(0, 0, bitmap.width(), bitmap.height());
     QImage image;
-    if (bitmap.isEmpty()
-        || !allocateImage(image, bitmap.width(), bitmap.height(),
+    if (part.isEmpty()
+        || !allocateImage(image, part.width(), part.height(),
                           whiteTransparent ? QImage::Format_ARGB32 : QImage::Format_RGB32))
         return {};
     std::vector<core::TColor> row;
     try {
-        row.resize(static_cast<std::size_t>(bitmap.width()));
+        row.resize(static_cast<std::size_t>(part.width()));
     } catch (const std::bad_alloc&) {
         return {};
     }
-    for (int y = 0; y < bitmap.height(); ++y) {
-        bitmap.readRow(y, row.data());
+    for (int y = 0; y < part.height(); ++y) {
+        bitmap.readSpan(part.top() + y, part.left(), part.width(), row.data());
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < bitmap.width(); ++x) {
+        for (int x = 0; x < part.width(); ++x) {
             const core::TColor c = row[static_cast<std::size_t>(x)];
             out[x] = (whiteTransparent && c == core::clWhite) ? qRgba(255, 255, 255, 0) : toQRgb(c);
         }

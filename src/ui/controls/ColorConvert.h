@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 
 namespace zarvel::ui {
 
@@ -28,5 +29,7 @@ bool allocateImage(QImage& image, int width, int height, QImage::Format format);
 // The bitmap as a 32-bit image; with `whiteTransparent` its white pixels get alpha 0.
 // A null image when the bitmap is empty or the memory cannot be had.
 QImage toQImage(const core::Bitmap& bitmap, bool whiteTransparent = false);
+// Only the pixels of `area` (clipped to the bitmap), as an image of that part's size.
+QImage toQImage(const core::Bitmap& bitmap, const QRect& area, bool whiteTransparent = false);
 
 } // namespace zarvel::ui
