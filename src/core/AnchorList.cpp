@@ -292,7 +292,8 @@ AnchorList AnchorList::fromText(std::string_view text)
     AnchorList list;
     list.m_size = text.size();
     list.m_data = std::shared_ptr<char[]>(new char[text.size() + 1]);
-    std::memcpy(list.m_data.get(), text.data(), text.size());
+    if (!text.empty()) // an empty view may have no data at all
+        std::memcpy(list.m_data.get(), text.data(), text.size());
     return list;
 }
 
