@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <malloc.h>
 
 namespace {
@@ -35,9 +35,12 @@ Bitmap& largeItem()
     return item;
 }
 
-double microsecondsSince(std::chrono::steady_clock::time_point start)
+// This thread's processor time: what a loaded machine's other programs do not inflate.
+double threadMicroseconds()
 {
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
 void BM_FiftyStrokesAndUndosOnLargeItem(benchmark::State& state)
@@ -55,7 +58,7 @@ void BM_FiftyStrokesAndUndosOnLargeItem(benchmark::State& state)
         history.add(item);
         const std::size_t heapBefore = mallinfo2().uordblks;
         for (int stroke = 0; stroke < kStrokes; ++stroke) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadMicroseconds();
             history.beginGesture();
             // Drags in eight directions from points spread over the item.
             const int dx = (stroke % 3) - 1;
@@ -66,16 +69,16 @@ void BM_FiftyStrokesAndUndosOnLargeItem(benchmark::State& state)
                 history.record(item, col - 2, row - 2, col + 2, row + 2);
                 zarvel::core::paintPen(item, col, row, 5, stroke % 2 ? 0x000000 : 0x808080);
             }
-            const double took = microsecondsSince(start);
+            const double took = threadMicroseconds() - start;
             slowestStroke = std::max(slowestStroke, took);
             strokeTotal += took;
         }
         held = history.storedBytes();
         heap = mallinfo2().uordblks - heapBefore;
         while (!history.isEmpty()) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadMicroseconds();
             history.undoInto(item);
-            const double took = microsecondsSince(start);
+            const double took = threadMicroseconds() - start;
             slowestUndo = std::max(slowestUndo, took);
             undoTotal += took;
         }
@@ -83,6 +86,7 @@ void BM_FiftyStrokesAndUndosOnLargeItem(benchmark::State& state)
     state.counters["history_bytes"] = double(held);
     state.counters["heap_growth_bytes"] = double(heap);
     const double runs = double(state.iterations()) * kStrokes;
+    // Processor time of this thread per stroke and undo.
     state.counters["mean_stroke_us"] = strokeTotal / runs;
     state.counters["mean_undo_us"] = undoTotal / runs;
     state.counters["slowest_stroke_us"] = slowestStroke;

@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string failure;
     int result = 0;
     try {
-        result = centerInText(text, fileName, axis);
+        result = AnchorList::fromText(text).center(fileName, axis);
     } catch (const Failure& f) {
         failure = f.what();
     }

@@ -287,6 +287,16 @@ AnchorList AnchorList::read(const std::string& folder)
     return list;
 }
 
+AnchorList AnchorList::fromText(std::string_view text)
+{
+    AnchorList list;
+    list.m_size = text.size();
+    list.m_data = std::shared_ptr<char[]>(new char[text.size() + 1]);
+    if (!text.empty()) // an empty view may have no data at all
+        std::memcpy(list.m_data.get(), text.data(), text.size());
+    return list;
+}
+
 std::string_view AnchorList::text() const
 {
     return LineReader({m_data.get(), m_size}).text();

@@ -30,6 +30,8 @@ class AnchorList {
 public:
     // Reads folder + "liste.txt". Fails with "Cannot open file ...".
     static AnchorList read(const std::string& folder);
+    // An anchor list of the given text (as if read from a file holding those bytes).
+    static AnchorList fromText(std::string_view text);
 
     // The value of a frame as ReadCenter gives it; the same failures but the open one.
     int center(const std::string& fileName, Axis axis) const;

@@ -46,7 +46,7 @@ public:
     int count() const { return static_cast<int>(m_entries.size()); }
     int width() const { return m_width; }
     int height() const { return m_height; }
-    // Bytes of item data the entries hold (the saved storage).
+    // Bytes of item storage the entries hold.
     std::size_t storedBytes() const;
 
 private:

@@ -274,3 +274,15 @@ TEST_F(AnchorListFile, LookupAgreesWithReadingLineByLine)
                 ASSERT_EQ(read(name, axis), reference(text, name, axis)) << "text: " << ::testing::PrintToString(text);
     }
 }
+
+// A list made from text in memory looks values up as one read from a file; an empty view
+// without any data (the first input the fuzz target tried) is an empty list.
+TEST(AnchorListText, LooksUpLikeAListReadFromAFile)
+{
+    EXPECT_EQ(AnchorList::fromText(std::string_view()).center("", Axis::X), 0);
+    EXPECT_EQ(AnchorList::fromText("").center("a_1.bmp", Axis::Y), 0);
+    const AnchorList list = AnchorList::fromText("a:1\r\nCenterX: 7\r\nCenterY: -2\0a:2\n1\n2"s);
+    EXPECT_EQ(list.center("a_1.bmp", Axis::X), 7);
+    EXPECT_EQ(list.center("a_1.bmp", Axis::Y), -2);
+    EXPECT_EQ(list.center("a_2.bmp", Axis::X), 0); // after the NUL byte
+}
