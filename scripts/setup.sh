@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake make g++ qt6-base-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
 if [ "${1:-}" = "test" ]; then
-  packages+=(xvfb xdotool imagemagick x11-utils)
+  packages+=(xvfb xdotool imagemagick x11-utils python3)
 fi
 
 missing=()
