@@ -4,16 +4,15 @@
 #include "core/Bmp.h"
 #include "core/Failure.h"
 
+#include "../Watchdog.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -26,42 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs `rescue` when not disarmed within ten seconds, so that a reader that blocks ends
-// the test with a failure instead of hanging it.
-class Watchdog {
-public:
-    explicit Watchdog(std::function<void()> rescue)
-        : m_thread([this, rescue = std::move(rescue)] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_done.wait_for(lock, std::chrono::seconds(10), [this] { return m_disarmed; })) {
-                  m_fired = true;
-                  rescue();
-              }
-          })
-    {
-    }
-    ~Watchdog() { disarm(); }
-    // True when the rescue had to run.
-    bool disarm()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_disarmed = true;
-        }
-        m_done.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_fired;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_disarmed = false;
-    bool m_fired = false;
-    std::thread m_thread;
-};
-
 std::string failureOf(const std::function<void()>& read)
 {
     try {
@@ -70,6 +33,15 @@ std::string failureOf(const std::function<void()>& read)
         return failure.what();
     }
     return "(no failure)";
+}
+
+// Frees a reader blocked on the FIFO: a writer that comes and goes ends a blocked open,
+// and then a read.
+void freeReaders(const std::string& fifo)
+{
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 class SpecialFile : public ::testing::Test {
@@ -107,27 +79,24 @@ TEST_F(SpecialFile, FifoWithoutWriterFailsAtOnce)
 {
     const std::string fifo = m_folder + "a_1.bmp";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // A reader blocked in open() is released by a writer that comes and goes.
-    expectRefused(fifo, "Operation not supported", [&] {
-        for (int i = 0; i < 1000; ++i) {
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                ::close(fd);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    expectRefused(fifo, "Operation not supported", [&] { freeReaders(fifo); });
 }
 
 TEST_F(SpecialFile, FifoWithAnIdleWriterFailsAtOnce)
 {
     const std::string fifo = m_folder + "a_1.bmp";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const int writer = ::open(fifo.c_str(), O_RDWR); // open, but writes nothing
+    std::atomic<int> writer = ::open(fifo.c_str(), O_RDWR); // open, but writes nothing
     ASSERT_GE(writer, 0);
-    expectRefused(fifo, "Operation not supported", [&] { ::close(writer); });
-    ::close(writer);
+    const auto closeWriter = [&] {
+        if (const int fd = writer.exchange(-1); fd >= 0)
+            ::close(fd);
+    };
+    expectRefused(fifo, "Operation not supported", [&] {
+        closeWriter();
+        freeReaders(fifo);
+    });
+    closeWriter();
 }
 
 TEST_F(SpecialFile, SocketAndDevicesFail)
