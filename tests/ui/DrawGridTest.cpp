@@ -105,6 +105,11 @@ protected:
         QKeyEvent event(QEvent::KeyPress, k, mods, QString(), autoRepeat);
         QCoreApplication::sendEvent(&grid, &event);
     }
+    void release(int k)
+    {
+        QKeyEvent event(QEvent::KeyRelease, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(&grid, &event);
+    }
     void wheel(int delta)
     {
         const QPointF pos = centre(0, 0);
@@ -263,11 +268,16 @@ TEST_F(DrawGridInput, GesturesStartAtPressesKeyPressesAndNotches)
 
     log.clear();
     key(Qt::Key_Right);
-    key(Qt::Key_Right, Qt::NoModifier, true); // held: auto-repeat
-    key(Qt::Key_Down, Qt::ControlModifier);   // scrolls only
-    key(Qt::Key_A);                           // not a key of the grid
+    key(Qt::Key_Right, Qt::NoModifier, true); // held: a repeat
+    key(Qt::Key_Right);                       // a repeat some platforms do not flag
+    release(Qt::Key_Right);
+    key(Qt::Key_Left);
+    release(Qt::Key_Left);
+    key(Qt::Key_Down, Qt::ControlModifier); // scrolls only
+    key(Qt::Key_A);                         // not a key of the grid
     wheel(-240);
-    EXPECT_EQ(log, (Log{"gesture", "select 2,1", "select 3,1", "gesture", "select 3,2", "gesture", "select 3,3"}));
+    EXPECT_EQ(log, (Log{"gesture", "select 2,1", "select 3,1", "select 4,1", "gesture", "select 3,1", "gesture",
+                        "select 3,2", "gesture", "select 3,3"}));
 }
 
 TEST_F(DrawGridInput, AutoScrollStepsTowardThePointerInsideTheGrid)

@@ -89,10 +89,18 @@ struct Editor : ::testing::Test {
         press(col, row);
         release(col, row);
     }
-    void key(int code, bool autoRepeat = false)
+    // A key pressed and let go.
+    void key(int code) { hold(code, 0); }
+    // A key held down for `repeats` repeats of its press, flagged as such or not (as some
+    // platforms send them), then let go.
+    void hold(int code, int repeats, bool flagged = true)
     {
-        QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier, QString(), autoRepeat);
-        QApplication::sendEvent(form.DrawGrid1, &event);
+        for (int i = 0; i <= repeats; ++i) {
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(), i > 0 && flagged);
+            QApplication::sendEvent(form.DrawGrid1, &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+        QApplication::sendEvent(form.DrawGrid1, &release);
     }
     // Notches of the wheel; negative turns toward the user (down).
     void wheel(int notches)

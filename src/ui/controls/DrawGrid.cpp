@@ -340,9 +340,10 @@ void DrawGrid::focusInEvent(QFocusEvent* event)
 void DrawGrid::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    // A window taking the focus (a message box, say) also takes the pointer: the drag
-    // ends here, as its release will not arrive.
+    // A window taking the focus (a message box, say) also takes the pointer and the keys:
+    // the drag ends here, as its release will not arrive, and so does a held key.
     stopDragging();
+    m_heldKey = 0;
     viewport()->update();
 }
 
@@ -473,6 +474,13 @@ void DrawGrid::wheelEvent(QWheelEvent* event)
 
 // ---- keys ----------------------------------------------------------------------------
 
+void DrawGrid::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat() && event->key() == m_heldKey)
+        m_heldKey = 0;
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
 void DrawGrid::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods =
@@ -531,7 +539,11 @@ void DrawGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    if (!event->isAutoRepeat())
+    // A key held down repeats its press; some platforms do not flag the repeats, so a
+    // press of the key that is still down counts as one too.
+    const bool repeat = event->isAutoRepeat() || event->key() == m_heldKey;
+    m_heldKey = event->key();
+    if (!repeat)
         gestureStarts();
     col = std::clamp(col, 0, m_colCount - 1);
     row = std::clamp(row, 0, m_rowCount - 1);
