@@ -103,11 +103,13 @@ protected:
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier, bool autoRepeat = false)
     {
         QKeyEvent event(QEvent::KeyPress, k, mods, QString(), autoRepeat);
+        event.setTimestamp(time);
         QCoreApplication::sendEvent(&grid, &event);
     }
     void release(int k)
     {
         QKeyEvent event(QEvent::KeyRelease, k, Qt::NoModifier);
+        event.setTimestamp(time);
         QCoreApplication::sendEvent(&grid, &event);
     }
     void wheel(int delta)
@@ -122,7 +124,7 @@ protected:
     DrawGrid grid;
     Log log;
     bool accept = true;
-    ulong time = 0; // of the mouse events
+    ulong time = 0; // of the mouse and key events
 };
 
 TEST_F(DrawGridInput, PressDragReleaseReportOnlyTheCellsUnderReportedPositions)
@@ -270,14 +272,21 @@ TEST_F(DrawGridInput, GesturesStartAtPressesKeyPressesAndNotches)
     key(Qt::Key_Right);
     key(Qt::Key_Right, Qt::NoModifier, true); // held: a repeat
     key(Qt::Key_Right);                       // a repeat some platforms do not flag
+    time = 50;
+    release(Qt::Key_Right); // a repeat as X11 sends it, unflagged: released and pressed at once
+    key(Qt::Key_Right);
+    time = 90;
+    release(Qt::Key_Right);
+    time = 400;
+    key(Qt::Key_Right); // pressed again: a gesture of its own
     release(Qt::Key_Right);
     key(Qt::Key_Left);
     release(Qt::Key_Left);
     key(Qt::Key_Down, Qt::ControlModifier); // scrolls only
     key(Qt::Key_A);                         // not a key of the grid
     wheel(-240);
-    EXPECT_EQ(log, (Log{"gesture", "select 2,1", "select 3,1", "select 4,1", "gesture", "select 3,1", "gesture",
-                        "select 3,2", "gesture", "select 3,3"}));
+    EXPECT_EQ(log, (Log{"gesture", "select 2,1", "select 3,1", "select 4,1", "select 5,1", "gesture", "select 6,1",
+                        "gesture", "select 5,1", "gesture", "select 5,2", "gesture", "select 5,3"}));
 }
 
 TEST_F(DrawGridInput, AutoScrollStepsTowardThePointerInsideTheGrid)

@@ -91,16 +91,26 @@ struct Editor : ::testing::Test {
     }
     // A key pressed and let go.
     void key(int code) { hold(code, 0); }
-    // A key held down for `repeats` repeats of its press, flagged as such or not (as some
-    // platforms send them), then let go.
+    // A key held down for `repeats` repeats of its press, then let go. The repeats come
+    // flagged, or else as X11 sends them: each a release and a press at the same time.
     void hold(int code, int repeats, bool flagged = true)
     {
-        for (int i = 0; i <= repeats; ++i) {
-            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(), i > 0 && flagged);
-            QApplication::sendEvent(form.DrawGrid1, &press);
+        time += 1000;
+        sendKey(QEvent::KeyPress, code, false);
+        for (int i = 0; i < repeats; ++i) {
+            time += 30;
+            if (!flagged)
+                sendKey(QEvent::KeyRelease, code, false);
+            sendKey(QEvent::KeyPress, code, flagged);
         }
-        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
-        QApplication::sendEvent(form.DrawGrid1, &release);
+        time += 30;
+        sendKey(QEvent::KeyRelease, code, false);
+    }
+    void sendKey(QEvent::Type type, int code, bool autoRepeat)
+    {
+        QKeyEvent event(type, code, Qt::NoModifier, QString(), autoRepeat);
+        event.setTimestamp(time);
+        QApplication::sendEvent(form.DrawGrid1, &event);
     }
     // Notches of the wheel; negative turns toward the user (down).
     void wheel(int notches)

@@ -476,8 +476,10 @@ void DrawGrid::wheelEvent(QWheelEvent* event)
 
 void DrawGrid::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat() && event->key() == m_heldKey)
-        m_heldKey = 0;
+    if (event->key() == m_heldKey) {
+        m_keyDown = false;
+        m_keyReleaseTime = event->timestamp();
+    }
     QAbstractScrollArea::keyReleaseEvent(event);
 }
 
@@ -539,10 +541,13 @@ void DrawGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    // A key held down repeats its press; some platforms do not flag the repeats, so a
-    // press of the key that is still down counts as one too.
-    const bool repeat = event->isAutoRepeat() || event->key() == m_heldKey;
+    // A key held down repeats its press. Not every platform flags the repeats: a press of
+    // the key still down, or one at the very time of its release (X11 sends each repeat
+    // as a release and a press at the same time), is a repeat too.
+    const bool repeat = event->isAutoRepeat()
+                        || (event->key() == m_heldKey && (m_keyDown || event->timestamp() == m_keyReleaseTime));
     m_heldKey = event->key();
+    m_keyDown = true;
     if (!repeat)
         gestureStarts();
     col = std::clamp(col, 0, m_colCount - 1);
