@@ -1,14 +1,22 @@
-// BMP decoding from memory: our reader against Qt's reader and a plain copy of the file bytes,
-// on 1024 x 1024 pictures made here; and the bitmap work of one item switch.
+// BMP decoding and encoding in memory: our reader and writer against Qt's reader and
+// writer and a plain copy of the same bytes, on 1024 x 1024 pictures made here (8-bit,
+// 24-bit, 32-bit with alpha, RLE8); and the bitmap work of one item switch. The pictures
+// are also written to /tmp/zarvel-bench-bmp/ for bench/imagemagick_rle8.sh, the peer of
+// the run-length encoder.
 
 #include "core/Bitmap.h"
 #include "core/Bmp.h"
+#include "core/BmpRle.h"
 
+#include <QBuffer>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 using namespace zarvel::core;
@@ -95,13 +103,69 @@ std::vector<std::uint8_t> makeRle8File()
     return out;
 }
 
+void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) { std::memcpy(out.data() + at, &value, 4); }
+
+// 32 bits with an alpha channel behind a 124-byte header with masks, as image editors write it.
+std::vector<std::uint8_t> makeAlphaFile()
+{
+    const std::size_t offBits = 14 + 124;
+    const std::size_t imageSize = std::size_t(kSide) * kSide * 4;
+    std::vector<std::uint8_t> out(offBits + imageSize, 0);
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(out, 2, std::uint32_t(out.size()));
+    put32(out, 10, std::uint32_t(offBits));
+    put32(out, 14, 124);
+    put32(out, 18, kSide);
+    put32(out, 22, kSide);
+    put32(out, 26, 1 | (32 << 16));
+    put32(out, 30, 3);
+    put32(out, 34, std::uint32_t(imageSize));
+    put32(out, 38, 2835);
+    put32(out, 42, 2835);
+    const std::uint32_t masks[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    for (int i = 0; i < 4; ++i)
+        put32(out, 54 + 4 * std::size_t(i), masks[i]);
+    put32(out, 70, 0x73524742); // sRGB
+    put32(out, 122, 4);         // intent
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const TColor c = sampleColor(x, kSide - 1 - y);
+            const std::uint32_t value = (std::uint32_t(blueOf(c)) | (std::uint32_t(greenOf(c)) << 8)
+                                         | (std::uint32_t(redOf(c)) << 16)) | (std::uint32_t((x + y) & 0xFF) << 24);
+            put32(out, offBits + (std::size_t(y) * kSide + std::size_t(x)) * 4, value);
+        }
+    return out;
+}
+
+const char* const kKindNames[] = {"8-bit palette", "24-bit", "32-bit", "RLE8", "32-bit alpha"};
+const char* const kFileNames[] = {"pal8.bmp", "rgb24.bmp", "rgb32.bmp", "rle8.bmp", "rgba32.bmp"};
+
 const std::vector<std::uint8_t>& fileFor(int kind)
 {
-    static const std::vector<std::uint8_t> files[] = {makeFile(8), makeFile(24), makeFile(32), makeRle8File()};
+    static const std::vector<std::uint8_t> files[] = {makeFile(8), makeFile(24), makeFile(32), makeRle8File(),
+                                                      makeAlphaFile()};
+    static const bool written = [] {
+        const std::string folder = "/tmp/zarvel-bench-bmp/";
+        std::filesystem::create_directories(folder);
+        for (int i = 0; i < 5; ++i)
+            std::ofstream(folder + kFileNames[i], std::ios::binary)
+                .write(reinterpret_cast<const char*>(files[i].data()), std::streamsize(files[i].size()));
+        return true;
+    }();
+    (void)written;
     return files[kind];
 }
 
-const char* const kKindNames[] = {"8-bit palette", "24-bit", "32-bit", "RLE8"};
+const Bitmap& bitmapFor(int kind)
+{
+    static const Bitmap bitmaps[] = {decodeBmp(fileFor(0).data(), fileFor(0).size()),
+                                     decodeBmp(fileFor(1).data(), fileFor(1).size()),
+                                     decodeBmp(fileFor(2).data(), fileFor(2).size()),
+                                     decodeBmp(fileFor(3).data(), fileFor(3).size()),
+                                     decodeBmp(fileFor(4).data(), fileFor(4).size())};
+    return bitmaps[kind];
+}
 
 void BM_DecodeZarvel(benchmark::State& state)
 {
@@ -136,6 +200,71 @@ void BM_CopyFileBytes(benchmark::State& state)
     }
     state.SetLabel(kKindNames[state.range(0)]);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.size()));
+}
+
+// Encoding a bitmap read from the file, back to the file's format. For RLE8 the file's own
+// codes are kept (the usual save of an item): see BM_EncodeRle8Afresh for a fresh encoding.
+void BM_EncodeZarvel(benchmark::State& state)
+{
+    const Bitmap& bitmap = bitmapFor(int(state.range(0)));
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetLabel(kKindNames[state.range(0)]);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+}
+
+// The peer of the uncompressed writer: the same number of bytes copied into a new buffer.
+void BM_EncodeMemcpy(benchmark::State& state)
+{
+    const std::vector<std::uint8_t>& file = fileFor(int(state.range(0)));
+    for (auto _ : state) {
+        std::uint8_t* copy = static_cast<std::uint8_t*>(std::malloc(file.size()));
+        std::memcpy(copy, file.data(), file.size());
+        benchmark::DoNotOptimize(copy);
+        std::free(copy);
+    }
+    state.SetLabel(kKindNames[state.range(0)]);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.size()));
+}
+
+// Qt's writer, from an image of the same picture, to a buffer in BMP.
+void BM_EncodeQt(benchmark::State& state)
+{
+    const std::vector<std::uint8_t>& file = fileFor(int(state.range(0)));
+    const QImage image = QImage::fromData(file.data(), int(file.size()), "BMP");
+    if (image.isNull()) {
+        state.SkipWithError("Qt could not read the file");
+        return;
+    }
+    for (auto _ : state) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetLabel(kKindNames[state.range(0)]);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.size()));
+}
+
+// The run-length encoder on the 8-bit picture, every row encoded anew.
+void BM_EncodeRle8Afresh(benchmark::State& state)
+{
+    const Bitmap& bitmap = bitmapFor(0);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(bitmap.stride() * std::size_t(bitmap.height()));
+        rle::encode(bitmap, bytes);
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["bytes"] = double(size);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bitmap.stride()) * bitmap.height());
 }
 
 // Two 50 x 60 8-bit sprites read, the item's black made white, the puppy tinted pixel by
@@ -173,9 +302,13 @@ void BM_ItemSwitchBitmaps(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DecodeZarvel)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DecodeQt)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CopyFileBytes)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeZarvel)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeQt)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyFileBytes)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeZarvel)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeMemcpy)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeQt)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeRle8Afresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ItemSwitchBitmaps)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -277,15 +277,39 @@ int parseIntegerValue(const std::string& text)
     return static_cast<int>(signedValue);
 }
 
-int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis)
+AnchorList AnchorList::read(const std::string& folder)
 {
-    const std::string key = frameKey(fileName);
-    const FileBytes content = readWholeFile(folder + "liste.txt");
+    AnchorList list;
+    list.m_path = folder + "liste.txt";
+    FileBytes bytes = readWholeFile(list.m_path);
+    list.m_size = bytes.size;
+    list.m_data = std::shared_ptr<char[]>(bytes.data.release());
+    return list;
+}
 
-    LineReader reader(content.view());
-    const std::size_t keyLineEnd = findKeyLine(reader.text(), key);
+std::string_view AnchorList::text() const
+{
+    return LineReader({m_data.get(), m_size}).text();
+}
+
+long long AnchorList::keyLine(const std::string& fileName) const
+{
+    const std::string_view all = text();
+    const std::size_t keyLineEnd = findKeyLine(all, frameKey(fileName));
+    return keyLineEnd == std::string_view::npos ? -1 : lineIndexAt(all, keyLineEnd);
+}
+
+int AnchorList::center(const std::string& fileName, Axis axis) const
+{
+    const std::size_t keyLineEnd = findKeyLine(text(), frameKey(fileName));
     if (keyLineEnd == std::string_view::npos)
         return 0;
+    return valueAfterKeyLine(keyLineEnd, axis);
+}
+
+int AnchorList::valueAfterKeyLine(std::size_t keyLineEnd, Axis axis) const
+{
+    LineReader reader(text());
     reader.seek(keyLineEnd);
     std::string_view line;
     reader.next(line); // the rest of the key line and its line end
@@ -298,6 +322,20 @@ int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis
     }
     const std::string value = removeAll(removeAll(line, "CenterY:"), "CenterX:");
     return parseIntegerValue(value);
+}
+
+int centerInText(std::string_view text, const std::string& fileName, Axis axis)
+{
+    AnchorList list;
+    list.m_size = text.size();
+    list.m_data = std::shared_ptr<char[]>(new char[text.size() + 1]);
+    std::memcpy(list.m_data.get(), text.data(), text.size());
+    return list.center(fileName, axis);
+}
+
+int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis)
+{
+    return AnchorList::read(folder).center(fileName, axis);
 }
 
 int ReadCenterX(const std::string& folder, const std::string& fileName)

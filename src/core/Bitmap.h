@@ -34,8 +34,8 @@ struct DefaultInitAllocator : std::allocator<T> {
 
 // The header a BMP file was read with; decides the header written on save.
 enum class BmpHeaderKind {
-    Windows, // BITMAPINFOHEADER and its larger versions; written back as the 40-byte form
-    Os2Core, // the 12-byte OS/2 header with 3-byte colour table entries; written back as read
+    Windows, // BITMAPINFOHEADER and its larger versions
+    Os2Core, // the 12-byte OS/2 header with 3-byte colour table entries
 };
 
 // The storage format of a bitmap, filled when a file is read and used when it is written.
@@ -46,13 +46,37 @@ struct PixelFormat {
     std::uint32_t redMask = 0x00FF0000;   // masks as they stand in the file's pixel values
     std::uint32_t greenMask = 0x0000FF00;
     std::uint32_t blueMask = 0x000000FF;
-    std::uint32_t alphaMask = 0;      // alpha is kept in the file; written pixels are opaque
+    std::uint32_t alphaMask = 0;      // alpha is kept as stored; written pixels get full alpha
     BmpHeaderKind header = BmpHeaderKind::Windows;
     // For 16 and 32 bits without bit fields a bitmap sets the masks of the standard layout
     // (5-5-5 and 8-8-8), so that they always describe its storage.
 
     bool operator==(const PixelFormat& other) const;
     bool operator!=(const PixelFormat& other) const { return !(*this == other); }
+};
+
+// What a BMP file holds besides its pixel values, recorded when it is read and used when
+// the bitmap is written back, so that a save changes only what an edit requires: the bytes
+// before the pixel data (file and information headers with every field, masks, the colour
+// table with its fourth bytes and unused entries, gaps, profiles placed there), the bytes
+// after it, and run-length data as read. Copies share the bytes, so snapshots cost nothing.
+struct BmpLayout {
+    struct Bytes {
+        std::vector<std::uint8_t> head;   // the file up to the start of its pixel data
+        std::vector<std::uint8_t> pixels; // run-length data as read; empty for uncompressed rows
+        std::vector<std::uint8_t> tail;   // the file after its pixel data
+    };
+    std::shared_ptr<const Bytes> bytes;   // null for a bitmap not read from a file
+    std::uint32_t compression = 0;        // the file's compression code (0 rows, 1 RLE8, 2 RLE4, ...)
+    bool topDown = false;                 // rows stored top row first
+    std::size_t pixelSize = 0;            // bytes of pixel data the file held
+
+    bool isRecorded() const { return bytes != nullptr; }
+    bool isRunLength() const { return compression == 1 || compression == 2; }
+    std::size_t fileSize() const
+    {
+        return bytes ? bytes->head.size() + pixelSize + bytes->tail.size() : 0;
+    }
 };
 
 // A pixel image kept in the storage of the file it was read from. Pixels are read and
@@ -85,7 +109,6 @@ public:
     {
         if (unsigned(x) >= unsigned(m_width) || unsigned(y) >= unsigned(m_height))
             return;
-        dropOriginalRle();
         if (m_format.bitsPerPixel == 8)
             m_bits[std::size_t(y) * m_stride + std::size_t(x)] = nearestIndex(color);
         else
@@ -93,7 +116,7 @@ public:
     }
     // Fills the rectangle left..right-1, top..bottom-1, clipped to the image.
     void fillRect(int left, int top, int right, int bottom, TColor color);
-    // Every pixel that is exactly `from` becomes `to`; returns how many changed.
+    // Every pixel that is exactly `from` becomes `to`, keeping its alpha; returns how many changed.
     std::size_t replaceColor(TColor from, TColor to);
     // Draws `source` with its top-left pixel at (x, y): pixels of exactly white are left
     // out, the rest is copied (as closely as this bitmap's storage allows), clipped.
@@ -104,15 +127,15 @@ public:
     // lie inside the image.
     void readSpan(int y, int x0, int count, TColor* out) const;
 
-    // The raw stored bits: rows top-down, each `stride()` bytes, in the file's bit order.
+    // The raw stored bits: rows top-down, each `stride()` bytes (padding included, as the
+    // file held it), in the file's bit order.
     const std::uint8_t* bits() const { return m_bits.data(); }
-    std::uint8_t* bits() { dropOriginalRle(); return m_bits.data(); }
+    std::uint8_t* bits() { return m_bits.data(); }
     std::size_t stride() const { return m_stride; }
 
-    // The file bytes of a run-length compressed bitmap, kept while no pixel has been
-    // written since it was read; empty otherwise.
-    const std::vector<std::uint8_t>& originalRle() const { return m_originalRle; }
-    void setOriginalRle(std::vector<std::uint8_t> bytes) { m_originalRle = std::move(bytes); }
+    // The layout of the file the bitmap was read from; not recorded for one made in memory.
+    const BmpLayout& layout() const { return m_layout; }
+    void setLayout(BmpLayout layout) { m_layout = std::move(layout); }
 
     // Bytes of one row of `width` pixels at `bitsPerPixel`, padded to a multiple of 4.
     static std::size_t strideFor(int width, int bitsPerPixel);
@@ -130,7 +153,6 @@ private:
         std::uint32_t max = 0; // largest value of the channel, mask >> shift
     };
 
-    void dropOriginalRle() { if (!m_originalRle.empty()) m_originalRle = {}; }
     // TColor (0x00BBGGRR) <-> the B, G, R byte order of 24- and 32-bit storage read as a
     // little-endian number (0x00RRGGBB). The swap is its own inverse.
     static std::uint32_t swapRedBlue(std::uint32_t v) { return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF); }
@@ -161,7 +183,7 @@ private:
     PixelFormat m_format;
     std::size_t m_stride = 0;
     std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> m_bits;
-    std::vector<std::uint8_t> m_originalRle;
+    BmpLayout m_layout;
 
     // Derived from m_format when the bitmap is made; the format never changes afterwards.
     std::vector<TColor> m_colorOfIndex;  // palette storage: colour of every possible index

@@ -62,7 +62,6 @@ void Bitmap::drawTransparent(const Bitmap& source, int x, int y)
     const long long bottom = std::min<long long>(m_height, static_cast<long long>(y) + source.m_height);
     if (left >= right || top >= bottom)
         return;
-    std::size_t written = 0;
     if (source.m_format.bitsPerPixel == 8 && m_plain32) {
         // The usual case, a palette sprite onto the preview: the stored value of every
         // palette entry once, then one table look-up a pixel.
@@ -79,14 +78,10 @@ void Bitmap::drawTransparent(const Bitmap& source, int x, int y)
             std::uint8_t* to = m_bits.data() + std::size_t(dy) * m_stride + 4 * std::size_t(left);
             for (int i = 0; i < count; ++i) {
                 const std::uint8_t index = from[i];
-                if (opaque[index]) {
+                if (opaque[index])
                     store32(to + 4 * i, stored[index]);
-                    ++written;
-                }
             }
         }
-        if (written != 0)
-            dropOriginalRle();
         return;
     }
     constexpr int kChunk = 256;
@@ -96,11 +91,9 @@ void Bitmap::drawTransparent(const Bitmap& source, int x, int y)
         for (long long dx = left; dx < right; dx += kChunk) {
             const int count = static_cast<int>(std::min<long long>(kChunk, right - dx));
             source.readSpan(sy, static_cast<int>(dx - x), count, buffer);
-            written += writeSpanOpaque(static_cast<int>(dy), static_cast<int>(dx), count, buffer);
+            writeSpanOpaque(static_cast<int>(dy), static_cast<int>(dx), count, buffer);
         }
     }
-    if (written != 0)
-        dropOriginalRle();
 }
 
 void Bitmap::fillRect(int left, int top, int right, int bottom, TColor color)
@@ -111,7 +104,6 @@ void Bitmap::fillRect(int left, int top, int right, int bottom, TColor color)
     bottom = std::min(bottom, m_height);
     if (left >= right || top >= bottom)
         return;
-    dropOriginalRle();
     const std::uint32_t raw = encode(color);
     const int bpp = m_format.bitsPerPixel;
     for (int y = top; y < bottom; ++y) {
@@ -155,6 +147,8 @@ std::size_t Bitmap::replaceColor(TColor from, TColor to)
             }
         }
     } else {
+        // A colour replacement is no painting: each pixel keeps its alpha.
+        const std::uint32_t alpha = m_format.alphaMask;
         constexpr int kChunk = 256;
         TColor buffer[kChunk];
         for (int y = 0; y < m_height; ++y) {
@@ -162,16 +156,18 @@ std::size_t Bitmap::replaceColor(TColor from, TColor to)
                 const int count = std::min(kChunk, m_width - x0);
                 readSpan(y, x0, count, buffer);
                 for (int i = 0; i < count; ++i) {
-                    if (buffer[i] == from && rawAt(x0 + i, y) != raw) {
-                        storeRaw(x0 + i, y, raw);
+                    if (buffer[i] != from)
+                        continue;
+                    const std::uint32_t old = rawAt(x0 + i, y);
+                    const std::uint32_t value = (raw & ~alpha) | (old & alpha);
+                    if (old != value) {
+                        storeRaw(x0 + i, y, value);
                         ++changed;
                     }
                 }
             }
         }
     }
-    if (changed != 0)
-        dropOriginalRle();
     return changed;
 }
 

@@ -3,6 +3,7 @@
 // checked against the size of the data before it is read.
 
 #include "core/Bmp.h"
+#include "core/BmpRle.h"
 #include "core/Failure.h"
 
 #include <algorithm>
@@ -51,118 +52,6 @@ bool isWindowsHeaderSize(std::uint32_t size)
 {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
-
-// Run-length data, decoded into a zeroed palette storage (so skipped pixels are entry 0).
-// Runs past the right edge are cut off, and decoding ends at the top row, at the
-// end-of-bitmap code or at a delta that leaves the image. Data that ends first is a short file.
-class RleDecoder {
-public:
-    RleDecoder(const std::uint8_t* data, std::size_t size, Bitmap& target, std::uint8_t* bits, int bitsPerPixel)
-        : m_data(data), m_size(size), m_width(target.width()), m_height(target.height()),
-          m_stride(target.stride()), m_bits(bits), m_bitsPerPixel(bitsPerPixel)
-    {
-    }
-
-    void run()
-    {
-        int x = 0;
-        int y = 0; // counted from the bottom row, as the file stores them
-        while (y < m_height) {
-            const std::uint8_t count = next();
-            const std::uint8_t value = next();
-            if (count != 0) {
-                putRun(x, y, count, value);
-                x = std::min(x + count, m_width);
-                continue;
-            }
-            switch (value) {
-            case 0: // end of line
-                x = 0;
-                ++y;
-                break;
-            case 1: // end of bitmap
-                return;
-            case 2: { // delta
-                const std::uint8_t dx = next();
-                const std::uint8_t dy = next();
-                x = std::min(x + dx, m_width);
-                y += dy;
-                break;
-            }
-            default: { // absolute run of `value` pixels, padded to an even number of bytes
-                const std::size_t bytes = m_bitsPerPixel == 8 ? value : (std::size_t(value) + 1) / 2;
-                const std::size_t padded = bytes + (bytes & 1);
-                if (m_size - m_pos < padded)
-                    throw failures::streamReadError();
-                putLiteral(x, y, value, m_data + m_pos);
-                m_pos += padded;
-                x = std::min(x + value, m_width);
-                break;
-            }
-            }
-        }
-    }
-
-private:
-    std::uint8_t next()
-    {
-        if (m_pos >= m_size)
-            throw failures::streamReadError();
-        return m_data[m_pos++];
-    }
-
-    std::uint8_t* row(int y) const { return m_bits + std::size_t(m_height - 1 - y) * m_stride; }
-
-    void put4(std::uint8_t* r, int x, std::uint8_t index)
-    {
-        std::uint8_t& b = r[x >> 1];
-        b = (x & 1) ? static_cast<std::uint8_t>((b & 0xF0) | index) : static_cast<std::uint8_t>((b & 0x0F) | (index << 4));
-    }
-
-    void putRun(int x, int y, int count, std::uint8_t value)
-    {
-        const int n = std::min(count, m_width - x);
-        if (n <= 0)
-            return;
-        std::uint8_t* r = row(y);
-        if (m_bitsPerPixel == 8) {
-            // Runs are mostly short: eight bytes a store beats a call's start-up cost.
-            std::uint8_t* p = r + x;
-            const std::uint64_t pattern = value * 0x0101010101010101ull;
-            int left = n;
-            for (; left >= 8; left -= 8, p += 8)
-                std::memcpy(p, &pattern, 8);
-            for (; left > 0; --left)
-                *p++ = value;
-        } else {
-            for (int i = 0; i < n; ++i)
-                put4(r, x + i, (i & 1) ? (value & 0x0F) : (value >> 4));
-        }
-    }
-
-    void putLiteral(int x, int y, int count, const std::uint8_t* src)
-    {
-        const int n = std::min(count, m_width - x);
-        if (n <= 0)
-            return;
-        std::uint8_t* r = row(y);
-        if (m_bitsPerPixel == 8) {
-            std::memcpy(r + x, src, std::size_t(n));
-        } else {
-            for (int i = 0; i < n; ++i)
-                put4(r, x + i, (i & 1) ? (src[i >> 1] & 0x0F) : (src[i >> 1] >> 4));
-        }
-    }
-
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
-    int m_width;
-    int m_height;
-    std::size_t m_stride;
-    std::uint8_t* m_bits;
-    int m_bitsPerPixel;
-};
 
 } // namespace
 
@@ -304,10 +193,23 @@ Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
 
     const int w = static_cast<int>(width);
     const int ht = static_cast<int>(height);
+    // Everything around the pixel data, kept for writing the file back.
+    const auto keepLayout = [&](Bitmap& bitmap, std::size_t pixelSize) {
+        auto bytes = std::make_shared<BmpLayout::Bytes>();
+        bytes->head.assign(data, data + offBits);
+        if (rle)
+            bytes->pixels.assign(data + offBits, data + offBits + pixelSize);
+        bytes->tail.assign(data + offBits + pixelSize, data + size);
+        BmpLayout layout;
+        layout.bytes = std::move(bytes);
+        layout.compression = compression;
+        layout.topDown = topDown;
+        layout.pixelSize = pixelSize;
+        bitmap.setLayout(std::move(layout));
+    };
     if (rle) {
         Bitmap bitmap(w, ht, format);
-        RleDecoder(data + offBits, size - offBits, bitmap, bitmap.m_bits.data(), int(bitsPerPixel)).run();
-        bitmap.setOriginalRle(std::vector<std::uint8_t>(data, data + size));
+        keepLayout(bitmap, rle::decode(data + offBits, size - offBits, bitmap));
         return bitmap;
     }
 
@@ -320,6 +222,7 @@ Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
     std::uint8_t* bits = bitmap.m_bits.data();
     const std::uint8_t* pixels = data + offBits;
     const std::size_t total = stride * std::size_t(ht);
+    keepLayout(bitmap, std::min(total, size - offBits));
     if (topDown && size - offBits >= total) {
         std::memcpy(bits, pixels, total); // the same layout as the storage
         return bitmap;

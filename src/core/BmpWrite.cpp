@@ -1,17 +1,11 @@
-// Writing BMP files in the bitmap's own format, and replacing a file on disk safely.
+// Encoding bitmaps as BMP files in their own format (the file on disk: BmpFile.cpp).
 
 #include "core/Bmp.h"
+#include "core/BmpRle.h"
 #include "core/Failure.h"
 
-#include <atomic>
-#include <cerrno>
-#include <climits>
+#include <algorithm>
 #include <cstring>
-#include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zarvel::core {
 
@@ -29,15 +23,15 @@ void put32(std::uint8_t* p, std::uint32_t v)
     put16(p + 2, v >> 16);
 }
 
-} // namespace
-
-std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
+std::uint32_t get32(const std::uint8_t* p)
 {
-    if (!bitmap.originalRle().empty())
-        return bitmap.originalRle();
-    if (bitmap.isEmpty())
-        return {}; // read back as an empty bitmap
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
 
+// A bitmap made in memory: the 40-byte header (or the 12-byte one for an OS/2 format), the
+// three masks for bit fields, the colour table, rows bottom-up.
+std::vector<std::uint8_t> encodeNew(const Bitmap& bitmap)
+{
     const PixelFormat& format = bitmap.format();
     const int bpp = format.bitsPerPixel;
     const bool core = format.header == BmpHeaderKind::Os2Core
@@ -102,124 +96,99 @@ std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
     return out;
 }
 
-namespace {
-
-bool hasNoWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
-
-// The folder part of a path: up to its last '/', or "." for a bare name.
-std::string folderOf(const std::string& path)
+// The fields of the kept headers that must change to stay true once the pixel data is
+// `pixelSize` bytes long in a file of out.size() bytes. A field the file had wrong is kept
+// while the file keeps its length and the field points nowhere outside it.
+void correctFields(std::vector<std::uint8_t>& out, const BmpLayout& layout, std::size_t pixelSize)
 {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
+    std::uint8_t* p = out.data();
+    const std::size_t head = layout.bytes->head.size();
+    const std::size_t size = out.size();
+    const bool sameLength = pixelSize == layout.pixelSize;
 
-std::string nameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+    const std::uint32_t fileSize = get32(p + 2);
+    if (fileSize == layout.fileSize() || !sameLength || fileSize > size)
+        put32(p + 2, std::uint32_t(size));
 
-// The file a path finally names, following symbolic links, so that the link stays a link.
-std::string resolveLinks(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr)
-        return path;
-    return resolved;
-}
+    const std::uint32_t headerSize = get32(p + 14);
+    if (headerSize == 12 || headerSize < 24)
+        return; // no image-size field
+    std::uint8_t* h = p + 14;
+    const std::uint32_t imageSize = get32(h + 20);
+    const bool keep = sameLength ? head + std::size_t(imageSize) <= size : imageSize == 0 && !layout.isRunLength();
+    if (!keep)
+        put32(h + 20, std::uint32_t(pixelSize));
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= std::size_t(n);
+    // A colour count whose table would reach into the pixel data counts the entries there are.
+    if (headerSize >= 36 && get32(h + 32) != 0) {
+        std::size_t tableStart = 14 + headerSize;
+        if (headerSize == 40 && (layout.compression == 3 || layout.compression == 6))
+            tableStart += layout.compression == 6 ? 16 : 12;
+        const std::size_t room = head > tableStart ? (head - tableStart) / 4 : 0;
+        if (get32(h + 32) > room)
+            put32(h + 32, std::uint32_t(room));
     }
-    return true;
+
+    // A profile after the pixel data moves with its end; one outside the file is dropped.
+    if (headerSize >= 124) {
+        std::uint32_t offset = get32(h + 112);
+        const std::uint32_t length = get32(h + 116);
+        if (offset == 0 && length == 0)
+            return;
+        const std::size_t oldEnd = head + layout.pixelSize;
+        if (14 + std::size_t(offset) >= oldEnd)
+            offset = std::uint32_t(std::int64_t(offset) + std::int64_t(pixelSize) - std::int64_t(layout.pixelSize));
+        if (14 + std::size_t(offset) + length > size) {
+            offset = 0;
+            put32(h + 116, 0);
+        }
+        put32(h + 112, offset);
+    }
 }
 
 } // namespace
 
-void writeBmpFile(const Bitmap& bitmap, const std::string& path)
+std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
 {
-    if (path.empty() || path.back() == '/')
-        throw failures::cannotCreateFile(path, path.empty() ? ENOENT : EISDIR);
-    const std::string target = resolveLinks(path);
-    const std::string folder = folderOf(target);
+    if (bitmap.isEmpty())
+        return {}; // read back as an empty bitmap
+    const BmpLayout& layout = bitmap.layout();
+    if (!layout.isRecorded())
+        return encodeNew(bitmap);
 
-    // May the target be written? Privileged users pass access(), so a file or folder with
-    // no write permission bit at all counts as read-only too.
-    struct stat folderStat {};
-    if (::stat(folder.c_str(), &folderStat) != 0)
-        throw failures::cannotCreateFile(path, errno);
-    if (!S_ISDIR(folderStat.st_mode))
-        throw failures::cannotCreateFile(path, ENOTDIR);
-    struct stat targetStat {};
-    const bool exists = ::stat(target.c_str(), &targetStat) == 0;
-    if (exists) {
-        if (S_ISDIR(targetStat.st_mode))
-            throw failures::cannotCreateFile(path, EISDIR);
-        if (::access(target.c_str(), W_OK) != 0)
-            throw failures::cannotCreateFile(path, errno);
-        if (hasNoWriteBit(targetStat))
-            throw failures::cannotCreateFile(path, EACCES);
-    } else if (errno != ENOENT) {
-        throw failures::cannotCreateFile(path, errno);
-    }
-    if (::access(folder.c_str(), W_OK) != 0)
-        throw failures::cannotCreateFile(path, errno);
-    if (hasNoWriteBit(folderStat))
-        throw failures::cannotCreateFile(path, EACCES);
-
-    const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
-
-    // A temporary file beside the target, renamed over it once complete.
-    static std::atomic<unsigned> counter{0};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = folder + "/." + nameOf(target) + ".tmp" + std::to_string(::getpid()) + "-"
-            + std::to_string(counter.fetch_add(1));
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100))
-            throw failures::cannotCreateFile(path, errno);
-    }
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
-    if (ok && exists) {
-        // Keep the owner (when allowed) and the permissions of the file being replaced.
-        if (::fchown(fd, targetStat.st_uid, targetStat.st_gid) != 0) {
-            // Not the owner's to give away: the new file keeps ours.
+    // The file as read, with the pixel data of the bitmap's current pixels in its place.
+    const BmpLayout::Bytes& file = *layout.bytes;
+    std::vector<std::uint8_t> runs;
+    std::size_t pixelSize = layout.pixelSize;
+    if (layout.isRunLength()) {
+        if (!rle::reencode(file.pixels, bitmap, runs)) {
+            runs.clear();
+            rle::encode(bitmap, runs);
         }
-        ok = ::fchmod(fd, targetStat.st_mode & 07777) == 0;
+        pixelSize = runs.size();
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        ::unlink(temporary.c_str());
+    const std::size_t size = file.head.size() + pixelSize + file.tail.size();
+    if (size > 0xFFFFFFFFu)
         throw failures::streamWriteError();
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    out.insert(out.end(), file.head.begin(), file.head.end());
+    if (layout.isRunLength()) {
+        out.insert(out.end(), runs.begin(), runs.end());
+    } else {
+        const std::size_t stride = bitmap.stride();
+        const int height = bitmap.height();
+        std::size_t left = pixelSize; // the file's last row may lack its padding
+        for (int r = 0; r < height && left > 0; ++r) {
+            const std::uint8_t* row = bitmap.bits() + std::size_t(layout.topDown ? r : height - 1 - r) * stride;
+            const std::size_t n = std::min(stride, left);
+            out.insert(out.end(), row, row + n);
+            left -= n;
+        }
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temporary.c_str());
-        throw failures::cannotCreateFile(path, err);
-    }
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd); // make the rename itself durable; the data is already safe
-        ::close(folderFd);
-    }
+    out.insert(out.end(), file.tail.begin(), file.tail.end());
+    correctFields(out, layout, pixelSize);
+    return out;
 }
 
 } // namespace zarvel::core

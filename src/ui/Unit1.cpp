@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 #include <new>
 
@@ -208,6 +209,13 @@ void TForm1::connectHandlers()
     DrawGrid1->onMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
         handle([&] { DrawGrid1MouseDown(button, shift, x, y); });
     };
+
+    // Ctrl+S and Ctrl+Z click Save and undo (nothing while a button is disabled). A focused
+    // control that gives the key a meaning of its own, such as text undo in the file-name
+    // edit, claims it first.
+    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this, BtnSave, &QPushButton::click);
+    save->setAutoRepeat(false);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this, sbundo, &SpeedButton::click);
 }
 
 void TForm1::setTabOrder()
@@ -289,8 +297,7 @@ void TForm1::clearPreview()
 
 void TForm1::drawPuppyAndItem()
 {
-    preview().drawTransparent(ImagePuppy->picture(), PuppyX, PuppyY);
-    preview().drawTransparent(ImageItem->picture(), ItemX, ItemY);
+    core::drawOver(preview(), ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX, ItemY);
     Image1->pictureChanged();
 }
 

@@ -160,13 +160,11 @@ TEST(Bitmap, FillRectIsClipped)
     }
 }
 
-TEST(Bitmap, ReplaceColorCountsChangesAndDropsRunLengthBytesOnlyWhenChanged)
+TEST(Bitmap, ReplaceColorCountsChangesAndKeepsAlpha)
 {
     Bitmap item = runLengthBitmap();
-    ASSERT_FALSE(item.originalRle().empty());
     EXPECT_EQ(item.replaceColor(0x123456, clWhite), 0u); // no such pixel
     EXPECT_EQ(item.replaceColor(clWhite, clWhite), 0u);
-    EXPECT_FALSE(item.originalRle().empty());
 
     const TColor some = item.pixel(0, 0);
     std::size_t expected = 0;
@@ -176,7 +174,6 @@ TEST(Bitmap, ReplaceColorCountsChangesAndDropsRunLengthBytesOnlyWhenChanged)
     const Bitmap before = item;
     const TColor replacement = before.format().palette[7] == some ? before.format().palette[8] : before.format().palette[7];
     EXPECT_EQ(item.replaceColor(some, replacement), expected);
-    EXPECT_TRUE(item.originalRle().empty());
     for (int y = 0; y < item.height(); ++y)
         for (int x = 0; x < item.width(); ++x)
             EXPECT_EQ(item.pixel(x, y), before.pixel(x, y) == some ? replacement : before.pixel(x, y));
@@ -186,32 +183,41 @@ TEST(Bitmap, ReplaceColorCountsChangesAndDropsRunLengthBytesOnlyWhenChanged)
     EXPECT_EQ(deep.replaceColor(clBlack, clWhite), 2u); // stored zeros are black
     EXPECT_EQ(deep.pixel(0, 0), clWhite);
     EXPECT_EQ(deep.pixel(1, 0), clRed);
+
+    // A replaced pixel keeps its alpha; a painted one gets full alpha.
+    Bitmap alpha(3, 1, maskFormat(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000));
+    std::uint8_t* bits = alpha.bits();
+    bits[3] = 0x40;  // black, alpha 0x40
+    bits[7] = 0x00;  // black, transparent
+    EXPECT_EQ(alpha.replaceColor(clBlack, clWhite), 3u);
+    EXPECT_EQ(bits[3], 0x40);
+    EXPECT_EQ(bits[7], 0x00);
+    EXPECT_EQ(bits[0], 0xFF);
+    alpha.setPixel(1, 0, clRed);
+    EXPECT_EQ(bits[7], 0xFF);
 }
 
-TEST(Bitmap, PixelWritesDropRunLengthBytesAndCopiesKeepThem)
+TEST(Bitmap, CopiesShareTheFileLayoutAndPixelWritesKeepIt)
 {
     const Bitmap item = runLengthBitmap();
+    ASSERT_TRUE(item.layout().isRecorded());
+    const TColor first = item.pixel(0, 0);
+    const TColor other = first == clRed ? clBlue : clRed;
     Bitmap copy = item;
-    EXPECT_EQ(copy.originalRle(), item.originalRle());
+    EXPECT_EQ(copy.layout().bytes, item.layout().bytes);
     Bitmap assigned;
     assigned = item;
-    EXPECT_EQ(assigned.originalRle(), item.originalRle());
+    EXPECT_EQ(assigned.layout().bytes, item.layout().bytes);
 
     copy.setPixel(0, 0, clWhite);
-    EXPECT_TRUE(copy.originalRle().empty());
-    EXPECT_FALSE(item.originalRle().empty()); // the copy is independent
-    EXPECT_EQ(copy.pixel(0, 0), clWhite);
+    copy.fillRect(0, 0, 3, 3, other);
+    copy.bits();
+    EXPECT_EQ(copy.layout().bytes, item.layout().bytes);
+    EXPECT_EQ(copy.pixel(0, 0), other);
+    EXPECT_EQ(item.pixel(0, 0), first); // the copy's pixels are its own
 
-    Bitmap outside = item;
-    outside.setPixel(-1, 0, clWhite);
-    outside.fillRect(0, 0, 0, 5, clWhite);
-    EXPECT_FALSE(outside.originalRle().empty());
-    outside.fillRect(0, 0, 1, 1, outside.pixel(0, 0));
-    EXPECT_TRUE(outside.originalRle().empty());
-
-    Bitmap raw = item;
-    raw.bits();
-    EXPECT_TRUE(raw.originalRle().empty());
+    EXPECT_FALSE(Bitmap(3, 3, clRed).layout().isRecorded());
+    EXPECT_FALSE(Bitmap(3, 3, paletteFormat(8, kGreys)).layout().isRecorded());
 }
 
 TEST(Bitmap, DrawTransparentLeavesWhiteOutAndClips)
@@ -252,16 +258,8 @@ TEST(Bitmap, DrawTransparentLeavesWhiteOutAndClips)
             EXPECT_EQ(preview.pixel(x, y), clGray);
 }
 
-TEST(Bitmap, DrawTransparentDropsRunLengthBytesOnlyWhenItWrites)
+TEST(Bitmap, DrawTransparentOntoItself)
 {
-    Bitmap item = runLengthBitmap();
-    item.drawTransparent(Bitmap(5, 5, clWhite), 0, 0);
-    EXPECT_FALSE(item.originalRle().empty());
-    item.drawTransparent(Bitmap(1, 1, clBlack), -1, 0); // clipped away
-    EXPECT_FALSE(item.originalRle().empty());
-    item.drawTransparent(Bitmap(1, 1, clBlack), 0, 0);
-    EXPECT_TRUE(item.originalRle().empty());
-
     Bitmap self(3, 1, clWhite);
     self.setPixel(0, 0, clRed);
     self.drawTransparent(self, 1, 0);

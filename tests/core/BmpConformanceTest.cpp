@@ -2,7 +2,9 @@
 // renderings, questionable ones decode or fail cleanly, bad ones never do harm.
 
 #include "core/Bmp.h"
+#include "core/Composition.h"
 #include "core/Failure.h"
+#include "core/UndoHistory.h"
 
 #include <QImage>
 #include <QString>
@@ -12,6 +14,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -136,6 +140,19 @@ const std::map<std::string, std::string> kBad = {
     {"shortfile.bmp", kReadError},
 };
 
+std::vector<std::uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
+}
+
+TColor fromQRgbOf(QRgb c) { return rgb(std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)), std::uint8_t(qBlue(c))); }
+
 std::vector<std::string> filesIn(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -235,14 +252,155 @@ TEST(BmpConformance, BadFilesFailWithTheirTextOrDecodeHarmlessly)
     }
 }
 
-TEST(BmpConformance, RunLengthFilesKeepTheirBytesAndDecodeToPaletteStorage)
+namespace {
+
+// Every decoded file of g/ and q/, with its bytes.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> decodedSuiteFiles()
 {
-    const std::pair<const char*, int> files[] = {{"g/pal8rle.bmp", 8}, {"g/pal4rle.bmp", 4}};
-    for (const auto& [name, bitsPerPixel] : files) {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    for (const char* folder : {"g", "q"})
+        for (const std::string& name : filesIn(folder)) {
+            const std::string path = std::string(folder) + "/" + name;
+            if (folder == std::string("q") && kQuestionableRefused.count(name) != 0)
+                continue;
+            files.emplace_back(path, fileBytes(kSuite + path));
+        }
+    return files;
+}
+
+// The file bytes that hold pixel (x, y) of an uncompressed bitmap read from `file`.
+std::pair<std::size_t, std::size_t> pixelBytes(const Bitmap& bitmap, const std::vector<std::uint8_t>& file, int x, int y)
+{
+    const std::size_t offBits = u32(file, 10);
+    const std::size_t fileRow = bitmap.layout().topDown ? std::size_t(y) : std::size_t(bitmap.height() - 1 - y);
+    const std::size_t bits = std::size_t(bitmap.format().bitsPerPixel);
+    const std::size_t first = offBits + fileRow * bitmap.stride() + std::size_t(x) * bits / 8;
+    return {first, first + std::max<std::size_t>(bits / 8, 1)};
+}
+
+// Positions where two equally long files differ outside the byte ranges given.
+std::vector<std::size_t> differencesOutside(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                                            const std::vector<std::pair<std::size_t, std::size_t>>& allowed)
+{
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        const bool inside = std::any_of(allowed.begin(), allowed.end(), [i](const auto& r) { return i >= r.first && i < r.second; });
+        if (!inside)
+            out.push_back(i);
+    }
+    return out;
+}
+
+void expectPixelsOf(const Bitmap& actual, const Bitmap& expected)
+{
+    ASSERT_EQ(actual.width(), expected.width());
+    ASSERT_EQ(actual.height(), expected.height());
+    int mismatches = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            if (actual.pixel(x, y) != expected.pixel(x, y) && ++mismatches <= 3)
+                ADD_FAILURE() << "pixel " << x << "," << y;
+    EXPECT_EQ(mismatches, 0);
+}
+
+} // namespace
+
+TEST(BmpConformance, UntouchedFilesSaveBackByteIdentical)
+{
+    const auto files = decodedSuiteFiles();
+    ASSERT_EQ(files.size(), kGood.size() + kQuestionableDecoded.size());
+    std::size_t identical = 0;
+    for (const auto& [name, original] : files) {
         SCOPED_TRACE(name);
-        const Bitmap bitmap = readBmpFile(kSuite + name);
-        EXPECT_EQ(bitmap.format().bitsPerPixel, bitsPerPixel);
-        EXPECT_EQ(encodeBmp(bitmap), std::vector<std::uint8_t>(bitmap.originalRle()));
-        EXPECT_EQ(bitmap.originalRle().size(), fs::file_size(kSuite + name));
+        const std::vector<std::uint8_t> saved = encodeBmp(decodeBmp(original.data(), original.size()));
+        EXPECT_EQ(saved.size(), original.size());
+        EXPECT_TRUE(differencesOutside(saved, original, {}).empty());
+        identical += saved == original;
+    }
+    EXPECT_EQ(identical, files.size());
+}
+
+// One pixel set to another colour: the saved file decodes to the same pixels but that one,
+// with the same header and compression; an uncompressed one differs only in that pixel's bytes.
+TEST(BmpConformance, OnePaintedPixelChangesOnlyThatPixel)
+{
+    for (const auto& [name, original] : decodedSuiteFiles()) {
+        SCOPED_TRACE(name);
+        const Bitmap loaded = decodeBmp(original.data(), original.size());
+        const int x = loaded.width() / 2;
+        const int y = loaded.height() / 3;
+        Bitmap edited = loaded;
+        for (const TColor c : {clRed, clBlue, TColor(0x00FF00), clWhite, clBlack, TColor(0x808080)}) {
+            edited.setPixel(x, y, c);
+            if (edited.pixel(x, y) != loaded.pixel(x, y))
+                break;
+        }
+        if (edited.pixel(x, y) == loaded.pixel(x, y)) {
+            EXPECT_LE(loaded.format().palette.size(), 1u); // a one-colour table allows no edit
+            continue;
+        }
+
+        const std::vector<std::uint8_t> saved = encodeBmp(edited);
+        const Bitmap back = decodeBmp(saved.data(), saved.size());
+        expectPixelsOf(back, edited);
+        EXPECT_EQ(back.format(), loaded.format());
+        EXPECT_EQ(back.layout().compression, loaded.layout().compression);
+        EXPECT_EQ(back.layout().topDown, loaded.layout().topDown);
+        EXPECT_EQ(u32(saved, 14), u32(original, 14)); // the header's size
+        EXPECT_EQ(u32(saved, 2), u32(original, 2) == original.size() ? saved.size() : u32(original, 2));
+        if (loaded.layout().isRunLength()) {
+            EXPECT_EQ(u32(saved, 34), saved.size() - u32(saved, 10));
+            // Run-length data as other readers see it.
+            QImage image = QImage::fromData(saved.data(), int(saved.size()), "BMP");
+            ASSERT_FALSE(image.isNull());
+            image = image.convertToFormat(QImage::Format_RGB32);
+            for (int py = 0; py < back.height(); ++py)
+                for (int px = 0; px < back.width(); ++px)
+                    ASSERT_EQ(fromQRgbOf(image.pixel(px, py)), back.pixel(px, py)) << px << "," << py;
+        } else {
+            ASSERT_EQ(saved.size(), original.size());
+            EXPECT_EQ(differencesOutside(saved, original, {pixelBytes(loaded, original, x, y)}), std::vector<std::size_t>{});
+        }
+    }
+}
+
+// The load, snapshot, edit, undo path: the item undone back to its loaded state saves the
+// file's bytes with only the black pixels that loading turned white changed.
+TEST(BmpConformance, UndoBackToTheLoadedStateSavesTheLoadedBytes)
+{
+    for (const auto& [name, original] : decodedSuiteFiles()) {
+        SCOPED_TRACE(name);
+        const Bitmap read = decodeBmp(original.data(), original.size());
+        Bitmap item = read;
+        blackToWhite(item);
+        UndoHistory history;
+        history.reset(item.width(), item.height());
+        history.add(item);
+        history.beginGesture();
+        history.record(item, 0, 0, 5, 5);
+        item.fillRect(0, 0, 5, 5, clRed);
+        history.beginGesture();
+        history.record(item, 7, 7, 8, 8);
+        item.setPixel(7, 7, clBlue);
+        ASSERT_TRUE(history.undoInto(item));
+        ASSERT_TRUE(history.undoInto(item));
+
+        const std::vector<std::uint8_t> saved = encodeBmp(item);
+        const Bitmap back = decodeBmp(saved.data(), saved.size());
+        expectPixelsOf(back, item);
+        if (read.layout().isRunLength())
+            continue;
+        std::vector<std::pair<std::size_t, std::size_t>> blacks;
+        for (int y = 0; y < read.height(); ++y)
+            for (int x = 0; x < read.width(); ++x)
+                if (read.pixel(x, y) == clBlack)
+                    blacks.push_back(pixelBytes(read, original, x, y));
+        ASSERT_EQ(saved.size(), original.size());
+        EXPECT_EQ(differencesOutside(saved, original, blacks), std::vector<std::size_t>{});
+        if (blacks.empty()) {
+            EXPECT_EQ(saved, original);
+        }
     }
 }

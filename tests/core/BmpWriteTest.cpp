@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,89 +46,67 @@ void paintAFewPixels(Bitmap& b)
     b.fillRect(2, 2, 5, 4, clRed);
 }
 
-// Draws nothing: an all-white picture is wholly transparent.
-void touchNothing(Bitmap& b) { b.drawTransparent(Bitmap(4, 4, clWhite), 0, 0); }
-
 struct RoundTrip {
     const char* name;
-    const char* file;              // in the suite
-    void (*change)(Bitmap&);
-    bool byteForByte;              // an untouched run-length file
-    std::uint32_t headerSize;
-    std::uint32_t compression;
+    const char* file; // in the suite
 };
 
 const RoundTrip kRoundTrips[] = {
-    {"1-bit palette", "g/pal1.bmp", paintAFewPixels, false, 40, 0},
-    {"2-bit palette", "q/pal2.bmp", paintAFewPixels, false, 40, 0},
-    {"4-bit palette", "g/pal4.bmp", paintAFewPixels, false, 40, 0},
-    {"8-bit palette", "g/pal8.bmp", paintAFewPixels, false, 40, 0},
-    {"8-bit, read top-down", "g/pal8topdown.bmp", paintAFewPixels, false, 40, 0},
-    {"8-bit, 124-byte header", "g/pal8v5.bmp", paintAFewPixels, false, 40, 0},
-    {"RLE8 untouched", "g/pal8rle.bmp", touchNothing, true, 40, 1},
-    {"RLE8 touched", "g/pal8rle.bmp", paintAFewPixels, false, 40, 0},
-    {"RLE4 untouched", "g/pal4rle.bmp", touchNothing, true, 40, 2},
-    {"RLE4 touched", "g/pal4rle.bmp", paintAFewPixels, false, 40, 0},
-    {"16-bit 5-5-5", "g/rgb16.bmp", paintAFewPixels, false, 40, 0},
-    {"16-bit 5-6-5", "g/rgb16-565.bmp", paintAFewPixels, false, 40, 3},
-    {"16-bit 5-6-5 with a palette", "g/rgb16-565pal.bmp", paintAFewPixels, false, 40, 3},
-    {"24-bit", "g/rgb24.bmp", paintAFewPixels, false, 40, 0},
-    {"24-bit with a palette", "g/rgb24pal.bmp", paintAFewPixels, false, 40, 0},
-    {"32-bit", "g/rgb32.bmp", paintAFewPixels, false, 40, 0},
-    {"32-bit with masks", "g/rgb32bf.bmp", paintAFewPixels, false, 40, 3},
-    {"OS/2 8-bit", "g/pal8os2.bmp", paintAFewPixels, false, 12, 0},
-    {"OS/2 8-bit, short palette", "q/pal8os2sp.bmp", paintAFewPixels, false, 12, 0},
+    {"1-bit palette", "g/pal1.bmp"},
+    {"2-bit palette", "q/pal2.bmp"},
+    {"4-bit palette", "g/pal4.bmp"},
+    {"8-bit palette", "g/pal8.bmp"},
+    {"8-bit, read top-down", "g/pal8topdown.bmp"},
+    {"8-bit, 124-byte header", "g/pal8v5.bmp"},
+    {"RLE8", "g/pal8rle.bmp"},
+    {"RLE4", "g/pal4rle.bmp"},
+    {"16-bit 5-5-5", "g/rgb16.bmp"},
+    {"16-bit 5-6-5", "g/rgb16-565.bmp"},
+    {"16-bit 5-6-5 with a palette", "g/rgb16-565pal.bmp"},
+    {"24-bit", "g/rgb24.bmp"},
+    {"24-bit with a palette", "g/rgb24pal.bmp"},
+    {"24-bit with an embedded profile", "q/rgb24prof.bmp"},
+    {"32-bit", "g/rgb32.bmp"},
+    {"32-bit with masks", "g/rgb32bf.bmp"},
+    {"32-bit with alpha, 124-byte header", "q/rgba32-1.bmp"},
+    {"32-bit with alpha bit fields", "q/rgba32abf.bmp"},
+    {"OS/2 8-bit", "g/pal8os2.bmp"},
+    {"OS/2 8-bit, short palette", "q/pal8os2sp.bmp"},
+    {"OS/2 2.x 8-bit, 64-byte header", "q/pal8os2v2.bmp"},
 };
 
 } // namespace
 
+// Untouched, every format saves back as it was read; painted, it keeps its headers, its
+// compression and the pixels that were not painted.
 TEST(BmpWrite, EveryFormatRoundTripsWithItsHeaderAndPixels)
 {
     for (const RoundTrip& c : kRoundTrips) {
         SCOPED_TRACE(c.name);
         const std::vector<std::uint8_t> original = fileBytes(kSuite + c.file);
         Bitmap bitmap = decodeBmp(original.data(), original.size());
-        c.change(bitmap);
+        EXPECT_EQ(encodeBmp(bitmap), original);
+
+        paintAFewPixels(bitmap);
         const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
-        if (c.byteForByte) {
-            EXPECT_EQ(bytes, original);
-            continue;
-        }
         const PixelFormat& format = bitmap.format();
-        const bool core = c.headerSize == 12;
-        const bool masks = c.compression == 3;
-        // File header and the fields of the information header.
-        ASSERT_GT(bytes.size(), 54u);
-        EXPECT_EQ(bytes[0], 'B');
-        EXPECT_EQ(bytes[1], 'M');
+        ASSERT_GT(bytes.size(), 26u);
         EXPECT_EQ(u32(bytes, 2), bytes.size());
-        EXPECT_EQ(u32(bytes, 6), 0u);
-        EXPECT_EQ(u32(bytes, 10), 14 + c.headerSize + (masks ? 12 : 0) + format.palette.size() * (core ? 3 : 4));
-        EXPECT_EQ(u32(bytes, 14), c.headerSize);
-        if (core) {
-            EXPECT_EQ(u16(bytes, 18), std::uint32_t(bitmap.width()));
-            EXPECT_EQ(u16(bytes, 20), std::uint32_t(bitmap.height()));
-            EXPECT_EQ(u16(bytes, 22), 1u);
-            EXPECT_EQ(u16(bytes, 24), std::uint32_t(format.bitsPerPixel));
-        } else {
-            EXPECT_EQ(u32(bytes, 18), std::uint32_t(bitmap.width()));
-            EXPECT_EQ(u32(bytes, 22), std::uint32_t(bitmap.height())); // bottom-up
-            EXPECT_EQ(u16(bytes, 26), 1u);
-            EXPECT_EQ(u16(bytes, 28), std::uint32_t(format.bitsPerPixel));
-            EXPECT_EQ(u32(bytes, 30), c.compression);
-            EXPECT_EQ(u32(bytes, 34), bitmap.stride() * std::size_t(bitmap.height()));
-            EXPECT_EQ(u32(bytes, 46), format.palette.size());
-            if (masks) {
-                EXPECT_EQ(u32(bytes, 54), format.redMask);
-                EXPECT_EQ(u32(bytes, 58), format.greenMask);
-                EXPECT_EQ(u32(bytes, 62), format.blueMask);
-            }
+        const std::uint32_t headerSize = u32(bytes, 14);
+        EXPECT_EQ(headerSize, u32(original, 14));
+        EXPECT_EQ(u32(bytes, 10), u32(original, 10));
+        if (headerSize >= 40) {
+            EXPECT_EQ(u32(bytes, 30), u32(original, 30)); // compression
+            // The image size follows run-length data; rows keep theirs.
+            const std::uint32_t imageSize = u32(bytes, 34);
+            if (bitmap.layout().isRunLength())
+                EXPECT_EQ(imageSize, bytes.size() - u32(bytes, 10));
+            else
+                EXPECT_EQ(imageSize, u32(original, 34));
         }
-        EXPECT_EQ(bytes.size(), u32(bytes, 10) + bitmap.stride() * std::size_t(bitmap.height()));
 
         const Bitmap back = decodeBmp(bytes.data(), bytes.size());
         EXPECT_EQ(back.format(), format);
-        EXPECT_TRUE(back.originalRle().empty());
         ASSERT_EQ(back.width(), bitmap.width());
         ASSERT_EQ(back.height(), bitmap.height());
         for (int y = 0; y < bitmap.height(); ++y)
@@ -134,6 +114,53 @@ TEST(BmpWrite, EveryFormatRoundTripsWithItsHeaderAndPixels)
                 ASSERT_EQ(back.pixel(x, y), bitmap.pixel(x, y)) << x << "," << y;
         EXPECT_EQ(back.pixel(2, 2), bitmap.pixel(4, 3));                    // the block is even
         EXPECT_EQ(back.pixel(back.width() - 1, back.height() - 1), clBlack); // black is kept exactly
+    }
+}
+
+// Made in memory: the 40-byte header (12 for OS/2), masks for bit fields, rows bottom-up.
+TEST(BmpWrite, BitmapsMadeInMemoryGetTheBasicHeader)
+{
+    const struct {
+        const char* name;
+        int bitsPerPixel;
+        bool bitFields;
+        BmpHeaderKind header;
+    } cases[] = {
+        {"8-bit", 8, false, BmpHeaderKind::Windows},
+        {"16-bit masks", 16, true, BmpHeaderKind::Windows},
+        {"24-bit", 24, false, BmpHeaderKind::Windows},
+        {"OS/2 4-bit", 4, false, BmpHeaderKind::Os2Core},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PixelFormat format;
+        format.bitsPerPixel = c.bitsPerPixel;
+        if (c.bitFields) {
+            format.bitFields = true;
+            format.redMask = 0xF800;
+            format.greenMask = 0x07E0;
+            format.blueMask = 0x001F;
+        }
+        format.header = c.header;
+        if (c.bitsPerPixel <= 8)
+            format.palette = {clWhite, clRed, clBlack};
+        Bitmap bitmap(5, 3, format);
+        paintAFewPixels(bitmap);
+        const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
+        const bool core = c.header == BmpHeaderKind::Os2Core;
+        EXPECT_EQ(u32(bytes, 2), bytes.size());
+        EXPECT_EQ(u32(bytes, 14), core ? 12u : 40u);
+        EXPECT_EQ(u32(bytes, 10), 14 + (core ? 12 : 40) + (c.bitFields ? 12 : 0) + format.palette.size() * (core ? 3 : 4));
+        EXPECT_EQ(bytes.size(), u32(bytes, 10) + bitmap.stride() * 3);
+        if (!core) {
+            EXPECT_EQ(u32(bytes, 22), 3u); // bottom-up
+            EXPECT_EQ(u32(bytes, 30), c.bitFields ? 3u : 0u);
+        }
+        const Bitmap back = decodeBmp(bytes.data(), bytes.size());
+        EXPECT_EQ(back.format(), bitmap.format());
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(back.pixel(x, y), bitmap.pixel(x, y)) << x << "," << y;
     }
 }
 
@@ -291,4 +318,82 @@ TEST_F(BmpSafeWrite, FailureWhileWritingKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(text, "Stream write error");
     expectOldFileIntact();
+}
+
+// A save killed while it writes leaves the old file whole and no temporary file beside it.
+TEST_F(BmpSafeWrite, SaveKilledWhileWritingLeavesNoTemporaryFile)
+{
+    const Bitmap large(2048, 2048, clBlue); // 16 MB to write
+    const std::string marker = m_folder + "/";
+    // Folders that cannot hold a file without a name get a named temporary; the next save
+    // of the item removes it.
+    const int probe = ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    const bool unnamed = probe >= 0;
+    if (probe >= 0)
+        ::close(probe);
+    for (int round = 0; round < 3; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                writeBmpFile(large, m_item);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        // Killed as soon as it has a file open in the folder: the save is writing.
+        bool writing = false;
+        const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+        for (int wait = 0; !writing && wait < 200000; ++wait) {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(fds, error)) {
+                const fs::path target = fs::read_symlink(entry.path(), error);
+                if (!error && target.string().rfind(marker, 0) == 0)
+                    writing = true;
+            }
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(writing) << "the save never opened its file";
+        EXPECT_TRUE(WIFSIGNALED(status));
+        const std::vector<std::uint8_t> bytes = fileBytes(m_item);
+        EXPECT_TRUE(bytes == m_oldBytes || bytes == encodeBmp(large)); // never a part of either
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            names.push_back(entry.path().filename().string());
+        if (unnamed) {
+            EXPECT_EQ(names, std::vector<std::string>{"item.bmp"});
+        }
+    }
+    // The next save leaves exactly the item.
+    writeBmpFile(Bitmap(1, 1, clRed), m_item);
+    m_oldBytes = encodeBmp(Bitmap(1, 1, clRed));
+    expectOldFileIntact();
+}
+
+// Temporary files of saves that died are removed by the item's next save; those of other
+// items, and of a process that still runs, are not.
+TEST_F(BmpSafeWrite, NextSaveRemovesStaleTemporaryFilesOfTheItem)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone);
+    const std::string own = std::to_string(::getpid());
+    const std::string running = std::to_string(::getppid());
+    for (const std::string& name : {".item.bmp.tmp" + dead + "-3", ".item.bmp.tmp" + own + "-12",
+                                    ".item.bmp.tmp" + running + "-0", ".other.bmp.tmp" + dead + "-1",
+                                    ".item.bmp.tmp" + dead + "-x"})
+        std::ofstream(m_folder + "/" + name) << "partial";
+    writeBmpFile(Bitmap(1, 1, clRed), m_item);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {".item.bmp.tmp" + running + "-0", ".item.bmp.tmp" + dead + "-x",
+                                         ".other.bmp.tmp" + dead + "-1", "item.bmp"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }

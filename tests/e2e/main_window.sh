@@ -17,6 +17,13 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The program's standard error is kept; a sanitizer report in it fails the test.
+check_stderr() {
+  if grep -Eq 'ERROR: [A-Za-z]+Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer' "$1"; then
+    cat "$1" >&2
+    fail "sanitizer report on the program's standard error"
+  fi
+}
 
 here=$(dirname "$(readlink -f "$0")")
 for tool in Xvfb xdotool xwininfo import convert python3; do
@@ -87,6 +94,7 @@ kill -0 "$app_pid" 2>/dev/null && fail "Yes did not end the program"
 wait "$app_pid" || fail "the program ended with status $?"
 app_pid=""
 [ "$(md5sum "$folder"/tep_kleider/kleid/*)" = "$items_before" ] || fail "closing saved the item"
+check_stderr "$work/out.log"
 
 # A log that cannot be written ends start-up with 217 and no window.
 mkdir -p "$work/ro"
@@ -96,6 +104,7 @@ set +e
 env -u DISPLAY "$work/ro/zarvel" >"$work/ro/out" 2>"$work/ro/err"
 status=$?
 set -e
+check_stderr "$work/ro/err"
 [ "$status" = 217 ] || fail "exit status $status, expected 217"
 grep -Eq '^Runtime error 217 at [0-9A-F]{8}$' "$work/ro/err" || fail "stderr: $(cat "$work/ro/err")"
 echo "end-to-end checks passed"

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QPoint>
 #include <QRect>
 #include <QScrollBar>
 
@@ -30,6 +32,77 @@ auto cellByCell(std::function<bool(int col, int row, TColor& fill)> decide)
 QRgb expectedRgb(TColor c)
 {
     return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// With grid lines on, every column and row lies one pitch (cell plus line) after the one
+// before it, far from the first as near it: a press at a cell's centre selects that cell,
+// and the current cell's outline is drawn around it. Positions are worked out here.
+TEST(DrawGridLines, PressAndOutlineUseThePitchAtEveryCell)
+{
+    struct Case {
+        int zoom, left, top, col, row;
+    };
+    const Case cases[] = {
+        {5, 0, 0, 30, 20},
+        {5, 0, 0, 1, 1},
+        {9, 12, 7, 30, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "zoom " << c.zoom << " cell " << c.col << "," << c.row);
+        DrawGrid grid;
+        grid.resize(260, 200);
+        grid.show();
+        grid.setColCount(60);
+        grid.setRowCount(50);
+        grid.setDefaultColWidth(c.zoom);
+        grid.setDefaultRowHeight(c.zoom);
+        grid.setGridLines(true);
+        grid.horizontalScrollBar()->setValue(c.left);
+        grid.verticalScrollBar()->setValue(c.top);
+        ASSERT_EQ(grid.leftCol(), c.left);
+        ASSERT_EQ(grid.topRow(), c.top);
+        const int pitch = c.zoom + 1;
+        const int x0 = (c.col - c.left) * pitch; // the cell's first pixel column and row
+        const int y0 = (c.row - c.top) * pitch;
+        ASSERT_LT(x0 + pitch, grid.viewport()->width());
+        ASSERT_LT(y0 + pitch, grid.viewport()->height());
+
+        std::vector<QPoint> selected;
+        grid.onSelectCell = [&](int col, int row) {
+            selected.emplace_back(col, row);
+            return true;
+        };
+        const QPoint centre(x0 + c.zoom / 2, y0 + c.zoom / 2);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(centre), grid.viewport()->mapToGlobal(QPointF(centre)),
+                              Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(grid.viewport(), &event);
+        }
+        EXPECT_EQ(selected, std::vector<QPoint>{QPoint(c.col, c.row)});
+        ASSERT_EQ(grid.col(), c.col);
+        ASSERT_EQ(grid.row(), c.row);
+
+        // Cells white, the current one black inside, its outline red.
+        grid.onDrawCell = cellByCell([&](int col, int row, TColor& fill) {
+            fill = col == c.col && row == c.row ? 0x000000 : 0xFFFFFF;
+            return true;
+        });
+        const QImage image = grid.viewport()->grab().toImage();
+        const QColor red(255, 0, 0);
+        const QColor white(255, 255, 255);
+        const int midX = x0 + c.zoom / 2;
+        const int midY = y0 + c.zoom / 2;
+        // The outline covers the lines around the cell and the cell's edge pixels.
+        for (const QPoint p : {QPoint(x0 - 1, midY), QPoint(x0 + 1, midY), QPoint(x0 + c.zoom, midY),
+                               QPoint(midX, y0 - 1), QPoint(midX, y0 + c.zoom)})
+            EXPECT_EQ(image.pixelColor(p), red) << "at " << p.x() << "," << p.y();
+        // Just outside it the neighbouring cells are untouched.
+        for (const QPoint p : {QPoint(x0 - 2, midY), QPoint(x0 + c.zoom + 1, midY),
+                               QPoint(midX, y0 - 2), QPoint(midX, y0 + c.zoom + 1)})
+            EXPECT_EQ(image.pixelColor(p), white) << "at " << p.x() << "," << p.y();
+    }
 }
 
 TEST(DrawGridRender, StartsAsFourByFourWhiteCellsOfFive)

@@ -4,6 +4,16 @@
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/SpeedButton.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
 #include <filesystem>
 
 using namespace zarvel;
@@ -148,6 +158,76 @@ TEST_F(Editor, SaveThenUndoLeavesChangedClear)
     const Bitmap onDisk = core::readBmpFile(fixture.items + "a_1.bmp");
     EXPECT_EQ(onDisk.pixel(2, 2), core::clBlack);
     EXPECT_EQ(onDisk.format().bitsPerPixel, 24);
+}
+
+// Ctrl+S and Ctrl+Z, typed as a user types them, click Save and undo wherever the focus
+// is, except that the file-name edit keeps Ctrl+Z for its own text undo.
+TEST_F(Editor, CtrlSSavesAndCtrlZUndoesLikeTheirButtons)
+{
+    load();
+    form.activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(form.isActiveWindow());
+    QLineEdit* const edit = form.FilenameEdit1->edit();
+    auto ctrl = [](QWidget* focus, Qt::Key key) {
+        focus->setFocus();
+        QTest::keyClick(focus, key, Qt::ControlModifier);
+    };
+
+    // Right after loading undo is disabled: Ctrl+Z leaves even an unrecorded change.
+    form.ImageItem->picture().setPixel(0, 4, kBlue);
+    ctrl(form.DrawGrid1, Qt::Key_Z);
+    EXPECT_EQ(item(0, 4), kBlue);
+    EXPECT_EQ(form.ImageList1.count(), 1);
+    form.ImageItem->picture().setPixel(0, 4, core::clWhite);
+
+    form.sbDraw->click();
+    const QString fileName = edit->text();
+    const struct {
+        QWidget* focus;
+        bool undoes;
+    } undoCases[] = {{form.DrawGrid1, true}, {form.ListBox1, true}, {form.BtnSave, true}, {edit, false}};
+    for (const auto& c : undoCases) {
+        SCOPED_TRACE(c.focus->metaObject()->className());
+        const TColor under = previewOfItem(2, 2); // the puppy, through the empty pixel
+        click(2, 2);
+        ASSERT_EQ(item(2, 2), core::clBlack);
+        ASSERT_TRUE(form.sbundo->isEnabled());
+        const int snapshots = form.ImageList1.count();
+        c.focus->setFocus();
+        QTest::keyClicks(c.focus, "x"); // typed text, undoable in the edit
+
+        ctrl(c.focus, Qt::Key_Z);
+        EXPECT_EQ(item(2, 2), c.undoes ? core::clWhite : core::clBlack);
+        EXPECT_EQ(previewOfItem(2, 2), c.undoes ? under : core::clBlack);
+        EXPECT_EQ(form.ImageList1.count(), c.undoes ? snapshots - 1 : snapshots);
+        EXPECT_EQ(edit->text(), fileName);
+        if (!c.undoes)
+            form.sbundo->click();
+        ASSERT_EQ(item(2, 2), core::clWhite);
+    }
+
+    // Save from the grid and from the edit, which gives Ctrl+S no meaning of its own.
+    for (QWidget* focus : {static_cast<QWidget*>(form.DrawGrid1), static_cast<QWidget*>(edit)}) {
+        SCOPED_TRACE(focus->metaObject()->className());
+        click(3, 1);
+        form.ImageItem->picture().setPixel(4, 1, focus == edit ? kBlue : kCoat);
+        ASSERT_TRUE(form.Changed);
+        ctrl(focus, Qt::Key_S);
+        EXPECT_FALSE(form.Changed);
+        const Bitmap onDisk = core::readBmpFile(fixture.items + "a_1.bmp");
+        EXPECT_EQ(onDisk.pixel(3, 1), core::clBlack);
+        EXPECT_EQ(onDisk.pixel(4, 1), focus == edit ? kBlue : kCoat);
+    }
+
+    // A failing save shows its error box and keeps the change marked.
+    form.ItemFile = fixture.root + "no/such/folder/a_1.bmp";
+    click(1, 1);
+    ctrl(form.DrawGrid1, Qt::Key_S);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(dialogs.errors[0].toStdString().rfind("Cannot create file \"" + form.ItemFile + "\". ", 0), 0u)
+        << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(form.Changed);
 }
 
 TEST_F(Editor, ToolsBeforeAnyItemDoNothing)

@@ -1,19 +1,43 @@
 #include "ui/controls/ColorConvert.h"
 
+#include <new>
 #include <vector>
 
 namespace zarvel::ui {
 
+bool allocateImage(QImage& image, int width, int height, QImage::Format format)
+{
+    try {
+        image = QImage(width, height, format);
+    } catch (const std::bad_alloc&) {
+        image = QImage();
+    }
+    return !image.isNull();
+}
+
 QImage toQImage(const core::Bitmap& bitmap, bool whiteTransparent)
 {
-    if (bitmap.isEmpty())
+    return toQImage(bitmap, QRect(0, 0, bitmap.width(), bitmap.height()), whiteTransparent);
+}
+
+QImage toQImage(const core::Bitmap& bitmap, const QRect& area, bool whiteTransparent)
+{
+    const QRect part = area & QRect(0, 0, bitmap.width(), bitmap.height());
+    QImage image;
+    if (part.isEmpty()
+        || !allocateImage(image, part.width(), part.height(),
+                          whiteTransparent ? QImage::Format_ARGB32 : QImage::Format_RGB32))
         return {};
-    QImage image(bitmap.width(), bitmap.height(), whiteTransparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    std::vector<core::TColor> row(static_cast<std::size_t>(bitmap.width()));
-    for (int y = 0; y < bitmap.height(); ++y) {
-        bitmap.readRow(y, row.data());
+    std::vector<core::TColor> row;
+    try {
+        row.resize(static_cast<std::size_t>(part.width()));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    for (int y = 0; y < part.height(); ++y) {
+        bitmap.readSpan(part.top() + y, part.left(), part.width(), row.data());
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < bitmap.width(); ++x) {
+        for (int x = 0; x < part.width(); ++x) {
             const core::TColor c = row[static_cast<std::size_t>(x)];
             out[x] = (whiteTransparent && c == core::clWhite) ? qRgba(255, 255, 255, 0) : toQRgb(c);
         }

@@ -244,8 +244,9 @@ void DrawGrid::paintEvent(QPaintEvent*)
     // Each cell row is decided into a row of colours, widened into one scanline of cell
     // colours and line pixels, and copied down over the cell's height; a scanline of line
     // colour follows.
-    if (m_frame.width() != cellsWidth || m_frame.height() != cellsHeight)
-        m_frame = QImage(cellsWidth, cellsHeight, QImage::Format_RGB32);
+    if ((m_frame.width() != cellsWidth || m_frame.height() != cellsHeight)
+        && !allocateImage(m_frame, cellsWidth, cellsHeight, QImage::Format_RGB32))
+        return;
     m_rowColors.resize(std::size_t(cols));
     m_rowFills.resize(std::size_t(cols));
     if (m_rowChangedSize < std::size_t(cols)) {

@@ -2,6 +2,7 @@
 
 #include "ui/controls/ColorConvert.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace zarvel::ui {
@@ -21,12 +22,15 @@ void ImageView::pictureChanged()
     update();
 }
 
-void ImageView::paintEvent(QPaintEvent*)
+// Only the part to be painted is converted: a large item shows only a corner of itself,
+// and converting all of it on every paint would stall the window.
+void ImageView::paintEvent(QPaintEvent* event)
 {
-    if (m_picture.isEmpty())
+    const QRect area = event->rect() & QRect(0, 0, m_picture.width(), m_picture.height());
+    if (area.isEmpty())
         return;
     QPainter painter(this);
-    painter.drawImage(0, 0, toQImage(m_picture, m_transparent));
+    painter.drawImage(area.topLeft(), toQImage(m_picture, area, m_transparent));
 }
 
 } // namespace zarvel::ui

@@ -1,0 +1,103 @@
+// Switching from a small item to a 16384 x 16384 8-bit one (256 MB of storage), with the
+// window painted afterwards. Reported: the time of one switch, and the peak memory the
+// switch adds, as a ratio to the item's storage ("peak_per_storage"; the budget is 2.2
+// plus 50 MB, "peak_over_budget_MB" is how far the peak stays under it when negative).
+#include "QtBenchMain.h"
+
+#include "core/Bitmap.h"
+#include "core/Bmp.h"
+#include "ui/Dialogs.h"
+#include "ui/Unit1.h"
+#include "ui/controls/FilenameEdit.h"
+#include "ui/controls/ListBox.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kSide = 16384;
+
+// Resident and peak resident memory of this process, in bytes, from /proc/self/status.
+std::int64_t statusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return std::stoll(line.substr(key.size())) * 1024;
+    return 0;
+}
+
+// Restarts the peak resident count at the present resident size.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void writeItem(const std::string& path, int side)
+{
+    zarvel::core::PixelFormat format;
+    format.bitsPerPixel = 8;
+    for (int i = 0; i < 256; ++i)
+        format.palette.push_back(zarvel::core::TColor(i * 0x010203) & 0xFFFFFF);
+    format.palette[0] = zarvel::core::clBlack;
+    format.palette[255] = zarvel::core::clWhite;
+    zarvel::core::Bitmap item(side, side, format);
+    item.fillRect(0, 0, side, side, zarvel::core::clWhite);
+    for (int k = 0; k < 64; ++k)
+        item.fillRect(k * side / 64, k * side / 128, k * side / 64 + side / 32, side - k * side / 128, format.palette[std::size_t(k * 3)]);
+    zarvel::core::writeBmpFile(item, path);
+}
+
+void BM_SwitchToLargeItem(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString() + "/";
+    for (const char* folder : {"puppy_f/", "items/"}) {
+        std::filesystem::create_directories(root + folder);
+        std::ofstream(root + folder + std::string("liste.txt"))
+            << "big\r\nCenterX: 20\r\nCenterY: 0\r\nsmall\r\nCenterX: 20\r\nCenterY: 0\r\n";
+        writeItem(root + folder + "small.bmp", 40);
+    }
+    writeItem(root + "puppy_f/big.bmp", 40);
+    writeItem(root + "items/big.bmp", kSide);
+    const double storage = double(zarvel::core::Bitmap::strideFor(kSide, 8)) * kSide;
+
+    zarvel::ui::Dialogs dialogs;
+    zarvel::ui::TForm1 form(root + "zarvel", dialogs);
+    form.show();
+    form.FilenameEdit1->setText(QString::fromStdString(root + "items/liste.txt"));
+    form.Button1->click();
+    double worstPeak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.LoadItem(1); // the small item
+        QCoreApplication::processEvents();
+        const std::int64_t before = statusBytes("VmRSS");
+        resetPeak();
+        state.ResumeTiming();
+        form.LoadItem(0);
+        form.repaint();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        worstPeak = std::max(worstPeak, double(statusBytes("VmHWM") - before));
+        state.ResumeTiming();
+    }
+    form.LoadItem(1);
+    state.counters["storage_MB"] = storage / 1e6;
+    state.counters["peak_MB"] = worstPeak / 1e6;
+    state.counters["peak_per_storage"] = worstPeak / storage;
+    state.counters["peak_over_budget_MB"] = (worstPeak - (2.2 * storage + 50e6)) / 1e6;
+}
+BENCHMARK(BM_SwitchToLargeItem)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runQtBenchmarks(argc, argv);
+}
