@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds Zarvel and starts it on its bundled sample sprites (they lie beside the program).
+# Builds the editor alone (no test programs) and starts it on its bundled sample sprites
+# (they lie beside the program).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target zarvel -j"$(nproc)"
 exec ./build/zarvel

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake make g++ qt6-base-dev libgif-dev libgtest-dev libbenchmark-dev fonts-dejavu-core help2man)
 if [ "${1:-}" = "test" ]; then
-  packages+=(xvfb xdotool imagemagick x11-utils python3-pil desktop-file-utils appstream man-db)
+  packages+=(xvfb xdotool imagemagick x11-utils python3 python3-pil desktop-file-utils appstream man-db)
 fi
 
 missing=()

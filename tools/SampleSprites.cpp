@@ -368,8 +368,22 @@ struct AnchorList {
     }
 };
 
+// Whether nothing at all stands at the path (a link, even a broken one, counts as there).
+bool missing(const std::string& path)
+{
+    return !std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+void writeBmpIfMissing(const Bitmap& bitmap, const std::string& path)
+{
+    if (missing(path))
+        core::writeBmpFile(bitmap, path);
+}
+
 void writeText(const std::string& path, const std::string& text)
 {
+    if (!missing(path))
+        return;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
@@ -393,8 +407,8 @@ void writeSampleSprites(const std::string& folder)
             const Canvas canvas = drawPuppy(*variant, poseOf(frame, groundOf(*variant)));
             // One frame is stored without a palette, as sprites from other tools may be.
             const bool trueColour = !variant->female && frame.name == "walk_1";
-            core::writeBmpFile(toBitmap(canvas, trueColour ? trueColourFormat() : eightBit),
-                               puppyFolder + frame.name + ".bmp");
+            writeBmpIfMissing(toBitmap(canvas, trueColour ? trueColourFormat() : eightBit),
+                              puppyFolder + frame.name + ".bmp");
             anchors.add(frame.name, variant->cx, variant->cy);
         }
         writeText(puppyFolder + "liste.txt", anchors.text);
@@ -406,8 +420,8 @@ void writeSampleSprites(const std::string& folder)
     for (const Frame& frame : frames()) {
         const Canvas coat = drawCoat(poseOf(frame, groundOf(kFemale)));
         // One frame of the coat is a 16-colour bitmap.
-        core::writeBmpFile(toBitmap(coat, frame.name == "sit_4" ? fourBit : eightBit),
-                           itemFolder + frame.name + ".bmp");
+        writeBmpIfMissing(toBitmap(coat, frame.name == "sit_4" ? fourBit : eightBit),
+                          itemFolder + frame.name + ".bmp");
         // Anchors that put the coat's canvas back where it was drawn in the preview.
         anchors.add(frame.name, core::placementLeft(coat.width(), 0) - coat.left(),
                     core::placementTop(coat.height(), 0) - coat.top());

@@ -59,12 +59,19 @@ bool TForm1::DrawGrid1SelectCell(int col, int row)
     if (sbDraw->isDown() || sbDel->isDown()) {
         if (!itemLoaded())
             return true;
-        // The pen's footprint, kept for undo before it changes.
-        const int h = PenWidth / 2;
-        const bool wide = PenWidth > 1;
-        recordChange(wide ? col - h : col, wide ? row - h : row, wide ? col + h : col + 1, wide ? row + h : row + 1);
-        core::paintPen(ImageItem->picture(), col, row, PenWidth, sbDraw->isDown() ? ColorDialog1.Color : core::clWhite);
-        ImageItem->pictureChanged();
+        // The pen's footprint, clipped to the item, is kept for undo before it changes.
+        const core::Bitmap& picture = ImageItem->picture();
+        const int h = PenWidth > 1 ? PenWidth / 2 : 0;
+        const int left = std::clamp(col - h, 0, picture.width());
+        const int top = std::clamp(row - h, 0, picture.height());
+        const int right = std::clamp(PenWidth > 1 ? col + h : col + 1, 0, picture.width());
+        const int bottom = std::clamp(PenWidth > 1 ? row + h : row + 1, 0, picture.height());
+        if (left < right && top < bottom) {
+            recordChange(left, top, right, bottom);
+            core::paintPen(ImageItem->picture(), col, row, PenWidth,
+                           sbDraw->isDown() ? ColorDialog1.Color : core::clWhite);
+            ImageItem->pictureChanged();
+        }
     } else if (sbSelect->isDown()) {
         const core::TColor picked = ImageItem->picture().pixel(col, row);
         if (picked != core::clInvalid) {

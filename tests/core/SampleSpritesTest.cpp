@@ -134,3 +134,36 @@ TEST_F(SampleSprites, TheCoatSitsOnThePuppyAndTheTintShows)
         }
     }
 }
+
+TEST(SampleSpritesAgain, WritesOnlyWhatIsMissing)
+{
+    std::string pattern = (fs::temp_directory_path() / "zarvel-samples-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string dir = pattern + "/";
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    };
+    zarvel::tools::writeSampleSprites(dir);
+    const std::string coat = dir + "tep_kleider/kleid/walk_1.bmp";
+    const std::string list = dir + "puppy_m/liste.txt";
+    const std::string gone = dir + "puppy_f/sit_2.bmp";
+    const std::string goneBytes = bytes(gone);
+
+    // The user edits two samples and deletes a third.
+    Bitmap edited = readBmpFile(coat);
+    edited.setPixel(3, 3, clBlue);
+    writeBmpFile(edited, coat);
+    const std::string editedCoat = bytes(coat);
+    std::ofstream(list, std::ios::binary | std::ios::app) << "walk:9\r\nCenterX: 1\r\nCenterY: 2\r\n";
+    const std::string editedList = bytes(list);
+    fs::remove(gone);
+
+    zarvel::tools::writeSampleSprites(dir);
+    EXPECT_EQ(bytes(coat), editedCoat);
+    EXPECT_EQ(bytes(list), editedList);
+    EXPECT_EQ(bytes(gone), goneBytes);
+    fs::remove_all(dir);
+}

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End to end: starts the built program under its own Xvfb, waits for the main window,
-# checks its size and the session log, loads the bundled sample and clicks a row; then
-# checks that start-up fails with exit status 217 when the log cannot be written.
+# checks its size and the session log, loads the bundled sample and clicks a row, paints
+# a dot and closes the window: the unsaved-changes question appears, No keeps the
+# window, Yes ends the program without saving. Then checks that start-up fails with
+# exit status 217 when the log cannot be written.
 set -euo pipefail
 program=$(readlink -f "$1")
 folder=$(dirname "$program")
@@ -23,7 +25,8 @@ check_stderr() {
   fi
 }
 
-for tool in Xvfb xdotool xwininfo import convert; do
+here=$(dirname "$(readlink -f "$0")")
+for tool in Xvfb xdotool xwininfo import convert python3; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh test installs it)"
 done
 
@@ -65,9 +68,32 @@ import -window root "$work/shot.png"
 colours=$(convert "$work/shot.png" -crop "161x121+$((x + 8))+$((y + 56))" -format '%k' info:)
 [ "$colours" -gt 3 ] || fail "the preview shows $colours colours after a click on a row"
 
-kill "$app_pid"
-wait "$app_pid" 2>/dev/null || true
+# A dot with the draw tool, then the window's close box: the question keeps it open on No.
+items_before=$(md5sum "$folder"/tep_kleider/kleid/*)
+xdotool mousemove --window "$window" 363 19 click 1
+sleep 0.3
+xdotool mousemove --window "$window" 290 58 click 1
+sleep 0.3
+python3 "$here/close_window.py" "$window"
+question=$(timeout 10 xdotool search --sync --name '^Warning$' | head -n 1) || fail "no question on closing with changes"
+sleep 0.3
+[ -n "${ZARVEL_E2E_SHOTS:-}" ] && import -window root "$ZARVEL_E2E_SHOTS/close-question.png"
+xdotool windowfocus "$question" key n
+for _ in $(seq 50); do xwininfo -id "$question" 2>/dev/null | grep -q IsViewable || break; sleep 0.1; done
+xwininfo -id "$question" 2>/dev/null | grep -q IsViewable && fail "the question stays open after No"
+sleep 0.3
+kill -0 "$app_pid" 2>/dev/null || fail "No closed the program"
+xwininfo -id "$window" | grep -q IsViewable || fail "No closed the window"
+
+# Closing again and answering Yes ends the program; the changes are not saved.
+python3 "$here/close_window.py" "$window"
+question=$(timeout 10 xdotool search --sync --name '^Warning$' | head -n 1) || fail "no question on the second close"
+xdotool windowfocus "$question" key y
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "Yes did not end the program"
+wait "$app_pid" || fail "the program ended with status $?"
 app_pid=""
+[ "$(md5sum "$folder"/tep_kleider/kleid/*)" = "$items_before" ] || fail "closing saved the item"
 check_stderr "$work/out.log"
 
 # A log that cannot be written ends start-up with 217 and no window.

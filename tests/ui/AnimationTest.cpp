@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -227,6 +228,38 @@ TEST_F(Animation, PlaybackCyclesFramesAndMovesTheSelection)
         EXPECT_EQ(previewFrame(), 4);
         EXPECT_EQ(form.ListBox1->itemIndex(), 4);
     }
+}
+
+// A click on a row during playback switches to that row once, even when a tick moves the
+// selection between the press and the release.
+TEST_F(Animation, TickBetweenPressAndReleaseKeepsTheClickedRow)
+{
+    chooseRange(0, 5);
+    form.SpeedButton4->click();
+    form.SpeedButton7->click();
+    form.show();
+    QWidget* rows = form.ListBox1->viewport();
+    const auto send = [rows](QEvent::Type type, QPoint pos) {
+        QMouseEvent event(type, pos, rows->mapToGlobal(pos), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(rows, &event);
+    };
+    for (const int row : {2, 4}) {
+        const QPoint pos = form.ListBox1->visualItemRect(form.ListBox1->item(row)).center();
+        form.Image1->picture().fillRect(0, 0, 161, 121, core::clWhite);
+        send(QEvent::MouseButtonPress, pos);
+        EXPECT_EQ(form.CurrentIndex, row);
+        EXPECT_EQ(previewFrame(), row); // composed by the switch
+        tick();
+        const int ticked = form.ListBox1->itemIndex();
+        ASSERT_NE(ticked, row);
+        form.Image1->picture().fillRect(0, 0, 161, 121, core::clWhite);
+        send(QEvent::MouseButtonRelease, pos);
+        EXPECT_EQ(form.CurrentIndex, row);
+        EXPECT_EQ(form.ListBox1->itemIndex(), ticked); // as the tick left it
+        EXPECT_EQ(form.Image1->picture().pixel(kProbeX, kProbeY), core::clWhite); // no second switch
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
 TEST_F(Animation, TickWithoutFramesLeavesThePreview)

@@ -1,3 +1,5 @@
+#include "ModalBox.h"
+
 #include "ui/Dialogs.h"
 
 #include <QAbstractButton>
@@ -13,30 +15,6 @@
 
 using zarvel::ui::Dialogs;
 
-namespace {
-
-// Runs `answer` on the modal box as soon as it is open (polled, so no fixed wait).
-void whenBoxOpens(std::function<void(QMessageBox&)> answer)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            answer(*box);
-        }
-    });
-    poll->start(5);
-}
-
-void press(QWidget& widget, int key)
-{
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &event);
-}
-
-} // namespace
-
 TEST(DialogBoxes, UnsavedChangesQuestionDefaultsToYesAndEscapeAnswersNo)
 {
     Dialogs dialogs;
@@ -51,11 +29,11 @@ TEST(DialogBoxes, UnsavedChangesQuestionDefaultsToYesAndEscapeAnswersNo)
         EXPECT_EQ(captions, (QStringList{"&Abort", "&No", "&Yes"}));
         ASSERT_NE(box.defaultButton(), nullptr);
         EXPECT_EQ(box.defaultButton()->text(), "&Yes");
-        press(box, Qt::Key_Escape);
+        pressKey(box, Qt::Key_Escape);
     });
     EXPECT_EQ(dialogs.askLooseChanges(nullptr), Dialogs::Answer::No);
 
-    whenBoxOpens([](QMessageBox& box) { press(box, Qt::Key_Return); });
+    whenBoxOpens([](QMessageBox& box) { pressKey(box, Qt::Key_Return); });
     EXPECT_EQ(dialogs.askLooseChanges(nullptr), Dialogs::Answer::Yes);
 }
 
@@ -69,7 +47,7 @@ TEST(DialogBoxes, ErrorBoxShowsTheTextUnderTheApplicationTitle)
         EXPECT_EQ(box.icon(), QMessageBox::Critical);
         EXPECT_EQ(box.text(), "Bitmap image is not valid.");
         EXPECT_EQ(box.buttons().size(), 1);
-        press(box, Qt::Key_Return);
+        pressKey(box, Qt::Key_Return);
     });
     dialogs.showError(nullptr, "Bitmap image is not valid.");
     EXPECT_TRUE(shown);

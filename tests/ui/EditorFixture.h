@@ -89,9 +89,27 @@ struct Editor : ::testing::Test {
         press(col, row);
         release(col, row);
     }
-    void key(int code, bool autoRepeat = false)
+    // A key pressed and let go.
+    void key(int code) { hold(code, 0); }
+    // A key held down for `repeats` repeats of its press, then let go. The repeats come
+    // flagged, or else as X11 sends them: each a release and a press at the same time.
+    void hold(int code, int repeats, bool flagged = true)
     {
-        QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier, QString(), autoRepeat);
+        time += 1000;
+        sendKey(QEvent::KeyPress, code, false);
+        for (int i = 0; i < repeats; ++i) {
+            time += 30;
+            if (!flagged)
+                sendKey(QEvent::KeyRelease, code, false);
+            sendKey(QEvent::KeyPress, code, flagged);
+        }
+        time += 30;
+        sendKey(QEvent::KeyRelease, code, false);
+    }
+    void sendKey(QEvent::Type type, int code, bool autoRepeat)
+    {
+        QKeyEvent event(type, code, Qt::NoModifier, QString(), autoRepeat);
+        event.setTimestamp(time);
         QApplication::sendEvent(form.DrawGrid1, &event);
     }
     // Notches of the wheel; negative turns toward the user (down).

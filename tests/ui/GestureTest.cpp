@@ -42,12 +42,16 @@ TEST_F(Editor, EveryGestureIsOneUndoStep)
         std::function<void()> gesture;
         Cells painted;
     } cases[] = {
-        {"arrow key with auto-repeat", form.sbDraw,
+        {"arrow key held", form.sbDraw,
          [&] {
              form.DrawGrid1->setCurrentCell(0, 1);
-             key(Qt::Key_Right);
-             key(Qt::Key_Right, true);
-             key(Qt::Key_Right, true);
+             hold(Qt::Key_Right, 2);
+         },
+         {{1, 1}, {2, 1}, {3, 1}}},
+        {"arrow key held, repeats not flagged", form.sbDraw,
+         [&] {
+             form.DrawGrid1->setCurrentCell(0, 1);
+             hold(Qt::Key_Right, 2, false);
          },
          {{1, 1}, {2, 1}, {3, 1}}},
         {"End key", form.sbDel,

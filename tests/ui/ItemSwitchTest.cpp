@@ -1,6 +1,8 @@
 #include "ScriptedDialogs.h"
 #include "SpriteFixture.h"
 
+#include "../Watchdog.h"
+
 #include "core/Bmp.h"
 #include "ui/Unit1.h"
 #include "ui/controls/ColorSwatch.h"
@@ -18,7 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zarvel;
 using namespace zarvel::ui;
@@ -390,4 +397,69 @@ TEST_F(ItemSwitch, EmptyBitmapsSwitchAndDrawNothing)
     form.BtnSave->click();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
     EXPECT_TRUE(core::readBmpFile(fixture.items + "f_1.bmp").isEmpty());
+}
+
+// A file name that is not valid text (Latin-1 from an old pack) switches, composes, changes
+// variant and saves like any other.
+TEST_F(ItemSwitch, FileNamesAreBytes)
+{
+    const std::string name = "kl\xE4id_1.bmp";
+    SpriteFixture::write(SpriteFixture::solid(10, 8, kGrey), fixture.female + name);
+    SpriteFixture::write(SpriteFixture::solid(10, 8, 0x00FF00), fixture.male + name);
+    SpriteFixture::write(item(1), fixture.items + name);
+    for (const std::string& folder : {fixture.female, fixture.male, fixture.items})
+        SpriteFixture::addAnchors(folder, "kl\xE4id:1", 0, 0);
+    form.Button1->click();
+    int row = -1;
+    for (int r = 0; r < form.ListBox1->rowCount(); ++r)
+        if (form.ListBox1->fileName(r) == name)
+            row = r;
+    ASSERT_GE(row, 0);
+
+    clickRow(row);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(form.CurrentIndex, row);
+    EXPECT_EQ(form.ItemFile, fixture.items + name);
+    EXPECT_EQ(form.PuppyFile, fixture.female + name);
+    EXPECT_EQ(form.ItemX, 80); // the anchors of its own key
+    EXPECT_EQ(form.PuppyX, 81);
+    EXPECT_EQ(previewAt(88, 75), kTintedGrey);
+
+    form.CheckBox1->click();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(form.PuppyFile, fixture.male + name);
+
+    form.ImageItem->picture().setPixel(3, 2, 0x00FF00);
+    form.BtnSave->click();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(core::readBmpFile(fixture.items + name).pixel(3, 2), 0x00FF00u);
+}
+
+// An anchor list or puppy bitmap that is a FIFO fails at once instead of blocking.
+TEST_F(ItemSwitch, FifoFailsAtOnce)
+{
+    const struct {
+        std::string path;
+        bool list;
+    } fifos[] = {{fixture.items + "liste.txt", true}, {fixture.female + "f_2.bmp", false}};
+    for (const auto& f : fifos) {
+        SCOPED_TRACE(f.path);
+        SetUp(); // fresh files
+        clickRow(0);
+        dialogs.errors.clear();
+        std::filesystem::remove(f.path);
+        ASSERT_EQ(mkfifo(f.path.c_str(), 0600), 0);
+        Watchdog watchdog([&] {
+            const int fd = ::open(f.path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        clickRow(1);
+        EXPECT_FALSE(watchdog.disarm()) << "the switch blocked";
+        EXPECT_EQ(dialogs.errors, QStringList{QString::fromStdString("Cannot open file \"" + f.path
+                                                                     + "\". Operation not supported.")});
+        EXPECT_EQ(form.CurrentIndex, 0);
+        EXPECT_EQ(form.ItemFile, fixture.items + "f_1.bmp");
+        std::filesystem::remove(f.path);
+    }
 }

@@ -111,6 +111,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -163,6 +164,9 @@ private:
     quint64 m_lastPressTime = 0;
     bool m_lastPressWasSecond = false;
     int m_wheelDelta = 0;      // wheel rotation not yet turned into whole notches
+    int m_heldKey = 0;         // the key of the last press that moves the current cell
+    bool m_keyDown = false;    // and whether it is still down
+    quint64 m_keyReleaseTime = 0; // or when it was let go
     QTimer* m_autoScrollTimer = nullptr;
     // Reused between repaints: the cells and lines as painted, one cell row's colours,
     // and that row widened to pixels.
