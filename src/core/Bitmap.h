@@ -83,7 +83,7 @@ private:
     }
 };
 
-// The header a BMP file was read with; decides the header written on save.
+// The header a BMP file was read with; for a bitmap made in memory, the header it is written with.
 enum class BmpHeaderKind {
     Windows, // BITMAPINFOHEADER and its larger versions
     Os2Core, // the 12-byte OS/2 header with 3-byte colour table entries
