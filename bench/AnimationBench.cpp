@@ -1,6 +1,7 @@
 // Building an animation of 1,000 frames from a generated item folder of 1,000 sprite-size
 // frames (with 1,000-block anchor lists), through the range dialog's OK: total time and
 // the memory the build takes at its peak, against the raw size of the frames.
+#include "GeneratedFolder.h"
 #include "QtBenchMain.h"
 
 #include "core/Bitmap.h"
@@ -20,42 +21,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kFrames = 1000;
-
-using zarvel::core::Bitmap;
-using zarvel::core::PixelFormat;
-
-// The program folder with puppy_f/ and items/, 1,000 frames each. Writing 2,000 files
-// takes seconds, so the folder is kept in the temporary folder and reused by later runs.
-struct GeneratedFolder {
-    std::string root = (std::filesystem::temp_directory_path() / "zarvel-bench-animation-1000").string() + "/";
-
-    GeneratedFolder()
-    {
-        if (std::filesystem::exists(root + "complete"))
-            return;
-        PixelFormat format;
-        format.bitsPerPixel = 8;
-        format.palette = {0x000000, 0xFFFFFF, 0x406080, 0x2040C0, 0x30A050, 0x808080};
-        for (const char* folder : {"puppy_f/", "items/"}) {
-            std::filesystem::create_directories(root + folder);
-            std::ofstream list(root + folder + std::string("liste.txt"), std::ios::binary);
-            const bool puppy = folder[0] == 'p';
-            for (int k = 0; k < kFrames; ++k) {
-                Bitmap bitmap(puppy ? 50 : 40, puppy ? 60 : 48, format);
-                bitmap.fillRect(0, 0, bitmap.width(), bitmap.height(), 0xFFFFFF);
-                bitmap.fillRect(4, 4, bitmap.width() - 4, bitmap.height() - 4, puppy ? 0x808080 : 0x000000);
-                bitmap.fillRect(6, 6 + k % 8, bitmap.width() - 6, bitmap.height() - 6, puppy ? 0x406080 : 0x2040C0);
-                const std::string name = "frame_" + std::to_string(k);
-                zarvel::core::writeBmpFile(bitmap, root + folder + name + ".bmp");
-                list << "frame:" << k << "\r\nCenterX: " << (puppy ? 25 : 20) << "\r\nCenterY: " << (puppy ? 0 : 8)
-                     << "\r\n";
-            }
-        }
-        std::ofstream(root + "complete") << "";
-    }
-};
 
 // Confirms the range dialog with the whole list.
 struct WholeRange : zarvel::ui::Dialogs {

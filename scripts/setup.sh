@@ -2,9 +2,9 @@
 # Installs the Debian packages the build (and, with "test", the tests) need, when missing.
 set -euo pipefail
 
-packages=(cmake make g++ qt6-base-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
+packages=(cmake make g++ qt6-base-dev libgif-dev libgtest-dev libbenchmark-dev fonts-dejavu-core help2man)
 if [ "${1:-}" = "test" ]; then
-  packages+=(xvfb xdotool imagemagick x11-utils python3-pil)
+  packages+=(xvfb xdotool imagemagick x11-utils python3-pil desktop-file-utils appstream man-db)
 fi
 
 missing=()

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,9 @@ bool displayAvailable()
 
 int main(int argc, char** argv)
 {
+    // Beyond a file-size limit a write then fails with EFBIG, and the save reports
+    // "Stream write error" instead of the signal ending the program with the edits.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         zarvel::core::startSessionLog();
     } catch (const std::exception&) {

@@ -155,18 +155,31 @@ struct FileBytes {
 
 FileBytes readWholeFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a FIFO without a writer cannot hold the editor,
+    // and read only when it is a regular file: a FIFO, socket or device could block or
+    // never end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw failures::cannotOpenFile(path, errno);
     struct stat info;
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    // For a regular file one byte more than its size is asked for, so that a single read
-    // both takes it all and shows that it ended.
+    int refusal = 0;
+    if (::fstat(fd, &info) != 0)
+        refusal = errno;
+    else if (S_ISDIR(info.st_mode))
+        refusal = EISDIR;
+    else if (!S_ISREG(info.st_mode))
+        refusal = ENOTSUP;
+    if (refusal != 0) {
+        ::close(fd);
+        throw failures::cannotOpenFile(path, refusal);
+    }
+    // One byte more than its size is asked for, so that a single read both takes it all
+    // and shows that it ended.
     FileBytes bytes;
-    std::size_t capacity = regular ? static_cast<std::size_t>(info.st_size) + 1 : 4096;
+    std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
     bytes.data.reset(new char[capacity]);
     for (;;) {
-        if (bytes.size == capacity) {
+        if (bytes.size == capacity) { // the file grew meanwhile
             std::unique_ptr<char[]> larger(new char[capacity * 2]);
             std::memcpy(larger.get(), bytes.data.get(), bytes.size);
             bytes.data = std::move(larger);
@@ -176,14 +189,14 @@ FileBytes readWholeFile(const std::string& path)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int err = errno; // a folder named liste.txt, for example: EISDIR
+            const int err = errno;
             ::close(fd);
             throw failures::cannotOpenFile(path, err);
         }
         if (n == 0)
             break;
         bytes.size += static_cast<std::size_t>(n);
-        if (regular && bytes.size < capacity)
+        if (bytes.size < capacity)
             break; // a short read of a regular file ends at its end
     }
     ::close(fd);
@@ -264,15 +277,39 @@ int parseIntegerValue(const std::string& text)
     return static_cast<int>(signedValue);
 }
 
-int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis)
+AnchorList AnchorList::read(const std::string& folder)
 {
-    const std::string key = frameKey(fileName);
-    const FileBytes content = readWholeFile(folder + "liste.txt");
+    AnchorList list;
+    list.m_path = folder + "liste.txt";
+    FileBytes bytes = readWholeFile(list.m_path);
+    list.m_size = bytes.size;
+    list.m_data = std::shared_ptr<char[]>(bytes.data.release());
+    return list;
+}
 
-    LineReader reader(content.view());
-    const std::size_t keyLineEnd = findKeyLine(reader.text(), key);
+std::string_view AnchorList::text() const
+{
+    return LineReader({m_data.get(), m_size}).text();
+}
+
+long long AnchorList::keyLine(const std::string& fileName) const
+{
+    const std::string_view all = text();
+    const std::size_t keyLineEnd = findKeyLine(all, frameKey(fileName));
+    return keyLineEnd == std::string_view::npos ? -1 : lineIndexAt(all, keyLineEnd);
+}
+
+int AnchorList::center(const std::string& fileName, Axis axis) const
+{
+    const std::size_t keyLineEnd = findKeyLine(text(), frameKey(fileName));
     if (keyLineEnd == std::string_view::npos)
         return 0;
+    return valueAfterKeyLine(keyLineEnd, axis);
+}
+
+int AnchorList::valueAfterKeyLine(std::size_t keyLineEnd, Axis axis) const
+{
+    LineReader reader(text());
     reader.seek(keyLineEnd);
     std::string_view line;
     reader.next(line); // the rest of the key line and its line end
@@ -285,6 +322,20 @@ int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis
     }
     const std::string value = removeAll(removeAll(line, "CenterY:"), "CenterX:");
     return parseIntegerValue(value);
+}
+
+int centerInText(std::string_view text, const std::string& fileName, Axis axis)
+{
+    AnchorList list;
+    list.m_size = text.size();
+    list.m_data = std::shared_ptr<char[]>(new char[text.size() + 1]);
+    std::memcpy(list.m_data.get(), text.data(), text.size());
+    return list.center(fileName, axis);
+}
+
+int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis)
+{
+    return AnchorList::read(folder).center(fileName, axis);
 }
 
 int ReadCenterX(const std::string& folder, const std::string& fileName)

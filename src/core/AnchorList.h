@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarvel::core {
@@ -23,12 +25,42 @@ int parseIntegerValue(const std::string& text);
 
 enum class Axis { X, Y };
 
+// An anchor list read once, for looking up many frames by the rules of ReadCenter.
+class AnchorList {
+public:
+    // Reads folder + "liste.txt". Fails with "Cannot open file ...".
+    static AnchorList read(const std::string& folder);
+
+    // The value of a frame as ReadCenter gives it; the same failures but the open one.
+    int center(const std::string& fileName, Axis axis) const;
+
+    // The value of the block whose key line ends at offset `keyLineEnd` of text() (its line
+    // break, or the text's end), by the rules and failures of center().
+    int valueAfterKeyLine(std::size_t keyLineEnd, Axis axis) const;
+
+    // The 0-based index of the key line of a frame (the first line that matches the key),
+    // -1 when there is none.
+    long long keyLine(const std::string& fileName) const;
+
+    // The text as looked up: up to a NUL byte, if any.
+    std::string_view text() const;
+    const std::string& path() const { return m_path; }
+
+private:
+    friend int centerInText(std::string_view text, const std::string& fileName, Axis axis);
+    std::string m_path;
+    std::shared_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+};
+
 // The anchor value of a bitmap from folder + "liste.txt": the line after the first line
 // that equals the frame key (trimmed of characters 0..32) for X, the second line after it
 // for Y, with every "CenterY:" then every "CenterX:" removed. A missing key gives 0.
 // Fails with "Cannot open file ...", "List index out of bounds (n)" when the value line
 // is missing, or "'...' is not a valid integer value". The list is read again every call.
 int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis);
+// The same lookup in the text of an anchor list already read.
+int centerInText(std::string_view text, const std::string& fileName, Axis axis);
 int ReadCenterX(const std::string& folder, const std::string& fileName);
 int ReadCenterY(const std::string& folder, const std::string& fileName);
 

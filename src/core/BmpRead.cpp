@@ -242,14 +242,19 @@ Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
 
 Bitmap readBmpFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking and read only when it is a regular file: a FIFO, socket
+    // or device could block or never end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw failures::cannotOpenFile(path, errno);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    const int refusal = ::fstat(fd, &st) != 0 ? errno
+                        : S_ISDIR(st.st_mode)    ? EISDIR
+                        : !S_ISREG(st.st_mode)   ? ENOTSUP
+                                                 : 0;
+    if (refusal != 0) {
         ::close(fd);
-        throw failures::cannotOpenFile(path, err);
+        throw failures::cannotOpenFile(path, refusal);
     }
     // One byte more than the size, so that the end of the file is seen without growing.
     std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> bytes(st.st_size > 0 ? std::size_t(st.st_size) + 1 : std::size_t(4096));

@@ -1,19 +1,11 @@
-// Writing BMP files in the bitmap's own format, and replacing a file on disk safely.
+// Encoding bitmaps as BMP files in their own format (the file on disk: BmpFile.cpp).
 
 #include "core/Bmp.h"
 #include "core/BmpRle.h"
 #include "core/Failure.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <climits>
 #include <cstring>
-#include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zarvel::core {
 
@@ -197,126 +189,6 @@ std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
     out.insert(out.end(), file.tail.begin(), file.tail.end());
     correctFields(out, layout, pixelSize);
     return out;
-}
-
-namespace {
-
-bool hasNoWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
-
-// The folder part of a path: up to its last '/', or "." for a bare name.
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a path finally names, following symbolic links, so that the link stays a link.
-std::string resolveLinks(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr)
-        return path;
-    return resolved;
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-} // namespace
-
-void writeBmpFile(const Bitmap& bitmap, const std::string& path)
-{
-    if (path.empty() || path.back() == '/')
-        throw failures::cannotCreateFile(path, path.empty() ? ENOENT : EISDIR);
-    const std::string target = resolveLinks(path);
-    const std::string folder = folderOf(target);
-
-    // May the target be written? Privileged users pass access(), so a file or folder with
-    // no write permission bit at all counts as read-only too.
-    struct stat folderStat {};
-    if (::stat(folder.c_str(), &folderStat) != 0)
-        throw failures::cannotCreateFile(path, errno);
-    if (!S_ISDIR(folderStat.st_mode))
-        throw failures::cannotCreateFile(path, ENOTDIR);
-    struct stat targetStat {};
-    const bool exists = ::stat(target.c_str(), &targetStat) == 0;
-    if (exists) {
-        if (S_ISDIR(targetStat.st_mode))
-            throw failures::cannotCreateFile(path, EISDIR);
-        if (::access(target.c_str(), W_OK) != 0)
-            throw failures::cannotCreateFile(path, errno);
-        if (hasNoWriteBit(targetStat))
-            throw failures::cannotCreateFile(path, EACCES);
-    } else if (errno != ENOENT) {
-        throw failures::cannotCreateFile(path, errno);
-    }
-    if (::access(folder.c_str(), W_OK) != 0)
-        throw failures::cannotCreateFile(path, errno);
-    if (hasNoWriteBit(folderStat))
-        throw failures::cannotCreateFile(path, EACCES);
-
-    const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
-
-    // A temporary file beside the target, renamed over it once complete.
-    static std::atomic<unsigned> counter{0};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = folder + "/." + nameOf(target) + ".tmp" + std::to_string(::getpid()) + "-"
-            + std::to_string(counter.fetch_add(1));
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100))
-            throw failures::cannotCreateFile(path, errno);
-    }
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
-    if (ok && exists) {
-        // Keep the owner (when allowed) and the permissions of the file being replaced.
-        if (::fchown(fd, targetStat.st_uid, targetStat.st_gid) != 0) {
-            // Not the owner's to give away: the new file keeps ours.
-        }
-        ok = ::fchmod(fd, targetStat.st_mode & 07777) == 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        throw failures::streamWriteError();
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temporary.c_str());
-        throw failures::cannotCreateFile(path, err);
-    }
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd); // make the rename itself durable; the data is already safe
-        ::close(folderFd);
-    }
 }
 
 } // namespace zarvel::core

@@ -191,9 +191,9 @@ void tintPuppy(Bitmap& puppy, TColor tint)
     }
 }
 
-void blackToWhite(Bitmap& item)
+std::size_t blackToWhite(Bitmap& item)
 {
-    item.replaceColor(clBlack, clWhite);
+    return item.replaceColor(clBlack, clWhite);
 }
 
 void drawOver(Bitmap& preview, const Bitmap& puppy, int puppyX, int puppyY,

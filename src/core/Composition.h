@@ -3,6 +3,8 @@
 #include "core/Bitmap.h"
 #include "core/Color.h"
 
+#include <cstddef>
+
 namespace zarvel::core {
 
 // The preview every frame is composed into. Its column 80 is the middle column, its
@@ -27,8 +29,9 @@ TColor tintColor(TColor color, TColor tint);
 // Tints every pixel of a puppy bitmap by tintColor, in place.
 void tintPuppy(Bitmap& puppy, TColor tint);
 
-// Turns every pure black pixel of an item white (empty); near-black stays.
-void blackToWhite(Bitmap& item);
+// Turns every pure black pixel of an item white (empty); near-black stays. Returns how
+// many pixels it turned.
+std::size_t blackToWhite(Bitmap& item);
 
 // Draws the puppy, then the item, onto the preview, white left out, clipped.
 void drawOver(Bitmap& preview, const Bitmap& puppy, int puppyX, int puppyY,

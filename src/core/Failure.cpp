@@ -6,6 +6,27 @@
 
 namespace zarvel::core {
 
+namespace {
+
+// File content quoted in a failure text: at most its first 200 characters (UTF-8 sequences
+// kept whole; any other byte counts as one), followed by "..." when there is more.
+std::string quoted(const std::string& text)
+{
+    constexpr std::size_t kShown = 200;
+    std::size_t end = 0;
+    for (std::size_t shown = 0; shown < kShown && end < text.size(); ++shown) {
+        const bool lead = static_cast<unsigned char>(text[end]) >= 0xC0;
+        std::size_t length = 1;
+        while (lead && length < 4 && end + length < text.size()
+               && (static_cast<unsigned char>(text[end + length]) & 0xC0) == 0x80)
+            ++length;
+        end += length;
+    }
+    return end >= text.size() ? text : text.substr(0, end) + "...";
+}
+
+} // namespace
+
 namespace failures {
 
 Failure cannotOpenFile(const std::string& path, int errnum)
@@ -34,7 +55,7 @@ Failure listIndexOutOfBounds(int index)
 
 Failure notValidInteger(const std::string& text)
 {
-    return Failure("'" + text + "' is not a valid integer value");
+    return Failure("'" + quoted(text) + "' is not a valid integer value");
 }
 
 Failure invalidImageSize() { return Failure("Invalid image size"); }

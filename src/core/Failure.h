@@ -21,6 +21,7 @@ Failure streamReadError();
 Failure streamWriteError();
 Failure unknownPictureExtension(const std::string& extension);
 Failure listIndexOutOfBounds(int index);
+// The text is quoted with at most its first 200 characters, then "...".
 Failure notValidInteger(const std::string& text);
 Failure invalidImageSize();
 Failure integerOverflow();

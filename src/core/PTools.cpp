@@ -162,8 +162,11 @@ void FindFiles(const std::string& folder, const std::string& mask, std::vector<s
         const std::string name = entry->d_name;
         if (!matchesMask(name, mask))
             continue;
+        // The listing tells the type of most entries; links and the rest are looked up.
         struct stat info;
-        if (::stat((dir + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        if (entry->d_type == DT_REG
+            || ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK)
+                && ::fstatat(::dirfd(handle), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)))
             names.push_back(name);
     }
     ::closedir(handle);

@@ -17,10 +17,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFile>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 #include <new>
 
@@ -203,9 +205,17 @@ void TForm1::connectHandlers()
         handle([&] { accepted = DrawGrid1SelectCell(col, row); });
         return accepted;
     };
+    DrawGrid1->onGestureStart = [this] { DrawGrid1GestureStart(); };
     DrawGrid1->onMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
         handle([&] { DrawGrid1MouseDown(button, shift, x, y); });
     };
+
+    // Ctrl+S and Ctrl+Z click Save and undo (nothing while a button is disabled). A focused
+    // control that gives the key a meaning of its own, such as text undo in the file-name
+    // edit, claims it first.
+    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this, BtnSave, &QPushButton::click);
+    save->setAutoRepeat(false);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this, sbundo, &SpeedButton::click);
 }
 
 void TForm1::setTabOrder()
@@ -229,6 +239,33 @@ void TForm1::FormCreate()
     Changed = false;
     CurrentIndex = -1;
     ColorDialog3.Color = core::clWhite;
+}
+
+bool TForm1::keepChanges()
+{
+    if (!Changed)
+        return false;
+    if (cbAutosave->isChecked()) {
+        BtnSaveClick();
+        return false;
+    }
+    return m_dialogs.askLooseChanges(this) != Dialogs::Answer::Yes;
+}
+
+bool TForm1::FormCloseQuery()
+{
+    // The guard of an item switch; a failed autosave is shown and keeps the window open.
+    bool close = false;
+    handle([&] { close = !keepChanges(); });
+    return close;
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TForm1::handle(const std::function<void()>& handler)
@@ -260,8 +297,7 @@ void TForm1::clearPreview()
 
 void TForm1::drawPuppyAndItem()
 {
-    preview().drawTransparent(ImagePuppy->picture(), PuppyX, PuppyY);
-    preview().drawTransparent(ImageItem->picture(), ItemX, ItemY);
+    core::drawOver(preview(), ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX, ItemY);
     Image1->pictureChanged();
 }
 
@@ -273,7 +309,7 @@ void TForm1::composePreview()
 
 std::string TForm1::rowFileName(int row) const
 {
-    return QFile::encodeName(ListBox1->item(row)->text()).toStdString();
+    return ListBox1->fileName(row);
 }
 
 std::string TForm1::puppyFolderOfVariant() const

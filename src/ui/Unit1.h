@@ -105,6 +105,9 @@ public:
 
     // ---- handlers: window and catalogue ----
     void FormCreate();
+    // Whether the window may close: unsaved changes are saved (Autosave) or, on the
+    // user's word, given up.
+    bool FormCloseQuery();
     void Button1Click();
     void SpeedButton9Click();
 
@@ -125,6 +128,8 @@ public:
     void DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills, bool* changed);
     bool DrawGrid1SelectCell(int col, int row);
     void DrawGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // A gesture on the grid begins: its changes are undone together.
+    void DrawGrid1GestureStart();
     void sbzoominClick();
     void sbZoomOutClick();
     void sbShowPuppyClick();
@@ -152,6 +157,9 @@ public:
     // Folder of the program file, ending in the separator.
     const std::string& programFolder() const { return m_programFolder; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void createControls();
     void connectHandlers();
@@ -162,6 +170,13 @@ private:
     void drawPuppyAndItem();
     void composePreview();
     void penWidthFromButtons();
+    // The unsaved-changes guard of a switch and of closing: with Changed set, Autosave
+    // saves (a failure throws), otherwise the user is asked. True when the user keeps the
+    // changes (No, Abort, Escape).
+    bool keepChanges();
+    // Before pixels left..right-1, top..bottom-1 of the item change: kept for undo, the
+    // item marked changed.
+    void recordChange(int left, int top, int right, int bottom);
     bool itemLoaded() const { return !ItemFile.empty(); }
 
     std::string m_programFolder;

@@ -59,6 +59,10 @@ bool TForm1::DrawGrid1SelectCell(int col, int row)
     if (sbDraw->isDown() || sbDel->isDown()) {
         if (!itemLoaded())
             return true;
+        // The pen's footprint, kept for undo before it changes.
+        const int h = PenWidth / 2;
+        const bool wide = PenWidth > 1;
+        recordChange(wide ? col - h : col, wide ? row - h : row, wide ? col + h : col + 1, wide ? row + h : row + 1);
         core::paintPen(ImageItem->picture(), col, row, PenWidth, sbDraw->isDown() ? ColorDialog1.Color : core::clWhite);
         ImageItem->pictureChanged();
     } else if (sbSelect->isDown()) {
@@ -78,12 +82,25 @@ bool TForm1::DrawGrid1SelectCell(int col, int row)
     return true;
 }
 
+void TForm1::DrawGrid1GestureStart()
+{
+    ImageList1.beginGesture();
+}
+
 void TForm1::DrawGrid1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
 {
+    // Every press with draw or erase marks the item and is one step of undo, also one
+    // that paints nothing (another button, outside the cells, the second press of a
+    // double click); the cells it paints join that step.
     if (!(sbDraw->isDown() || sbDel->isDown()) || !itemLoaded())
         return;
+    recordChange(0, 0, 0, 0);
+}
+
+void TForm1::recordChange(int left, int top, int right, int bottom)
+{
+    ImageList1.record(ImageItem->picture(), left, top, right, bottom);
     Changed = true;
-    ImageList1.add(ImageItem->picture());
     sbundo->setEnabled(true);
 }
 
@@ -149,9 +166,9 @@ void TForm1::Panel1Click()
 
 void TForm1::sbundoClick()
 {
-    if (ImageList1.isEmpty())
+    if (!ImageList1.undoInto(ImageItem->picture()))
         return;
-    ImageItem->setPicture(ImageList1.takeNewest());
+    ImageItem->pictureChanged();
     penWidthFromButtons();
     if (itemLoaded())
         composePreview();

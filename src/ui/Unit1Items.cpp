@@ -5,6 +5,7 @@
 #include "core/Bmp.h"
 #include "core/Composition.h"
 #include "core/Failure.h"
+#include "core/Frame.h"
 #include "core/PTools.h"
 #include "ui/Dialogs.h"
 #include "ui/controls/ColorSwatch.h"
@@ -26,11 +27,9 @@ void TForm1::Button1Click()
     std::vector<std::string> files;
     core::FindFiles(folder, "*.bmp", files);
     ItemFolder = core::WithBackslash(folder);
-    QStringList rows;
-    rows.reserve(static_cast<int>(files.size()));
-    for (const std::string& file : files)
-        rows << QFile::decodeName(QByteArray::fromStdString(core::namePart(file)));
-    ListBox1->setRows(rows);
+    for (std::string& file : files)
+        file = core::namePart(file);
+    ListBox1->setFileNames(files);
 }
 
 void TForm1::ListBox1Click()
@@ -41,33 +40,21 @@ void TForm1::ListBox1Click()
 void TForm1::LoadItem(int Index)
 {
     // Unsaved changes: save them, or let the user keep them.
-    if (Changed) {
-        if (cbAutosave->isChecked()) {
-            BtnSaveClick();
-        } else if (m_dialogs.askLooseChanges(this) != Dialogs::Answer::Yes) {
-            ListBox1->setItemIndex(CurrentIndex);
-            return;
-        }
+    if (keepChanges()) {
+        ListBox1->setItemIndex(CurrentIndex);
+        return;
     }
 
     if (Index < 0 || Index >= ListBox1->rowCount())
         throw core::failures::listIndexOutOfBounds(Index);
     const std::string name = rowFileName(Index);
-    ItemX = core::ReadCenterX(ItemFolder, name);
-    ItemY = core::ReadCenterY(ItemFolder, name);
-    PuppyX = core::ReadCenterX(PuppyFolder, name);
-    PuppyY = core::ReadCenterY(PuppyFolder, name);
+    core::FrameAnchorReader(ItemFolder, PuppyFolder).read(name, ItemX, ItemY, PuppyX, PuppyY);
 
     PuppyFile = PuppyFolder + name;
-    core::Bitmap puppy = core::readBmpFile(PuppyFile);
-    PuppyX = core::placementLeft(puppy.width(), PuppyX);
-    PuppyY = core::placementTop(puppy.height(), PuppyY);
+    core::Bitmap puppy = core::readPlacedPuppy(PuppyFile, PuppyX, PuppyY);
 
     const std::string itemPath = ItemFolder + name;
-    core::Bitmap item = core::readBmpFile(itemPath);
-    core::blackToWhite(item);
-    ItemX = core::placementLeft(item.width(), ItemX);
-    ItemY = core::placementTop(item.height(), ItemY);
+    core::Bitmap item = core::readPlacedItem(itemPath, ItemX, ItemY);
     // Named only once the new item will replace the edited one, so that a Save after a
     // failed switch writes the edited item back to its own file.
     ItemFile = itemPath;

@@ -231,9 +231,9 @@ TEST_F(AnchorListFile, AnyContentGivesAValueOrOneOfTheThreeTexts)
         check("k_1.bmp");
         check(".bmp");
     }
-    // One huge value line.
+    // One huge value line: the text quotes its beginning only.
     write("k:1\n" + std::string(1 << 20, '9') + "\nCenterY: 1");
-    EXPECT_EQ(read("k_1.bmp", Axis::X), "'" + std::string(1 << 20, '9') + "' is not a valid integer value");
+    EXPECT_EQ(read("k_1.bmp", Axis::X), "'" + std::string(200, '9') + "...' is not a valid integer value");
     EXPECT_EQ(read("k_1.bmp", Axis::Y), "1");
 }
 

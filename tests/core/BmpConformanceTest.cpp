@@ -378,11 +378,14 @@ TEST(BmpConformance, UndoBackToTheLoadedStateSavesTheLoadedBytes)
         UndoHistory history;
         history.reset(item.width(), item.height());
         history.add(item);
-        history.add(item);
+        history.beginGesture();
+        history.record(item, 0, 0, 5, 5);
         item.fillRect(0, 0, 5, 5, clRed);
+        history.beginGesture();
+        history.record(item, 7, 7, 8, 8);
         item.setPixel(7, 7, clBlue);
-        history.takeNewest();
-        item = history.takeNewest();
+        ASSERT_TRUE(history.undoInto(item));
+        ASSERT_TRUE(history.undoInto(item));
 
         const std::vector<std::uint8_t> saved = encodeBmp(item);
         const Bitmap back = decodeBmp(saved.data(), saved.size());

@@ -247,6 +247,11 @@ TEST(BmpRead, PaletteLengthFollowsColorsUsedAndRoomBeforeThePixels)
          3, {0x010203}},
         {"2 bits", {40, 5, 1, 1, 2, 0, 4, {}, {clBlack, clRed, clBlue, clWhite}, {0x1B, 0x40, 0, 0}, -1},
          4, {clBlack, clRed, clBlue, clWhite, clRed}},
+        // Room for two entries and half of a third before the pixels: the half is no colour.
+        {"partial entry before the pixels", {40, 3, 1, 1, 8, 0, 0, {}, {clRed, clBlue}, {0x11, 0x22, 1, 0, 2, 0}, 54 + 8 + 2},
+         2, {clBlue, clRed, clBlack}},
+        {"partial 3-byte entry", {12, 3, 1, 1, 8, 0, 0, {}, {clRed, clBlue}, {0x11, 0x22, 1, 0, 2, 0}, 26 + 6 + 2},
+         2, {clBlue, clRed, clBlack}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,13 +260,35 @@ TEST(BmpRead, PaletteLengthFollowsColorsUsedAndRoomBeforeThePixels)
         EXPECT_EQ(bitmap.format().header, c.parts.headerSize == 12 ? BmpHeaderKind::Os2Core : BmpHeaderKind::Windows);
         expectPixels(bitmap, {c.row});
     }
+
+    // A partial entry followed by the file's last byte: an entry read whole would take
+    // bytes from beyond the file's data (here guard bytes after it).
+    BmpParts tail{40, 1, 1, 1, 8, 0, 0, {}, {clRed}, {0x11, 1}, 54 + 4 + 1};
+    std::vector<std::uint8_t> bytes = makeBmp(tail);
+    const std::size_t fileSize = bytes.size();
+    bytes.resize(fileSize + 8, 0xAB);
+    const Bitmap bitmap = decodeBmp(bytes.data(), fileSize);
+    EXPECT_EQ(bitmap.format().palette, std::vector<TColor>{clRed});
+    expectPixels(bitmap, {{clBlack}});
 }
 
 TEST(BmpRead, TopDownRowsAndHonouredPixelOffset)
 {
+    // Top-down rows in their order, whether the pixel block is taken whole or row by row
+    // (a last row without its padding is read row by row).
     BmpParts p = twoByTwo();
     p.height = -2;
     expectPixels(decode(makeBmp(p)), {{clRed, 0x00FF00}, {clBlue, clWhite}});
+    p.pixels.resize(14);
+    expectPixels(decode(makeBmp(p)), {{clRed, 0x00FF00}, {clBlue, clWhite}});
+    BmpParts indexed;
+    indexed.width = 3;
+    indexed.height = -3;
+    indexed.bitsPerPixel = 8;
+    indexed.palette = {clGray, clRed, clBlue, clWhite};
+    indexed.pixels = {1, 1, 1, 0, 2, 2, 2, 0, 3, 0, 3}; // the last row stops after its pixels
+    expectPixels(decode(makeBmp(indexed)), {{clRed, clRed, clRed}, {clBlue, clBlue, clBlue},
+                                            {clWhite, clGray, clWhite}});
 
     p = twoByTwo();
     p.pixels.insert(p.pixels.begin(), {9, 9, 9, 9, 9});

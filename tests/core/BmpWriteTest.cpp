@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -453,4 +454,82 @@ TEST_F(BmpSafeWrite, FailureWhileWritingKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(text, "Stream write error");
     expectOldFileIntact();
+}
+
+// A save killed while it writes leaves the old file whole and no temporary file beside it.
+TEST_F(BmpSafeWrite, SaveKilledWhileWritingLeavesNoTemporaryFile)
+{
+    const Bitmap large(2048, 2048, clBlue); // 16 MB to write
+    const std::string marker = m_folder + "/";
+    // Folders that cannot hold a file without a name get a named temporary; the next save
+    // of the item removes it.
+    const int probe = ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    const bool unnamed = probe >= 0;
+    if (probe >= 0)
+        ::close(probe);
+    for (int round = 0; round < 3; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                writeBmpFile(large, m_item);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        // Killed as soon as it has a file open in the folder: the save is writing.
+        bool writing = false;
+        const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+        for (int wait = 0; !writing && wait < 200000; ++wait) {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(fds, error)) {
+                const fs::path target = fs::read_symlink(entry.path(), error);
+                if (!error && target.string().rfind(marker, 0) == 0)
+                    writing = true;
+            }
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(writing) << "the save never opened its file";
+        EXPECT_TRUE(WIFSIGNALED(status));
+        const std::vector<std::uint8_t> bytes = fileBytes(m_item);
+        EXPECT_TRUE(bytes == m_oldBytes || bytes == encodeBmp(large)); // never a part of either
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            names.push_back(entry.path().filename().string());
+        if (unnamed) {
+            EXPECT_EQ(names, std::vector<std::string>{"item.bmp"});
+        }
+    }
+    // The next save leaves exactly the item.
+    writeBmpFile(Bitmap(1, 1, clRed), m_item);
+    m_oldBytes = encodeBmp(Bitmap(1, 1, clRed));
+    expectOldFileIntact();
+}
+
+// Temporary files of saves that died are removed by the item's next save; those of other
+// items, and of a process that still runs, are not.
+TEST_F(BmpSafeWrite, NextSaveRemovesStaleTemporaryFilesOfTheItem)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone);
+    const std::string own = std::to_string(::getpid());
+    const std::string running = std::to_string(::getppid());
+    for (const std::string& name : {".item.bmp.tmp" + dead + "-3", ".item.bmp.tmp" + own + "-12",
+                                    ".item.bmp.tmp" + running + "-0", ".other.bmp.tmp" + dead + "-1",
+                                    ".item.bmp.tmp" + dead + "-x"})
+        std::ofstream(m_folder + "/" + name) << "partial";
+    writeBmpFile(Bitmap(1, 1, clRed), m_item);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {".item.bmp.tmp" + running + "-0", ".item.bmp.tmp" + dead + "-x",
+                                         ".other.bmp.tmp" + dead + "-1", "item.bmp"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }

@@ -154,6 +154,33 @@ TEST(Tint, EveryStorageGivesWhatPixelByPixelWritingGives)
     EXPECT_EQ(grey.pixel(0, 0), 0x008080u);
 }
 
+// A tinted colour may be nearest to another entry that pixels use too: each pixel is
+// mapped by its own index once, never again through the entry it was mapped to. With red
+// alone, (200,120,0) is nearest to (100,50,0), and (100,50,0) nearest to (60,0,0).
+TEST(Tint, EachIndexMapsOnceEvenOntoAnEntryInUse)
+{
+    const TColor orange = rgb(200, 120, 0);
+    const TColor brown = rgb(100, 50, 0);
+    const TColor dark = rgb(60, 0, 0);
+    for (const int bits : {8, 4}) {
+        SCOPED_TRACE(bits);
+        Bitmap puppy(4, 2, paletteOf(bits, {orange, brown, dark, clWhite}));
+        const TColor rows[2][4] = {{orange, brown, dark, clWhite}, {brown, orange, orange, dark}};
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 4; ++x)
+                puppy.setPixel(x, y, rows[y][x]);
+        }
+
+        tintPuppy(puppy, clRed);
+
+        const TColor expected[2][4] = {{brown, dark, dark, clWhite}, {dark, brown, brown, dark}};
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(puppy.pixel(x, y), expected[y][x]) << x << "," << y;
+        }
+    }
+}
+
 TEST(BlackToWhite, OnlyPureBlackBecomesEmpty)
 {
     Bitmap item = picture({"kKI", "k.P"});

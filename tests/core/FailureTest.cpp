@@ -34,6 +34,22 @@ TEST(FailureTexts, CarryTheirPlaceholders)
                  "Cannot create file \"/ro/item.bmp\". Permission denied");
 }
 
+TEST(FailureTexts, QuoteAtMostTwoHundredCharactersOfFileContent)
+{
+    const std::string e = "\xc3\xa9"; // one character, two bytes
+    const struct { std::string value; std::string quoted; } cases[] = {
+        {std::string(200, '7'), std::string(200, '7')},
+        {std::string(201, '7'), std::string(200, '7') + "..."},
+        {std::string(1 << 20, ' '), std::string(200, ' ') + "..."},
+        {std::string(199, 'a') + e + "b", std::string(199, 'a') + e + "..."},
+        {std::string(198, 'a') + e + "b", std::string(198, 'a') + e + "b"},
+        {std::string(300, '\x80'), std::string(200, '\x80') + "..."}, // stray bytes count one each
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failures::notValidInteger(c.value).what(), "'" + c.quoted + "' is not a valid integer value")
+            << c.value.size();
+}
+
 TEST(FailureTexts, RelativePathsAreMadeAbsolute)
 {
     const std::string text = failures::cannotOpenFile("rel/liste.txt", ENOENT).what();

@@ -15,6 +15,13 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The program's standard error is kept; a sanitizer report in it fails the test.
+check_stderr() {
+  if grep -Eq 'ERROR: [A-Za-z]+Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer' "$1"; then
+    cat "$1" >&2
+    fail "sanitizer report on the program's standard error"
+  fi
+}
 
 for tool in Xvfb xdotool xwininfo import convert; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh test installs it)"
@@ -61,6 +68,7 @@ colours=$(convert "$work/shot.png" -crop "161x121+$((x + 8))+$((y + 56))" -forma
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 app_pid=""
+check_stderr "$work/out.log"
 
 # A log that cannot be written ends start-up with 217 and no window.
 mkdir -p "$work/ro"
@@ -70,6 +78,7 @@ set +e
 env -u DISPLAY "$work/ro/zarvel" >"$work/ro/out" 2>"$work/ro/err"
 status=$?
 set -e
+check_stderr "$work/ro/err"
 [ "$status" = 217 ] || fail "exit status $status, expected 217"
 grep -Eq '^Runtime error 217 at [0-9A-F]{8}$' "$work/ro/err" || fail "stderr: $(cat "$work/ro/err")"
 echo "end-to-end checks passed"

@@ -1,10 +1,12 @@
 #include "ui/controls/DrawGrid.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -85,6 +87,7 @@ protected:
     {
         QMouseEvent event(type, QPointF(pos), vp()->mapToGlobal(QPointF(pos)), button, held,
                           mods);
+        event.setTimestamp(time);
         QCoreApplication::sendEvent(vp(), &event);
     }
     void press(QPoint pos, Qt::MouseButton b = Qt::LeftButton,
@@ -97,9 +100,9 @@ protected:
     {
         mouse(QEvent::MouseButtonRelease, pos, b, Qt::NoButton);
     }
-    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier, bool autoRepeat = false)
     {
-        QKeyEvent event(QEvent::KeyPress, k, mods);
+        QKeyEvent event(QEvent::KeyPress, k, mods, QString(), autoRepeat);
         QCoreApplication::sendEvent(&grid, &event);
     }
     void wheel(int delta)
@@ -114,6 +117,7 @@ protected:
     DrawGrid grid;
     Log log;
     bool accept = true;
+    ulong time = 0; // of the mouse events
 };
 
 TEST_F(DrawGridInput, PressDragReleaseReportOnlyTheCellsUnderReportedPositions)
@@ -197,6 +201,73 @@ TEST_F(DrawGridInput, OtherPressesReportMouseDownButSelectNothing)
     release(beside);
     EXPECT_EQ(log, (Log{down(beside)}));
     EXPECT_FALSE(grid.autoScrollTimer()->isActive());
+}
+
+TEST_F(DrawGridInput, SecondPressOfADoubleClickIsOnlyOnTheSameCell)
+{
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const struct {
+        const char* name;
+        QPoint second;
+        QEvent::Type type;
+        ulong after; // ms after the first press
+        bool selects;
+    } cases[] = {
+        {"neighbouring cell, seen as a double click", centre(3, 2), QEvent::MouseButtonDblClick, 50, true},
+        {"same cell", centre(2, 2), QEvent::MouseButtonDblClick, 50, false},
+        {"same cell, other pixel, not seen as a double click", centre(2, 2) + QPoint(3, 3),
+         QEvent::MouseButtonPress, 50, false},
+        {"same cell, too late", centre(2, 2), QEvent::MouseButtonPress, ulong(interval) + 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        time += 10000;
+        press(centre(2, 2));
+        release(centre(2, 2));
+        log.clear();
+        time += c.after;
+        mouse(c.type, c.second, Qt::LeftButton, Qt::LeftButton);
+        moveHeld(centre(4, 4));
+        release(centre(4, 4));
+        const QPoint cell = *grid.cellAt(c.second);
+        if (c.selects)
+            EXPECT_EQ(log, (Log{down(c.second), sel(cell.x(), cell.y()), "select 4,4"}));
+        else
+            EXPECT_EQ(log, (Log{down(c.second)}));
+    }
+    // After a right press, a quick left press on the same cell is a first press.
+    time += 10000;
+    press(centre(1, 1));
+    release(centre(1, 1));
+    press(centre(1, 1), Qt::RightButton);
+    release(centre(1, 1), Qt::RightButton);
+    log.clear();
+    time += 10;
+    press(centre(1, 1));
+    release(centre(1, 1));
+    EXPECT_EQ(log, (Log{down(centre(1, 1)), "select 1,1"}));
+}
+
+TEST_F(DrawGridInput, GesturesStartAtPressesKeyPressesAndNotches)
+{
+    grid.onGestureStart = [this] { log.push_back("gesture"); };
+    press(centre(1, 1), Qt::RightButton);
+    release(centre(1, 1), Qt::RightButton);
+    press(centre(1, 1));
+    moveHeld(centre(2, 1));
+    moveHeld(QPoint(-5, centre(2, 1).y()));
+    grid.autoScrollStep();
+    release(QPoint(-5, centre(2, 1).y()));
+    EXPECT_EQ(log, (Log{"gesture", down(centre(1, 1), Qt::RightButton), "gesture", down(centre(1, 1)), "select 1,1",
+                        "select 2,1", "select 1,1"}));
+
+    log.clear();
+    key(Qt::Key_Right);
+    key(Qt::Key_Right, Qt::NoModifier, true); // held: auto-repeat
+    key(Qt::Key_Down, Qt::ControlModifier);   // scrolls only
+    key(Qt::Key_A);                           // not a key of the grid
+    wheel(-240);
+    EXPECT_EQ(log, (Log{"gesture", "select 2,1", "select 3,1", "gesture", "select 3,2", "gesture", "select 3,3"}));
 }
 
 TEST_F(DrawGridInput, AutoScrollStepsTowardThePointerInsideTheGrid)
@@ -325,6 +396,77 @@ TEST_F(DrawGridInput, ShrinkingCountsMovesTheCurrentCellWithoutReport)
     EXPECT_EQ(grid.colCount(), 1);
     EXPECT_EQ(current(), QPoint(0, 0));
     EXPECT_TRUE(log.empty());
+}
+
+// With grid lines on, every column and row lies one pitch (cell plus line) after the one
+// before it, far from the first as near it: a press at a cell's centre selects that cell,
+// and the current cell's outline is drawn around it. Positions are worked out here.
+TEST(DrawGridLines, PressAndOutlineUseThePitchAtEveryCell)
+{
+    struct Case {
+        int zoom, left, top, col, row;
+    };
+    const Case cases[] = {
+        {5, 0, 0, 30, 20},
+        {5, 0, 0, 1, 1},
+        {9, 12, 7, 30, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "zoom " << c.zoom << " cell " << c.col << "," << c.row);
+        DrawGrid grid;
+        grid.resize(260, 200);
+        grid.show();
+        grid.setColCount(60);
+        grid.setRowCount(50);
+        grid.setDefaultColWidth(c.zoom);
+        grid.setDefaultRowHeight(c.zoom);
+        grid.setGridLines(true);
+        grid.horizontalScrollBar()->setValue(c.left);
+        grid.verticalScrollBar()->setValue(c.top);
+        ASSERT_EQ(grid.leftCol(), c.left);
+        ASSERT_EQ(grid.topRow(), c.top);
+        const int pitch = c.zoom + 1;
+        const int x0 = (c.col - c.left) * pitch; // the cell's first pixel column and row
+        const int y0 = (c.row - c.top) * pitch;
+        ASSERT_LT(x0 + pitch, grid.viewport()->width());
+        ASSERT_LT(y0 + pitch, grid.viewport()->height());
+
+        std::vector<QPoint> selected;
+        grid.onSelectCell = [&](int col, int row) {
+            selected.emplace_back(col, row);
+            return true;
+        };
+        const QPoint centre(x0 + c.zoom / 2, y0 + c.zoom / 2);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(centre), grid.viewport()->mapToGlobal(QPointF(centre)),
+                              Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(grid.viewport(), &event);
+        }
+        EXPECT_EQ(selected, std::vector<QPoint>{QPoint(c.col, c.row)});
+        ASSERT_EQ(grid.col(), c.col);
+        ASSERT_EQ(grid.row(), c.row);
+
+        // Cells white, the current one black inside, its outline red.
+        grid.onDrawCell = cellByCell([&](int col, int row, TColor& fill) {
+            fill = col == c.col && row == c.row ? 0x000000 : 0xFFFFFF;
+            return true;
+        });
+        const QImage image = grid.viewport()->grab().toImage();
+        const QColor red(255, 0, 0);
+        const QColor white(255, 255, 255);
+        const int midX = x0 + c.zoom / 2;
+        const int midY = y0 + c.zoom / 2;
+        // The outline covers the lines around the cell and the cell's edge pixels.
+        for (const QPoint p : {QPoint(x0 - 1, midY), QPoint(x0 + 1, midY), QPoint(x0 + c.zoom, midY),
+                               QPoint(midX, y0 - 1), QPoint(midX, y0 + c.zoom)})
+            EXPECT_EQ(image.pixelColor(p), red) << "at " << p.x() << "," << p.y();
+        // Just outside it the neighbouring cells are untouched.
+        for (const QPoint p : {QPoint(x0 - 2, midY), QPoint(x0 + c.zoom + 1, midY),
+                               QPoint(midX, y0 - 2), QPoint(midX, y0 + c.zoom + 1)})
+            EXPECT_EQ(image.pixelColor(p), white) << "at " << p.x() << "," << p.y();
+    }
 }
 
 // ---- rendering ---------------------------------------------------------------------

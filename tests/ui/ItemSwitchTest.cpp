@@ -11,6 +11,8 @@
 #include "ui/controls/SpeedButton.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -197,6 +199,53 @@ TEST_F(ItemSwitch, FailureLeavesTheLaterStepsUndone)
         EXPECT_EQ(form.ImageList1.count(), 1);
         EXPECT_EQ(form.ImageItem->picture().pixel(2, 1), 0x00FF00u);
         EXPECT_EQ(form.PuppyFile, fixture.female + (c.puppyFileMoves ? frame : "f_1.bmp"));
+    }
+}
+
+// A key on the item list runs the switch once when it moves the selection, and not at
+// all when it leaves it where it is: an edited item is neither asked about nor read again.
+TEST_F(ItemSwitch, ListKeysSwitchOnlyWhenTheSelectionMoves)
+{
+    int switches = 0;
+    const std::function<void()> handler = form.ListBox1->onClick;
+    form.ListBox1->onClick = [&] {
+        ++switches;
+        handler();
+    };
+    const struct {
+        int key;
+        int from;
+        int to; // equal to `from`: nothing runs
+    } cases[] = {
+        {Qt::Key_Up, 0, 0},   {Qt::Key_Home, 0, 0}, {Qt::Key_Down, 2, 2},
+        {Qt::Key_End, 2, 2},  {Qt::Key_Down, 0, 1}, {Qt::Key_Up, 2, 1},
+        {Qt::Key_End, 0, 2},  {Qt::Key_Home, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "key " << std::hex << c.key << " on row " << c.from);
+        form.Changed = false;
+        clickRow(c.from);
+        ASSERT_EQ(form.CurrentIndex, c.from);
+        form.ImageItem->picture().setPixel(3, 2, 0x00FF00); // an unsaved edit
+        form.Changed = true;
+        form.cbAutosave->setChecked(false);
+        dialogs.questions = 0;
+        dialogs.answers = {Dialogs::Answer::Yes};
+        switches = 0;
+
+        QKeyEvent event(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.ListBox1, &event);
+
+        const bool moves = c.to != c.from;
+        EXPECT_EQ(switches, moves ? 1 : 0);
+        EXPECT_EQ(dialogs.questions, moves ? 1 : 0);
+        EXPECT_EQ(form.ListBox1->itemIndex(), c.to);
+        EXPECT_EQ(form.CurrentIndex, c.to);
+        EXPECT_EQ(form.Changed, !moves);
+        if (!moves) {
+            EXPECT_EQ(form.ImageItem->picture().pixel(3, 2), 0x00FF00u);
+        }
+        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
     }
 }
 

@@ -1,8 +1,19 @@
 #include "ui/controls/ColorConvert.h"
 
+#include <new>
 #include <vector>
 
 namespace zarvel::ui {
+
+bool allocateImage(QImage& image, int width, int height, QImage::Format format)
+{
+    try {
+        image = QImage(width, height, format);
+    } catch (const std::bad_alloc&) {
+        image = QImage();
+    }
+    return !image.isNull();
+}
 
 QImage toQImage(const core::Bitmap& bitmap, bool whiteTransparent)
 {
@@ -12,10 +23,17 @@ QImage toQImage(const core::Bitmap& bitmap, bool whiteTransparent)
 QImage toQImage(const core::Bitmap& bitmap, const QRect& area, bool whiteTransparent)
 {
     const QRect part = area & QRect(0, 0, bitmap.width(), bitmap.height());
-    if (part.isEmpty())
+    QImage image;
+    if (part.isEmpty()
+        || !allocateImage(image, part.width(), part.height(),
+                          whiteTransparent ? QImage::Format_ARGB32 : QImage::Format_RGB32))
         return {};
-    QImage image(part.size(), whiteTransparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    std::vector<core::TColor> row(static_cast<std::size_t>(part.width()));
+    std::vector<core::TColor> row;
+    try {
+        row.resize(static_cast<std::size_t>(part.width()));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
     for (int y = 0; y < part.height(); ++y) {
         bitmap.readSpan(part.top() + y, part.left(), part.width(), row.data());
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));

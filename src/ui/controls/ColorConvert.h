@@ -22,7 +22,12 @@ inline core::TColor fromQColor(const QColor& c)
 }
 inline core::TColor fromQRgb(QRgb c) { return core::rgb(qRed(c), qGreen(c), qBlue(c)); }
 
+// Makes `image` a new image of the given size. Qt gives a null image, which must not be
+// written into, when the memory cannot be had: then false, with `image` null.
+bool allocateImage(QImage& image, int width, int height, QImage::Format format);
+
 // The bitmap as a 32-bit image; with `whiteTransparent` its white pixels get alpha 0.
+// A null image when the bitmap is empty or the memory cannot be had.
 QImage toQImage(const core::Bitmap& bitmap, bool whiteTransparent = false);
 // Only the pixels of `area` (clipped to the bitmap), as an image of that part's size.
 QImage toQImage(const core::Bitmap& bitmap, const QRect& area, bool whiteTransparent = false);

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -11,6 +12,7 @@
 #include <QPalette>
 #include <QPen>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -245,8 +247,9 @@ void DrawGrid::paintEvent(QPaintEvent*)
     // Each cell row is decided into a row of colours, widened into one scanline of cell
     // colours and line pixels, and copied down over the cell's height; a scanline of line
     // colour follows.
-    if (m_frame.width() != cellsWidth || m_frame.height() != cellsHeight)
-        m_frame = QImage(cellsWidth, cellsHeight, QImage::Format_RGB32);
+    if ((m_frame.width() != cellsWidth || m_frame.height() != cellsHeight)
+        && !allocateImage(m_frame, cellsWidth, cellsHeight, QImage::Format_RGB32))
+        return;
     m_rowColors.resize(std::size_t(cols));
     m_rowFills.resize(std::size_t(cols));
     if (m_rowChangedSize < std::size_t(cols)) {
@@ -352,31 +355,48 @@ void DrawGrid::hideEvent(QHideEvent* event)
 
 // ---- mouse ---------------------------------------------------------------------------
 
-void DrawGrid::mousePressEvent(QMouseEvent* event)
+void DrawGrid::mousePressEvent(QMouseEvent* event) { press(event); }
+
+// The platform counts a press near the last one as the second press of a double click;
+// at small cell sizes that press is often on a neighbouring cell, where it paints like
+// any other press.
+void DrawGrid::mouseDoubleClickEvent(QMouseEvent* event) { press(event); }
+
+void DrawGrid::press(QMouseEvent* event)
 {
-    reportPress(event);
-    const std::optional<QPoint> cell = cellAt(event->position().toPoint());
-    if (event->button() != Qt::LeftButton || !cell)
+    event->accept();
+    const QPoint pos = event->position().toPoint();
+    const std::optional<QPoint> cell = cellAt(pos);
+    const bool second = isSecondPressOnSameCell(event, cell);
+    gestureStarts();
+    if (onMouseDown)
+        onMouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
+    // The second press of a double click selects nothing and starts no drag.
+    if (event->button() != Qt::LeftButton || !cell || second)
         return;
     m_dragging = true;
-    m_pointer = event->position().toPoint();
+    m_pointer = pos;
     m_autoScrollTimer->start();
     selectCell(cell->x(), cell->y(), Reveal::Stay);
 }
 
-void DrawGrid::mouseDoubleClickEvent(QMouseEvent* event)
+bool DrawGrid::isSecondPressOnSameCell(QMouseEvent* event, const std::optional<QPoint>& cell)
 {
-    // The second press of a double click: reported, but it selects nothing and starts
-    // no drag.
-    reportPress(event);
+    const quint64 time = event->timestamp();
+    const bool second = event->button() == Qt::LeftButton && cell && !m_lastPressWasSecond
+                        && m_lastPressCell == cell && time >= m_lastPressTime
+                        && time - m_lastPressTime < quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    // Only left presses on cells pair up; any other press breaks a pair.
+    m_lastPressCell = event->button() == Qt::LeftButton ? cell : std::nullopt;
+    m_lastPressTime = time;
+    m_lastPressWasSecond = second;
+    return second;
 }
 
-void DrawGrid::reportPress(QMouseEvent* event)
+void DrawGrid::gestureStarts()
 {
-    event->accept();
-    const QPoint pos = event->position().toPoint();
-    if (onMouseDown)
-        onMouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
+    if (onGestureStart)
+        onGestureStart();
 }
 
 void DrawGrid::mouseMoveEvent(QMouseEvent* event)
@@ -440,11 +460,13 @@ void DrawGrid::wheelEvent(QWheelEvent* event)
     // Positive rotation is away from the user: one row up per notch.
     while (m_wheelDelta >= wheelNotch) {
         m_wheelDelta -= wheelNotch;
+        gestureStarts();
         if (m_row > 0)
             selectCell(m_col, m_row - 1, Reveal::Scroll);
     }
     while (m_wheelDelta <= -wheelNotch) {
         m_wheelDelta += wheelNotch;
+        gestureStarts();
         if (m_row < m_rowCount - 1)
             selectCell(m_col, m_row + 1, Reveal::Scroll);
     }
@@ -510,6 +532,8 @@ void DrawGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
+    if (!event->isAutoRepeat())
+        gestureStarts();
     col = std::clamp(col, 0, m_colCount - 1);
     row = std::clamp(row, 0, m_rowCount - 1);
     if (col != m_col || row != m_row)

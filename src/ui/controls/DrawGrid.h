@@ -85,6 +85,11 @@ public:
     // x and y are viewport coordinates.
     std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y)>
         onMouseDown;
+    // The start of a user's gesture, before any cell it makes current: a press of a mouse
+    // button (before onMouseDown; the drag and the auto-scroll steps that follow belong to
+    // it until the release), a key press that moves the current cell (its auto-repeats
+    // belong to it), one notch of the wheel.
+    std::function<void()> onGestureStart;
 
     // Repaints every visible cell before returning.
     void repaintNow();
@@ -127,8 +132,12 @@ private:
     bool selectCell(int col, int row, Reveal reveal, int dLeft = 0, int dTop = 0);
     // Makes a cell current without asking.
     void moveCurrent(int col, int row, Reveal reveal);
-    // The pointer's part: report a press; select the cell under it if not current.
-    void reportPress(QMouseEvent* event);
+    // A press of a mouse button, whether or not the platform took it for the second
+    // press of a double click: report it; a left press on a cell starts a drag there
+    // unless it is the second press of a double click on that same cell.
+    void press(QMouseEvent* event);
+    bool isSecondPressOnSameCell(QMouseEvent* event, const std::optional<QPoint>& cell);
+    void gestureStarts();
     void selectOtherCellAt(QPoint viewportPos);
     void scrollToCell(int left, int top);
     void ensureVisible(int col, int row);
@@ -148,6 +157,11 @@ private:
     bool m_dragging = false;   // left button held after a press on a cell
     bool m_selecting = false;  // inside onSelectCell
     QPoint m_pointer;          // last pointer position of the drag, viewport coordinates
+    // The last left press on a cell, to tell the second press of a double click: the cell,
+    // the event's time, and whether it was itself such a second press.
+    std::optional<QPoint> m_lastPressCell;
+    quint64 m_lastPressTime = 0;
+    bool m_lastPressWasSecond = false;
     int m_wheelDelta = 0;      // wheel rotation not yet turned into whole notches
     QTimer* m_autoScrollTimer = nullptr;
     // Reused between repaints: the cells and lines as painted, one cell row's colours,

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/Bitmap.h"
+#include "core/Bmp.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kFrames = 1000;
+
+using zarvel::core::Bitmap;
+using zarvel::core::PixelFormat;
+
+// The program folder with puppy_f/ and items/, 1,000 frames each. Writing 2,000 files
+// takes seconds, so the folder is kept in the temporary folder and reused by later runs.
+struct GeneratedFolder {
+    std::string root = (std::filesystem::temp_directory_path() / "zarvel-bench-animation-1000").string() + "/";
+
+    GeneratedFolder()
+    {
+        if (std::filesystem::exists(root + "complete"))
+            return;
+        PixelFormat format;
+        format.bitsPerPixel = 8;
+        format.palette = {0x000000, 0xFFFFFF, 0x406080, 0x2040C0, 0x30A050, 0x808080};
+        for (const char* folder : {"puppy_f/", "items/"}) {
+            std::filesystem::create_directories(root + folder);
+            std::ofstream list(root + folder + std::string("liste.txt"), std::ios::binary);
+            const bool puppy = folder[0] == 'p';
+            for (int k = 0; k < kFrames; ++k) {
+                Bitmap bitmap(puppy ? 50 : 40, puppy ? 60 : 48, format);
+                bitmap.fillRect(0, 0, bitmap.width(), bitmap.height(), 0xFFFFFF);
+                bitmap.fillRect(4, 4, bitmap.width() - 4, bitmap.height() - 4, puppy ? 0x808080 : 0x000000);
+                bitmap.fillRect(6, 6 + k % 8, bitmap.width() - 6, bitmap.height() - 6, puppy ? 0x406080 : 0x2040C0);
+                const std::string name = "frame_" + std::to_string(k);
+                zarvel::core::writeBmpFile(bitmap, root + folder + name + ".bmp");
+                list << "frame:" << k << "\r\nCenterX: " << (puppy ? 25 : 20) << "\r\nCenterY: " << (puppy ? 0 : 8)
+                     << "\r\n";
+            }
+        }
+        std::ofstream(root + "complete") << "";
+    }
+};
+
+// The generated folder with a male variant too (the female frames again), for the
+// programs that compose both.
+struct GeneratedFolderBothVariants : GeneratedFolder {
+    GeneratedFolderBothVariants()
+    {
+        if (std::filesystem::exists(root + "complete_m"))
+            return;
+        std::filesystem::create_directories(root + "puppy_m");
+        for (const auto& entry : std::filesystem::directory_iterator(root + "puppy_f"))
+            std::filesystem::copy_file(entry.path(), root + "puppy_m/" + entry.path().filename().string(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(root + "complete_m") << "";
+    }
+};
+
+} // namespace

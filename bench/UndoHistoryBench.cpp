@@ -1,0 +1,107 @@
+// The undo history on a 16384 x 16384 8-bit item: 50 strokes of the 5-pixel pen, each a
+// drag over 100 cells recorded cell by cell, then 50 undos. Reported: the bytes the history
+// holds and the heap it grew by, the mean and slowest stroke and undo. The peer is the
+// former snapshot of a press, a copy of the whole item.
+#include "core/Bitmap.h"
+#include "core/PenTool.h"
+#include "core/UndoHistory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <malloc.h>
+
+namespace {
+
+using zarvel::core::Bitmap;
+using zarvel::core::UndoHistory;
+
+constexpr int kSize = 16384;
+constexpr int kStrokes = 50;
+constexpr int kCells = 100;
+
+Bitmap& largeItem()
+{
+    static Bitmap item = [] {
+        zarvel::core::PixelFormat format;
+        format.bitsPerPixel = 8;
+        for (int i = 0; i < 256; ++i)
+            format.palette.push_back(zarvel::core::TColor(i * 0x010101));
+        Bitmap bitmap(kSize, kSize, format);
+        bitmap.fillRect(0, 0, kSize, kSize, 0xFFFFFF);
+        return bitmap;
+    }();
+    return item;
+}
+
+double microsecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_FiftyStrokesAndUndosOnLargeItem(benchmark::State& state)
+{
+    Bitmap& item = largeItem();
+    double slowestStroke = 0;
+    double slowestUndo = 0;
+    double strokeTotal = 0;
+    double undoTotal = 0;
+    std::size_t held = 0;
+    std::size_t heap = 0;
+    for (auto _ : state) {
+        UndoHistory history;
+        history.reset(item.width(), item.height());
+        history.add(item);
+        const std::size_t heapBefore = mallinfo2().uordblks;
+        for (int stroke = 0; stroke < kStrokes; ++stroke) {
+            const auto start = std::chrono::steady_clock::now();
+            history.beginGesture();
+            // Drags in eight directions from points spread over the item.
+            const int dx = (stroke % 3) - 1;
+            const int dy = ((stroke / 3) % 3) - 1;
+            int col = 200 + (stroke * 2711) % (kSize - 400);
+            int row = 200 + (stroke * 1637) % (kSize - 400);
+            for (int cell = 0; cell < kCells; ++cell, col += dx, row += (dx == 0 && dy == 0) ? 1 : dy) {
+                history.record(item, col - 2, row - 2, col + 2, row + 2);
+                zarvel::core::paintPen(item, col, row, 5, stroke % 2 ? 0x000000 : 0x808080);
+            }
+            const double took = microsecondsSince(start);
+            slowestStroke = std::max(slowestStroke, took);
+            strokeTotal += took;
+        }
+        held = history.storedBytes();
+        heap = mallinfo2().uordblks - heapBefore;
+        while (!history.isEmpty()) {
+            const auto start = std::chrono::steady_clock::now();
+            history.undoInto(item);
+            const double took = microsecondsSince(start);
+            slowestUndo = std::max(slowestUndo, took);
+            undoTotal += took;
+        }
+    }
+    state.counters["history_bytes"] = double(held);
+    state.counters["heap_growth_bytes"] = double(heap);
+    const double runs = double(state.iterations()) * kStrokes;
+    state.counters["mean_stroke_us"] = strokeTotal / runs;
+    state.counters["mean_undo_us"] = undoTotal / runs;
+    state.counters["slowest_stroke_us"] = slowestStroke;
+    state.counters["slowest_undo_us"] = slowestUndo;
+}
+BENCHMARK(BM_FiftyStrokesAndUndosOnLargeItem)->Unit(benchmark::kMillisecond);
+
+// The peer: what each press cost before, a copy of the whole item.
+void BM_WholeItemCopyPerPress(benchmark::State& state)
+{
+    const Bitmap& item = largeItem();
+    for (auto _ : state) {
+        Bitmap copy = item;
+        benchmark::DoNotOptimize(copy.bits());
+    }
+    state.counters["bytes_per_press"] = double(item.stride()) * item.height();
+}
+BENCHMARK(BM_WholeItemCopyPerPress)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,169 @@
+#include "cli/GifWriter.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace zarvel::cli {
+
+namespace {
+
+int appendBytes(GifFileType* gif, const GifByteType* data, int length)
+{
+    auto* out = static_cast<std::vector<unsigned char>*>(gif->UserData);
+    out->insert(out->end(), data, data + length);
+    return length;
+}
+
+void check(int status, GifFileType* gif)
+{
+    if (status != GIF_OK)
+        throw std::runtime_error(std::string("GIF encoding failed: ") + GifErrorString(gif->Error));
+}
+
+// The distinct colours of an RGB32 image, at most `limit` + 1 of them (more are not looked for).
+std::vector<QRgb> coloursOf(const QImage& image, std::size_t limit)
+{
+    std::vector<QRgb> colours;
+    QRgb last = 0;
+    bool any = false;
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = row[x] | 0xFF000000u;
+            if (any && c == last)
+                continue;
+            any = true;
+            last = c;
+            if (std::find(colours.begin(), colours.end(), c) == colours.end()) {
+                colours.push_back(c);
+                if (colours.size() > limit)
+                    return colours;
+            }
+        }
+    }
+    std::sort(colours.begin(), colours.end());
+    return colours;
+}
+
+struct ColourMap {
+    ColorMapObject* map = nullptr;
+    std::unordered_map<QRgb, GifByteType> index;
+    ~ColourMap() { GifFreeMapObject(map); }
+};
+
+void fillMap(ColourMap& map, const std::vector<QRgb>& colours)
+{
+    int size = 2;
+    while (size < int(colours.size()))
+        size *= 2;
+    std::vector<GifColorType> entries(std::size_t(size), GifColorType{0, 0, 0});
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        entries[i] = GifColorType{GifByteType(qRed(colours[i])), GifByteType(qGreen(colours[i])), GifByteType(qBlue(colours[i]))};
+        map.index[colours[i]] = GifByteType(i);
+    }
+    map.map = GifMakeMapObject(size, entries.data());
+    if (!map.map)
+        throw std::bad_alloc();
+}
+
+void writeLoop(GifFileType* gif)
+{
+    const unsigned char application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    const unsigned char loopForever[] = {1, 0, 0};
+    check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), gif);
+    check(EGifPutExtensionBlock(gif, sizeof application, application), gif);
+    check(EGifPutExtensionBlock(gif, sizeof loopForever, loopForever), gif);
+    check(EGifPutExtensionTrailer(gif), gif);
+}
+
+} // namespace
+
+std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>& frameAt, int delayMs,
+                                     std::vector<int>& quantised, const std::function<void(int)>& frameDone)
+{
+    std::vector<unsigned char> bytes;
+    if (count <= 0)
+        return bytes;
+    QImage first = frameAt(0);
+    const int width = first.width();
+    const int height = first.height();
+
+    // The colours of every frame, and of all of them together.
+    std::vector<std::vector<QRgb>> colours;
+    std::vector<QRgb> all;
+    for (int f = 0; f < count; ++f) {
+        colours.push_back(coloursOf(f == 0 ? first : frameAt(f), 256));
+        if (all.size() <= 256) {
+            all.insert(all.end(), colours.back().begin(), colours.back().end());
+            std::sort(all.begin(), all.end());
+            all.erase(std::unique(all.begin(), all.end()), all.end());
+        }
+    }
+    const bool global = all.size() <= 256;
+
+    int error = 0;
+    GifFileType* gif = EGifOpen(&bytes, appendBytes, &error);
+    if (!gif)
+        throw std::runtime_error(std::string("GIF encoding failed: ") + GifErrorString(error));
+    try {
+        EGifSetGifVersion(gif, true);
+        ColourMap globalMap;
+        if (global)
+            fillMap(globalMap, all);
+        check(EGifPutScreenDesc(gif, width, height, 8, 0, globalMap.map), gif);
+        writeLoop(gif);
+
+        std::vector<GifByteType> line(std::size_t(width), 0);
+        for (int f = 0; f < count; ++f) {
+            GraphicsControlBlock control{};
+            control.DisposalMode = DISPOSE_DO_NOT;
+            control.UserInputFlag = false;
+            control.DelayTime = (delayMs + 5) / 10; // hundredths of a second
+            control.TransparentColor = NO_TRANSPARENT_COLOR;
+            GifByteType extension[4];
+            const std::size_t length = EGifGCBToExtension(&control, extension);
+            check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension), gif);
+
+            ColourMap localMap;
+            QImage image = f == 0 ? first : frameAt(f);
+            if (colours[std::size_t(f)].size() > 256) {
+                // More colours than a GIF frame holds: Qt's own reduction, without dithering.
+                image = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither)
+                            .convertToFormat(QImage::Format_RGB32);
+                colours[std::size_t(f)] = coloursOf(image, 256);
+                quantised.push_back(f);
+            }
+            if (!global)
+                fillMap(localMap, colours[std::size_t(f)]);
+            const ColourMap& map = global ? globalMap : localMap;
+            check(EGifPutImageDesc(gif, 0, 0, width, height, false, global ? nullptr : localMap.map), gif);
+            for (int y = 0; y < height; ++y) {
+                const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                QRgb last = 0; // no colour of the frame: they are all opaque
+                GifByteType index = 0;
+                for (int x = 0; x < width; ++x) {
+                    if ((row[x] | 0xFF000000u) != last) { // runs of one colour are long
+                        last = row[x] | 0xFF000000u;
+                        index = map.index.at(last);
+                    }
+                    line[std::size_t(x)] = index;
+                }
+                check(EGifPutLine(gif, line.data(), width), gif);
+            }
+            if (frameDone)
+                frameDone(f + 1);
+        }
+    } catch (...) {
+        EGifCloseFile(gif, &error);
+        throw;
+    }
+    if (EGifCloseFile(gif, &error) != GIF_OK)
+        throw std::runtime_error(std::string("GIF encoding failed: ") + GifErrorString(error));
+    return bytes;
+}
+
+} // namespace zarvel::cli

@@ -1,0 +1,224 @@
+#include "cli/Options.h"
+
+#include "core/PTools.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace zarvel::cli {
+
+namespace {
+
+bool parseInt(const std::string& text, int& value)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    value = std::atoi(text.c_str());
+    return true;
+}
+
+// "--name=value" or "--name value": the value of an option that takes one.
+class ArgumentReader {
+public:
+    ArgumentReader(const std::vector<std::string>& args, std::string command)
+        : m_args(args), m_command(std::move(command)) {}
+
+    bool done() const { return m_next >= m_args.size(); }
+    std::string next() { return m_args[m_next++]; }
+
+    std::string valueOf(std::string& arg)
+    {
+        const std::size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            std::string value = arg.substr(equals + 1);
+            arg = arg.substr(0, equals);
+            return value;
+        }
+        if (done())
+            fail("option '" + arg + "' requires an argument");
+        return next();
+    }
+
+    // Splits "--name=value" so the name can be compared; the value stays for valueOf.
+    static std::string nameOf(const std::string& arg)
+    {
+        const std::size_t equals = arg.find('=');
+        return arg.rfind("--", 0) == 0 && equals != std::string::npos ? arg.substr(0, equals) : arg;
+    }
+
+    [[noreturn]] void fail(const std::string& text) const { throw UsageError(m_command, text); }
+
+private:
+    const std::vector<std::string>& m_args;
+    std::string m_command;
+    std::size_t m_next = 1; // after the command
+};
+
+void parseCheck(ArgumentReader& reader, CheckOptions& options)
+{
+    while (!reader.done()) {
+        std::string arg = reader.next();
+        const std::string name = ArgumentReader::nameOf(arg);
+        if (name == "--puppies")
+            options.puppiesFolder = core::WithBackslash(reader.valueOf(arg));
+        else if (arg == "--json")
+            options.json = true;
+        else if (arg == "--strict")
+            options.strict = true;
+        else if (arg.size() > 1 && arg[0] == '-')
+            reader.fail("unknown option '" + arg + "'");
+        else if (options.itemFolder.empty())
+            options.itemFolder = arg;
+        else
+            reader.fail("one item folder only: '" + arg + "'");
+    }
+    if (options.itemFolder.empty())
+        reader.fail("missing ITEMFOLDER");
+}
+
+void parseRows(ArgumentReader& reader, const std::string& text, RenderOptions& options)
+{
+    const std::size_t dots = text.find("..");
+    const std::string from = dots == std::string::npos ? text : text.substr(0, dots);
+    const std::string to = dots == std::string::npos ? text : text.substr(dots + 2);
+    int first = 1;
+    int last = 0;
+    if ((!from.empty() && !parseInt(from, first)) || (!to.empty() && !parseInt(to, last)) || first < 1
+        || (!to.empty() && last < first) || (from.empty() && to.empty()))
+        reader.fail("invalid rows '" + text + "': expected FROM..TO, counted from 1");
+    options.firstRow = first;
+    options.lastRow = to.empty() ? 0 : last;
+}
+
+void parseRender(ArgumentReader& reader, RenderOptions& options)
+{
+    while (!reader.done()) {
+        std::string arg = reader.next();
+        const std::string name = ArgumentReader::nameOf(arg);
+        if (name == "--puppies") {
+            options.puppiesFolder = core::WithBackslash(reader.valueOf(arg));
+        } else if (name == "--variant") {
+            const std::string v = reader.valueOf(arg);
+            if (v == "f" || v == "m")
+                options.variants = {v[0]};
+            else if (v == "both")
+                options.variants = {'f', 'm'};
+            else
+                reader.fail("invalid variant '" + v + "': expected f, m or both");
+        } else if (name == "--background") {
+            const std::string v = reader.valueOf(arg);
+            if (v == "white")
+                options.background = core::clWhite;
+            else if (v == "black")
+                options.background = core::clBlack;
+            else if (v == "blue")
+                options.background = core::clBlue;
+            else if (!parseHexColor(v, options.background))
+                reader.fail("invalid background '" + v + "': expected white, black, blue or RRGGBB");
+        } else if (name == "--tint") {
+            const std::string v = reader.valueOf(arg);
+            if (!parseHexColor(v, options.tint))
+                reader.fail("invalid tint '" + v + "': expected RRGGBB");
+        } else if (name == "--rows") {
+            parseRows(reader, reader.valueOf(arg), options);
+        } else if (name == "--scale") {
+            const std::string v = reader.valueOf(arg);
+            if (!parseInt(v, options.scale) || options.scale < 1 || options.scale > 16)
+                reader.fail("invalid scale '" + v + "': expected 1 to 16");
+        } else if (name == "--delay") {
+            const std::string v = reader.valueOf(arg);
+            if (!parseInt(v, options.delayMs) || options.delayMs < 50 || options.delayMs > 500)
+                reader.fail("invalid delay '" + v + "': expected 50 to 500 milliseconds");
+        } else if (name == "--sheet") {
+            options.sheetPath = reader.valueOf(arg);
+        } else if (name == "--json") {
+            options.jsonPath = reader.valueOf(arg);
+        } else if (name == "--gif") {
+            options.gifPath = reader.valueOf(arg);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            reader.fail("unknown option '" + arg + "'");
+        } else if (options.itemFolder.empty()) {
+            options.itemFolder = arg;
+        } else {
+            reader.fail("one item folder only: '" + arg + "'");
+        }
+    }
+    if (options.itemFolder.empty())
+        reader.fail("missing ITEMFOLDER");
+    if (options.sheetPath.empty())
+        reader.fail("missing --sheet OUT.png");
+}
+
+bool wantsHelp(const std::vector<std::string>& args)
+{
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool parseHexColor(const std::string& text, core::TColor& color)
+{
+    const std::string digits = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+    if (digits.size() != 6)
+        return false;
+    unsigned value = 0;
+    for (char c : digits) {
+        int d = -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        if (d < 0)
+            return false;
+        value = value * 16 + unsigned(d);
+    }
+    color = core::rgb(std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value));
+    return true;
+}
+
+Invocation parseArguments(const std::vector<std::string>& args, const std::string& programFolder)
+{
+    Invocation invocation;
+    if (args.empty())
+        throw UsageError("", "missing command");
+    const std::string& first = args[0];
+    if (first == "--help" || first == "-h") {
+        invocation.command = Command::Help;
+        return invocation;
+    }
+    if (first == "--version") {
+        invocation.command = Command::Version;
+        return invocation;
+    }
+    if (first != "check" && first != "render")
+        throw UsageError("", first.rfind("-", 0) == 0 ? "unknown option '" + first + "'"
+                                                      : "unknown command '" + first + "'");
+    if (wantsHelp(args)) {
+        invocation.command = Command::CommandHelp;
+        invocation.commandName = first;
+        return invocation;
+    }
+    ArgumentReader reader(args, first);
+    if (first == "check") {
+        invocation.command = Command::Check;
+        invocation.check.puppiesFolder = programFolder;
+        parseCheck(reader, invocation.check);
+    } else {
+        invocation.command = Command::Render;
+        invocation.render.puppiesFolder = programFolder;
+        parseRender(reader, invocation.render);
+    }
+    return invocation;
+}
+
+} // namespace zarvel::cli

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/Color.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zarvel::cli {
+
+// A command line that cannot be run; the text names what is wrong.
+class UsageError : public std::runtime_error {
+public:
+    UsageError(const std::string& command, const std::string& text)
+        : std::runtime_error(text), m_command(command) {}
+    const std::string& command() const { return m_command; }
+
+private:
+    std::string m_command;
+};
+
+struct CheckOptions {
+    std::string itemFolder;
+    std::string puppiesFolder; // ends in '/'
+    bool json = false;
+    bool strict = false;
+};
+
+struct RenderOptions {
+    std::string itemFolder;
+    std::string puppiesFolder;       // ends in '/'
+    std::vector<char> variants{'f'}; // 'f', 'm', in sheet row order
+    core::TColor background = core::clWhite;
+    core::TColor tint = core::clOrange;
+    int firstRow = 1; // 1-based, inclusive
+    int lastRow = 0;  // 0: to the last row
+    int scale = 1;
+    std::string sheetPath;
+    std::string jsonPath;
+    std::string gifPath;
+    int delayMs = 250;
+};
+
+enum class Command { Help, Version, CommandHelp, Check, Render };
+
+struct Invocation {
+    Command command = Command::Help;
+    std::string commandName; // for CommandHelp
+    CheckOptions check;
+    RenderOptions render;
+};
+
+// Reads the arguments after the program name. `programFolder` is the default puppy folder.
+// Fails with UsageError.
+Invocation parseArguments(const std::vector<std::string>& args, const std::string& programFolder);
+
+// "RRGGBB" (an optional leading '#') as a colour; false when the text is not one.
+bool parseHexColor(const std::string& text, core::TColor& color);
+
+} // namespace zarvel::cli

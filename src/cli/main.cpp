@@ -1,0 +1,60 @@
+// zarvel-cli: checks an item folder, or renders its frames as the editor composes them.
+#include "cli/Check.h"
+#include "cli/HelpText.h"
+#include "cli/Options.h"
+#include "cli/Render.h"
+#include "core/PTools.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+using namespace zarvel::cli;
+
+int runCheck(const CheckOptions& options)
+{
+    const CheckReport report = checkItemFolder(options.itemFolder, options.puppiesFolder);
+    if (options.json) {
+        std::cout << reportJson(report);
+    } else {
+        for (const Finding& finding : report.findings)
+            std::cout << findingLine(finding) << "\n";
+        std::cout << summaryLine(report) << "\n";
+    }
+    return report.errors() > 0 || (options.strict && report.warnings() > 0) ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string programFolder = zarvel::core::folderPart(zarvel::core::programPath());
+    try {
+        const Invocation invocation = parseArguments(args, programFolder);
+        switch (invocation.command) {
+        case Command::Help:
+            std::cout << help::general();
+            return 0;
+        case Command::Version:
+            std::cout << help::version();
+            return 0;
+        case Command::CommandHelp:
+            std::cout << (invocation.commandName == "check" ? help::check() : help::render());
+            return 0;
+        case Command::Check:
+            return runCheck(invocation.check);
+        case Command::Render:
+            // Qt writes the image files only; no application object or display is needed.
+            return runRender(invocation.render, std::cerr);
+        }
+    } catch (const UsageError& error) {
+        std::cerr << help::kProgram << ": " << error.what() << "\n" << help::tryHelp(error.command());
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << help::kProgram << ": " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

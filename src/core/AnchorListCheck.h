@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/AnchorList.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zarvel::core {
+
+// What the lines of an anchor list hold for one frame key, beside the lookup itself.
+// Line numbers are 0-based line indices.
+struct AnchorKeyLines {
+    long long keyLine = -1;             // the line the lookup uses; -1 when the key is missing
+    std::vector<long long> duplicates;  // later lines with the same key, never used
+    long long nearMiss = -1;            // with the key missing: the first line that would
+                                        // match if case, non-breaking spaces and a
+                                        // byte-order mark were ignored; -1 for none
+};
+
+// A read-only view of an anchor list's lines for checking it: the mistakes that make a
+// key silently miss. The lookup rules stay those of AnchorList.
+class AnchorListLines {
+public:
+    explicit AnchorListLines(const AnchorList& list);
+
+    // Whether line 0 begins with the UTF-8 byte-order mark (which stays part of the line).
+    bool hasByteOrderMark() const { return m_byteOrderMark; }
+    AnchorKeyLines linesOf(const std::string& fileName) const;
+    // Where a line ends in the list's text (for AnchorList::valueAfterKeyLine).
+    std::size_t lineEnd(long long index) const;
+    // The text of a line, as read; empty past the end.
+    std::string_view line(long long index) const;
+
+private:
+    std::string_view m_text;
+    std::vector<std::string_view> m_lines;
+    std::unordered_map<std::string_view, std::vector<long long>> m_exact;
+    std::unordered_map<std::string, long long> m_loose; // first line of each loose form
+    bool m_byteOrderMark = false;
+};
+
+} // namespace zarvel::core

@@ -1,0 +1,75 @@
+#include "core/Frame.h"
+
+#include "core/Bmp.h"
+#include "core/Composition.h"
+
+#include <utility>
+
+namespace zarvel::core {
+
+FrameAnchorReader::FrameAnchorReader(std::string itemFolder, std::string puppyFolder)
+    : m_itemFolder(std::move(itemFolder))
+    , m_puppyFolder(std::move(puppyFolder))
+{
+}
+
+FrameAnchorReader::FrameAnchorReader(const AnchorList& itemList, const AnchorList& puppyList)
+    : m_itemList(&itemList)
+    , m_puppyList(&puppyList)
+{
+}
+
+int FrameAnchorReader::center(bool puppy, const std::string& fileName, Axis axis) const
+{
+    const AnchorList* list = puppy ? m_puppyList : m_itemList;
+    if (list)
+        return list->center(fileName, axis);
+    return ReadCenter(puppy ? m_puppyFolder : m_itemFolder, fileName, axis);
+}
+
+void FrameAnchorReader::read(const std::string& fileName, int& itemX, int& itemY, int& puppyX, int& puppyY) const
+{
+    itemX = center(false, fileName, Axis::X);
+    itemY = center(false, fileName, Axis::Y);
+    puppyX = center(true, fileName, Axis::X);
+    puppyY = center(true, fileName, Axis::Y);
+}
+
+Bitmap readPlacedPuppy(const std::string& path, int& x, int& y)
+{
+    Bitmap puppy = readBmpFile(path);
+    x = placementLeft(puppy.width(), x);
+    y = placementTop(puppy.height(), y);
+    return puppy;
+}
+
+Bitmap readPlacedItem(const std::string& path, int& x, int& y, std::size_t* blackPixels)
+{
+    Bitmap item = readBmpFile(path);
+    const std::size_t turned = blackToWhite(item);
+    if (blackPixels)
+        *blackPixels = turned;
+    x = placementLeft(item.width(), x);
+    y = placementTop(item.height(), y);
+    return item;
+}
+
+PlacedFrame readFrame(const FrameAnchorReader& anchors, const std::string& itemFolder,
+                      const std::string& puppyFolder, const std::string& fileName)
+{
+    PlacedFrame frame;
+    anchors.read(fileName, frame.itemX, frame.itemY, frame.puppyX, frame.puppyY);
+    frame.puppy = readPlacedPuppy(puppyFolder + fileName, frame.puppyX, frame.puppyY);
+    frame.item = readPlacedItem(itemFolder + fileName, frame.itemX, frame.itemY);
+    return frame;
+}
+
+void composeFrame(Bitmap& preview, PlacedFrame& frame, TColor back, TColor tint)
+{
+    if (preview.width() != kPreviewWidth || preview.height() != kPreviewHeight)
+        preview = Bitmap(kPreviewWidth, kPreviewHeight, back);
+    tintPuppy(frame.puppy, tint);
+    composePreview(preview, back, frame.puppy, frame.puppyX, frame.puppyY, frame.item, frame.itemX, frame.itemY);
+}
+
+} // namespace zarvel::core

@@ -1,0 +1,143 @@
+#include "SpriteFixture.h"
+
+#include "cli/Check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+using namespace zarvel;
+using cli::Finding;
+using cli::Severity;
+using core::Bitmap;
+
+namespace {
+
+// One frame walk_1 that the editor switches to without a fault: both puppies 20 x 20 grey,
+// the item 6 x 4 red, every anchor in place. Each case spoils one thing.
+struct CheckFolder {
+    SpriteFixture fixture;
+
+    CheckFolder()
+    {
+        for (const std::string& puppy : {fixture.female, fixture.male}) {
+            SpriteFixture::write(SpriteFixture::solid(20, 20, 0x808080), puppy + "walk_1.bmp");
+            SpriteFixture::writeText(puppy + "liste.txt", "walk:1\r\nCenterX: 10\r\nCenterY: 0\r\n");
+        }
+        SpriteFixture::write(SpriteFixture::solid(6, 4, 0x0000C0), fixture.items + "walk_1.bmp");
+        SpriteFixture::writeText(fixture.items + "liste.txt", "walk:1\r\nCenterX: 3\r\nCenterY: 5\r\n");
+    }
+
+    cli::CheckReport check() const { return cli::checkItemFolder(fixture.items, fixture.root); }
+};
+
+struct Expected {
+    const char* name;
+    std::function<void(SpriteFixture&)> spoil;
+    Severity severity;
+    const char* pathEnd; // the finding's path ends with this
+    long long line;
+    const char* message; // part of the message
+    int errors;          // in the whole report
+    int warnings;
+};
+
+void PrintTo(const Expected& expected, std::ostream* out) { *out << expected.name; }
+
+std::string itemList(const SpriteFixture& f) { return f.items + "liste.txt"; }
+
+const Expected kCases[] = {
+    {"MissingKeyInItemList", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "run:1\r\nCenterX: 3\r\nCenterY: 5\r\n"); },
+     Severity::Error, "kleid/liste.txt", 0, "no key \"walk:1\" for walk_1.bmp: the frame would be placed at 0", 1, 0},
+    {"MissingKeyInFemaleList", [](SpriteFixture& f) { SpriteFixture::writeText(f.female + "liste.txt", "\r\n"); },
+     Severity::Error, "puppy_f/liste.txt", 0, "no key \"walk:1\"", 1, 0},
+    {"MissingKeyInMaleList", [](SpriteFixture& f) { SpriteFixture::writeText(f.male + "liste.txt", "walk:2\nCenterX: 1\nCenterY: 1\n"); },
+     Severity::Error, "puppy_m/liste.txt", 0, "no key \"walk:1\"", 1, 0},
+    {"MissingItemList", [](SpriteFixture& f) { std::filesystem::remove(itemList(f)); },
+     Severity::Error, "kleid/liste.txt", 0, "Cannot open file", 1, 0},
+    {"ByteOrderMark", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "\xEF\xBB\xBFwalk:1\r\nCenterX: 3\r\nCenterY: 5\r\n"); },
+     Severity::Warning, "kleid/liste.txt", 1, "byte-order mark", 1, 1},
+    {"KeyDiffersInCase", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "\r\nWalk:1\r\nCenterX: 3\r\nCenterY: 5\r\n"); },
+     Severity::Warning, "kleid/liste.txt", 2, "\"Walk:1\" matches the key \"walk:1\" of walk_1.bmp only when case or blanks are ignored", 1, 1},
+    {"KeyWithNoBreakSpace", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "walk:1\xC2\xA0\r\nCenterX: 3\r\nCenterY: 5\r\n"); },
+     Severity::Warning, "kleid/liste.txt", 1, "only when case or blanks are ignored", 1, 1},
+    {"DuplicateKey", [](SpriteFixture& f) { SpriteFixture::addAnchors(f.items, "  walk:1", 4, 4); },
+     Severity::Warning, "kleid/liste.txt", 4, "duplicate key \"walk:1\": the block on line 1 is used", 0, 1},
+    {"RefusedValue", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "walk:1\r\nCenterX: 3\r\nCenterY: 5 \r\n"); },
+     Severity::Error, "kleid/liste.txt", 3, "' 5 ' is not a valid integer value", 1, 0},
+    {"ValueLineMissing", [](SpriteFixture& f) { SpriteFixture::writeText(f.male + "liste.txt", "walk:1\r\nCenterX: 3"); },
+     Severity::Error, "puppy_m/liste.txt", 1, "List index out of bounds (2)", 1, 0},
+    {"MissingMalePuppyFrame", [](SpriteFixture& f) { std::filesystem::remove(f.male + "walk_1.bmp"); },
+     Severity::Error, "puppy_m/walk_1.bmp", 0, "puppy frame of walk_1.bmp: Cannot open file", 1, 0},
+    {"UnreadableItem", [](SpriteFixture& f) { SpriteFixture::writeText(f.items + "walk_1.bmp", "GIF89a"); },
+     Severity::Error, "kleid/walk_1.bmp", 0, "Bitmap image is not valid", 1, 0},
+    {"BlackPixels", [](SpriteFixture& f) {
+         Bitmap item = SpriteFixture::solid(6, 4, 0x0000C0);
+         item.fillRect(0, 0, 3, 1, 0x000000);
+         item.setPixel(5, 3, 0x010000); // almost black stays
+         SpriteFixture::write(item, f.items + "walk_1.bmp");
+     },
+     Severity::Warning, "kleid/walk_1.bmp", 0, "3 pure black pixels", 0, 1},
+    {"ItemOutsidePreview", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "walk:1\r\nCenterX: 83\r\nCenterY: 5\r\n"); },
+     Severity::Warning, "kleid/walk_1.bmp", 0, "8 item pixels fall outside", 0, 1},
+    {"PuppyOutsidePreview", [](SpriteFixture& f) { SpriteFixture::writeText(f.male + "liste.txt", "walk:1\r\nCenterX: 10\r\nCenterY: 66\r\n"); },
+     Severity::Warning, "puppy_m/walk_1.bmp", 0, "100 puppy pixels fall outside", 0, 1},
+    {"ItemLargerThanPuppy", [](SpriteFixture& f) { SpriteFixture::write(SpriteFixture::solid(21, 4, 0x0000C0), f.items + "walk_1.bmp"); },
+     Severity::Warning, "kleid/walk_1.bmp", 0, "the item (21 x 4) is larger than its puppy_f frame (20 x 20)", 0, 2},
+    {"FrameOfOneVariantOnly", [](SpriteFixture& f) { SpriteFixture::write(SpriteFixture::solid(4, 4, 0x808080), f.female + "sit_1.bmp"); },
+     Severity::Warning, "puppy_f/sit_1.bmp", 0, "frame only in puppy_f, none in puppy_m", 0, 1},
+};
+
+struct CheckFinding : ::testing::TestWithParam<Expected> {};
+
+TEST(Check, SoundFolderHasNoFindings)
+{
+    CheckFolder folder;
+    const cli::CheckReport report = folder.check();
+    EXPECT_EQ(report.frames, 1);
+    for (const Finding& finding : report.findings)
+        ADD_FAILURE() << cli::findingLine(finding);
+    EXPECT_EQ(cli::summaryLine(report), "1 frame checked: 0 errors, 0 warnings");
+}
+
+TEST_P(CheckFinding, IsReported)
+{
+    const Expected& expected = GetParam();
+    CheckFolder folder;
+    expected.spoil(folder.fixture);
+    const cli::CheckReport report = folder.check();
+    bool found = false;
+    for (const Finding& f : report.findings) {
+        const bool pathMatches = f.path.size() >= std::strlen(expected.pathEnd)
+                                 && f.path.compare(f.path.size() - std::strlen(expected.pathEnd), std::string::npos, expected.pathEnd) == 0;
+        found = found || (pathMatches && f.line == expected.line && f.severity == expected.severity
+                          && f.message.find(expected.message) != std::string::npos);
+    }
+    std::string all;
+    for (const Finding& f : report.findings)
+        all += cli::findingLine(f) + "\n";
+    EXPECT_TRUE(found) << all;
+    EXPECT_EQ(report.errors(), expected.errors) << all;
+    EXPECT_EQ(report.warnings(), expected.warnings) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckFinding, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Expected>& info) { return std::string(info.param.name); });
+
+TEST(Check, LineFormatAndJson)
+{
+    const Finding finding{"kleid/liste.txt", 7, Severity::Error, "no key \"a\\b\""};
+    EXPECT_EQ(cli::findingLine(finding), "kleid/liste.txt:7: error: no key \"a\\b\"");
+    EXPECT_EQ(cli::findingLine({"kleid/x.bmp", 0, Severity::Warning, "m"}), "kleid/x.bmp: warning: m");
+    cli::CheckReport report;
+    report.frames = 2;
+    report.findings = {finding, {"k\xFF.bmp", 0, Severity::Warning, "tab\there"}};
+    EXPECT_EQ(cli::reportJson(report),
+              "{\n  \"frames\": 2,\n  \"errors\": 1,\n  \"warnings\": 1,\n  \"findings\": [\n"
+              "    {\"path\": \"kleid/liste.txt\", \"line\": 7, \"severity\": \"error\", \"message\": \"no key \\\"a\\\\b\\\"\"},\n"
+              "    {\"path\": \"k\\ufffd.bmp\", \"line\": null, \"severity\": \"warning\", \"message\": \"tab\\u0009here\"}\n"
+              "  ]\n}\n");
+}
+
+} // namespace

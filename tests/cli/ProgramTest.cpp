@@ -1,0 +1,80 @@
+// The program as a user runs it: exit statuses, output streams, help.
+#include "SpriteFixture.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSampleItem = QStringLiteral(ZARVEL_BINARY_DIR "/tep_kleider/kleid");
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome run(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral(ZARVEL_CLI), args);
+    process.waitForFinished(60000);
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+TEST(Program, ExitStatuses)
+{
+    QTemporaryDir out;
+    SpriteFixture warningsOnly;
+    for (const std::string& puppy : {warningsOnly.female, warningsOnly.male}) {
+        SpriteFixture::write(SpriteFixture::solid(8, 8, 0x808080), puppy + "a_1.bmp");
+        SpriteFixture::addAnchors(puppy, "a:1", 4, 0);
+    }
+    SpriteFixture::write(SpriteFixture::solid(4, 4, 0x000000), warningsOnly.items + "a_1.bmp"); // black: a warning
+    SpriteFixture::addAnchors(warningsOnly.items, "a:1", 2, 0);
+    const QString warnItems = QString::fromStdString(warningsOnly.items);
+    const QString warnPuppies = QString::fromStdString(warningsOnly.root);
+
+    struct Case {
+        QStringList args;
+        int status;
+        const char* inOut; // expected in standard output
+        const char* inErr; // expected in standard error
+    };
+    const Case cases[] = {
+        {{"check", kSampleItem}, 0, "12 frames checked: 0 errors", ""},
+        {{"check", warnItems, "--puppies", warnPuppies}, 0, "1 frame checked: 0 errors, 1 warning", ""},
+        {{"check", warnItems, "--puppies", warnPuppies, "--strict"}, 1, "warning: 16 pure black pixels", ""},
+        {{"check", warnItems}, 1, "puppy_f/a_1.bmp: error: puppy frame of a_1.bmp: Cannot open file", ""},
+        {{"check", warnItems, "--json", "--puppies=" + warnPuppies}, 0, "\"warnings\": 1", ""},
+        {{"render", kSampleItem, "--sheet", out.path() + "/s.png", "--variant", "both", "--gif", out.path() + "/s.gif"}, 0, "", ""},
+        {{"render", warnItems, "--sheet", out.path() + "/w.png"}, 1, "", "a_1.bmp (puppy_f): Cannot open file"},
+        {{"render", kSampleItem}, 2, "", "zarvel-cli: missing --sheet OUT.png\nTry 'zarvel-cli render --help'"},
+        {{"render", kSampleItem, "--sheet", "x.png", "--delay", "40"}, 2, "", "invalid delay '40'"},
+        {{"render", kSampleItem, "--sheet", "x.png", "--rows", "5..3"}, 2, "", "invalid rows"},
+        {{"render", kSampleItem, "--sheet", "x.png", "--rows", "13.."}, 2, "", "rows 13..12 of an item list of 12 rows"},
+        {{"render", kSampleItem, "--sheet", "x.png", "--background", "red"}, 2, "", "invalid background 'red'"},
+        {{"render", out.path() + "/none", "--sheet", out.path() + "/n.png"}, 1, "", "no bitmaps (*.bmp) in the item folder"},
+        {{"check", kSampleItem, "--frobnicate"}, 2, "", "unknown option '--frobnicate'"},
+        {{"frobnicate"}, 2, "", "unknown command 'frobnicate'\nTry 'zarvel-cli --help'"},
+        {{}, 2, "", "missing command"},
+        {{"--help"}, 0, "Usage: zarvel-cli COMMAND ITEMFOLDER [OPTION]...", ""},
+        {{"render", "--help"}, 0, "  --delay MS ", ""},
+        {{"check", "-h"}, 0, "  --strict ", ""},
+        {{"--version"}, 0, "zarvel-cli (Zarvel) ", ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome result = run(c.args);
+        const std::string what = c.args.join(' ').toStdString();
+        EXPECT_EQ(result.status, c.status) << what << "\n" << result.out << result.err;
+        EXPECT_NE(result.out.find(c.inOut), std::string::npos) << what << "\n" << result.out;
+        EXPECT_NE(result.err.find(c.inErr), std::string::npos) << what << "\n" << result.err;
+        if (c.status == 0) {
+            EXPECT_EQ(result.err, "") << what;
+        }
+    }
+}
+
+} // namespace
