@@ -300,8 +300,9 @@ TEST(BmpWrite, RunLengthItemsRoundTripThroughEdits)
             EXPECT_TRUE(std::equal(saved.begin() + 38, saved.begin() + 78, original.begin() + 38)); // and colour table
             EXPECT_EQ(u32(saved, 2), saved.size());
             EXPECT_EQ(u32(saved, 34), saved.size() - 78);
-            if (pixelsOf(edited) != pixelsOf(read))
+            if (pixelsOf(edited) != pixelsOf(read)) {
                 EXPECT_FALSE(skipsPixels(saved, f.width, f.bitsPerPixel));
+            }
             EXPECT_EQ(encodeBmp(back), saved);
         }
     }
