@@ -1,5 +1,6 @@
 // Switching from a small item to a 16384 x 16384 8-bit one (256 MB of storage), with the
-// window painted afterwards. Reported: the time of one switch, and the peak memory the
+// window painted afterwards: uncompressed (argument 0), and a run-length file of 2 MB that
+// declares the same 2^28 pixels (argument 1). Reported: the time of one switch, and the peak memory the
 // switch adds, as a ratio to the item's storage ("peak_per_storage"; the budget is 2.2
 // plus 50 MB, "peak_over_budget_MB" is how far the peak stays under it when negative).
 #include "QtBenchMain.h"
@@ -15,9 +16,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +57,34 @@ void writeItem(const std::string& path, int side)
     zarvel::core::writeBmpFile(item, path);
 }
 
+// 2^28 pixels in runs of 255, a row of stripes each.
+void writeRunLengthItem(const std::string& path, int side)
+{
+    std::vector<std::uint8_t> out(54 + 1024, 0);
+    const auto put = [&](std::size_t at, std::uint32_t v) { std::memcpy(out.data() + at, &v, 4); };
+    out[0] = 'B';
+    out[1] = 'M';
+    put(10, 54 + 1024);
+    put(14, 40);
+    put(18, std::uint32_t(side));
+    put(22, std::uint32_t(side));
+    put(26, 1 | (8 << 16));
+    put(30, 1);
+    for (int i = 0; i < 256; ++i)
+        put(54 + 4 * std::size_t(i), std::uint32_t(i * 0x010203) & 0xFFFFFF);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; x += 255) {
+            out.push_back(std::uint8_t(std::min(255, side - x)));
+            out.push_back(std::uint8_t((x / 255 + y / 64) & 0xFF));
+        }
+        out.push_back(0);
+        out.push_back(y + 1 == side ? 1 : 0);
+    }
+    put(2, std::uint32_t(out.size()));
+    put(34, std::uint32_t(out.size() - 54 - 1024));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+}
+
 void BM_SwitchToLargeItem(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -64,7 +96,10 @@ void BM_SwitchToLargeItem(benchmark::State& state)
         writeItem(root + folder + "small.bmp", 40);
     }
     writeItem(root + "puppy_f/big.bmp", 40);
-    writeItem(root + "items/big.bmp", kSide);
+    if (state.range(0) == 0)
+        writeItem(root + "items/big.bmp", kSide);
+    else
+        writeRunLengthItem(root + "items/big.bmp", kSide);
     const double storage = double(zarvel::core::Bitmap::strideFor(kSide, 8)) * kSide;
 
     zarvel::ui::Dialogs dialogs;
@@ -93,7 +128,7 @@ void BM_SwitchToLargeItem(benchmark::State& state)
     state.counters["peak_per_storage"] = worstPeak / storage;
     state.counters["peak_over_budget_MB"] = (worstPeak - (2.2 * storage + 50e6)) / 1e6;
 }
-BENCHMARK(BM_SwitchToLargeItem)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SwitchToLargeItem)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
+
+#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -58,6 +61,19 @@ inline std::uint32_t narrow(std::uint32_t value, std::uint32_t max)
 bool isPaletteDepth(int bitsPerPixel) { return bitsPerPixel <= 8; }
 
 } // namespace
+
+void* allocateLarge(std::size_t bytes)
+{
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (p == nullptr)
+        throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    ::madvise(p, rounded, MADV_HUGEPAGE); // a hint: without huge pages the block works as well
+#endif
+    return p;
+}
 
 bool PixelFormat::operator==(const PixelFormat& other) const
 {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -15,8 +16,13 @@ namespace zarvel::core {
 class Bitmap;
 Bitmap decodeBmp(const std::uint8_t* data, std::size_t size);
 
+// A block of at least `bytes` aligned to 2 MB, with huge pages asked for; throws
+// std::bad_alloc when there is no memory.
+void* allocateLarge(std::size_t bytes);
+
 // An allocator that leaves bytes uninitialised where a container would zero them, so a
-// reader that fills every byte does not pay for clearing them first.
+// reader that fills every byte does not pay for clearing them first. Large blocks are
+// aligned for the system's huge pages, so a large item costs few page faults.
 template <class T>
 struct DefaultInitAllocator : std::allocator<T> {
     template <class U>
@@ -30,9 +36,54 @@ struct DefaultInitAllocator : std::allocator<T> {
     void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
     template <class U, class... Args>
     void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+
+    T* allocate(std::size_t n)
+    {
+        if (n * sizeof(T) < kLargeBlock)
+            return std::allocator<T>::allocate(n);
+        return static_cast<T*>(allocateLarge(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n)
+    {
+        if (n * sizeof(T) < kLargeBlock)
+            std::allocator<T>::deallocate(p, n);
+        else
+            std::free(p);
+    }
+
+private:
+    static constexpr std::size_t kLargeBlock = std::size_t(8) << 20;
 };
 
-// The header a BMP file was read with; decides the header written on save.
+// Bytes of a bitmap's storage: copies are plain memory copies.
+class BitmapBytes : public std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> {
+    using Base = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
+
+public:
+    BitmapBytes() = default;
+    BitmapBytes(const BitmapBytes& other) : Base(other.size()) { copyFrom(other); }
+    BitmapBytes(BitmapBytes&&) noexcept = default;
+    BitmapBytes& operator=(const BitmapBytes& other)
+    {
+        if (this != &other) {
+            if (capacity() < other.size())
+                Base::operator=(Base()); // no copy of the old bytes into a new block
+            resize(other.size());
+            copyFrom(other);
+        }
+        return *this;
+    }
+    BitmapBytes& operator=(BitmapBytes&&) noexcept = default;
+
+private:
+    void copyFrom(const BitmapBytes& other)
+    {
+        if (!other.empty())
+            std::memcpy(data(), other.data(), other.size());
+    }
+};
+
+// The header a BMP file was read with; for a bitmap made in memory, the header it is written with.
 enum class BmpHeaderKind {
     Windows, // BITMAPINFOHEADER and its larger versions
     Os2Core, // the 12-byte OS/2 header with 3-byte colour table entries
@@ -182,7 +233,7 @@ private:
     int m_height = 0;
     PixelFormat m_format;
     std::size_t m_stride = 0;
-    std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> m_bits;
+    BitmapBytes m_bits;
     BmpLayout m_layout;
 
     // Derived from m_format when the bitmap is made; the format never changes afterwards.

@@ -134,9 +134,33 @@ std::size_t Bitmap::replaceColor(TColor from, TColor to)
     if (bpp == 8) {
         // Per index: does it show `from`, and does it differ from what `to` stores?
         bool hit[256];
-        for (int i = 0; i < 256; ++i)
+        int hits = 0;
+        int only = 0;
+        for (int i = 0; i < 256; ++i) {
             hit[i] = m_colorOfIndex[std::size_t(i)] == from && std::uint32_t(i) != raw;
+            if (hit[i]) {
+                ++hits;
+                only = i;
+            }
+        }
         const std::uint8_t value = static_cast<std::uint8_t>(raw);
+        if (hits == 0)
+            return 0;
+        if (hits == 1) {
+            // The usual case, one entry of that colour: a loop the compiler vectorises.
+            const std::uint8_t index = static_cast<std::uint8_t>(only);
+            for (int y = 0; y < m_height; ++y) {
+                std::uint8_t* row = m_bits.data() + std::size_t(y) * m_stride;
+                std::uint32_t rowChanged = 0;
+                for (int x = 0; x < m_width; ++x) {
+                    const bool h = row[x] == index;
+                    row[x] = h ? value : row[x];
+                    rowChanged += h;
+                }
+                changed += rowChanged;
+            }
+            return changed;
+        }
         for (int y = 0; y < m_height; ++y) {
             std::uint8_t* row = m_bits.data() + std::size_t(y) * m_stride;
             for (int x = 0; x < m_width; ++x) {

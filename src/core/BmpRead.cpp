@@ -257,7 +257,7 @@ Bitmap readBmpFile(const std::string& path)
         throw failures::cannotOpenFile(path, refusal);
     }
     // One byte more than the size, so that the end of the file is seen without growing.
-    std::vector<std::uint8_t> bytes(st.st_size > 0 ? std::size_t(st.st_size) + 1 : std::size_t(4096));
+    std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> bytes(st.st_size > 0 ? std::size_t(st.st_size) + 1 : std::size_t(4096));
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size())

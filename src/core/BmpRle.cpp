@@ -192,12 +192,18 @@ private:
     // The pixels from the last code's end up to (x, y) are all entry 0.
     bool skipTo(int x, int y)
     {
-        m_skipped = m_skipped || y > m_y || x > m_x;
-        for (; m_y < y; ++m_y, m_x = 0)
-            if (!zeroSpan(m_y, m_x, m_width))
+        for (; m_y < y; ++m_y, m_x = 0) {
+            if (m_x < m_width) {
+                m_skipped = true;
+                if (!zeroSpan(m_y, m_x, m_width))
+                    return false;
+            }
+        }
+        if (m_y < m_height && x > m_x) {
+            m_skipped = true;
+            if (!zeroSpan(m_y, m_x, x))
                 return false;
-        if (m_y < m_height && !zeroSpan(m_y, m_x, x))
-            return false;
+        }
         m_x = x;
         return true;
     }

@@ -210,9 +210,10 @@ TEST(BmpRleInterop, Rle8IsNoLargerThanImageMagicks)
                              "g/pal8w125.bmp", "g/pal8w126.bmp"})
         files.push_back(kSuite + name);
 
-    int compared = 0;
-    std::size_t ours = 0;
-    std::size_t theirs = 0;
+    // Totals of our data and ImageMagick's: the sample sprites, then the suite's files.
+    std::size_t ours[2] = {0, 0};
+    std::size_t theirs[2] = {0, 0};
+    int compared[2] = {0, 0};
     double worstRatio = 0;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
@@ -231,12 +232,17 @@ TEST(BmpRleInterop, Rle8IsNoLargerThanImageMagicks)
             continue; // ImageMagick chose another depth for this picture: no RLE8 to compare
         const std::size_t imData = im.size() - u32(im, 10);
         EXPECT_LE(data.size(), imData);
-        ours += data.size();
-        theirs += imData;
+        const int group = file.compare(0, kSuite.size(), kSuite) == 0 ? 1 : 0;
+        ours[group] += data.size();
+        theirs[group] += imData;
+        ++compared[group];
         worstRatio = std::max(worstRatio, double(data.size()) / double(imData));
-        ++compared;
     }
-    EXPECT_GE(compared, 20);
-    std::printf("RLE8 data of %d files: ours %zu bytes, ImageMagick %zu bytes, ratio %.3f (worst file %.3f)\n",
-                compared, ours, theirs, double(ours) / double(theirs), worstRatio);
+    EXPECT_GE(compared[0], 20);
+    EXPECT_GE(compared[1], 10);
+    for (int group = 0; group < 2; ++group)
+        std::printf("RLE8 data of %d %s: ours %zu bytes, ImageMagick's %zu bytes, ratio %.3f\n", compared[group],
+                    group == 0 ? "sample sprites" : "suite files", ours[group], theirs[group],
+                    double(ours[group]) / double(theirs[group]));
+    std::printf("largest ratio of one file: %.3f\n", worstRatio);
 }

@@ -185,6 +185,143 @@ TEST(BmpWrite, WhiteIsKeptExactlyAndAnEmptyBitmapIsAnEmptyFile)
 
 namespace {
 
+// A run-length file: 40-byte header, the colour table, the codes as given.
+std::vector<std::uint8_t> runLengthFile(int width, int height, int bitsPerPixel, const std::vector<TColor>& palette,
+                                        const std::vector<std::uint8_t>& codes)
+{
+    std::vector<std::uint8_t> out(54, 0);
+    const auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + std::size_t(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put(14, 40);
+    put(18, std::uint32_t(width));
+    put(22, std::uint32_t(height));
+    put(26, 1 | (std::uint32_t(bitsPerPixel) << 16));
+    put(30, bitsPerPixel == 8 ? 1 : 2);
+    put(34, std::uint32_t(codes.size()));
+    put(46, std::uint32_t(palette.size()));
+    for (const TColor c : palette) {
+        out.push_back(blueOf(c));
+        out.push_back(greenOf(c));
+        out.push_back(redOf(c));
+        out.push_back(0x5A); // the fourth byte is kept as it is
+    }
+    put(10, std::uint32_t(out.size()));
+    out.insert(out.end(), codes.begin(), codes.end());
+    put(2, std::uint32_t(out.size()));
+    return out;
+}
+
+// Pixels of a bitmap as rows of colours.
+std::vector<std::vector<TColor>> pixelsOf(const Bitmap& b)
+{
+    std::vector<std::vector<TColor>> rows(std::size_t(b.height()), std::vector<TColor>(std::size_t(b.width())));
+    for (int y = 0; y < b.height(); ++y)
+        b.readRow(y, rows[std::size_t(y)].data());
+    return rows;
+}
+
+// Whether run-length codes use a delta or end a line or the bitmap before its last pixel.
+bool skipsPixels(const std::vector<std::uint8_t>& file, int width, int bitsPerPixel)
+{
+    std::size_t at = u32(file, 10);
+    int x = 0;
+    while (at + 1 < file.size()) {
+        const int count = file[at];
+        const int value = file[at + 1];
+        at += 2;
+        if (count != 0) {
+            x += count;
+        } else if (value == 0) {
+            if (x < width)
+                return true;
+            x = 0;
+        } else if (value == 1) {
+            return x < width;
+        } else if (value == 2) {
+            return true;
+        } else {
+            const std::size_t bytes = bitsPerPixel == 8 ? std::size_t(value) : (std::size_t(value) + 1) / 2;
+            at += bytes + (bytes & 1);
+            x += value;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// Run-length items through edits: the codes are kept where they still fit the pixels (only
+// the changed values differ), encoded afresh where they do not; either way the file keeps
+// its compression and decodes to the edited pixels, and no code skips an edited picture's pixels.
+TEST(BmpWrite, RunLengthItemsRoundTripThroughEdits)
+{
+    const std::vector<TColor> palette = {clGray, clRed, clBlue, clWhite, clBlack, 0x336699};
+    const struct {
+        const char* name;
+        int width, height, bitsPerPixel;
+        std::vector<std::uint8_t> codes;
+    } files[] = {
+        {"RLE8, odd width, delta, literal, run past the edge", 5, 3, 8,
+         {3, 1, 0, 2, 1, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 9, 2, 0, 1}},
+        {"RLE8, literals and runs only", 9, 2, 8,
+         {0, 5, 1, 2, 3, 4, 5, 0, 4, 2, 0, 0, 2, 1, 0, 4, 4, 3, 2, 4, 5, 0, 0, 1}},
+        {"RLE4, odd width, odd literal, delta", 7, 3, 4,
+         {4, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 7, 0x01, 0x23, 0x45, 0x10, 0, 0, 0, 2, 2, 0, 1, 0x55, 0, 1}},
+        {"RLE4, runs of pairs only", 6, 2, 4, {6, 0x12, 0, 0, 2, 0x33, 4, 0x45, 0, 1}},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::vector<std::uint8_t> original = runLengthFile(f.width, f.height, f.bitsPerPixel, palette, f.codes);
+        const Bitmap read = decodeBmp(original.data(), original.size());
+        EXPECT_EQ(encodeBmp(read), original);
+
+        const struct {
+            const char* name;
+            void (*edit)(Bitmap&);
+        } edits[] = {
+            {"one pixel", [](Bitmap& b) { b.setPixel(b.width() - 1, 0, 0x336699); }},
+            {"a colour replaced", [](Bitmap& b) { b.replaceColor(clRed, clWhite); }},
+            {"a block", [](Bitmap& b) { b.fillRect(1, 0, 4, b.height(), clBlack); }},
+            {"black to white", [](Bitmap& b) { b.replaceColor(clBlack, clWhite); }},
+        };
+        for (const auto& e : edits) {
+            SCOPED_TRACE(e.name);
+            Bitmap edited = read;
+            e.edit(edited);
+            const std::vector<std::uint8_t> saved = encodeBmp(edited);
+            const Bitmap back = decodeBmp(saved.data(), saved.size());
+            EXPECT_EQ(pixelsOf(back), pixelsOf(edited));
+            EXPECT_EQ(back.layout().compression, read.layout().compression);
+            EXPECT_TRUE(std::equal(saved.begin() + 6, saved.begin() + 34, original.begin() + 6)); // header kept
+            EXPECT_TRUE(std::equal(saved.begin() + 38, saved.begin() + 78, original.begin() + 38)); // and colour table
+            EXPECT_EQ(u32(saved, 2), saved.size());
+            EXPECT_EQ(u32(saved, 34), saved.size() - 78);
+            if (pixelsOf(edited) != pixelsOf(read)) {
+                EXPECT_FALSE(skipsPixels(saved, f.width, f.bitsPerPixel));
+            }
+            EXPECT_EQ(encodeBmp(back), saved);
+        }
+    }
+
+    // Codes that still fit: only the changed value differs.
+    const std::vector<std::uint8_t> plain = runLengthFile(9, 2, 8, palette, files[1].codes);
+    Bitmap item = decodeBmp(plain.data(), plain.size());
+    item.replaceColor(clBlack, 0x336699); // entry 4, in a literal and a run, becomes entry 5
+    const std::vector<std::uint8_t> saved = encodeBmp(item);
+    ASSERT_EQ(saved.size(), plain.size());
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        if (saved[i] != plain[i])
+            changed.push_back(i);
+    EXPECT_EQ(changed, (std::vector<std::size_t>{78 + 5, 78 + 16, 78 + 19}));
+}
+
+namespace {
+
 // A scratch folder holding one old item file; removed, with any permission restored, after.
 class BmpSafeWrite : public ::testing::Test {
 protected:

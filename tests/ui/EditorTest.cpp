@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "core/Bmp.h"
+#include "core/Composition.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/SpeedButton.h"
 
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 using namespace zarvel;
 using namespace zarvel::ui;
@@ -341,4 +345,37 @@ TEST_F(Editor, CellsOutsideThePreviewShowTheBackground)
     EXPECT_EQ(shown(5, 2), 0x00FFFFu);           // left of the preview
     EXPECT_EQ(shown(20, 2), 0x00FFFFu);          // the preview shows BackColor there
     EXPECT_EQ(shown(82, 2), kGrey & 0x0080FF);   // the tinted puppy at preview column 72
+}
+
+// A stroke undone back to the loaded state, then Save: the file comes back as read, with
+// only the black pixels that loading turned white changed, in every header and compression.
+TEST_F(Editor, UndoBackToTheLoadedStateSavesTheFileAsRead)
+{
+    const std::string suite = std::string(ZARVEL_SHARED_DIR) + "/testdata/bmpsuite/";
+    for (const char* name : {"g/pal8rle.bmp", "g/pal4rle.bmp", "q/rgba32-1.bmp", "g/pal8v5.bmp", "g/rgb16-565.bmp"}) {
+        SCOPED_TRACE(name);
+        const std::string path = fixture.items + "a_1.bmp";
+        std::filesystem::copy_file(suite + name, path, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        Bitmap expected = core::readBmpFile(path);
+        core::blackToWhite(expected);
+        const std::vector<std::uint8_t> expectedBytes = core::encodeBmp(expected);
+
+        load();
+        form.sbDraw->click();
+        press(1, 1);
+        moveTo(4, 3);
+        release(4, 3);
+        ASSERT_NE(form.ImageItem->picture().pixel(4, 3), expected.pixel(4, 3));
+        form.sbundo->click();
+        form.BtnSave->click();
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(saved, expectedBytes);
+        const Bitmap back = core::readBmpFile(path);
+        EXPECT_EQ(back.layout().compression, expected.layout().compression);
+        EXPECT_EQ(back.format(), expected.format());
+    }
 }
