@@ -77,14 +77,7 @@ void BM_ReadFilesOnly1000(benchmark::State& state)
 {
     static GeneratedFolder folder;
     std::vector<char> buffer(1 << 20);
-    const auto readAll = [&buffer](const std::string& path) {
-        std::size_t total = 0;
-        if (FILE* file = std::fopen(path.c_str(), "rb")) {
-            total = std::fread(buffer.data(), 1, buffer.size(), file);
-            std::fclose(file);
-        }
-        benchmark::DoNotOptimize(total);
-    };
+    const auto readAll = [&buffer](const std::string& path) { benchmark::DoNotOptimize(readPlain(path, buffer)); };
     for (auto _ : state) {
         for (int k = 0; k < kFrames; ++k) {
             const std::string name = "frame_" + std::to_string(k) + ".bmp";

@@ -3,11 +3,25 @@
 #include "core/Bitmap.h"
 #include "core/Bmp.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Reads a file the plainest way, with one fread into `buffer`: the floor the benchmarks
+// compare file-reading work against. Returns the bytes read.
+inline std::size_t readPlain(const std::string& path, std::vector<char>& buffer)
+{
+    std::size_t total = 0;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        total = std::fread(buffer.data(), 1, buffer.size(), file);
+        std::fclose(file);
+    }
+    return total;
+}
 
 constexpr int kFrames = 1000;
 
