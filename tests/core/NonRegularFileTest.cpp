@@ -44,7 +44,7 @@ void freeReaders(const std::string& fifo)
         ::close(fd);
 }
 
-class SpecialFile : public ::testing::Test {
+class NonRegularFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -75,14 +75,14 @@ protected:
 
 } // namespace
 
-TEST_F(SpecialFile, FifoWithoutWriterFailsAtOnce)
+TEST_F(NonRegularFile, FifoWithoutWriterFailsAtOnce)
 {
     const std::string fifo = m_folder + "a_1.bmp";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     expectRefused(fifo, "Operation not supported", [&] { freeReaders(fifo); });
 }
 
-TEST_F(SpecialFile, FifoWithAnIdleWriterFailsAtOnce)
+TEST_F(NonRegularFile, FifoWithAnIdleWriterFailsAtOnce)
 {
     const std::string fifo = m_folder + "a_1.bmp";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -99,7 +99,7 @@ TEST_F(SpecialFile, FifoWithAnIdleWriterFailsAtOnce)
     closeWriter();
 }
 
-TEST_F(SpecialFile, SocketAndDevicesFail)
+TEST_F(NonRegularFile, SocketAndDevicesFail)
 {
     const std::string socketPath = m_folder + "s.bmp";
     const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
