@@ -1,7 +1,7 @@
 // The undo history on a 16384 x 16384 8-bit item: 50 strokes of the 5-pixel pen, each a
 // drag over 100 cells recorded cell by cell, then 50 undos. Reported: the bytes the history
-// holds and the heap it grew by, the mean and slowest stroke and undo. The peer is the
-// former snapshot of a press, a copy of the whole item.
+// holds and the heap it grew by, the mean and slowest stroke and undo; and one long diagonal
+// stroke. The peer is the former snapshot of a press, a copy of the whole item.
 #include "core/Bitmap.h"
 #include "core/PenTool.h"
 #include "core/UndoHistory.h"
@@ -93,6 +93,28 @@ void BM_FiftyStrokesAndUndosOnLargeItem(benchmark::State& state)
     state.counters["slowest_undo_us"] = slowestUndo;
 }
 BENCHMARK(BM_FiftyStrokesAndUndosOnLargeItem)->Unit(benchmark::kMillisecond);
+
+// One long diagonal drag of the 5-pixel pen, recorded cell by cell: the gesture's rectangle
+// grows with every cell, to 2003 x 2003 pixels.
+void BM_LongDiagonalStrokeOnLargeItem(benchmark::State& state)
+{
+    constexpr int kLongCells = 2000;
+    Bitmap& item = largeItem();
+    for (auto _ : state) {
+        UndoHistory history;
+        history.reset(item.width(), item.height());
+        history.add(item);
+        history.beginGesture();
+        for (int cell = 0; cell < kLongCells; ++cell) {
+            const int at = 300 + cell;
+            history.record(item, at - 2, at - 2, at + 2, at + 2);
+            zarvel::core::paintPen(item, at, at, 5, 0x000000);
+        }
+        state.counters["history_bytes"] = double(history.storedBytes());
+        history.undoInto(item);
+    }
+}
+BENCHMARK(BM_LongDiagonalStrokeOnLargeItem)->Unit(benchmark::kMillisecond);
 
 // The peer: what each press cost before, a copy of the whole item.
 void BM_WholeItemCopyPerPress(benchmark::State& state)

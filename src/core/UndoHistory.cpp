@@ -57,39 +57,41 @@ bool UndoHistory::fits(const Entry& entry, const Bitmap& item)
         && entry.bitsPerPixel == item.format().bitsPerPixel;
 }
 
+void UndoHistory::keep(Entry& entry, const Bitmap& item, const Region& piece)
+{
+    if (piece.isEmpty())
+        return;
+    const std::size_t rowBytes = piece.rowBytes();
+    const std::size_t start = entry.bytes.size();
+    entry.bytes.resize(start + rowBytes * static_cast<std::size_t>(piece.bottom - piece.top));
+    std::uint8_t* out = entry.bytes.data() + start;
+    const std::uint8_t* source = item.bits();
+    const std::size_t stride = item.stride();
+    for (int y = piece.top; y < piece.bottom; ++y, out += rowBytes)
+        std::memcpy(out, source + static_cast<std::size_t>(y) * stride + piece.firstByte, rowBytes);
+    entry.pieces.push_back(piece);
+}
+
 void UndoHistory::widen(Entry& entry, const Bitmap& item, const Region& added)
 {
     const Region old = entry.region;
-    Region wide = added;
-    if (!old.isEmpty()) {
-        wide.top = std::min(old.top, added.top);
-        wide.bottom = std::max(old.bottom, added.bottom);
-        wide.firstByte = std::min(old.firstByte, added.firstByte);
-        wide.endByte = std::max(old.endByte, added.endByte);
-        if (wide.top == old.top && wide.bottom == old.bottom && wide.firstByte == old.firstByte
-            && wide.endByte == old.endByte)
-            return;
+    if (old.isEmpty()) {
+        keep(entry, item, added);
+        entry.region = added;
+        return;
     }
+    Region wide;
+    wide.top = std::min(old.top, added.top);
+    wide.bottom = std::max(old.bottom, added.bottom);
+    wide.firstByte = std::min(old.firstByte, added.firstByte);
+    wide.endByte = std::max(old.endByte, added.endByte);
     // What the entry holds already is the state before the gesture; the rest of the wider
-    // rectangle has not been changed by it yet, so the item still holds its former state.
-    const std::size_t rowBytes = wide.rowBytes();
-    std::vector<std::uint8_t> bytes(rowBytes * static_cast<std::size_t>(wide.bottom - wide.top));
-    const std::uint8_t* source = item.bits();
-    const std::size_t stride = item.stride();
-    for (int y = wide.top; y < wide.bottom; ++y) {
-        std::uint8_t* out = bytes.data() + static_cast<std::size_t>(y - wide.top) * rowBytes;
-        const std::uint8_t* row = source + static_cast<std::size_t>(y) * stride;
-        if (old.isEmpty() || y < old.top || y >= old.bottom) {
-            std::memcpy(out, row + wide.firstByte, rowBytes);
-            continue;
-        }
-        const std::size_t before = old.firstByte - wide.firstByte;
-        std::memcpy(out, row + wide.firstByte, before);
-        std::memcpy(out + before, entry.bytes.data() + static_cast<std::size_t>(y - old.top) * old.rowBytes(),
-                    old.rowBytes());
-        std::memcpy(out + before + old.rowBytes(), row + old.endByte, wide.endByte - old.endByte);
-    }
-    entry.bytes = std::move(bytes);
+    // rectangle has not been changed by it yet, so the item still holds its former state
+    // there. Only that rest is copied: the bands above and below, the strips left and right.
+    keep(entry, item, {wide.top, old.top, wide.firstByte, wide.endByte});
+    keep(entry, item, {old.bottom, wide.bottom, wide.firstByte, wide.endByte});
+    keep(entry, item, {old.top, old.bottom, wide.firstByte, old.firstByte});
+    keep(entry, item, {old.top, old.bottom, old.endByte, wide.endByte});
     entry.region = wide;
 }
 
@@ -115,6 +117,11 @@ void UndoHistory::record(const Bitmap& item, int left, int top, int right, int b
 
 void UndoHistory::append(Entry entry)
 {
+    if (!m_entries.empty()) {
+        // The newest gesture is over: its storage no longer grows.
+        m_entries.back().bytes.shrink_to_fit();
+        m_entries.back().pieces.shrink_to_fit();
+    }
     m_entries.push_back(std::move(entry));
     while (count() > kCapacity)
         m_entries.pop_front();
@@ -124,18 +131,19 @@ bool UndoHistory::undoInto(Bitmap& item)
 {
     if (m_entries.empty())
         return false;
-    Entry& entry = m_entries.back();
-    const Region& region = entry.region;
-    if (!region.isEmpty()) {
+    const Entry& entry = m_entries.back();
+    if (!entry.region.isEmpty()) {
         // A region only ever goes back into the storage it was taken from.
         if (!fits(entry, item))
             throw failures::invalidImageSize();
-        const std::size_t rowBytes = region.rowBytes();
         std::uint8_t* target = item.bits();
         const std::size_t stride = item.stride();
-        for (int y = region.top; y < region.bottom; ++y)
-            std::memcpy(target + static_cast<std::size_t>(y) * stride + region.firstByte,
-                        entry.bytes.data() + static_cast<std::size_t>(y - region.top) * rowBytes, rowBytes);
+        const std::uint8_t* in = entry.bytes.data();
+        for (const Region& piece : entry.pieces) {
+            const std::size_t rowBytes = piece.rowBytes();
+            for (int y = piece.top; y < piece.bottom; ++y, in += rowBytes)
+                std::memcpy(target + static_cast<std::size_t>(y) * stride + piece.firstByte, in, rowBytes);
+        }
     }
     m_entries.pop_back();
     m_gestureHasEntry = false;

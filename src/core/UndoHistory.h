@@ -60,8 +60,11 @@ private:
         std::size_t rowBytes() const { return endByte - firstByte; }
     };
     struct Entry {
-        Region region;
-        std::vector<std::uint8_t> bytes; // the region's rows, each rowBytes() long
+        Region region; // the bounding rectangle of what the gesture changed
+        // The region, cut into the pieces it grew by: each piece's rows, each rowBytes() long,
+        // one piece after the other in `bytes`.
+        std::vector<Region> pieces;
+        std::vector<std::uint8_t> bytes;
         // The storage the region belongs to.
         int itemWidth = 0;
         int itemHeight = 0;
@@ -71,6 +74,7 @@ private:
     static Region regionOf(const Bitmap& item, int left, int top, int right, int bottom);
     static bool fits(const Entry& entry, const Bitmap& item);
     static void widen(Entry& entry, const Bitmap& item, const Region& added);
+    static void keep(Entry& entry, const Bitmap& item, const Region& piece);
     void append(Entry entry);
 
     std::deque<Entry> m_entries;
