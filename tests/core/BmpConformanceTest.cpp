@@ -6,6 +6,8 @@
 #include "core/Failure.h"
 #include "core/UndoHistory.h"
 
+#include "BmpTestFiles.h"
+
 #include <QImage>
 #include <QString>
 
@@ -25,8 +27,6 @@ using namespace zarvel::core;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kSuite = std::string(ZARVEL_SHARED_DIR) + "/testdata/bmpsuite/";
 
 struct Expected {
     const char* reference; // in html/
@@ -139,17 +139,6 @@ const std::map<std::string, std::string> kBad = {
     {"rletopdown.bmp", kNotValid},
     {"shortfile.bmp", kReadError},
 };
-
-std::vector<std::uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
-}
 
 TColor fromQRgbOf(QRgb c) { return rgb(std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)), std::uint8_t(qBlue(c))); }
 

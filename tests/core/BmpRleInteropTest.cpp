@@ -7,6 +7,8 @@
 #include "core/Failure.h"
 #include "tools/SampleSprites.h"
 
+#include "BmpTestFiles.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -23,24 +25,6 @@ using namespace zarvel::core;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kSuite = std::string(ZARVEL_SHARED_DIR) + "/testdata/bmpsuite/";
-
-std::vector<std::uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
-}
 
 void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v)
 {

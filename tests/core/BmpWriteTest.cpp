@@ -4,6 +4,8 @@
 #include "core/Bmp.h"
 #include "core/Failure.h"
 
+#include "BmpTestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,17 +27,6 @@ using namespace zarvel::core;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kSuite = std::string(ZARVEL_SHARED_DIR) + "/testdata/bmpsuite/";
-
-std::vector<std::uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::uint32_t u16(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
-std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) { return u16(b, at) | (u16(b, at + 2) << 16); }
 
 // A few pixels written as a tool would: white, black, a colour the storage may lack, a block.
 void paintAFewPixels(Bitmap& b)
