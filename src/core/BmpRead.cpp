@@ -272,7 +272,7 @@ Bitmap readBmpFile(const std::string& path)
         if (n == 0)
             break;
         used += std::size_t(n);
-        if (S_ISREG(st.st_mode) && used < bytes.size())
+        if (used < bytes.size())
             break; // a short read of a regular file ends at its end
     }
     ::close(fd);
