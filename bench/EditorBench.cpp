@@ -26,14 +26,30 @@
 
 namespace {
 
+// A program folder whose puppy_f/ and items/ each list one frame "big" at centerX; the
+// caller writes the two bitmaps.
+void writeOneFrameLists(const std::string& root, int centerX)
+{
+    for (const char* folder : {"puppy_f/", "items/"}) {
+        std::filesystem::create_directories(root + folder);
+        std::ofstream(root + folder + std::string("liste.txt")) << "big\r\nCenterX: " << centerX << "\r\nCenterY: 0\r\n";
+    }
+}
+
+// Shows the editor, loads the item list in root's items/ and its first frame.
+void loadFirstFrame(zarvel::ui::TForm1& form, const std::string& root)
+{
+    form.show();
+    form.FilenameEdit1->setText(QString::fromStdString(root + "items/liste.txt"));
+    form.Button1->click();
+    form.LoadItem(0);
+}
+
 void BM_DabOn400x400Item(benchmark::State& state)
 {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString() + "/";
-    for (const char* folder : {"puppy_f/", "items/"}) {
-        std::filesystem::create_directories(root + folder);
-        std::ofstream(root + folder + std::string("liste.txt")) << "big\r\nCenterX: 200\r\nCenterY: 0\r\n";
-    }
+    writeOneFrameLists(root, 200);
     zarvel::core::PixelFormat format;
     format.bitsPerPixel = 8;
     format.palette = {0x000000, 0xFFFFFF, 0x406080, 0x2040C0};
@@ -45,10 +61,7 @@ void BM_DabOn400x400Item(benchmark::State& state)
 
     zarvel::ui::Dialogs dialogs;
     zarvel::ui::TForm1 form(root + "zarvel", dialogs);
-    form.show();
-    form.FilenameEdit1->setText(QString::fromStdString(root + "items/liste.txt"));
-    form.Button1->click();
-    form.LoadItem(0);
+    loadFirstFrame(form, root);
     while (form.DrawGrid1->defaultColWidth() < state.range(0))
         form.sbzoomin->click();
     form.sbDraw->click();
@@ -90,19 +103,13 @@ void BM_FiftyStrokesAndUndosOn16384Item(benchmark::State& state)
 {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString() + "/";
-    for (const char* folder : {"puppy_f/", "items/"}) {
-        std::filesystem::create_directories(root + folder);
-        std::ofstream(root + folder + std::string("liste.txt")) << "big\r\nCenterX: 80\r\nCenterY: 0\r\n";
-    }
+    writeOneFrameLists(root, 80);
     writeLargeItem(root + "items/big.bmp");
     zarvel::core::writeBmpFile(zarvel::core::Bitmap(160, 120, 0x808080), root + "puppy_f/big.bmp");
 
     zarvel::ui::Dialogs dialogs;
     zarvel::ui::TForm1 form(root + "zarvel", dialogs);
-    form.show();
-    form.FilenameEdit1->setText(QString::fromStdString(root + "items/liste.txt"));
-    form.Button1->click();
-    form.LoadItem(0);
+    loadFirstFrame(form, root);
     QCoreApplication::processEvents();
     form.sbPen3->click(); // width 5
     form.sbDraw->click();

@@ -19,6 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$(readlink -f "$0")")/session.sh"
 
 for tool in cmake Xvfb xdotool xwininfo import convert identify desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh test installs it)"
@@ -65,44 +66,20 @@ if [ -e "$build/zarvel-cli" ]; then
 fi
 
 # The installed editor, started by its link.
-work_display() {
-  exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  local number=""
-  for _ in $(seq 50); do
-    read -r -t 0.1 -u "$fd" number && break
-  done
-  [ -n "$number" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  display=":$number"
-}
-work_display
-export DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96
-export DBUS_SESSION_BUS_ADDRESS=disabled: XDG_RUNTIME_DIR="$work"
+start_display
 cd "$work"
-"$prefix/bin/zarvel" >"$work/out.log" 2>&1 &
-app_pid=$!
-window=$(timeout 20 xdotool search --sync --name '^Zarvel MainForm$' | head -n 1) || fail "no window \"Zarvel MainForm\""
-geometry=$(xwininfo -id "$window")
-x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$geometry")
-y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$geometry")
+start_editor "$prefix/bin/zarvel"
 
 [ -f "$prefix/lib/zarvel/zarvel.log" ] || fail "no session log beside the installed program"
 grep -q '^Session Startet: ' "$prefix/lib/zarvel/zarvel.log" || fail "log: $(cat "$prefix/lib/zarvel/zarvel.log")"
 [ ! -e "$prefix/bin/zarvel.log" ] || fail "a log beside the link"
 
 # Load (the default path names the installed sample item), then a row composes.
-xdotool mousemove --window "$window" 210 18 click 1
-sleep 0.5
-xdotool mousemove --window "$window" 40 214 click 1
-sleep 0.8
+load_and_click_first_row
+[ -n "${ZARVEL_SHOT:-}" ] && cp "$work/shot.png" "$ZARVEL_SHOT"
 if xdotool search --onlyvisible --name "^Zarvelpix$" >/dev/null 2>&1; then
   fail "an error box opened"
 fi
-import -window root "$work/shot.png"
-[ -n "${ZARVEL_SHOT:-}" ] && cp "$work/shot.png" "$ZARVEL_SHOT"
-colours=$(convert "$work/shot.png" -crop "161x121+$((x + 8))+$((y + 56))" -format '%k' info:)
-[ "$colours" -gt 3 ] || fail "the preview shows $colours colours after a click on a row"
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 app_pid=""

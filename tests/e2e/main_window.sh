@@ -26,32 +26,19 @@ check_stderr() {
 }
 
 here=$(dirname "$(readlink -f "$0")")
+source "$here/session.sh"
 for tool in Xvfb xdotool xwininfo import convert python3; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh test installs it)"
 done
 
-# A display of our own: the first free number from 90 on.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96
-export DBUS_SESSION_BUS_ADDRESS=disabled: XDG_RUNTIME_DIR="$work"
+start_display
 
 # An earlier, longer log is replaced by the single new line.
 printf 'old line 1\r\nold line 2\r\nold line 3\r\n' >"$program.log"
-"$program" >"$work/out.log" 2>&1 &
-app_pid=$!
-window=$(timeout 20 xdotool search --sync --name '^Zarvel MainForm$' | head -n 1) || fail "no window \"Zarvel MainForm\""
-
-geometry=$(xwininfo -id "$window")
+start_editor "$program"
 width=$(awk '/Width:/ {print $2}' <<<"$geometry")
 height=$(awk '/Height:/ {print $2}' <<<"$geometry")
 [ "$width" = 699 ] && [ "$height" = 488 ] || fail "client area ${width}x${height}, expected 699x488"
-x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$geometry")
-y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$geometry")
 [ "$x" = $(((1280 - 707) / 2)) ] && [ "$y" = $(((1024 - 515) / 2)) ] || fail "window at $x,$y is not centred"
 
 log=$(od -An -c "$program.log" | tr -s ' ')
@@ -59,14 +46,7 @@ grep -q '^Session Startet: ' "$program.log" || fail "log line: $log"
 [ "$(wc -l <"$program.log")" = 1 ] || fail "log holds more than one line: $log"
 [ "$(tail -c 2 "$program.log" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "log line does not end in CR LF"
 
-# Load, then a click on the first row composes a frame in the preview.
-xdotool mousemove --window "$window" 210 18 click 1
-sleep 0.5
-xdotool mousemove --window "$window" 40 214 click 1
-sleep 0.8
-import -window root "$work/shot.png"
-colours=$(convert "$work/shot.png" -crop "161x121+$((x + 8))+$((y + 56))" -format '%k' info:)
-[ "$colours" -gt 3 ] || fail "the preview shows $colours colours after a click on a row"
+load_and_click_first_row
 
 # A dot with the draw tool, then the window's close box: the question keeps it open on No.
 items_before=$(md5sum "$folder"/tep_kleider/kleid/*)

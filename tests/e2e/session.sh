@@ -1,0 +1,41 @@
+# Sourced by the end-to-end scripts: a display of their own, the editor started on it,
+# and the first load-and-click of a row. Expects $work (a temporary folder) and fail().
+
+# Starts Xvfb on the first free display (it picks the number itself and tells it back);
+# sets xvfb_pid and the environment the editor is started in.
+start_display() {
+  exec {fd}<> <(:)
+  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  local number=""
+  for _ in $(seq 50); do
+    read -r -t 0.1 -u "$fd" number && break
+  done
+  [ -n "$number" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$number" QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96
+  export DBUS_SESSION_BUS_ADDRESS=disabled: XDG_RUNTIME_DIR="$work"
+}
+
+# Starts PROGRAM with its output in $work/out.log and waits for its main window; sets
+# app_pid, window, geometry (xwininfo's report) and x, y (the client area on the screen).
+start_editor() {
+  "$1" >"$work/out.log" 2>&1 &
+  app_pid=$!
+  window=$(timeout 20 xdotool search --sync --name '^Zarvel MainForm$' | head -n 1) || fail "no window \"Zarvel MainForm\""
+  geometry=$(xwininfo -id "$window")
+  x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$geometry")
+  y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$geometry")
+}
+
+# Load (the default path names the sample item), then a click on the first row composes a
+# frame in the preview; the screen is kept in $work/shot.png.
+load_and_click_first_row() {
+  xdotool mousemove --window "$window" 210 18 click 1
+  sleep 0.5
+  xdotool mousemove --window "$window" 40 214 click 1
+  sleep 0.8
+  import -window root "$work/shot.png"
+  local colours
+  colours=$(convert "$work/shot.png" -crop "161x121+$((x + 8))+$((y + 56))" -format '%k' info:)
+  [ "$colours" -gt 3 ] || fail "the preview shows $colours colours after a click on a row"
+}
