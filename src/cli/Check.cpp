@@ -162,8 +162,8 @@ CheckReport checkItemFolder(const std::string& itemFolder, const std::string& pu
     Checker checker(report);
     SpriteFolder item{core::WithBackslash(itemFolder), "item", {}, {}};
     struct stat info;
-    if (::stat(item.folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        const int err = ::stat(item.folder.c_str(), &info) != 0 ? errno : ENOTDIR;
+    const int err = ::stat(item.folder.c_str(), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    if (err != 0) {
         checker.add(itemFolder, 0, Severity::Error, "cannot read the item folder: " + core::systemErrorText(err));
         return report;
     }

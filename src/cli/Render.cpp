@@ -170,6 +170,31 @@ private:
     int m_lastIndex = 0;
 };
 
+// An anchor list read once, or the failure of reading it, given again at every lookup as
+// the editor would meet it.
+class ListOnce {
+public:
+    explicit ListOnce(const std::string& folder)
+    {
+        try {
+            m_list = core::AnchorList::read(folder);
+        } catch (const core::Failure& failure) {
+            m_failure = failure.what();
+        }
+    }
+
+    const core::AnchorList& get() const
+    {
+        if (!m_list)
+            throw core::Failure(m_failure);
+        return *m_list;
+    }
+
+private:
+    std::optional<core::AnchorList> m_list;
+    std::string m_failure;
+};
+
 // Writes through a temporary file beside the target that replaces it only when complete.
 bool writeAtomically(const std::string& path, const std::function<bool(QSaveFile&)>& write, std::ostream& errors)
 {
@@ -208,34 +233,19 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
     SheetCanvas canvas(int(sheetWidth), cellHeight * variants);
 
     // Each anchor list is read once; the lookups follow the editor's rules.
-    std::optional<core::AnchorList> itemList;
-    std::string itemListFailure;
-    try {
-        itemList = core::AnchorList::read(itemFolder);
-    } catch (const core::Failure& failure) {
-        itemListFailure = failure.what();
-    }
+    const ListOnce itemList(itemFolder);
 
     Progress progress("render", sheet.columns * variants);
     core::Bitmap preview(kPreviewWidth, kPreviewHeight, options.background);
     for (int v = 0; v < variants; ++v) {
         const std::string puppyFolder = folderOfVariant(options, options.variants[std::size_t(v)]);
-        std::optional<core::AnchorList> puppyList;
-        std::string puppyListFailure;
-        try {
-            puppyList = core::AnchorList::read(puppyFolder);
-        } catch (const core::Failure& failure) {
-            puppyListFailure = failure.what();
-        }
+        const ListOnce puppyList(puppyFolder);
         for (int c = 0; c < sheet.columns; ++c) {
             SheetFrame frame{core::namePart(files[std::size_t(first - 1 + c)]), v, c, false};
             try {
                 // The editor reads the item list before the puppy list.
-                if (!itemList)
-                    throw core::Failure(itemListFailure);
-                if (!puppyList)
-                    throw core::Failure(puppyListFailure);
-                const core::FrameAnchorReader anchors(*itemList, *puppyList);
+                const core::AnchorList& items = itemList.get();
+                const core::FrameAnchorReader anchors(items, puppyList.get());
                 core::PlacedFrame placed = core::readFrame(anchors, itemFolder, puppyFolder, frame.name);
                 core::composeFrame(preview, placed, options.background, options.tint);
                 canvas.put(preview, c * cellWidth, v * cellHeight, options.scale);

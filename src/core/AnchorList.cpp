@@ -280,8 +280,7 @@ int parseIntegerValue(const std::string& text)
 AnchorList AnchorList::read(const std::string& folder)
 {
     AnchorList list;
-    list.m_path = folder + "liste.txt";
-    FileBytes bytes = readWholeFile(list.m_path);
+    FileBytes bytes = readWholeFile(folder + "liste.txt");
     list.m_size = bytes.size;
     list.m_data = std::shared_ptr<char[]>(bytes.data.release());
     return list;
@@ -300,13 +299,6 @@ AnchorList AnchorList::fromText(std::string_view text)
 std::string_view AnchorList::text() const
 {
     return LineReader({m_data.get(), m_size}).text();
-}
-
-long long AnchorList::keyLine(const std::string& fileName) const
-{
-    const std::string_view all = text();
-    const std::size_t keyLineEnd = findKeyLine(all, frameKey(fileName));
-    return keyLineEnd == std::string_view::npos ? -1 : lineIndexAt(all, keyLineEnd);
 }
 
 int AnchorList::center(const std::string& fileName, Axis axis) const
@@ -332,15 +324,6 @@ int AnchorList::valueAfterKeyLine(std::size_t keyLineEnd, Axis axis) const
     }
     const std::string value = removeAll(removeAll(line, "CenterY:"), "CenterX:");
     return parseIntegerValue(value);
-}
-
-int centerInText(std::string_view text, const std::string& fileName, Axis axis)
-{
-    AnchorList list;
-    list.m_size = text.size();
-    list.m_data = std::shared_ptr<char[]>(new char[text.size() + 1]);
-    std::memcpy(list.m_data.get(), text.data(), text.size());
-    return list.center(fileName, axis);
 }
 
 int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis)

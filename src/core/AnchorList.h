@@ -40,17 +40,10 @@ public:
     // break, or the text's end), by the rules and failures of center().
     int valueAfterKeyLine(std::size_t keyLineEnd, Axis axis) const;
 
-    // The 0-based index of the key line of a frame (the first line that matches the key),
-    // -1 when there is none.
-    long long keyLine(const std::string& fileName) const;
-
     // The text as looked up: up to a NUL byte, if any.
     std::string_view text() const;
-    const std::string& path() const { return m_path; }
 
 private:
-    friend int centerInText(std::string_view text, const std::string& fileName, Axis axis);
-    std::string m_path;
     std::shared_ptr<char[]> m_data;
     std::size_t m_size = 0;
 };
@@ -61,8 +54,6 @@ private:
 // Fails with "Cannot open file ...", "List index out of bounds (n)" when the value line
 // is missing, or "'...' is not a valid integer value". The list is read again every call.
 int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis);
-// The same lookup in the text of an anchor list already read.
-int centerInText(std::string_view text, const std::string& fileName, Axis axis);
 int ReadCenterX(const std::string& folder, const std::string& fileName);
 int ReadCenterY(const std::string& folder, const std::string& fileName);
 

@@ -1,9 +1,8 @@
 #include "core/Composition.h"
 
-#include <array>
-
 #include "core/Failure.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -33,9 +32,6 @@ void setIndexAt(std::uint8_t* row, int x, int bits, unsigned index)
     byte = static_cast<std::uint8_t>((byte & ~mask) | ((index << shift) & mask));
 }
 
-// Palette images: the tinted colour of a pixel depends only on its index, so the first
-// pixel of each index is tinted through the pixel API (which picks the nearest palette
-// entry) and every further pixel of that index takes the same new index directly.
 // 8 bits per pixel, the usual sprite storage: each palette index in use is tinted once
 // (through setPixel, which stores the nearest entry), then every pixel is mapped through
 // the resulting table in one tight pass.
@@ -83,6 +79,9 @@ void tintIndexed8(Bitmap& puppy, TColor tint)
     }
 }
 
+// Palette images of fewer bits: the tinted colour of a pixel depends only on its index, so
+// the first pixel of each index is tinted through the pixel API (which picks the nearest
+// palette entry) and every further pixel of that index takes the same new index directly.
 void tintIndexed(Bitmap& puppy, TColor tint)
 {
     const int bits = puppy.format().bitsPerPixel;
@@ -94,7 +93,7 @@ void tintIndexed(Bitmap& puppy, TColor tint)
     for (int y = 0; y < puppy.height(); ++y) {
         const std::size_t rowStart = static_cast<std::size_t>(y) * puppy.stride();
         for (int x = 0; x < puppy.width(); ++x) {
-            const unsigned index = bits == 8 ? reading.bits()[rowStart + x] : indexAt(reading.bits() + rowStart, x, bits);
+            const unsigned index = indexAt(reading.bits() + rowStart, x, bits);
             unsigned& target = mapped[index];
             if (target == kUnknown) {
                 const TColor color = puppy.pixel(x, y);

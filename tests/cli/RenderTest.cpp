@@ -126,6 +126,17 @@ core::Bitmap gradientPuppy()
 struct RenderFiles : ::testing::Test {
     QTemporaryDir out;
     std::string path(const char* name) const { return out.path().toStdString() + "/" + name; }
+
+    // The fixture's item on its puppies, untinted, into sheet.png.
+    cli::RenderOptions fixtureOptions(const SpriteFixture& fixture) const
+    {
+        cli::RenderOptions options;
+        options.itemFolder = fixture.items;
+        options.puppiesFolder = fixture.root;
+        options.tint = core::clWhite;
+        options.sheetPath = path("sheet.png");
+        return options;
+    }
 };
 
 TEST_F(RenderFiles, JsonDescribesTheSheet)
@@ -223,11 +234,7 @@ TEST_F(RenderFiles, GifOfManyColoursIsReducedWithAWarning)
     SpriteFixture::addAnchors(fixture.female, "a:1", 20, 0);
     SpriteFixture::write(SpriteFixture::solid(4, 4, 0x0000C0), fixture.items + "a_1.bmp");
     SpriteFixture::addAnchors(fixture.items, "a:1", 2, 0);
-    cli::RenderOptions options;
-    options.itemFolder = fixture.items;
-    options.puppiesFolder = fixture.root;
-    options.tint = core::clWhite;
-    options.sheetPath = path("sheet.png");
+    cli::RenderOptions options = fixtureOptions(fixture);
     options.gifPath = path("many.gif");
     std::ostringstream errors;
     ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
@@ -254,11 +261,7 @@ TEST_F(RenderFiles, FailingFrameIsLeftOut)
         }
         SpriteFixture::writeText(fixture.female + "liste.txt", "");
         SpriteFixture::writeText(fixture.items + "liste.txt", "a:2\r\nCenterX: 1\r\nCenterY: 2x\r\n");
-        cli::RenderOptions options;
-        options.itemFolder = fixture.items;
-        options.puppiesFolder = fixture.root;
-        options.tint = core::clWhite;
-        options.sheetPath = path("sheet.png");
+        cli::RenderOptions options = fixtureOptions(fixture);
         options.jsonPath = path("sheet.json");
         std::ostringstream errors;
         EXPECT_EQ(cli::runRender(options, errors), 1);
