@@ -60,14 +60,9 @@ bool TForm1::DrawGrid1SelectCell(int col, int row)
         if (!itemLoaded())
             return true;
         // The pen's footprint, clipped to the item, is kept for undo before it changes.
-        const core::Bitmap& picture = ImageItem->picture();
-        const int h = PenWidth > 1 ? PenWidth / 2 : 0;
-        const int left = std::clamp(col - h, 0, picture.width());
-        const int top = std::clamp(row - h, 0, picture.height());
-        const int right = std::clamp(PenWidth > 1 ? col + h : col + 1, 0, picture.width());
-        const int bottom = std::clamp(PenWidth > 1 ? row + h : row + 1, 0, picture.height());
-        if (left < right && top < bottom) {
-            recordChange(left, top, right, bottom);
+        const core::PenFootprint pen = core::penFootprint(ImageItem->picture(), col, row, PenWidth);
+        if (!pen.isEmpty()) {
+            recordChange(pen.left, pen.top, pen.right, pen.bottom);
             core::paintPen(ImageItem->picture(), col, row, PenWidth,
                            sbDraw->isDown() ? ColorDialog1.Color : core::clWhite);
             ImageItem->pictureChanged();
