@@ -54,3 +54,13 @@ if(TARGET zarvel-cli)
     message(WARNING "help2man not found: zarvel-cli gets no manual page (apt-get install help2man)")
   endif()
 endif()
+
+# `cmake --build build --target uninstall` takes back the last install from this build
+# folder (see Uninstall.cmake for what it keeps).
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DZARVEL_MANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+          -DZARVEL_SAMPLES_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+          -DZARVEL_PROGRAM_DIR=${ZARVEL_PROGRAM_DIR}
+          -P ${CMAKE_SOURCE_DIR}/cmake/Uninstall.cmake
+  COMMENT "Removing the installed program, keeping your own files"
+  VERBATIM)

@@ -2,7 +2,8 @@
 # End to end, installed: `cmake --install` into a temporary prefix; the desktop entry,
 # AppStream metadata and manual page pass their validators; the editor started through
 # bin/zarvel under its own Xvfb finds its puppies and sample item in lib/zarvel/ (a row
-# composes) and writes its log there; installing again keeps an edited sample file.
+# composes) and writes its log there; installing again keeps an edited sample file; the
+# uninstall target takes back the install and the log, and leaves the user's files.
 set -euo pipefail
 build=$(readlink -f "$1")
 work=$(mktemp -d)
@@ -90,4 +91,19 @@ printf 'edited\r\n' >"$sample"
 cmake --install "$build" --prefix "$prefix" >"$work/install2.log" || fail "second install"
 [ "$(cat "$sample")" = $'edited\r' ] || fail "the second install replaced the edited sample"
 grep -qx "$sample" "$manifest" || fail "the kept sample is not in the install manifest"
+
+# Uninstall removes every file the install wrote and the session log, then the folders
+# left empty; the edited sample and an item folder of the user's beside the sample stay.
+mine="$prefix/lib/zarvel/tep_kleider/mine"
+mkdir -p "$mine"
+printf 'walk:1\r\n' >"$mine/liste.txt"
+cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 \
+  || fail "uninstall: $(cat "$work/uninstall.log")"
+left=$(cd "$prefix" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
+expected="./lib ./lib/zarvel ./lib/zarvel/tep_kleider ./lib/zarvel/tep_kleider/kleid \
+./lib/zarvel/tep_kleider/kleid/liste.txt ./lib/zarvel/tep_kleider/mine ./lib/zarvel/tep_kleider/mine/liste.txt "
+[ "$left" = "$expected" ] || fail "left after uninstall: $left"
+[ "$(cat "$sample")" = $'edited\r' ] && [ "$(cat "$mine/liste.txt")" = $'walk:1\r' ] \
+  || fail "uninstall changed the user's files"
+grep -q "Keeping your edited sample: $sample" "$work/uninstall.log" || fail "uninstall: $(cat "$work/uninstall.log")"
 echo "installed end-to-end checks passed"
