@@ -1,8 +1,11 @@
-// Switching from a small item to a 16384 x 16384 8-bit one (256 MB of storage), with the
-// window painted afterwards: uncompressed (argument 0), and a run-length file of 2 MB that
-// declares the same 2^28 pixels (argument 1). Reported: the time of one switch, and the peak memory the
-// switch adds, as a ratio to the item's storage ("peak_per_storage"; the budget is 2.2
-// plus 50 MB, "peak_over_budget_MB" is how far the peak stays under it when negative).
+// Switching from a small item to a 16384 x 16384 8-bit one (256 MB of storage) as a click
+// on its row does, up to the window's first paint of it (preview, grid, item image):
+// uncompressed (argument 0), and a run-length file of 2 MB that declares the same 2^28
+// pixels (argument 1). Reported: the processor time of one switch with its paint, every
+// thread of the process counted ("CPU"), of which "paint_cpu_s" the paint alone, and the
+// peak memory the switch adds, as a ratio to the item's storage ("peak_per_storage"; the
+// budget is 1.1 plus 50 MB, "peak_over_budget_MB" is how far the peak stays under it when
+// negative).
 #include "QtBenchMain.h"
 
 #include "core/Bitmap.h"
@@ -17,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +41,13 @@ std::int64_t statusBytes(const char* field)
         if (line.compare(0, key.size(), key) == 0)
             return std::stoll(line.substr(key.size())) * 1024;
     return 0;
+}
+
+double processSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // Restarts the peak resident count at the present resident size.
@@ -108,16 +119,22 @@ void BM_SwitchToLargeItem(benchmark::State& state)
     form.FilenameEdit1->setText(QString::fromStdString(root + "items/liste.txt"));
     form.Button1->click();
     double worstPeak = 0;
+    double paintSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        form.LoadItem(1); // the small item
+        form.ListBox1->setItemIndex(1); // the small item
+        form.ListBox1Click();
+        form.repaint();
         QCoreApplication::processEvents();
         const std::int64_t before = statusBytes("VmRSS");
         resetPeak();
         state.ResumeTiming();
-        form.LoadItem(0);
-        form.repaint();
+        form.ListBox1->setItemIndex(0);
+        form.handle([&] { form.ListBox1Click(); });
+        const double painted = processSeconds();
+        form.repaint(); // every control, the preview, grid and item image among them
         QCoreApplication::processEvents();
+        paintSeconds += processSeconds() - painted;
         state.PauseTiming();
         worstPeak = std::max(worstPeak, double(statusBytes("VmHWM") - before));
         state.ResumeTiming();
@@ -126,9 +143,10 @@ void BM_SwitchToLargeItem(benchmark::State& state)
     state.counters["storage_MB"] = storage / 1e6;
     state.counters["peak_MB"] = worstPeak / 1e6;
     state.counters["peak_per_storage"] = worstPeak / storage;
-    state.counters["peak_over_budget_MB"] = (worstPeak - (2.2 * storage + 50e6)) / 1e6;
+    state.counters["peak_over_budget_MB"] = (worstPeak - (1.1 * storage + 50e6)) / 1e6;
+    state.counters["paint_cpu_s"] = paintSeconds / double(state.iterations());
 }
-BENCHMARK(BM_SwitchToLargeItem)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SwitchToLargeItem)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
 } // namespace
 

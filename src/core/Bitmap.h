@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace zarvel::core {
 
 class Bitmap;
 Bitmap decodeBmp(const std::uint8_t* data, std::size_t size);
+Bitmap readBmpFile(const std::string& path);
 
 // A block of at least `bytes` aligned to 2 MB, with huge pages asked for; throws
 // std::bad_alloc when there is no memory.
@@ -193,6 +195,7 @@ public:
 
 private:
     friend Bitmap decodeBmp(const std::uint8_t* data, std::size_t size);
+    friend Bitmap readBmpFile(const std::string& path);
     struct Uninitialised {};
     // Stored values left undefined: for the reader, which fills every byte.
     Bitmap(int width, int height, const PixelFormat& format, Uninitialised);

@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
+
+#include <sys/uio.h>
 
 namespace zarvel::core {
 
@@ -49,12 +53,23 @@ bool isWindowsHeaderSize(std::uint32_t size)
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
-} // namespace
+// What the headers, masks and colour table of a file say, checked.
+struct BmpHead {
+    PixelFormat format;
+    int width = 0;
+    int height = 0;
+    std::uint32_t compression = kRgb;
+    bool topDown = false;
+    std::size_t offBits = 0; // where the pixel data starts
 
-Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
+    bool isRunLength() const { return compression == kRle8 || compression == kRle4; }
+    std::size_t stride() const { return Bitmap::strideFor(width, format.bitsPerPixel); }
+};
+
+// Reads the headers from the first `size` bytes of a file, which are all of it or at least
+// kHeadBytes and everything up to the pixel data.
+BmpHead readHead(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
-        return Bitmap();
     if (size < 2)
         throw failures::streamReadError();
     if (data[0] != 'B' || data[1] != 'M')
@@ -187,45 +202,71 @@ Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
         format.palette[i] = rgb(e[2], e[1], e[0]);
     }
 
-    const int w = static_cast<int>(width);
-    const int ht = static_cast<int>(height);
-    // Everything around the pixel data, kept for writing the file back.
-    const auto keepLayout = [&](Bitmap& bitmap, std::size_t pixelSize) {
-        auto bytes = std::make_shared<BmpLayout::Bytes>();
-        bytes->head.assign(data, data + offBits);
-        if (rle)
-            bytes->pixels.assign(data + offBits, data + offBits + pixelSize);
-        bytes->tail.assign(data + offBits + pixelSize, data + size);
-        BmpLayout layout;
-        layout.bytes = std::move(bytes);
-        layout.compression = compression;
-        layout.topDown = topDown;
-        layout.pixelSize = pixelSize;
-        bitmap.setLayout(std::move(layout));
-    };
-    if (rle) {
-        Bitmap bitmap(w, ht, format);
-        keepLayout(bitmap, rle::decode(data + offBits, size - offBits, bitmap));
+    BmpHead head;
+    head.format = std::move(format);
+    head.width = static_cast<int>(width);
+    head.height = static_cast<int>(height);
+    head.compression = compression;
+    head.topDown = topDown;
+    head.offBits = offBits;
+    return head;
+}
+
+// Records everything around the pixel data for writing the file back: the `head.offBits`
+// bytes before it, run-length data as read, the bytes after it.
+void keepLayout(Bitmap& bitmap, const BmpHead& head, const std::uint8_t* before, const std::uint8_t* runLength,
+                std::size_t pixelSize, const std::uint8_t* after, std::size_t afterSize)
+{
+    auto bytes = std::make_shared<BmpLayout::Bytes>();
+    bytes->head.assign(before, before + head.offBits);
+    if (runLength)
+        bytes->pixels.assign(runLength, runLength + pixelSize);
+    bytes->tail.assign(after, after + afterSize);
+    BmpLayout layout;
+    layout.bytes = std::move(bytes);
+    layout.compression = head.compression;
+    layout.topDown = head.topDown;
+    layout.pixelSize = pixelSize;
+    bitmap.setLayout(std::move(layout));
+}
+
+// Bytes read first from a file: enough for every header and the masks after a 40-byte one.
+constexpr std::size_t kHeadBytes = kFileHeaderSize + 124 + 16;
+
+} // namespace
+
+Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return Bitmap();
+    const BmpHead head = readHead(data, size);
+    const std::uint8_t* pixels = data + head.offBits;
+    const std::size_t pixelBytes = size - head.offBits;
+    if (head.isRunLength()) {
+        Bitmap bitmap(head.width, head.height, head.format);
+        const std::size_t used = rle::decode(pixels, pixelBytes, bitmap);
+        keepLayout(bitmap, head, data, pixels, used, pixels + used, pixelBytes - used);
         return bitmap;
     }
 
     // The last row may lack its padding; anything shorter is a file that ends early.
-    const std::size_t stride = Bitmap::strideFor(w, int(bitsPerPixel));
-    const std::size_t rowBytes = (std::size_t(w) * bitsPerPixel + 7) / 8;
-    if (size - offBits < stride * std::size_t(ht - 1) + rowBytes)
+    const int ht = head.height;
+    const std::size_t stride = head.stride();
+    const std::size_t rowBytes = (std::size_t(head.width) * std::size_t(head.format.bitsPerPixel) + 7) / 8;
+    if (pixelBytes < stride * std::size_t(ht - 1) + rowBytes)
         throw failures::streamReadError();
-    Bitmap bitmap(w, ht, format, Bitmap::Uninitialised{});
-    std::uint8_t* bits = bitmap.m_bits.data();
-    const std::uint8_t* pixels = data + offBits;
+    Bitmap bitmap(head.width, ht, head.format, Bitmap::Uninitialised{});
+    std::uint8_t* bits = bitmap.bits();
     const std::size_t total = stride * std::size_t(ht);
-    keepLayout(bitmap, std::min(total, size - offBits));
-    if (topDown && size - offBits >= total) {
+    const std::size_t used = std::min(total, pixelBytes);
+    keepLayout(bitmap, head, data, nullptr, used, pixels + used, pixelBytes - used);
+    if (head.topDown && pixelBytes >= total) {
         std::memcpy(bits, pixels, total); // the same layout as the storage
         return bitmap;
     }
     // Storage rows in ascending order, each from its file row.
     for (int r = 0; r < ht; ++r) {
-        const std::size_t fileRow = std::size_t(topDown ? r : ht - 1 - r);
+        const std::size_t fileRow = std::size_t(head.topDown ? r : ht - 1 - r);
         const std::uint8_t* src = pixels + fileRow * stride;
         std::uint8_t* dst = bits + std::size_t(r) * stride;
         const std::size_t available = std::min(stride, size - std::size_t(src - data));
@@ -236,10 +277,70 @@ Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
     return bitmap;
 }
 
+// The rows of an uncompressed file go from the file straight into the bitmap's storage, in
+// storage order, so that a large item is held once, not twice while it is read. Run-length
+// files, and files whose rows end early, are read whole and decoded as decodeBmp does.
 Bitmap readBmpFile(const std::string& path)
 {
-    const FileBytes bytes = readRegularFile(path, [](const std::string&, int) { return failures::streamReadError(); });
-    return decodeBmp(bytes.bytes(), bytes.size);
+    RegularFile file(path, [](const std::string&, int) { return failures::streamReadError(); });
+    const std::size_t size = file.size();
+    // The headers, then everything up to the pixel data.
+    FileBytes start;
+    start.data.reset(new char[kHeadBytes]);
+    start.size = file.read(start.data.get(), std::min(size, kHeadBytes));
+    if (start.size == kHeadBytes && start.bytes()[0] == 'B' && start.bytes()[1] == 'M') {
+        const std::size_t offBits = u32(start.bytes() + 10);
+        if (offBits > kHeadBytes && offBits <= size) {
+            std::unique_ptr<char[]> longer(new char[offBits]);
+            std::memcpy(longer.get(), start.data.get(), start.size);
+            start.data = std::move(longer);
+            start.size += file.read(start.data.get() + start.size, offBits - start.size);
+        }
+    }
+    if (start.size < kHeadBytes || start.size == size) {
+        file.readRest(start);
+        return decodeBmp(start.bytes(), start.size);
+    }
+
+    const BmpHead head = readHead(start.bytes(), start.size);
+    const std::size_t stride = head.stride();
+    const std::size_t total = stride * std::size_t(head.height);
+    if (head.isRunLength() || size - head.offBits < total) {
+        file.readRest(start);
+        return decodeBmp(start.bytes(), start.size);
+    }
+    Bitmap bitmap(head.width, head.height, head.format, Bitmap::Uninitialised{});
+    // Bytes read past the pixel data's start belong to the rows.
+    const std::size_t early = start.size - std::min(start.size, head.offBits);
+    std::uint8_t* bits = bitmap.bits();
+    std::size_t read = 0;
+    if (head.topDown) {
+        std::memcpy(bits, start.bytes() + head.offBits, early);
+        read = early + file.read(bits + early, total - early);
+    } else {
+        // File rows are bottom-up: the storage's rows from the last, read in one go.
+        std::vector<struct iovec> rows;
+        rows.reserve(std::size_t(head.height));
+        for (int r = head.height - 1; r >= 0; --r)
+            rows.push_back({bits + std::size_t(r) * stride, stride});
+        std::size_t left = early;
+        for (struct iovec& row : rows) { // bytes already read fill the first rows
+            const std::size_t taken = std::min(left, row.iov_len);
+            std::memcpy(row.iov_base, start.bytes() + head.offBits + (early - left), taken);
+            row.iov_base = static_cast<char*>(row.iov_base) + taken;
+            row.iov_len -= taken;
+            left -= taken;
+            if (left == 0)
+                break;
+        }
+        read = early + file.read(rows.data(), static_cast<int>(rows.size()));
+    }
+    if (read < total)
+        throw failures::streamReadError(); // the file was cut short while it was read
+    FileBytes after;
+    file.readRest(after);
+    keepLayout(bitmap, head, start.bytes(), nullptr, total, after.bytes(), after.size);
+    return bitmap;
 }
 
 } // namespace zarvel::core

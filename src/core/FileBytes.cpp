@@ -2,56 +2,98 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace zarvel::core {
 
-FileBytes readRegularFile(const std::string& path, ReadFailure readFailure)
+RegularFile::RegularFile(const std::string& path, ReadFailure readFailure)
+    : m_path(path)
+    , m_readFailure(readFailure)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (m_fd < 0)
         throw failures::cannotOpenFile(path, errno);
     struct stat info {};
-    const int refusal = ::fstat(fd, &info) != 0 ? errno
+    const int refusal = ::fstat(m_fd, &info) != 0 ? errno
                         : S_ISDIR(info.st_mode)    ? EISDIR
                         : !S_ISREG(info.st_mode)   ? ENOTSUP
                                                    : 0;
     if (refusal != 0) {
-        ::close(fd);
+        ::close(m_fd);
         throw failures::cannotOpenFile(path, refusal);
     }
-    // One byte more than its size is asked for, so that a single read both takes it all
-    // and shows that it ended.
-    FileBytes bytes;
-    std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
-    bytes.data.reset(new char[capacity]);
-    for (;;) {
-        if (bytes.size == capacity) { // the file grew meanwhile, or tells no size
-            const std::size_t larger = std::max<std::size_t>(capacity * 2, 4096);
-            std::unique_ptr<char[]> grown(new char[larger]);
-            std::memcpy(grown.get(), bytes.data.get(), bytes.size);
-            bytes.data = std::move(grown);
-            capacity = larger;
-        }
-        const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, capacity - bytes.size);
+    m_size = static_cast<std::size_t>(info.st_size);
+}
+
+RegularFile::~RegularFile() { ::close(m_fd); }
+
+std::size_t RegularFile::read(const struct iovec* parts, int count)
+{
+    std::vector<struct iovec> rest(parts, parts + count);
+    std::size_t done = 0;
+    std::size_t next = 0; // the first part not yet filled
+    while (next < rest.size()) {
+        const int batch = static_cast<int>(std::min<std::size_t>(rest.size() - next, IOV_MAX));
+        const ssize_t n = ::readv(m_fd, rest.data() + next, batch);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int err = errno;
-            ::close(fd);
-            throw readFailure(path, err);
+            throw m_readFailure(m_path, errno);
         }
         if (n == 0)
-            break;
-        bytes.size += static_cast<std::size_t>(n);
-        if (bytes.size < capacity)
-            break; // a short read of a regular file ends at its end
+            break; // the end of the file
+        done += static_cast<std::size_t>(n);
+        m_read += static_cast<std::size_t>(n);
+        // Past the parts filled, into the one a short read ended in.
+        for (std::size_t left = static_cast<std::size_t>(n); left > 0;) {
+            const std::size_t taken = std::min(left, rest[next].iov_len);
+            rest[next].iov_base = static_cast<char*>(rest[next].iov_base) + taken;
+            rest[next].iov_len -= taken;
+            left -= taken;
+            if (rest[next].iov_len == 0)
+                ++next;
+        }
+        while (next < rest.size() && rest[next].iov_len == 0)
+            ++next;
     }
-    ::close(fd);
+    return done;
+}
+
+std::size_t RegularFile::read(void* to, std::size_t size)
+{
+    const struct iovec part {to, size};
+    return read(&part, 1);
+}
+
+void RegularFile::readRest(FileBytes& bytes)
+{
+    // One byte more than the rest's size is asked for, so that a single read both takes
+    // it all and shows that it ended.
+    std::size_t capacity = bytes.size + (m_size > m_read ? m_size - m_read : 0) + 1;
+    for (;;) {
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (bytes.size > 0)
+            std::memcpy(grown.get(), bytes.data.get(), bytes.size);
+        bytes.data = std::move(grown);
+        bytes.size += read(bytes.data.get() + bytes.size, capacity - bytes.size);
+        if (bytes.size < capacity)
+            return; // the end of the file
+        capacity = std::max<std::size_t>(capacity * 2, 4096); // the file grew meanwhile, or tells no size
+    }
+}
+
+FileBytes readRegularFile(const std::string& path, ReadFailure readFailure)
+{
+    RegularFile file(path, readFailure);
+    FileBytes bytes;
+    file.readRest(bytes);
     return bytes;
 }
 

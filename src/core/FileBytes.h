@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+struct iovec;
+
 namespace zarvel::core {
 
 // The bytes of a file, in a buffer that is not cleared first (large items and lists of
@@ -27,10 +29,36 @@ struct FileBytes {
 // The failure of a read call on a file that could be opened.
 using ReadFailure = Failure (*)(const std::string& path, int errnum);
 
-// Reads a whole regular file. Opened without blocking, so that a FIFO without a writer
-// cannot hold the program, and read only when it is a regular file: a FIFO, socket or
-// device could block or never end. Fails with "Cannot open file ..." when it cannot be
-// opened or is not a regular file, and with `readFailure` when a read fails.
+// A regular file open for reading. Opened without blocking, so that a FIFO without a
+// writer cannot hold the program, and kept only when it is a regular file: a FIFO, socket
+// or device could block or never end. Fails with "Cannot open file ..." when it cannot be
+// opened or is not a regular file; a read that fails throws `readFailure`.
+class RegularFile {
+public:
+    RegularFile(const std::string& path, ReadFailure readFailure);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    // The file's size when it was opened.
+    std::size_t size() const { return m_size; }
+    // Reads the next bytes into the `count` buffers of `parts`, in order; fewer bytes only
+    // at the file's end. Returns how many were read.
+    std::size_t read(const struct iovec* parts, int count);
+    std::size_t read(void* to, std::size_t size);
+    // Appends the rest of the file (what has not been read yet) to `bytes`, however much it
+    // has grown since it was opened.
+    void readRest(FileBytes& bytes);
+
+private:
+    std::string m_path;
+    ReadFailure m_readFailure;
+    int m_fd = -1;
+    std::size_t m_size = 0;
+    std::size_t m_read = 0; // bytes read so far
+};
+
+// Reads a whole regular file, as RegularFile opens and reads it.
 FileBytes readRegularFile(const std::string& path, ReadFailure readFailure);
 
 // Writes all `size` bytes to the descriptor, again after an interruption; false with

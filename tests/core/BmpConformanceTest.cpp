@@ -307,6 +307,8 @@ TEST(BmpConformance, UntouchedFilesSaveBackByteIdentical)
         EXPECT_EQ(saved.size(), original.size());
         EXPECT_TRUE(differencesOutside(saved, original, {}).empty());
         identical += saved == original;
+        // Read from the file, where uncompressed rows go straight into the storage: the same.
+        EXPECT_TRUE(encodeBmp(readBmpFile(kSuite + name)) == original);
     }
     EXPECT_EQ(identical, files.size());
 }
