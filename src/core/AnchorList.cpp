@@ -169,6 +169,14 @@ AnchorList AnchorList::read(const std::string& folder)
     return list;
 }
 
+std::optional<AnchorList> AnchorList::readIfPresent(const std::string& folder)
+{
+    struct stat info;
+    if (::stat((folder + "liste.txt").c_str(), &info) != 0 && errno == ENOENT)
+        return std::nullopt;
+    return read(folder);
+}
+
 AnchorList AnchorList::fromText(std::string_view text)
 {
     AnchorList list;
