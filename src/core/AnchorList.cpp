@@ -2,6 +2,7 @@
 
 #include "core/AnchorText.h"
 #include "core/Failure.h"
+#include "core/FileBytes.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -9,9 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace zarvel::core {
 
@@ -28,64 +27,6 @@ int hexDigit(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-// The bytes of a file, in a buffer that is not cleared first: a list of thousands of
-// blocks is read four times for every item switch.
-struct FileBytes {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-    std::string_view view() const { return {data.get(), size}; }
-};
-
-FileBytes readWholeFile(const std::string& path)
-{
-    // Opened without blocking, so that a FIFO without a writer cannot hold the editor,
-    // and read only when it is a regular file: a FIFO, socket or device could block or
-    // never end.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throw failures::cannotOpenFile(path, errno);
-    struct stat info;
-    int refusal = 0;
-    if (::fstat(fd, &info) != 0)
-        refusal = errno;
-    else if (S_ISDIR(info.st_mode))
-        refusal = EISDIR;
-    else if (!S_ISREG(info.st_mode))
-        refusal = ENOTSUP;
-    if (refusal != 0) {
-        ::close(fd);
-        throw failures::cannotOpenFile(path, refusal);
-    }
-    // One byte more than its size is asked for, so that a single read both takes it all
-    // and shows that it ended.
-    FileBytes bytes;
-    std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
-    bytes.data.reset(new char[capacity]);
-    for (;;) {
-        if (bytes.size == capacity) { // the file grew meanwhile
-            std::unique_ptr<char[]> larger(new char[capacity * 2]);
-            std::memcpy(larger.get(), bytes.data.get(), bytes.size);
-            bytes.data = std::move(larger);
-            capacity *= 2;
-        }
-        const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, capacity - bytes.size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            throw failures::cannotOpenFile(path, err);
-        }
-        if (n == 0)
-            break;
-        bytes.size += static_cast<std::size_t>(n);
-        if (bytes.size < capacity)
-            break; // a short read of a regular file ends at its end
-    }
-    ::close(fd);
-    return bytes;
 }
 
 } // namespace
@@ -163,7 +104,7 @@ int parseIntegerValue(const std::string& text)
 AnchorList AnchorList::read(const std::string& folder)
 {
     AnchorList list;
-    FileBytes bytes = readWholeFile(folder + "liste.txt");
+    FileBytes bytes = readRegularFile(folder + "liste.txt", failures::cannotOpenFile);
     list.m_size = bytes.size;
     list.m_data = std::shared_ptr<char[]>(bytes.data.release());
     return list;
