@@ -27,6 +27,7 @@
 // - where a label stands among the sign, prefix and digits ("1CenterX:2"), the labels keep
 //   their order and the new digits take the place of the first old digit.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,11 +42,11 @@ struct AnchorCenters {
     bool operator!=(const AnchorCenters& other) const { return !(*this == other); }
 };
 
-// The anchor values after moving the frame's bitmap in the preview by `right` pixels to
-// the right and `up` pixels upwards (negative for left and down): CenterX lowers by
-// `right`, CenterY rises by `up`. A value that would leave the 32-bit signed range fails
-// with "Integer overflow", and nothing moves.
-AnchorCenters movedCenters(AnchorCenters centers, int right, int up);
+// The anchor values plus a move's deltas (as the undo history records them). In the
+// preview, a move to the right lowers CenterX, a move upwards raises CenterY: one preview
+// pixel to the right is the delta (-1, 0), one up (0, +1). A value that would leave the
+// 32-bit signed range fails with "Integer overflow", and neither value moves.
+AnchorCenters movedCenters(AnchorCenters centers, std::int64_t centerXDelta, std::int64_t centerYDelta);
 
 // Whether a line of an anchor list can hold the frame key of the file name: not when the
 // key holds a line end or a NUL byte, which no line of a list can hold (the reader never
