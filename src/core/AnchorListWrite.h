@@ -53,9 +53,9 @@ AnchorCenters movedCenters(AnchorCenters centers, std::int64_t centerXDelta, std
 // finds such a key).
 bool anchorListCanHoldKey(const std::string& fileName);
 
-// The bytes of the list after writing the frame's values (for a file name whose key a list
-// can hold; std::invalid_argument otherwise); `list` is the list's bytes, or
-// nullopt for a missing list. The result reads back through AnchorList to `centers` for
+// The bytes of the list after writing the frame's values; `list` is the list's bytes, or
+// nullopt for a missing list. Only for a file name whose key a list can hold
+// (std::invalid_argument otherwise). The result reads back through AnchorList to `centers` for
 // `fileName`, or the function fails and nothing is to be written:
 // - the frame's first block (see above): only the value texts of its X and Y lines change;
 // - a value line the text ends before (where the reader fails with "List index out of
@@ -68,7 +68,8 @@ bool anchorListCanHoldKey(const std::string& fileName);
 //   is appended at the end of the text; a text that does not end with a line end gets one
 //   first; a missing list becomes that block alone.
 // Lines are added with the list's first line end (CR LF, LF or a lone CR), CR LF when it
-// has none. The end of the text is the first NUL byte, if any: what is added goes before
+// has none (and CR LF for an empty key line right after a lone CR at the text's end, where
+// a lone LF would join that CR). The end of the text is the first NUL byte, if any: what is added goes before
 // it, and the bytes from the NUL on stay as they are (the reader never sees them).
 std::string anchorListWithCenters(std::optional<std::string_view> list, const std::string& fileName,
                                   AnchorCenters centers);
