@@ -327,7 +327,8 @@ TEST_F(Editor, CurrentCellOutlineFollowsItsFill)
         form.DrawGrid1->repaintNow();
         const QImage image = viewport()->grab().toImage();
         const QRect cell = form.DrawGrid1->cellRect(c.col, 1);
-        EXPECT_EQ(fromQRgb(image.pixel(cell.center())), c.fill) << "column " << c.col;
+        // Inside, left of the middle, where a black cell's mark does not reach.
+        EXPECT_EQ(fromQRgb(image.pixel(cell.left() + 3, cell.center().y())), c.fill) << "column " << c.col;
         EXPECT_EQ(fromQRgb(image.pixel(cell.left(), cell.center().y())), c.outline) << "column " << c.col;
     }
 }
