@@ -178,10 +178,10 @@ void TForm1::showPenColor()
     Panel1->setMarked(painted == core::clBlack);
     QString tip = QStringLiteral("Drawing colour: click to choose one.");
     if (table)
-        tip += QStringLiteral("\nThis item has a colour table: painting stores the entry nearest to the chosen "
-                              "colour, shown here. Right-click or Ctrl+Shift+P picks an entry of the table.");
+        tip += QStringLiteral("\nPainting stores the nearest entry of the item's colour table,\n"
+                              "shown here. Right-click or Ctrl+Shift+P: pick an entry.");
     if (painted == core::clBlack)
-        tip += QStringLiteral("\nPure black: these pixels turn transparent when the item is loaded.");
+        tip += QStringLiteral("\nPure black: these pixels turn transparent\nwhen the item is loaded.");
     Panel1->setToolTip(tip);
 }
 

@@ -112,7 +112,7 @@ TEST_F(PenColor, PureBlackIsMarkedOnTheSwatchAndInTheGrid)
     // The default pen is black: marked from the start.
     EXPECT_EQ(form.Panel1->color(), core::clBlack);
     EXPECT_TRUE(form.Panel1->isMarked());
-    EXPECT_TRUE(tip().contains("turn transparent when the item is loaded")) << tip().toStdString();
+    EXPECT_TRUE(tip().contains("Pure black: these pixels turn transparent\nwhen the item is loaded")) << tip().toStdString();
 
     load();
     form.sbDraw->click();
