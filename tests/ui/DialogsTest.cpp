@@ -40,10 +40,10 @@ TEST(DialogBoxes, UnsavedChangesQuestionDefaultsToYesAndEscapeAnswersNo)
 
 TEST(DialogBoxes, ChangedOnDiskQuestionNamesTheFileAndDefaultsToNo)
 {
+    constexpr ExpectedBox kChangedOnDiskQuestion{"the changed-on-disk question", QMessageBox::Warning};
     Dialogs dialogs;
-    whenBoxOpens([](QMessageBox& box) {
+    auto question = whenBoxOpens(kChangedOnDiskQuestion, [](QMessageBox& box) {
         EXPECT_EQ(box.windowTitle(), "Warning");
-        EXPECT_EQ(box.icon(), QMessageBox::Warning);
         EXPECT_EQ(box.text(), "The file \"/sprites/kleid/walk_1.bmp\" was changed by another program. Overwrite it?");
         QStringList captions;
         for (QAbstractButton* button : box.buttons())
@@ -56,10 +56,10 @@ TEST(DialogBoxes, ChangedOnDiskQuestionNamesTheFileAndDefaultsToNo)
     });
     EXPECT_EQ(dialogs.askOverwriteChanged(nullptr, "/sprites/kleid/walk_1.bmp"), Dialogs::Answer::No);
 
-    whenBoxOpens([](QMessageBox& box) { pressKey(box, Qt::Key_Escape); });
+    auto escape = whenBoxOpens(kChangedOnDiskQuestion, [](QMessageBox& box) { pressKey(box, Qt::Key_Escape); });
     EXPECT_EQ(dialogs.askOverwriteChanged(nullptr, "x"), Dialogs::Answer::No);
 
-    whenBoxOpens([](QMessageBox& box) {
+    auto yes = whenBoxOpens(kChangedOnDiskQuestion, [](QMessageBox& box) {
         for (QAbstractButton* button : box.buttons())
             if (button->text() == "&Yes")
                 button->click();
