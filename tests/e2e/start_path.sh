@@ -7,19 +7,14 @@ set -euo pipefail
 program=$(readlink -f "$1")
 folder=$(dirname "$program")
 work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# Xvfb and the editor are this shell's background jobs.
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 here=$(dirname "$(readlink -f "$0")")
 source "$here/session.sh"
 
-# No display at all: the text, status 0, and no session started.
+# No display at all: the text, status 0, and no session started (the log stays as it is).
+log_before=$(stat -c %y "$program.log" 2>/dev/null || echo none)
 for option in --help --version; do
   set +e
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$option" 2>"$work/err")
@@ -32,6 +27,8 @@ for option in --help --version; do
     --version) [[ "$out" =~ ^zarvel\ \(Zarvel\)\ [0-9.]+$ ]] || fail "--version printed: $out" ;;
   esac
 done
+
+[ "$(stat -c %y "$program.log" 2>/dev/null || echo none)" = "$log_before" ] || fail "--help or --version wrote the session log"
 
 start_display
 set +e
@@ -50,7 +47,4 @@ import -window root "$work/shot.png"
 colours=$(convert "$work/shot.png" -crop "161x121+$((x + 8))+$((y + 56))" -format '%k' info:)
 [ "$colours" -gt 3 ] || fail "the preview shows $colours colours after a click on the first row of the started folder"
 xdotool search --onlyvisible --name '^Zarvelpix$' >/dev/null && fail "an error box is open"
-kill "$app_pid"
-wait "$app_pid" 2>/dev/null || true
-app_pid=""
 echo "start path checks passed"

@@ -79,17 +79,19 @@ TEST(PalettePopup, AClickOrTheKeysPickAnEntryAndEscapePicksNothing)
     popup.onPick = [&](TColor entry) { picked = entry; };
     const std::vector<TColor> entries = table(16);
 
-    popup.setEntries(entries, 2);
-    popup.popup(QPoint(10, 10));
+    const auto open = [&] {
+        picked.reset();
+        popup.setEntries(entries, 2);
+        popup.popup(QPoint(10, 10));
+    };
+    open();
     ASSERT_TRUE(popup.isVisible());
     release(popup, popup.entryRect(5).center());
     EXPECT_EQ(picked, entries[5]);
     EXPECT_FALSE(popup.isVisible());
 
     // Right from entry 2, then down a row of eight: entry 11.
-    picked.reset();
-    popup.setEntries(entries, 2);
-    popup.popup(QPoint(10, 10));
+    open();
     key(popup, Qt::Key_Right);
     key(popup, Qt::Key_Down);
     key(popup, Qt::Key_Down); // no row below: stays
@@ -98,16 +100,14 @@ TEST(PalettePopup, AClickOrTheKeysPickAnEntryAndEscapePicksNothing)
     EXPECT_EQ(picked, entries[11]);
     EXPECT_FALSE(popup.isVisible());
 
-    picked.reset();
-    popup.setEntries(entries, 2);
-    popup.popup(QPoint(10, 10));
+    open();
     key(popup, Qt::Key_End);
     key(popup, Qt::Key_Escape);
     EXPECT_FALSE(picked);
     EXPECT_FALSE(popup.isVisible());
 
     // A release outside the swatches (the margin) picks nothing and keeps it open.
-    popup.popup(QPoint(10, 10));
+    open();
     release(popup, QPoint(1, 1));
     EXPECT_FALSE(picked);
     EXPECT_TRUE(popup.isVisible());
