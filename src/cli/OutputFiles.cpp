@@ -26,7 +26,8 @@ std::string folderOrCurrent(const std::string& path)
 }
 
 // What a path names: the file it reaches when it exists, else its place (the real path of
-// its folder followed by its name).
+// its folder followed by its name). A file that exists is never the one a missing path
+// would make, so only two missing paths are compared by place.
 struct Identity {
     bool exists = false;
     dev_t device = 0;
@@ -42,6 +43,7 @@ struct Identity {
             device = info.st_dev;
             inode = info.st_ino;
             mode = info.st_mode;
+            return;
         }
         char real[PATH_MAX];
         place = ::realpath(folderOrCurrent(path).c_str(), real) != nullptr
@@ -51,8 +53,8 @@ struct Identity {
 
     bool sameAs(const Identity& other) const
     {
-        if (exists && other.exists)
-            return device == other.device && inode == other.inode;
+        if (exists || other.exists)
+            return exists == other.exists && device == other.device && inode == other.inode;
         return place == other.place;
     }
 };

@@ -4,6 +4,7 @@
 #include "cli/HelpText.h"
 #include "cli/Options.h"
 #include "cli/Render.h"
+#include "core/Failure.h"
 #include "core/NewItem.h"
 #include "core/PTools.h"
 
@@ -30,7 +31,11 @@ int runCheck(const CheckOptions& options)
 int runNew(const zarvel::core::NewItemSpec& spec)
 {
     const std::vector<zarvel::core::NewItemFile> files = zarvel::core::makeNewItem(spec);
-    zarvel::core::writeNewItem(files, spec.folder);
+    try {
+        zarvel::core::writeNewItem(files, spec.folder);
+    } catch (const zarvel::core::Failure& failure) {
+        throw std::runtime_error(std::string(failure.what()) + "; nothing was written");
+    }
     const std::size_t bitmaps = files.size() - 1;
     std::cout << spec.folder << ": liste.txt and " << bitmaps << (bitmaps == 1 ? " blank bitmap" : " blank bitmaps")
               << " written\n";
