@@ -128,6 +128,16 @@ struct RenderFiles : ::testing::Test {
     QTemporaryDir out;
     std::string path(const char* name) const { return out.path().toStdString() + "/" + name; }
 
+    // Frames of the given names: the puppy (a grey 10 x 10 box unless given) and a red 4 x 4 item.
+    static void writeFrames(const SpriteFixture& fixture, const std::vector<std::string>& names,
+                            const core::Bitmap& puppy = SpriteFixture::solid(10, 10, 0x808080))
+    {
+        for (const std::string& name : names) {
+            SpriteFixture::write(puppy, fixture.female + name);
+            SpriteFixture::write(SpriteFixture::solid(4, 4, 0x0000C0), fixture.items + name);
+        }
+    }
+
     // The fixture's item on its puppies, untinted, into sheet.png.
     cli::RenderOptions fixtureOptions(const SpriteFixture& fixture) const
     {
@@ -228,11 +238,7 @@ TEST_F(RenderFiles, JsonDescribesTheSheet)
 TEST_F(RenderFiles, FrameKeysStayDistinct)
 {
     SpriteFixture fixture;
-    const std::vector<std::string> files = {"a_1.BMP", "a_1.bmp", "b.bmp", "k\xE4_1.bmp", "k\xF6_1.bmp"};
-    for (const std::string& name : files) {
-        SpriteFixture::write(SpriteFixture::solid(10, 10, 0x808080), fixture.female + name);
-        SpriteFixture::write(SpriteFixture::solid(4, 4, 0x0000C0), fixture.items + name);
-    }
+    writeFrames(fixture, {"a_1.BMP", "a_1.bmp", "b.bmp", "k\xE4_1.bmp", "k\xF6_1.bmp"});
     SpriteFixture::writeText(fixture.female + "liste.txt", "");
     SpriteFixture::writeText(fixture.items + "liste.txt", "");
     cli::RenderOptions options = fixtureOptions(fixture);
@@ -266,10 +272,7 @@ TEST_F(RenderFiles, FrameKeysStayDistinct)
 TEST_F(RenderFiles, TransparentBackground)
 {
     SpriteFixture fixture;
-    for (const char* name : {"a_1.bmp", "a_2.bmp"}) {
-        SpriteFixture::write(SpriteFixture::solid(10, 10, 0x808080), fixture.female + name);
-        SpriteFixture::write(SpriteFixture::solid(4, 4, 0x0000C0), fixture.items + name);
-    }
+    writeFrames(fixture, {"a_1.bmp", "a_2.bmp"});
     SpriteFixture::addAnchors(fixture.female, "a:2", 40, 0); // a_1 at left 81, a_2 at 41; top 71
     SpriteFixture::writeText(fixture.items + "liste.txt", "");
     cli::RenderOptions options = fixtureOptions(fixture);
@@ -346,10 +349,8 @@ TEST_F(RenderFiles, GifFramesAndTimesEqualTheSheet)
 TEST_F(RenderFiles, GifOfManyColoursIsReducedWithAWarning)
 {
     SpriteFixture fixture;
-    const core::Bitmap puppy = gradientPuppy();
-    SpriteFixture::write(puppy, fixture.female + "a_1.bmp");
+    writeFrames(fixture, {"a_1.bmp"}, gradientPuppy());
     SpriteFixture::addAnchors(fixture.female, "a:1", 20, 0);
-    SpriteFixture::write(SpriteFixture::solid(4, 4, 0x0000C0), fixture.items + "a_1.bmp");
     SpriteFixture::addAnchors(fixture.items, "a:1", 2, 0);
     cli::RenderOptions options = fixtureOptions(fixture);
     options.gifPath = path("many.gif");
@@ -372,10 +373,7 @@ TEST_F(RenderFiles, FailingFrameIsLeftOut)
 {
     for (const bool manyColours : {false, true}) {
         SpriteFixture fixture;
-        for (const char* name : {"a_1.bmp", "a_2.bmp"}) {
-            SpriteFixture::write(manyColours ? gradientPuppy() : SpriteFixture::solid(10, 10, 0x808080), fixture.female + name);
-            SpriteFixture::write(SpriteFixture::solid(4, 4, 0x0000C0), fixture.items + name);
-        }
+        writeFrames(fixture, {"a_1.bmp", "a_2.bmp"}, manyColours ? gradientPuppy() : SpriteFixture::solid(10, 10, 0x808080));
         SpriteFixture::writeText(fixture.female + "liste.txt", "");
         SpriteFixture::writeText(fixture.items + "liste.txt", "a:2\r\nCenterX: 1\r\nCenterY: 2x\r\n");
         cli::RenderOptions options = fixtureOptions(fixture);
