@@ -29,12 +29,16 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The bitmap of a frame in a folder, when the folder has one.
+// The bitmap of a frame in a folder, when the folder has one that is not empty (a 0-byte
+// file has no size or format to take after).
 std::optional<Bitmap> frameIn(const std::string& folder, const std::string& name)
 {
     if (folder.empty() || !isRegularFile(folder + name))
         return std::nullopt;
-    return readBmpFile(folder + name);
+    Bitmap bitmap = readBmpFile(folder + name);
+    if (bitmap.isEmpty())
+        return std::nullopt;
+    return bitmap;
 }
 
 PixelFormat formatOf(const NewItemSpec& spec, const std::optional<Bitmap>& like)
@@ -152,6 +156,8 @@ std::vector<NewItemFile> makeNewItem(const NewItemSpec& spec)
             std::optional<Bitmap> puppy = frameIn(spec.puppiesFolder + "puppy_f/", name);
             if (!puppy)
                 puppy = frameIn(spec.puppiesFolder + "puppy_m/", name);
+            if (!puppy)
+                throw Failure("the puppy frames " + name + " are empty: no size to take after; give one with --size");
             width = puppy->width();
             height = puppy->height();
         }

@@ -151,6 +151,14 @@ TEST_F(NewItem, NothingThatExistsIsReplacedAndNothingIsWrittenThen)
     none.puppiesFolder = m_root + "coat/";
     EXPECT_THROW(makeNewItem(none), Failure);
     EXPECT_FALSE(fs::exists(m_root + "other"));
+
+    // A 0-byte puppy frame has no size to take after, unless one is given.
+    std::ofstream(m_root + "puppy_m/c_1.bmp");
+    EXPECT_THROW(makeNewItem(spec("other/")), Failure);
+    NewItemSpec sized = spec("other/");
+    sized.width = 3;
+    sized.height = 3;
+    EXPECT_EQ(makeNewItem(sized).size(), 6u);
 }
 
 TEST_F(NewItem, MissingParentFoldersAreMade)
