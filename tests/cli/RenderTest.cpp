@@ -305,12 +305,14 @@ TEST_F(RenderFiles, TransparentBackground)
     EXPECT_EQ(qAlpha(second.pixel(81, 71)), 0);
 }
 
-// The GIF shows the sheet's frames, and its running time stays within 10 ms of the JSON's
-// durations at every frame although 125 ms is no whole number of hundredths.
+// The GIF shows the sheet's frames (found by the JSON's rectangles, the sheet wrapped into
+// rows of five), and its running time stays within 10 ms of the JSON's durations at every
+// frame although 125 ms is no whole number of hundredths.
 TEST_F(RenderFiles, GifFramesAndTimesEqualTheSheet)
 {
     cli::RenderOptions options = sampleOptions();
     options.background = 0x336699;
+    options.columns = 5;
     options.sheetPath = path("sheet.png");
     options.gifPath = path("walk.gif");
     options.jsonPath = path("sheet.json");
@@ -320,8 +322,11 @@ TEST_F(RenderFiles, GifFramesAndTimesEqualTheSheet)
     EXPECT_EQ(errors.str(), ""); // exact colours: no reduction
     const QImage sheet(QString::fromStdString(options.sheetPath));
     const QJsonObject json = readJson(options.jsonPath);
-    const QStringList femaleFrames = stringsOf(json["animations"]["f/sit"]) + stringsOf(json["animations"]["f/walk"]);
-    ASSERT_EQ(femaleFrames.size(), 12);
+    const QJsonObject animations = json["animations"].toObject();
+    const QStringList frames[] = {stringsOf(animations["f/sit"]) + stringsOf(animations["f/walk"]),
+                                  stringsOf(animations["m/sit"]) + stringsOf(animations["m/walk"])};
+    ASSERT_EQ(frames[0].size(), 12);
+    ASSERT_EQ(frames[1].size(), 12);
     int gifTime = 0;
     int jsonTime = 0;
 
@@ -333,13 +338,14 @@ TEST_F(RenderFiles, GifFramesAndTimesEqualTheSheet)
         const QImage image = reader.read();
         ASSERT_FALSE(image.isNull()) << frame << ": " << reader.errorString().toStdString();
         gifTime += reader.nextImageDelay();
-        jsonTime += json["frames"][femaleFrames[frame]]["duration"].toInt();
+        jsonTime += json["frames"][frames[0][frame]]["duration"].toInt();
         EXPECT_LE(std::abs(gifTime - jsonTime), 10) << "frame " << frame << ": " << gifTime << " against " << jsonTime;
         ASSERT_EQ(image.size(), QSize(2 * 161, 121));
         for (int variant = 0; variant < 2; ++variant) {
+            const QJsonValue rect = json["frames"][frames[variant][frame]]["frame"];
             for (int y = 0; y < 121; ++y) {
                 for (int x = 0; x < 161; ++x)
-                    ASSERT_EQ(image.pixel(variant * 161 + x, y) & 0xFFFFFFu, cellPixel(sheet, frame, variant, x, y))
+                    ASSERT_EQ(image.pixel(variant * 161 + x, y), sheet.pixel(rect["x"].toInt() + x, rect["y"].toInt() + y))
                         << "frame " << frame << " variant " << variant << " at " << x << "," << y;
             }
         }
