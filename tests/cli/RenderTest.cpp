@@ -352,25 +352,33 @@ TEST_F(RenderFiles, GifFramesAndTimesEqualTheSheet)
     }
 }
 
+// A frame of more colours than a GIF frame holds is reduced, close to the sheet; on a
+// transparent background exactly its empty pixels stay transparent.
 TEST_F(RenderFiles, GifOfManyColoursIsReducedWithAWarning)
 {
     SpriteFixture fixture;
     writeFrames(fixture, {"a_1.bmp"}, gradientPuppy());
     SpriteFixture::addAnchors(fixture.female, "a:1", 20, 0);
     SpriteFixture::addAnchors(fixture.items, "a:1", 2, 0);
-    cli::RenderOptions options = fixtureOptions(fixture);
-    options.gifPath = path("many.gif");
-    std::ostringstream errors;
-    ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
-    EXPECT_NE(errors.str().find("warning: GIF frame 1 has more than 256 colours"), std::string::npos) << errors.str();
-    QImageReader reader(QString::fromStdString(options.gifPath), "gif");
-    const QImage image = reader.read();
-    ASSERT_EQ(image.size(), QSize(161, 121));
-    // The reduced frame stays close to the sheet.
-    const QImage sheet(QString::fromStdString(options.sheetPath));
-    const QRgb a = image.pixel(80, 60);
-    const QRgb b = sheet.pixel(80, 60);
-    EXPECT_LE(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)), 160);
+    for (const bool transparent : {false, true}) {
+        cli::RenderOptions options = fixtureOptions(fixture);
+        options.transparent = transparent;
+        options.gifPath = path("many.gif");
+        std::ostringstream errors;
+        ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+        EXPECT_NE(errors.str().find("warning: GIF frame 1 has more than 256 colours"), std::string::npos) << errors.str();
+        QImageReader reader(QString::fromStdString(options.gifPath), "gif");
+        const QImage image = reader.read();
+        ASSERT_EQ(image.size(), QSize(161, 121));
+        const QImage sheet(QString::fromStdString(options.sheetPath));
+        const QRgb a = image.pixel(80, 60);
+        const QRgb b = sheet.pixel(80, 60);
+        EXPECT_LE(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)), 160);
+        for (int y = 0; y < 121; ++y) {
+            for (int x = 0; x < 161; ++x)
+                ASSERT_EQ(qAlpha(image.pixel(x, y)), qAlpha(sheet.pixel(x, y))) << transparent << " at " << x << "," << y;
+        }
+    }
 }
 
 // A frame that fails is named with the editor's text and left out; the rest is written.
