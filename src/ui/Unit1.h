@@ -4,6 +4,7 @@
 #include "core/Color.h"
 #include "core/FrameList.h"
 #include "core/UndoHistory.h"
+#include "ui/ChangedFlag.h"
 
 #include <QWidget>
 
@@ -97,7 +98,7 @@ public:
     int ItemY = 0;
     std::string PuppyFile;
     std::string ItemFile;
-    bool Changed = false;
+    ChangedFlag Changed{*this}; // also the window's modified mark
     int CurrentIndex = 0;
     int AnimFrame = 0;
     int AnimStart = 0;
@@ -174,6 +175,19 @@ private:
     // saves (a failure throws), otherwise the user is asked. True when the user keeps the
     // changes (No, Abort, Escape).
     bool keepChanges();
+    // Runs the guard once, then `switches` (one item switch or several) unless the user
+    // keeps the changes. When the item was not switched, or a failure (of the autosave or a
+    // switch) ends it, the list shows the edited row again; the failure is passed on.
+    void guardedSwitch(const std::function<void()>& switches);
+    // Steps of an item switch after its guard: reads and places the frame of row Index,
+    // and only once all of it was read replaces the edited item, its place and its files.
+    void switchTo(int Index);
+    // The row of the item list showing the edited item; -1 when it shows another folder or
+    // no item was switched to.
+    int editedRow() const;
+    void showEditedRow();
+    // The caption names the edited item's file and its folder, with the modified mark.
+    void showEditedFile();
     // Before pixels left..right-1, top..bottom-1 of the item change: kept for undo, the
     // item marked changed.
     void recordChange(int left, int top, int right, int bottom);

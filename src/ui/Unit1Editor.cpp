@@ -170,6 +170,8 @@ void TForm1::sbundoClick()
 {
     if (!ImageList1.undoInto(ImageItem->picture()))
         return;
+    // The item may now differ from its file (it was saved after the gesture undone).
+    Changed = true;
     ImageItem->pictureChanged();
     penWidthFromButtons();
     if (itemLoaded())

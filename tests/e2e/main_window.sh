@@ -2,8 +2,9 @@
 # End to end: starts the built program under its own Xvfb, waits for the main window,
 # checks its size and the session log, loads the bundled sample and clicks a row, paints
 # a dot and closes the window: the unsaved-changes question appears, No keeps the
-# window, Yes ends the program without saving. Then checks that start-up fails with
-# exit status 217 when the log cannot be written.
+# window, Yes ends the program without saving. Then, on a copy of the program folder, the
+# caption with its modified mark through a dot, Save, undo and redo. Last, checks that
+# start-up fails with exit status 217 when the log cannot be written.
 set -euo pipefail
 program=$(readlink -f "$1")
 folder=$(dirname "$program")
@@ -74,6 +75,57 @@ kill -0 "$app_pid" 2>/dev/null && fail "Yes did not end the program"
 wait "$app_pid" || fail "the program ended with status $?"
 app_pid=""
 [ "$(md5sum "$folder"/tep_kleider/kleid/*)" = "$items_before" ] || fail "closing saved the item"
+check_stderr "$work/out.log"
+
+# The caption, undo and redo, on a copy of the program folder (Save writes there). The
+# caption names the edited file and its folder; a dot marks it; Ctrl+S clears the mark;
+# Ctrl+Z takes the dot back and marks the item again, as the saved file still holds the
+# dot; Ctrl+Y and Ctrl+Shift+Z bring it back; a new dot clears what could be redone.
+app="$work/app"
+mkdir -p "$app"
+cp "$program" "$app/zarvel"
+cp -r "$folder/puppy_f" "$folder/puppy_m" "$folder/tep_kleider" "$app/"
+kleid="$app/tep_kleider/kleid"
+start_editor "$app/zarvel"
+expect_title "Zarvel MainForm"
+load_and_click_first_row
+first=$(find "$kleid" -maxdepth 1 -iname '*.bmp' -printf '%f\n' | sort -V | head -n 1)
+caption="$first - $kleid - Zarvel MainForm"
+marked="$first* - $kleid - Zarvel MainForm"
+expect_title "$caption"
+dot=(291 59) # the middle of grid cell (5, 5)
+blank=$(pixel_at "${dot[@]}")
+[ "$blank" != "#000000" ] || fail "grid cell (5, 5) is black before any dot"
+xdotool mousemove --window "$window" 363 19 click 1 # the draw tool
+sleep 0.3
+xdotool mousemove --window "$window" "${dot[@]}" click 1
+expect_title "$marked"
+[ "$(pixel_at "${dot[@]}")" = "#000000" ] || fail "the dot does not show in the grid"
+[ -n "${ZARVEL_E2E_SHOTS:-}" ] && cp "$work/pixel.png" "$ZARVEL_E2E_SHOTS/title.png"
+keys_to_editor ctrl+s
+expect_title "$caption"
+dotted=$(md5sum <"$kleid/$first")
+keys_to_editor ctrl+z
+expect_title "$marked"
+[ "$(pixel_at "${dot[@]}")" = "$blank" ] || fail "Ctrl+Z left the dot in the grid"
+for redo in ctrl+y ctrl+shift+z; do
+  keys_to_editor "$redo"
+  [ "$(pixel_at "${dot[@]}")" = "#000000" ] || fail "$redo did not bring the dot back"
+  expect_title "$marked"
+  keys_to_editor ctrl+z
+done
+xdotool mousemove --window "$window" 300 58 click 1 # a new dot two cells to the right
+sleep 0.3
+keys_to_editor ctrl+y
+[ "$(pixel_at "${dot[@]}")" = "$blank" ] || fail "Ctrl+Y redid after a new dot"
+keys_to_editor ctrl+s
+expect_title "$caption"
+[ "$(md5sum <"$kleid/$first")" != "$dotted" ] || fail "Save after undo wrote the dot again"
+python3 "$here/close_window.py" "$window"
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the saved item's window did not close"
+wait "$app_pid" || fail "the program ended with status $?"
+app_pid=""
 check_stderr "$work/out.log"
 
 # A log that cannot be written ends start-up with 217 and no window.

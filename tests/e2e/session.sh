@@ -39,3 +39,26 @@ load_and_click_first_row() {
   colours=$(convert "$work/shot.png" -crop "161x121+$((x + 8))+$((y + 56))" -format '%k' info:)
   [ "$colours" -gt 3 ] || fail "the preview shows $colours colours after a click on a row"
 }
+
+# Waits up to five seconds for the main window's title to become $1.
+expect_title() {
+  local title=""
+  for _ in $(seq 50); do
+    title=$(xdotool getwindowname "$window")
+    [ "$title" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "title \"$title\", expected \"$1\""
+}
+
+# The colour (#RRGGBB) of the pixel at window position X, Y, from a fresh screenshot.
+pixel_at() {
+  import -window root "$work/pixel.png"
+  convert "$work/pixel.png" -crop "1x1+$((x + $1))+$((y + $2))" -depth 8 -format '#%[hex:p{0,0}]' info: | cut -c1-7
+}
+
+# Keys typed into the main window (focused first), then a moment for the window to follow.
+keys_to_editor() {
+  xdotool windowfocus --sync "$window" key "$@"
+  sleep 0.3
+}

@@ -6,6 +6,7 @@
 #include "ui/controls/SpeedButton.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -150,18 +151,35 @@ TEST_F(Editor, PenWidthFollowsThePenButtonAcrossSwitchAndUndo)
     EXPECT_EQ(item(4, 3), core::clWhite);
 }
 
-TEST_F(Editor, SaveThenUndoLeavesChangedClear)
+// An undo after Save marks the item changed again, so that the next switch asks or saves
+// instead of dropping the undone state while the file keeps the stroke.
+TEST_F(Editor, UndoAfterSaveMarksTheItemChanged)
 {
-    load();
-    form.sbDraw->click();
-    click(2, 2);
-    form.BtnSave->click();
-    EXPECT_FALSE(form.Changed);
-    form.sbundo->click();
-    EXPECT_FALSE(form.Changed);
-    const Bitmap onDisk = core::readBmpFile(fixture.items + "a_1.bmp");
-    EXPECT_EQ(onDisk.pixel(2, 2), core::clBlack);
-    EXPECT_EQ(onDisk.format().bitsPerPixel, 24);
+    const std::string file = fixture.items + "a_1.bmp";
+    for (const bool autosave : {false, true}) {
+        SCOPED_TRACE(autosave ? "autosave" : "question");
+        load();
+        form.sbDraw->click();
+        click(2, 2);
+        form.BtnSave->click();
+        ASSERT_FALSE(form.Changed);
+        ASSERT_EQ(core::readBmpFile(file).pixel(2, 2), core::clBlack);
+
+        form.sbundo->click();
+        EXPECT_TRUE(form.Changed);
+        EXPECT_TRUE(form.isWindowModified());
+
+        form.cbAutosave->setChecked(autosave);
+        dialogs.questions = 0;
+        dialogs.answers = {Dialogs::Answer::No};
+        form.ListBox1->setItemIndex(0);
+        form.ListBox1->onClick();
+        EXPECT_EQ(dialogs.questions, autosave ? 0 : 1);
+        EXPECT_EQ(form.Changed, !autosave);
+        EXPECT_EQ(core::readBmpFile(file).pixel(2, 2), autosave ? core::clWhite : core::clBlack);
+        EXPECT_EQ(core::readBmpFile(file).format().bitsPerPixel, 24);
+        form.Changed = false;
+    }
 }
 
 // Ctrl+S and Ctrl+Z, typed as a user types them, click Save and undo wherever the focus
