@@ -145,6 +145,8 @@ public:
     void SetPenWidth(int width);
     void Panel1Click();
     void sbundoClick();
+    // Ctrl+Shift+Z, Ctrl+Y: brings back what undo took back, one gesture at a time.
+    void Redo();
 
     // ---- animation ----
     void SpeedButton4Click();
@@ -192,6 +194,9 @@ private:
     // item marked changed.
     void recordChange(int left, int top, int right, int bottom);
     bool itemLoaded() const { return !ItemFile.empty(); }
+    // After an undo or redo that was done: the item marked changed when it now differs
+    // from before, the preview composed again in full, the grid repainted.
+    void followHistory(const core::UndoHistory::Step& step);
 
     std::string m_programFolder;
     std::vector<core::TColor> m_pixelRow; // one row of pixels, read for the grid

@@ -168,10 +168,21 @@ void TForm1::Panel1Click()
 
 void TForm1::sbundoClick()
 {
-    if (!ImageList1.undoInto(ImageItem->picture()))
+    followHistory(ImageList1.undoInto(ImageItem->picture()));
+}
+
+void TForm1::Redo()
+{
+    followHistory(ImageList1.redoInto(ImageItem->picture()));
+}
+
+void TForm1::followHistory(const core::UndoHistory::Step& step)
+{
+    if (!step)
         return;
-    // The item may now differ from its file (it was saved after the gesture undone).
-    Changed = true;
+    // The item may now differ from its file (it was saved in between).
+    if (step.pixelsChanged || step.moved())
+        Changed = true;
     ImageItem->pictureChanged();
     penWidthFromButtons();
     if (itemLoaded())

@@ -93,33 +93,31 @@ first=$(find "$kleid" -maxdepth 1 -iname '*.bmp' -printf '%f\n' | sort -V | head
 caption="$first - $kleid - Zarvel MainForm"
 marked="$first* - $kleid - Zarvel MainForm"
 expect_title "$caption"
-dot=(291 59) # the middle of grid cell (5, 5)
-blank=$(pixel_at "${dot[@]}")
-[ "$blank" != "#000000" ] || fail "grid cell (5, 5) is black before any dot"
+dot=(292 60) # the middle of grid cell (5, 5), not black before the dot
+expect_pixel "${dot[@]}" != "#000000" "grid cell (5, 5) is black before any dot"
 xdotool mousemove --window "$window" 363 19 click 1 # the draw tool
 sleep 0.3
 xdotool mousemove --window "$window" "${dot[@]}" click 1
 expect_title "$marked"
-[ "$(pixel_at "${dot[@]}")" = "#000000" ] || fail "the dot does not show in the grid"
-[ -n "${ZARVEL_E2E_SHOTS:-}" ] && cp "$work/pixel.png" "$ZARVEL_E2E_SHOTS/title.png"
+expect_pixel "${dot[@]}" = "#000000" "the dot does not show in the grid"
 keys_to_editor ctrl+s
 expect_title "$caption"
 dotted=$(md5sum <"$kleid/$first")
 keys_to_editor ctrl+z
 expect_title "$marked"
-[ "$(pixel_at "${dot[@]}")" = "$blank" ] || fail "Ctrl+Z left the dot in the grid"
+expect_pixel "${dot[@]}" != "#000000" "Ctrl+Z left the dot in the grid"
 for redo in ctrl+y ctrl+shift+z; do
   keys_to_editor "$redo"
-  [ "$(pixel_at "${dot[@]}")" = "#000000" ] || fail "$redo did not bring the dot back"
+  expect_pixel "${dot[@]}" = "#000000" "$redo did not bring the dot back"
   expect_title "$marked"
   keys_to_editor ctrl+z
 done
-xdotool mousemove --window "$window" 300 58 click 1 # a new dot two cells to the right
-sleep 0.3
+xdotool mousemove --window "$window" 302 60 click 1 # a new dot two cells to the right
+expect_pixel 302 60 = "#000000" "the second dot does not show in the grid"
 keys_to_editor ctrl+y
-[ "$(pixel_at "${dot[@]}")" = "$blank" ] || fail "Ctrl+Y redid after a new dot"
 keys_to_editor ctrl+s
-expect_title "$caption"
+expect_title "$caption" # both keys were handled
+expect_pixel "${dot[@]}" != "#000000" "Ctrl+Y redid after a new dot"
 [ "$(md5sum <"$kleid/$first")" != "$dotted" ] || fail "Save after undo wrote the dot again"
 python3 "$here/close_window.py" "$window"
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done

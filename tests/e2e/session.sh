@@ -51,10 +51,22 @@ expect_title() {
   fail "title \"$title\", expected \"$1\""
 }
 
-# The colour (#RRGGBB) of the pixel at window position X, Y, from a fresh screenshot.
+# The colour (#RRGGBB) of the pixel at window position X, Y, from a fresh screenshot taken
+# with the pointer out of the way.
 pixel_at() {
+  xdotool mousemove 0 0
   import -window root "$work/pixel.png"
   convert "$work/pixel.png" -crop "1x1+$((x + $1))+$((y + $2))" -depth 8 -format '#%[hex:p{0,0}]' info: | cut -c1-7
+}
+
+# Waits up to five seconds for the pixel at window position X, Y to be (=) or not to be
+# (!=) COLOUR; fails with MESSAGE otherwise.
+expect_pixel() {
+  for _ in $(seq 20); do
+    [ "$(pixel_at "$1" "$2")" "$3" "$4" ] && return 0
+    sleep 0.25
+  done
+  fail "$5"
 }
 
 # Keys typed into the main window (focused first), then a moment for the window to follow.
