@@ -179,30 +179,29 @@ UndoHistory::Step UndoHistory::swapInto(Entry& entry, Bitmap& item)
     return step;
 }
 
+UndoHistory::Step UndoHistory::takeNewest(std::deque<Entry>& from, std::deque<Entry>& to, int sign, Bitmap& item)
+{
+    if (from.empty())
+        return {};
+    Entry& entry = from.back();
+    Step step = swapInto(entry, item);
+    step.centerXDelta = sign * entry.centerXDelta;
+    step.centerYDelta = sign * entry.centerYDelta;
+    to.push_back(std::move(entry));
+    from.pop_back();
+    return step;
+}
+
 UndoHistory::Step UndoHistory::undoInto(Bitmap& item)
 {
-    if (m_entries.empty())
-        return {};
-    Entry& entry = m_entries.back();
-    Step step = swapInto(entry, item);
-    step.centerXDelta = -entry.centerXDelta;
-    step.centerYDelta = -entry.centerYDelta;
-    m_redo.push_back(std::move(entry));
-    m_entries.pop_back();
+    const Step step = takeNewest(m_entries, m_redo, -1, item);
     m_gestureHasEntry = false;
     return step;
 }
 
 UndoHistory::Step UndoHistory::redoInto(Bitmap& item)
 {
-    if (m_redo.empty())
-        return {};
-    Entry& entry = m_redo.back();
-    Step step = swapInto(entry, item);
-    step.centerXDelta = entry.centerXDelta;
-    step.centerYDelta = entry.centerYDelta;
-    m_entries.push_back(std::move(entry));
-    m_redo.pop_back();
+    const Step step = takeNewest(m_redo, m_entries, 1, item);
     m_gestureHasEntry = false;
     return step;
 }

@@ -135,11 +135,14 @@ private:
     static void widen(Entry& entry, const Bitmap& item, const Region& added);
     static void keep(Entry& entry, const Bitmap& item, const Region& piece);
     static Step swapInto(Entry& entry, Bitmap& item);
+    // Moves the newest entry of `from` onto `to`, swapping its pixels with the item's; `sign`
+    // turns its summed move into the deltas to apply.
+    static Step takeNewest(std::deque<Entry>& from, std::deque<Entry>& to, int sign, Bitmap& item);
     Entry& gestureEntry();
     void append(Entry entry);
 
     std::deque<Entry> m_entries; // undo, oldest first
-    std::vector<Entry> m_redo;   // undone, the newest undone last
+    std::deque<Entry> m_redo;    // undone, the newest undone last
     bool m_gestureHasEntry = false; // the newest entry belongs to the gesture under way
     int m_width = 16;
     int m_height = 16;

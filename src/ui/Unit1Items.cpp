@@ -72,12 +72,12 @@ void TForm1::switchTo(int Index)
     PuppyX = frame.puppyX;
     PuppyY = frame.puppyY;
 
-    clearPreview();
     ImageItem->setPicture(std::move(frame.item));
     ImagePuppy->setPicture(std::move(frame.puppy));
     penWidthFromButtons();
+    // The composition of core::composeFrame (tint, clear, puppy, item), on the window's images.
     TintPuppy();
-    drawPuppyAndItem();
+    composePreview();
 
     const core::Bitmap& loaded = ImageItem->picture();
     DrawGrid1->setRowCount(loaded.height());

@@ -261,7 +261,7 @@ TEST(UndoHistory, MatchesAModelOfFullCopies)
         now.item.fillRect(0, 0, 13, 9, rgb(255, 255, 255));
         UndoHistory history;
         std::deque<ModelState> undoModel;
-        std::vector<ModelState> redoModel;
+        std::deque<ModelState> redoModel;
         const auto load = [&] {
             history.reset(13, 9);
             history.add(now.item);
@@ -271,31 +271,25 @@ TEST(UndoHistory, MatchesAModelOfFullCopies)
         load();
         bool reachedCapacity = false;
 
-        for (int step = 0; step < 1500; ++step) {
-            SCOPED_TRACE("step " + std::to_string(step));
+        for (int turn = 0; turn < 1500; ++turn) {
+            SCOPED_TRACE("turn " + std::to_string(turn));
             const int action = roll(0, 299);
-            if (action < 60) {
+            if (action < 105) {
+                const bool redo = action >= 60;
+                std::deque<ModelState>& from = redo ? redoModel : undoModel;
+                std::deque<ModelState>& to = redo ? undoModel : redoModel;
                 const ModelState before = now;
-                const UndoHistory::Step undone = history.undoInto(now.item);
-                ASSERT_EQ(bool(undone), !undoModel.empty());
-                if (undone) {
-                    ASSERT_TRUE(tookBack(undone, before, now, undoModel.back()));
-                    redoModel.push_back(before);
-                    undoModel.pop_back();
-                }
-            } else if (action < 105) {
-                const ModelState before = now;
-                const UndoHistory::Step redone = history.redoInto(now.item);
-                ASSERT_EQ(bool(redone), !redoModel.empty());
-                if (redone) {
-                    ASSERT_TRUE(tookBack(redone, before, now, redoModel.back()));
-                    undoModel.push_back(before);
-                    redoModel.pop_back();
+                const UndoHistory::Step step = redo ? history.redoInto(now.item) : history.undoInto(now.item);
+                ASSERT_EQ(bool(step), !from.empty()) << (redo ? "redo" : "undo");
+                if (step) {
+                    ASSERT_TRUE(tookBack(step, before, now, from.back())) << (redo ? "redo" : "undo");
+                    to.push_back(before);
+                    from.pop_back();
                 }
             } else if (action < 106) {
                 load();
             } else {
-                // A gesture: strokes, moves (by keys, 1 or 10, or a drag), or rarely both.
+                // A gesture: strokes, anchor moves, or rarely both.
                 const int kind = roll(0, 9); // 0..5 strokes, 6..8 moves, 9 both
                 history.beginGesture();
                 const int changes = roll(0, 4);
