@@ -216,8 +216,8 @@ void TForm1::connectHandlers()
     auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this, BtnSave, &QPushButton::click);
     save->setAutoRepeat(false);
     new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this, sbundo, &SpeedButton::click);
-    for (const QKeySequence& redo : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
-        new QShortcut(redo, this, this, on(&TForm1::Redo));
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this, this, on(&TForm1::Redo));
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), this, this, on(&TForm1::Redo));
 }
 
 void TForm1::setTabOrder()
