@@ -22,8 +22,14 @@ namespace zarvel::ui {
 
 void TForm1::Button1Click()
 {
-    const std::string text = QFile::encodeName(FilenameEdit1->text()).toStdString();
+    const std::string text = FilenameEdit1->fileName();
     const std::string folder = core::folderPart(text);
+    // A folder that is not there or cannot be listed is reported, and list and editor
+    // stay as they were.
+    if (!folder.empty()) {
+        if (const int error = core::folderOpenError(folder))
+            throw core::failures::cannotOpenFile(folder, error);
+    }
     std::vector<std::string> files;
     core::FindFiles(folder, "*.bmp", files);
     ItemFolder = core::WithBackslash(folder);
@@ -61,11 +67,15 @@ void TForm1::switchTo(int Index)
     if (Index < 0 || Index >= ListBox1->rowCount())
         throw core::failures::listIndexOutOfBounds(Index);
     const std::string name = rowFileName(Index);
+    // The item file is stamped before it is read: a write by another program while it is
+    // read counts as a change at the next Save.
+    const core::FileStamp stamp = core::fileStamp(ItemFolder + name);
     // Anchors and bitmaps are read into a frame of their own, so that a failure leaves the
     // edited item where it was placed and ItemFile and PuppyFile naming its own files.
     core::PlacedFrame frame =
         core::readFrame(core::FrameAnchorReader(ItemFolder, PuppyFolder), ItemFolder, PuppyFolder, name);
     ItemFile = ItemFolder + name;
+    m_itemFileStamp = stamp;
     PuppyFile = PuppyFolder + name;
     ItemX = frame.itemX;
     ItemY = frame.itemY;
@@ -91,6 +101,7 @@ void TForm1::switchTo(int Index)
     CurrentIndex = Index;
     ListBox1->setItemIndex(Index);
     showEditedFile();
+    showPenColor();
 }
 
 int TForm1::editedRow() const
@@ -186,7 +197,15 @@ void TForm1::Panel2Click()
 
 void TForm1::BtnSaveClick()
 {
+    // A file another program wrote since it was read or saved here is overwritten only on
+    // the user's word; otherwise the edits stay unsaved. A file deleted meanwhile is
+    // written back: nothing is overwritten.
+    if (core::changedOnDisk(m_itemFileStamp, ItemFile)
+        && m_dialogs.askOverwriteChanged(this, QString::fromLocal8Bit(core::absolutePath(ItemFile).c_str()))
+               != Dialogs::Answer::Yes)
+        return;
     core::writeBmpFile(ImageItem->picture(), ItemFile);
+    m_itemFileStamp = core::fileStamp(ItemFile);
     Changed = false;
 }
 

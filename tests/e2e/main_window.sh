@@ -80,7 +80,8 @@ check_stderr "$work/out.log"
 # The caption, undo and redo, on a copy of the program folder (Save writes there). The
 # caption names the edited file and its folder; a dot marks it; Ctrl+S clears the mark;
 # Ctrl+Z takes the dot back and marks the item again, as the saved file still holds the
-# dot; Ctrl+Y and Ctrl+Shift+Z bring it back; a new dot clears what could be redone.
+# dot; Ctrl+Y and Ctrl+Shift+Z bring it back; a new dot clears what could be redone. The
+# preview, composed again after each step, shows what the item holds.
 app="$work/app"
 mkdir -p "$app"
 cp "$program" "$app/zarvel"
@@ -93,32 +94,34 @@ first=$(find "$kleid" -maxdepth 1 -iname '*.bmp' -printf '%f\n' | sort -V | head
 caption="$first - $kleid - Zarvel MainForm"
 marked="$first* - $kleid - Zarvel MainForm"
 expect_title "$caption"
-dot=(292 60) # the middle of grid cell (5, 5), not black before the dot
-expect_pixel "${dot[@]}" != "#000000" "grid cell (5, 5) is black before any dot"
+preview_shot "$work/loaded.png"
 xdotool mousemove --window "$window" 363 19 click 1 # the draw tool
 sleep 0.3
-xdotool mousemove --window "$window" "${dot[@]}" click 1
+xdotool mousemove --window "$window" 292 60 click 1 # a dot in grid cell (5, 5)
 expect_title "$marked"
-expect_pixel "${dot[@]}" = "#000000" "the dot does not show in the grid"
+expect_preview != "$work/loaded.png" "the dot does not show in the preview"
+preview_shot "$work/dotted.png"
 keys_to_editor ctrl+s
 expect_title "$caption"
-dotted=$(md5sum <"$kleid/$first")
+saved=$(md5sum <"$kleid/$first")
 keys_to_editor ctrl+z
 expect_title "$marked"
-expect_pixel "${dot[@]}" != "#000000" "Ctrl+Z left the dot in the grid"
+expect_preview = "$work/loaded.png" "Ctrl+Z left the dot"
 for redo in ctrl+y ctrl+shift+z; do
   keys_to_editor "$redo"
-  expect_pixel "${dot[@]}" = "#000000" "$redo did not bring the dot back"
+  expect_preview = "$work/dotted.png" "$redo did not bring the dot back"
   expect_title "$marked"
   keys_to_editor ctrl+z
+  expect_preview = "$work/loaded.png" "Ctrl+Z after $redo left the dot"
 done
 xdotool mousemove --window "$window" 302 60 click 1 # a new dot two cells to the right
-expect_pixel 302 60 = "#000000" "the second dot does not show in the grid"
+expect_preview != "$work/loaded.png" "the second dot does not show in the preview"
+preview_shot "$work/second.png"
 keys_to_editor ctrl+y
 keys_to_editor ctrl+s
 expect_title "$caption" # both keys were handled
-expect_pixel "${dot[@]}" != "#000000" "Ctrl+Y redid after a new dot"
-[ "$(md5sum <"$kleid/$first")" != "$dotted" ] || fail "Save after undo wrote the dot again"
+expect_preview = "$work/second.png" "Ctrl+Y redid after a new dot"
+[ "$(md5sum <"$kleid/$first")" != "$saved" ] || fail "Save after undo and a new dot wrote the first dot again"
 python3 "$here/close_window.py" "$window"
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "the saved item's window did not close"

@@ -16,10 +16,10 @@ start_display() {
   export DBUS_SESSION_BUS_ADDRESS=disabled: XDG_RUNTIME_DIR="$work"
 }
 
-# Starts PROGRAM with its output in $work/out.log and waits for its main window; sets
+# Starts PROGRAM (with any ARGUMENTS) with its output in $work/out.log and waits for its main window; sets
 # app_pid, window, geometry (xwininfo's report) and x, y (the client area on the screen).
 start_editor() {
-  "$1" >"$work/out.log" 2>&1 &
+  "$@" >"$work/out.log" 2>&1 &
   app_pid=$!
   window=$(timeout 20 xdotool search --sync --name '^Zarvel MainForm$' | head -n 1) || fail "no window \"Zarvel MainForm\""
   geometry=$(xwininfo -id "$window")
@@ -51,22 +51,25 @@ expect_title() {
   fail "title \"$title\", expected \"$1\""
 }
 
-# The colour (#RRGGBB) of the pixel at window position X, Y, from a fresh screenshot taken
-# with the pointer out of the way.
-pixel_at() {
+# Saves the preview (161 x 121 at window position 8, 56) as FILE, from a fresh screenshot
+# taken with the pointer out of the way.
+preview_shot() {
   xdotool mousemove 0 0
-  import -window root "$work/pixel.png"
-  convert "$work/pixel.png" -crop "1x1+$((x + $1))+$((y + $2))" -depth 8 -format '#%[hex:p{0,0}]' info: | cut -c1-7
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -crop "161x121+$((x + 8))+$((y + 56))" +repage "$1"
 }
 
-# Waits up to five seconds for the pixel at window position X, Y to be (=) or not to be
-# (!=) COLOUR; fails with MESSAGE otherwise.
-expect_pixel() {
+# Waits up to five seconds for the preview to be (=) or not to be (!=) the picture in FILE;
+# fails with MESSAGE otherwise.
+expect_preview() {
+  local differing
   for _ in $(seq 20); do
-    [ "$(pixel_at "$1" "$2")" "$3" "$4" ] && return 0
+    preview_shot "$work/preview.png"
+    differing=$(compare -metric AE "$work/preview.png" "$2" null: 2>&1 || true)
+    if [ "$1" = "=" ]; then [ "$differing" = 0 ] && return 0; else [ "$differing" != 0 ] && return 0; fi
     sleep 0.25
   done
-  fail "$5"
+  fail "$3"
 }
 
 # Keys typed into the main window (focused first), then a moment for the window to follow.

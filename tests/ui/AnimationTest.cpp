@@ -200,21 +200,31 @@ TEST_F(Animation, GuardRunsOnceBeforeTheBuild)
     }
 }
 
-// A failing autosave builds nothing.
-TEST_F(Animation, FailingAutosaveBuildsNothing)
+// An autosave that does not write the item builds nothing: a write that fails, or a file
+// another program replaced that the user declines to overwrite.
+TEST_F(Animation, AutosaveThatDoesNotWriteBuildsNothing)
 {
-    clickRow(0);
-    form.Changed = true;
-    form.cbAutosave->setChecked(true);
-    std::filesystem::remove(fixture.items + "f_0.bmp");
-    std::filesystem::create_directory(fixture.items + "f_0.bmp"); // cannot be replaced
-    chooseRange(3, 5);
-    form.SpeedButton4->click();
-    EXPECT_EQ(dialogs.errors.size(), 1);
-    EXPECT_TRUE(form.ImageList2.isEmpty());
-    EXPECT_EQ(form.CurrentIndex, 0);
-    EXPECT_EQ(form.ListBox1->itemIndex(), 0);
-    EXPECT_TRUE(form.Changed);
+    for (const auto overwrite : {Dialogs::Answer::Yes, Dialogs::Answer::No}) {
+        const bool fails = overwrite == Dialogs::Answer::Yes;
+        SCOPED_TRACE(fails ? "write fails" : "overwrite declined");
+        SetUp();
+        clickRow(0);
+        form.Changed = true;
+        form.cbAutosave->setChecked(true);
+        std::filesystem::remove(fixture.items + "f_0.bmp");
+        std::filesystem::create_directory(fixture.items + "f_0.bmp"); // cannot be replaced
+        dialogs.overwriteAnswers = {overwrite};
+        dialogs.errors.clear();
+        chooseRange(3, 5);
+        form.SpeedButton4->click();
+        EXPECT_EQ(dialogs.errors.size(), fails ? 1 : 0);
+        EXPECT_TRUE(form.ImageList2.isEmpty());
+        EXPECT_EQ(form.CurrentIndex, 0);
+        EXPECT_EQ(form.ListBox1->itemIndex(), 0);
+        EXPECT_TRUE(form.Changed);
+        std::filesystem::remove(fixture.items + "f_0.bmp");
+        form.Changed = false;
+    }
 }
 
 TEST_F(Animation, AFailingSwitchEndsTheBuildAndKeepsItsFrames)

@@ -95,9 +95,10 @@ TEST_F(ItemSwitch, GuardSavesAsksOrKeepsTheEditedItem)
         if (c.answer)
             dialogs.answers.push_back(*c.answer);
         const bool fails = !c.switched && c.autosave;
-        if (fails) { // a folder where the file was: it cannot be replaced
+        if (fails) { // a folder where the file was: overwriting it is allowed, and fails
             std::filesystem::remove(fixture.items + "f_1.bmp");
             std::filesystem::create_directory(fixture.items + "f_1.bmp");
+            dialogs.overwriteAnswers = {Dialogs::Answer::Yes};
         }
 
         clickRow(2);
