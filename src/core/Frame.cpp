@@ -31,6 +31,11 @@ void FrameAnchorReader::read(const std::string& fileName, int& itemX, int& itemY
 {
     itemX = center(false, fileName, Axis::X);
     itemY = center(false, fileName, Axis::Y);
+    readPuppy(fileName, puppyX, puppyY);
+}
+
+void FrameAnchorReader::readPuppy(const std::string& fileName, int& puppyX, int& puppyY) const
+{
     puppyX = center(true, fileName, Axis::X);
     puppyY = center(true, fileName, Axis::Y);
 }
@@ -41,6 +46,13 @@ Bitmap readPlacedPuppy(const std::string& path, int& x, int& y)
     x = placementLeft(puppy.width(), x);
     y = placementTop(puppy.height(), y);
     return puppy;
+}
+
+Bitmap readFramePuppy(const FrameAnchorReader& anchors, const std::string& puppyFolder,
+                      const std::string& fileName, int& x, int& y)
+{
+    anchors.readPuppy(fileName, x, y);
+    return readPlacedPuppy(puppyFolder + fileName, x, y);
 }
 
 Bitmap readPlacedItem(const std::string& path, int& x, int& y, std::size_t* blackPixels)

@@ -11,8 +11,10 @@ namespace zarvel::core {
 
 // The rules of one frame, shared by the editor's item switch and the command line: anchor
 // values (FrameAnchorReader), the puppy and item bitmaps read and placed (readPlacedPuppy,
-// readPlacedItem), the tinted composition (tintPuppy, then composePreview). The command line takes them whole (readFrame, composeFrame); the editor
-// calls the same steps one by one, keeping each value in its window as it is read.
+// readPlacedItem), the tinted composition (tintPuppy, then composePreview). The command
+// line and the editor's item switch read a frame whole (readFrame), the editor's variant
+// switch its puppy alone (readFramePuppy); the command line composes it with composeFrame,
+// the editor the same steps on its window's images.
 
 // Where a frame's four anchor values come from: each list read again for every value (the
 // editor's switch, so that an edit to a list shows at the next switch), or lists read once.
@@ -24,6 +26,8 @@ public:
     // Item X, item Y, puppy X, puppy Y of the frame of `fileName`, in this order, each
     // stored as soon as it is read, so that a failure leaves those read before it.
     void read(const std::string& fileName, int& itemX, int& itemY, int& puppyX, int& puppyY) const;
+    // Puppy X and puppy Y alone, in this order, stored as read() stores them.
+    void readPuppy(const std::string& fileName, int& puppyX, int& puppyY) const;
 
 private:
     int center(bool puppy, const std::string& fileName, Axis axis) const;
@@ -37,6 +41,11 @@ private:
 // Reads a puppy bitmap and places it: `x` and `y` hold its anchor values on entry and its
 // left and top in the preview on return (x is stored before y can fail).
 Bitmap readPlacedPuppy(const std::string& path, int& x, int& y);
+
+// The puppy of a frame read and placed by its folder's anchor list, as a switch places it:
+// `x` and `y` receive its left and top in the preview.
+Bitmap readFramePuppy(const FrameAnchorReader& anchors, const std::string& puppyFolder,
+                      const std::string& fileName, int& x, int& y);
 
 // Reads an item bitmap, turns its pure black pixels white, and places it as readPlacedPuppy.
 // `blackPixels`, when given, receives how many pixels were turned.

@@ -52,3 +52,41 @@ load_and_click_first_row() {
   colours=$(convert "$work/shot.png" -crop "161x121+$((x + 8))+$((y + 56))" -format '%k' info:)
   [ "$colours" -gt 3 ] || fail "the preview shows $colours colours after a click on a row"
 }
+
+# Waits up to five seconds for the main window's title to become $1.
+expect_title() {
+  local title=""
+  for _ in $(seq 50); do
+    title=$(xdotool getwindowname "$window")
+    [ "$title" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "title \"$title\", expected \"$1\""
+}
+
+# Saves the preview (161 x 121 at window position 8, 56) as FILE, from a fresh screenshot
+# taken with the pointer out of the way.
+preview_shot() {
+  xdotool mousemove 0 0
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -crop "161x121+$((x + 8))+$((y + 56))" +repage "$1"
+}
+
+# Waits up to five seconds for the preview to be (=) or not to be (!=) the picture in FILE;
+# fails with MESSAGE otherwise.
+expect_preview() {
+  local differing
+  for _ in $(seq 20); do
+    preview_shot "$work/preview.png"
+    differing=$(compare -metric AE "$work/preview.png" "$2" null: 2>&1 || true)
+    if [ "$1" = "=" ]; then [ "$differing" = 0 ] && return 0; else [ "$differing" != 0 ] && return 0; fi
+    sleep 0.25
+  done
+  fail "$3"
+}
+
+# Keys typed into the main window (focused first), then a moment for the window to follow.
+keys_to_editor() {
+  xdotool windowfocus --sync "$window" key "$@"
+  sleep 0.3
+}
