@@ -24,6 +24,7 @@ struct CheckOptions {
     std::string puppiesFolder; // ends in '/'
     bool json = false;
     bool strict = false;
+    bool verbose = false;
 };
 
 struct RenderOptions {

@@ -42,6 +42,8 @@ public:
 
     // The text as looked up: up to a NUL byte, if any.
     std::string_view text() const;
+    // How many bytes were read: more than text() holds when a NUL byte ended the text.
+    std::size_t size() const { return m_size; }
 
 private:
     std::shared_ptr<char[]> m_data;

@@ -32,6 +32,8 @@ public:
     std::size_t lineEnd(long long index) const;
     // The text of a line, as read; empty past the end.
     std::string_view line(long long index) const;
+    // How many lines the text has.
+    long long lineCount() const { return static_cast<long long>(m_lines.size()); }
 
 private:
     std::string_view m_text;
