@@ -9,11 +9,6 @@ namespace zarvel::cli {
 
 namespace {
 
-std::string countText(std::size_t count, const char* what)
-{
-    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
-}
-
 const char* severityName(Severity severity)
 {
     return severity == Severity::Error ? "error" : severity == Severity::Warning ? "warning" : "note";
@@ -55,6 +50,7 @@ std::string findingLine(const Finding& finding)
 
 std::string summaryLine(const CheckReport& report)
 {
+    using core::countText;
     return countText(std::size_t(report.frames), "frame") + " checked: " + countText(std::size_t(report.errors()), "error")
            + ", " + countText(std::size_t(report.warnings()), "warning");
 }

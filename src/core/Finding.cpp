@@ -26,4 +26,14 @@ std::string escapeControls(std::string_view text)
     return result;
 }
 
+std::string quotedText(std::string_view text)
+{
+    return "\"" + escapeControls(text) + "\"";
+}
+
+std::string countText(std::size_t count, const char* what)
+{
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 } // namespace zarvel::core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,11 @@ struct Finding {
 // "\n", "\r", else "\xHH" (upper-case hex digits). Other bytes stay as they are. File
 // names and list lines are shown so in findings, so that one finding stays one line.
 std::string escapeControls(std::string_view text);
+
+// A text from a file or a name inside a message: in double quotes, escaped as above.
+std::string quotedText(std::string_view text);
+
+// "1 pixel", "2 pixels": the count and the word, in the plural but for one.
+std::string countText(std::size_t count, const char* what);
 
 } // namespace zarvel::core

@@ -20,20 +20,9 @@ struct Anchors {
     int y = 0;
 };
 
-std::string countText(std::size_t count, const char* what)
-{
-    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
-}
-
 std::string sizeText(const Bitmap& bitmap)
 {
     return std::to_string(bitmap.width()) + " x " + std::to_string(bitmap.height());
-}
-
-// A text of a list or a name inside a message: in quotes, control characters escaped.
-std::string quoted(std::string_view text)
-{
-    return "\"" + escapeControls(text) + "\"";
 }
 
 const char* axisName(Axis axis)
@@ -130,11 +119,11 @@ std::string labelContradiction(std::string_view line, Axis axis, const std::stri
         rest.remove_prefix(8);
     const std::string read = std::string(axisName(axis)) + " = " + std::to_string(value);
     if (rest.find("CenterX:") != std::string_view::npos || rest.find("CenterY:") != std::string_view::npos)
-        return "a label inside the value of " + quoted(key) + ": the labels of " + quoted(line)
+        return "a label inside the value of " + quotedText(key) + ": the labels of " + quotedText(line)
                + " are removed and " + read + " is used";
     if (line.find(other) != std::string_view::npos)
-        return "the line read for " + std::string(axisName(axis)) + " of " + quoted(key) + " is labelled "
-               + quoted(other) + "; " + read + " is used";
+        return "the line read for " + std::string(axisName(axis)) + " of " + quotedText(key) + " is labelled "
+               + quotedText(other) + "; " + read + " is used";
     return "";
 }
 
@@ -172,11 +161,11 @@ public:
         const AnchorKeyLines keyLines = lines.linesOf(m_name);
         if (keyLines.keyLine < 0) {
             add(listPath, 0, Severity::Error,
-                "no key " + quoted(key) + " for " + escapeControls(m_name) + ": the frame would be placed at 0");
+                "no key " + quotedText(key) + " for " + escapeControls(m_name) + ": the frame would be placed at 0");
             const bool hiddenByMark = keyLines.nearMiss == 0 && lines.hasByteOrderMark();
             if (keyLines.nearMiss >= 0 && !hiddenByMark)
                 add(listPath, keyLines.nearMiss + 1, Severity::Warning,
-                    quoted(lines.line(keyLines.nearMiss)) + " matches the key " + quoted(key) + " of "
+                    quotedText(lines.line(keyLines.nearMiss)) + " matches the key " + quotedText(key) + " of "
                         + escapeControls(m_name) + " only when case or blanks are ignored");
             anchors.known = true; // placed at 0, as the editor does
             return anchors;
@@ -192,7 +181,7 @@ public:
                 std::string message = escapeControls(failure.what());
                 if (pastEnd)
                     message += ": the list ends with line " + std::to_string(lines.lineCount()) + ", before the "
-                               + axisName(axis) + " value of the key " + quoted(key) + " on line "
+                               + axisName(axis) + " value of the key " + quotedText(key) + " on line "
                                + std::to_string(keyLines.keyLine + 1);
                 else if (const std::string reason = refusalReason(withoutLabels(lines.line(valueLine))); !reason.empty())
                     message += ": " + reason;

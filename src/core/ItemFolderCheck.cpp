@@ -28,11 +28,6 @@ std::vector<std::string> bitmapNames(const std::string& folder)
     return files;
 }
 
-std::string quoted(std::string_view text)
-{
-    return "\"" + escapeControls(text) + "\"";
-}
-
 void append(std::vector<Finding>& findings, std::vector<Finding> more)
 {
     findings.insert(findings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
@@ -97,7 +92,7 @@ void addSharedKeys(std::vector<Finding>& findings, const std::string& folder, co
         const auto [first, isNew] = firstOfKey.emplace(frameKey(name), &name);
         if (!isNew)
             findings.push_back({folder + name, 0, Severity::Warning,
-                                "shares the anchor-list key " + quoted(first->first) + " with "
+                                "shares the anchor-list key " + quotedText(first->first) + " with "
                                     + escapeControls(*first->second) + ": one block places both frames"});
     }
 }
@@ -140,7 +135,7 @@ void addListKeys(std::vector<Finding>& findings, const CheckedList& list, const 
     for (const std::string& name : frameNames) {
         const AnchorKeyLines keyLines = lines.linesOf(name);
         for (long long duplicate : keyLines.duplicates)
-            messages[duplicate] = "duplicate key " + quoted(frameKey(name)) + ": the block on line "
+            messages[duplicate] = "duplicate key " + quotedText(frameKey(name)) + ": the block on line "
                                   + std::to_string(keyLines.keyLine + 1) + " is used";
         if (keyLines.nearMiss >= 0)
             nearMisses.insert(keyLines.nearMiss);
@@ -160,10 +155,10 @@ void addListKeys(std::vector<Finding>& findings, const CheckedList& list, const 
                 puppyName = &found->second;
         }
         if (puppyName)
-            messages.emplace(keyLine, "the key " + quoted(key) + " has no bitmap " + escapeControls(*puppyName)
+            messages.emplace(keyLine, "the key " + quotedText(key) + " has no bitmap " + escapeControls(*puppyName)
                                     + " in the item folder: the editor does not list this frame");
         else
-            messages.emplace(keyLine, "the key " + quoted(key) + " matches no bitmap" + folderLabel);
+            messages.emplace(keyLine, "the key " + quotedText(key) + " matches no bitmap" + folderLabel);
     }
     for (auto& [line, message] : messages)
         findings.push_back({list.path(), line + 1, Severity::Warning, std::move(message)});
