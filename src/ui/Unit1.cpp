@@ -289,12 +289,6 @@ core::Bitmap& TForm1::preview()
     return Image1->picture();
 }
 
-void TForm1::clearPreview()
-{
-    preview().fillRect(0, 0, core::kPreviewWidth, core::kPreviewHeight, BackColor);
-    Image1->pictureChanged();
-}
-
 void TForm1::drawPuppyAndItem()
 {
     core::drawOver(preview(), ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX, ItemY);
@@ -303,8 +297,9 @@ void TForm1::drawPuppyAndItem()
 
 void TForm1::composePreview()
 {
-    clearPreview();
-    drawPuppyAndItem();
+    core::composePreview(preview(), BackColor, ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX,
+                         ItemY);
+    Image1->pictureChanged();
 }
 
 std::string TForm1::rowFileName(int row) const

@@ -166,8 +166,9 @@ private:
     void setTabOrder();
     std::string rowFileName(int row) const;
     std::string puppyFolderOfVariant() const;
-    void clearPreview();
+    // The puppy and item drawn over the preview as it is (core::drawOver).
     void drawPuppyAndItem();
+    // The preview composed in full from the puppy and item images (core::composePreview).
     void composePreview();
     void penWidthFromButtons();
     // The unsaved-changes guard of a switch and of closing: with Changed set, Autosave
