@@ -45,4 +45,8 @@ private:
     bool m_byteOrderMark = false;
 };
 
+// Whether a line holds the label "CenterX:" or "CenterY:" with its letters in any case: a
+// line meant as a value line, whether or not the lookup removes its label.
+bool holdsAnyLabel(std::string_view line);
+
 } // namespace zarvel::core

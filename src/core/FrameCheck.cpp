@@ -1,5 +1,6 @@
 #include "core/FrameCheck.h"
 
+#include "core/AnchorText.h"
 #include "core/Bitmap.h"
 #include "core/Composition.h"
 #include "core/Failure.h"
@@ -59,21 +60,6 @@ Clipping clipping(const Bitmap& bitmap, int left, int top)
     return result;
 }
 
-// The value text of a value line: every "CenterY:" removed, then every "CenterX:".
-std::string withoutLabels(std::string_view line)
-{
-    std::string text(line);
-    for (const std::string label : {"CenterY:", "CenterX:"}) {
-        std::string rest;
-        std::size_t pos = 0;
-        for (std::size_t found; (found = text.find(label, pos)) != std::string::npos; pos = found + label.size())
-            rest.append(text, pos, found - pos);
-        rest.append(text, pos, std::string::npos);
-        text = std::move(rest);
-    }
-    return text;
-}
-
 // Why a value text is refused, in words; "" when no simple reason is seen.
 std::string refusalReason(const std::string& value)
 {
@@ -83,10 +69,7 @@ std::string refusalReason(const std::string& value)
         if (static_cast<unsigned char>(c) < 32 || c == 127)
             return "a control character is not accepted";
     }
-    std::string lower = value;
-    for (char& c : lower)
-        c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    if (lower.find("centerx") != std::string::npos || lower.find("centery") != std::string::npos)
+    if (holdsAnyLabel(value))
         return "only the labels \"CenterX:\" and \"CenterY:\", written exactly so, are removed";
     const std::size_t first = value.find_first_not_of(' ');
     if (first == std::string::npos)
@@ -183,7 +166,7 @@ public:
                     message += ": the list ends with line " + std::to_string(lines.lineCount()) + ", before the "
                                + axisName(axis) + " value of the key " + quotedText(key) + " on line "
                                + std::to_string(keyLines.keyLine + 1);
-                else if (const std::string reason = refusalReason(withoutLabels(lines.line(valueLine))); !reason.empty())
+                else if (const std::string reason = refusalReason(anchortext::valueText(lines.line(valueLine))); !reason.empty())
                     message += ": " + reason;
                 add(listPath, pastEnd ? keyLines.keyLine + 1 : valueLine + 1, Severity::Error, message);
                 anchors.known = false;

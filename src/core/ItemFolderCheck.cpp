@@ -1,6 +1,8 @@
 #include "core/ItemFolderCheck.h"
 
 #include "core/AnchorList.h"
+#include "core/AnchorListCheck.h"
+#include "core/AnchorText.h"
 #include "core/Failure.h"
 #include "core/FrameCheck.h"
 #include "core/PTools.h"
@@ -97,25 +99,6 @@ void addSharedKeys(std::vector<Finding>& findings, const std::string& folder, co
     }
 }
 
-// The bytes 0..32 stripped from both ends, as the lookup compares keys.
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-        text.remove_suffix(1);
-    return text;
-}
-
-// Whether a line holds "CenterX:" or "CenterY:" in any case: a value line, meant so.
-bool holdsLabel(std::string_view line)
-{
-    std::string lower(line);
-    for (char& c : lower)
-        c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    return lower.find("centerx:") != std::string::npos || lower.find("centery:") != std::string::npos;
-}
-
 // The keys of a list's blocks that no bitmap uses, and later blocks of the frames' keys.
 // A block's key line is a line with text and no label, followed by a labelled line; the
 // two lines after it are its values. `frameNames`: the item's frames; `knownKeys`: keys
@@ -142,8 +125,8 @@ void addListKeys(std::vector<Finding>& findings, const CheckedList& list, const 
     }
     for (long long i = lines.hasByteOrderMark() ? 1 : 0; i + 1 < lines.lineCount(); ++i) {
         const std::string_view line = lines.line(i);
-        const std::string key(trimmed(line));
-        if (key.empty() || holdsLabel(line) || !holdsLabel(lines.line(i + 1)))
+        const std::string key(anchortext::trimmed(line));
+        if (key.empty() || holdsAnyLabel(line) || !holdsAnyLabel(lines.line(i + 1)))
             continue;
         const long long keyLine = i;
         i += 2; // its value lines
