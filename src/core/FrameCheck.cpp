@@ -306,7 +306,7 @@ std::vector<Finding> FrameCheckLists::listFindings() const
             findings.push_back({list->path(), 1, Severity::Warning,
                                 "byte-order mark at the start of line 1: a key on that line never matches"});
         const std::string_view text = list->list().text();
-        if (text.size() < list->list().size()) {
+        if (text.size() < list->list().bytes().size()) {
             // The NUL byte stands on the last line read, or on a new one after its line end.
             const bool afterLineEnd = text.empty() || text.back() == '\n' || text.back() == '\r';
             findings.push_back({list->path(), list->lines().lineCount() + (afterLineEnd ? 1 : 0), Severity::Warning,

@@ -4,13 +4,26 @@
 # Starts Xvfb on the first free display (it picks the number itself and tells it back);
 # sets xvfb_pid and the environment the editor is started in.
 start_display() {
-  exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  local number=""
-  for _ in $(seq 50); do
-    read -r -t 0.1 -u "$fd" number && break
+  local number="" attempt
+  # A FIFO of our own, opened for reading and writing so that it never reports its end
+  # (a process substitution's descriptor can be closed by the shell before it is opened
+  # when the machine is busy).
+  mkfifo "$work/displayfd"
+  exec {fd}<>"$work/displayfd"
+  # Another X server starting at the same moment can take the display number Xvfb chose,
+  # and it then gives up: a few tries.
+  for attempt in 1 2 3; do
+    Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      read -r -t 0.1 -u "$fd" number && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+    done
+    [ -n "$number" ] && break
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
   done
+  exec {fd}<&-
   [ -n "$number" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$number" QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96
   export DBUS_SESSION_BUS_ADDRESS=disabled: XDG_RUNTIME_DIR="$work"
