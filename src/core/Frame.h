@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace zarvel::core {
 
@@ -26,7 +27,9 @@ public:
     // Item X, item Y, puppy X, puppy Y of the frame of `fileName`, in this order, each
     // stored as soon as it is read, so that a failure leaves those read before it.
     void read(const std::string& fileName, int& itemX, int& itemY, int& puppyX, int& puppyY) const;
-    // Puppy X and puppy Y alone, in this order, stored as read() stores them.
+    // The same in two steps: the item's X and Y, then the puppy's, each stored as read()
+    // stores them.
+    void readItem(const std::string& fileName, int& itemX, int& itemY) const;
     void readPuppy(const std::string& fileName, int& puppyX, int& puppyY) const;
 
 private:
@@ -51,6 +54,22 @@ Bitmap readFramePuppy(const FrameAnchorReader& anchors, const std::string& puppy
 // `blackPixels`, when given, receives how many pixels were turned.
 Bitmap readPlacedItem(const std::string& path, int& x, int& y, std::size_t* blackPixels = nullptr);
 
+// A pixel's place in a bitmap: column x, row y, the top row being 0.
+struct PixelPosition {
+    int x = 0;
+    int y = 0;
+};
+
+// What readPlacedItem turned white: how many pixels, and where the first of them lay.
+struct BlackPixels {
+    std::size_t count = 0;
+    std::size_t positionsWanted = 0;      // set by the caller: how many positions to note
+    std::vector<PixelPosition> positions; // the first ones in row order, top row first
+};
+
+// readPlacedItem, noting the black pixels it turned in `black`.
+Bitmap readPlacedItem(const std::string& path, int& x, int& y, BlackPixels& black);
+
 // A frame read and placed, the puppy not yet tinted.
 struct PlacedFrame {
     Bitmap puppy;
@@ -62,8 +81,12 @@ struct PlacedFrame {
 };
 
 // The whole switch of one frame without a window: anchors, puppy, item, in the switch's order.
+// `reading`, when given, names the file being read at each step (the item's or the puppy's
+// anchor list, then the puppy's and the item's bitmap), so that after a failure it names
+// the file that failed.
 PlacedFrame readFrame(const FrameAnchorReader& anchors, const std::string& itemFolder,
-                      const std::string& puppyFolder, const std::string& fileName);
+                      const std::string& puppyFolder, const std::string& fileName,
+                      std::string* reading = nullptr);
 
 // The preview of a frame: cleared with `back`, the puppy tinted and drawn, the item on top.
 // The preview becomes a 161 x 121 bitmap; the frame's puppy is tinted in place.

@@ -394,7 +394,7 @@ TEST_F(RenderFiles, FailingFrameIsLeftOut)
         options.jsonPath = path("sheet.json");
         std::ostringstream errors;
         EXPECT_EQ(cli::runRender(options, errors), 1);
-        EXPECT_NE(errors.str().find("a_2.bmp (puppy_f): ' 2x' is not a valid integer value"), std::string::npos) << errors.str();
+        EXPECT_NE(errors.str().find("kleid/liste.txt: ' 2x' is not a valid integer value (frame a_2.bmp, puppy_f)"), std::string::npos) << errors.str();
         const QImage sheet(QString::fromStdString(options.sheetPath));
         ASSERT_EQ(sheet.size(), QSize(2 * 161, 121));
         EXPECT_EQ(sheet.format() == QImage::Format_Indexed8, !manyColours);
