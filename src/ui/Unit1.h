@@ -2,8 +2,10 @@
 
 #include "core/Bitmap.h"
 #include "core/Color.h"
+#include "core/FileStamp.h"
 #include "core/FrameList.h"
 #include "core/UndoHistory.h"
+#include "ui/ChangedFlag.h"
 
 #include <QWidget>
 
@@ -22,6 +24,7 @@ class DrawGrid;
 class FilenameEdit;
 class ImageView;
 class ListBox;
+class PalettePopup;
 class SpeedButton;
 class Timer;
 class TrackBar;
@@ -78,6 +81,8 @@ public:
     SpeedButton* sbZoomOut;
     SpeedButton* sbundo;
     DrawGrid* DrawGrid1;
+    // Beyond the legacy window: the colour table of the edited item, opened from Panel1.
+    PalettePopup* PenPalette;
 
     // ---- components without a place on the window ----
     ColorDialog ColorDialog1;            // draw colour
@@ -97,7 +102,7 @@ public:
     int ItemY = 0;
     std::string PuppyFile;
     std::string ItemFile;
-    bool Changed = false;
+    ChangedFlag Changed{*this}; // also the window's modified mark
     int CurrentIndex = 0;
     int AnimFrame = 0;
     int AnimStart = 0;
@@ -125,7 +130,8 @@ public:
 
     // ---- grid, tools and undo ----
     // Decides the fills of `count` cells of grid row `row` from column `col` on.
-    void DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills, bool* changed);
+    // Pure black item pixels are marked: they turn transparent when the item is loaded.
+    void DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills, bool* changed, bool* marked);
     bool DrawGrid1SelectCell(int col, int row);
     void DrawGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     // A gesture on the grid begins: its changes are undone together.
@@ -143,7 +149,12 @@ public:
     void sbPen3Click();
     void SetPenWidth(int width);
     void Panel1Click();
+    // Opens the colour table of an item that has one under Panel1; a pick sets the
+    // drawing colour.
+    void showPenPalette();
     void sbundoClick();
+    // Ctrl+Shift+Z, Ctrl+Y: brings back what undo took back, one gesture at a time.
+    void Redo();
 
     // ---- animation ----
     void SpeedButton4Click();
@@ -151,6 +162,10 @@ public:
     void SpeedButton8Click();
     void Timer1Timer();
     void TrackBar1Change();
+
+    // Starts on an item folder or a file in it given on the command line: the path goes
+    // into the file-name edit and Load runs (a failure is shown).
+    void startOn(const std::string& path);
 
     // The preview's bitmap; an image without one first gets a white 161 x 121 bitmap.
     core::Bitmap& preview();
@@ -172,15 +187,37 @@ private:
     void composePreview();
     void penWidthFromButtons();
     // The unsaved-changes guard of a switch and of closing: with Changed set, Autosave
-    // saves (a failure throws), otherwise the user is asked. True when the user keeps the
-    // changes (No, Abort, Escape).
+    // saves (a failure throws), otherwise the user is asked. True when the changes stay:
+    // the user keeps them (No, Abort, Escape), or Autosave did not write them because the
+    // user declined to overwrite a file another program changed.
     bool keepChanges();
+    // Runs the guard once, then `switches` (one item switch or several) unless the user
+    // keeps the changes. When the item was not switched, or a failure (of the autosave or a
+    // switch) ends it, the list shows the edited row again; the failure is passed on.
+    void guardedSwitch(const std::function<void()>& switches);
+    // Steps of an item switch after its guard: reads and places the frame of row Index,
+    // and only once all of it was read replaces the edited item, its place and its files.
+    void switchTo(int Index);
+    // The row of the item list showing the edited item; -1 when it shows another folder or
+    // no item was switched to.
+    int editedRow() const;
+    void showEditedRow();
+    // The caption names the edited item's file and its folder, with the modified mark.
+    void showEditedFile();
     // Before pixels left..right-1, top..bottom-1 of the item change: kept for undo, the
     // item marked changed.
     void recordChange(int left, int top, int right, int bottom);
     bool itemLoaded() const { return !ItemFile.empty(); }
+    // After an undo or redo that was done: the item marked changed when it now differs
+    // from before, the preview composed again in full, the grid repainted.
+    void followHistory(const core::UndoHistory::Step& step);
+    // Panel1 shows the colour painting will store (the nearest entry of a colour table),
+    // marked while that is pure black.
+    void showPenColor();
 
     std::string m_programFolder;
+    // The item file as it was when read or last saved, to tell another program's writes.
+    core::FileStamp m_itemFileStamp;
     std::vector<core::TColor> m_pixelRow; // one row of pixels, read for the grid
     Dialogs& m_dialogs;
 };

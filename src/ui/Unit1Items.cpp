@@ -22,8 +22,14 @@ namespace zarvel::ui {
 
 void TForm1::Button1Click()
 {
-    const std::string text = QFile::encodeName(FilenameEdit1->text()).toStdString();
+    const std::string text = FilenameEdit1->fileName();
     const std::string folder = core::folderPart(text);
+    // A folder that is not there or cannot be listed is reported, and list and editor
+    // stay as they were.
+    if (!folder.empty()) {
+        if (const int error = core::folderOpenError(folder))
+            throw core::failures::cannotOpenFile(folder, error);
+    }
     std::vector<std::string> files;
     core::FindFiles(folder, "*.bmp", files);
     ItemFolder = core::WithBackslash(folder);
@@ -39,28 +45,45 @@ void TForm1::ListBox1Click()
 
 void TForm1::LoadItem(int Index)
 {
-    // Unsaved changes: save them, or let the user keep them.
-    if (keepChanges()) {
-        ListBox1->setItemIndex(CurrentIndex);
-        return;
-    }
+    guardedSwitch([&] { switchTo(Index); });
+}
 
+void TForm1::guardedSwitch(const std::function<void()>& switches)
+{
+    try {
+        if (keepChanges()) {
+            showEditedRow();
+            return;
+        }
+        switches();
+    } catch (...) {
+        showEditedRow();
+        throw;
+    }
+}
+
+void TForm1::switchTo(int Index)
+{
     if (Index < 0 || Index >= ListBox1->rowCount())
         throw core::failures::listIndexOutOfBounds(Index);
     const std::string name = rowFileName(Index);
-    core::FrameAnchorReader(ItemFolder, PuppyFolder).read(name, ItemX, ItemY, PuppyX, PuppyY);
-
+    // The item file is stamped before it is read: a write by another program while it is
+    // read counts as a change at the next Save.
+    const core::FileStamp stamp = core::fileStamp(ItemFolder + name);
+    // Anchors and bitmaps are read into a frame of their own, so that a failure leaves the
+    // edited item where it was placed and ItemFile and PuppyFile naming its own files.
+    core::PlacedFrame frame =
+        core::readFrame(core::FrameAnchorReader(ItemFolder, PuppyFolder), ItemFolder, PuppyFolder, name);
+    ItemFile = ItemFolder + name;
+    m_itemFileStamp = stamp;
     PuppyFile = PuppyFolder + name;
-    core::Bitmap puppy = core::readPlacedPuppy(PuppyFile, PuppyX, PuppyY);
+    ItemX = frame.itemX;
+    ItemY = frame.itemY;
+    PuppyX = frame.puppyX;
+    PuppyY = frame.puppyY;
 
-    const std::string itemPath = ItemFolder + name;
-    core::Bitmap item = core::readPlacedItem(itemPath, ItemX, ItemY);
-    // Named only once the new item will replace the edited one, so that a Save after a
-    // failed switch writes the edited item back to its own file.
-    ItemFile = itemPath;
-
-    ImageItem->setPicture(std::move(item));
-    ImagePuppy->setPicture(std::move(puppy));
+    ImageItem->setPicture(std::move(frame.item));
+    ImagePuppy->setPicture(std::move(frame.puppy));
     penWidthFromButtons();
     // The composition of core::composeFrame (tint, clear, puppy, item), on the window's images.
     TintPuppy();
@@ -77,6 +100,39 @@ void TForm1::LoadItem(int Index)
     Changed = false;
     CurrentIndex = Index;
     ListBox1->setItemIndex(Index);
+    showEditedFile();
+    showPenColor();
+}
+
+int TForm1::editedRow() const
+{
+    if (ItemFile.empty() || core::folderPart(ItemFile) != ItemFolder)
+        return -1;
+    const std::string name = core::namePart(ItemFile);
+    if (CurrentIndex >= 0 && CurrentIndex < ListBox1->rowCount() && rowFileName(CurrentIndex) == name)
+        return CurrentIndex;
+    // The folder was loaded again since and its rows moved.
+    for (int row = 0; row < ListBox1->rowCount(); ++row)
+        if (rowFileName(row) == name)
+            return row;
+    return -1;
+}
+
+void TForm1::showEditedRow()
+{
+    ListBox1->setItemIndex(editedRow());
+}
+
+void TForm1::showEditedFile()
+{
+    // "FILE[*] - FOLDER - Zarvel MainForm"; Qt shows "[*]" as the modified mark while the
+    // window is modified, which Changed keeps in step.
+    std::string folder = core::folderPart(ItemFile);
+    if (folder.size() > 1)
+        folder.pop_back(); // the separator after the folder's name
+    setWindowTitle(QFile::decodeName(QByteArray::fromStdString(core::namePart(ItemFile)))
+                   + QStringLiteral("[*] - ") + QFile::decodeName(QByteArray::fromStdString(folder))
+                   + QStringLiteral(" - Zarvel MainForm"));
 }
 
 void TForm1::TintPuppy()
@@ -97,13 +153,29 @@ void TForm1::SpeedButton3Click() { SetBackground(core::clBlue); }
 
 void TForm1::CheckBox1Click()
 {
-    PuppyFolder = puppyFolderOfVariant();
-    const int row = ListBox1->itemIndex();
-    if (row < 0)
+    const std::string folder = puppyFolderOfVariant();
+    if (!itemLoaded()) {
+        PuppyFolder = folder; // the next switch reads the new variant
         return;
-    const std::string path = PuppyFolder + rowFileName(row);
-    ImagePuppy->setPicture(core::readBmpFile(path));
-    PuppyFile = path;
+    }
+    // The edited frame's puppy of the new variant, placed by that variant's own anchors as
+    // a switch places it. A failure leaves the box, the folder and the preview on the
+    // variant shown.
+    const std::string name = core::namePart(ItemFile);
+    int x = 0;
+    int y = 0;
+    core::Bitmap puppy;
+    try {
+        puppy = core::readFramePuppy(core::FrameAnchorReader(core::folderPart(ItemFile), folder), folder, name, x, y);
+    } catch (...) {
+        CheckBox1->setChecked(!CheckBox1->isChecked());
+        throw;
+    }
+    PuppyFolder = folder;
+    PuppyFile = folder + name;
+    PuppyX = x;
+    PuppyY = y;
+    ImagePuppy->setPicture(std::move(puppy));
     TintPuppy();
     composePreview();
     DrawGrid1->repaintNow();
@@ -125,7 +197,15 @@ void TForm1::Panel2Click()
 
 void TForm1::BtnSaveClick()
 {
+    // A file another program wrote since it was read or saved here is overwritten only on
+    // the user's word; otherwise the edits stay unsaved. A file deleted meanwhile is
+    // written back: nothing is overwritten.
+    if (core::changedOnDisk(m_itemFileStamp, ItemFile)
+        && m_dialogs.askOverwriteChanged(this, QString::fromLocal8Bit(core::absolutePath(ItemFile).c_str()))
+               != Dialogs::Answer::Yes)
+        return;
     core::writeBmpFile(ImageItem->picture(), ItemFile);
+    m_itemFileStamp = core::fileStamp(ItemFile);
     Changed = false;
 }
 
