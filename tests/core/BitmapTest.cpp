@@ -1,3 +1,5 @@
+#include "BmpSuite.h"
+
 #include "core/Bitmap.h"
 #include "core/Bmp.h"
 
@@ -43,7 +45,7 @@ const std::vector<TColor> kGreys = {clBlack, 0x555555, 0xAAAAAA, clWhite};
 // A bitmap read from a run-length file: it carries its original bytes.
 Bitmap runLengthBitmap()
 {
-    return readBmpFile(std::string(ZARVEL_SHARED_DIR) + "/testdata/bmpsuite/g/pal8rle.bmp");
+    return readBmpFile(kSuite + "g/pal8rle.bmp");
 }
 
 std::uint8_t storedByte(const Bitmap& bitmap, std::size_t offset) { return bitmap.bits()[offset]; }
@@ -187,6 +189,7 @@ TEST(Bitmap, FillRectIsClipped)
 
 TEST(Bitmap, ReplaceColorCountsChangesAndKeepsAlpha)
 {
+    ZARVEL_REQUIRE_BMP_SUITE();
     Bitmap item = runLengthBitmap();
     EXPECT_EQ(item.replaceColor(0x123456, clWhite), 0u); // no such pixel
     EXPECT_EQ(item.replaceColor(clWhite, clWhite), 0u);
@@ -224,6 +227,7 @@ TEST(Bitmap, ReplaceColorCountsChangesAndKeepsAlpha)
 
 TEST(Bitmap, CopiesShareTheFileLayoutAndPixelWritesKeepIt)
 {
+    ZARVEL_REQUIRE_BMP_SUITE();
     const Bitmap item = runLengthBitmap();
     ASSERT_TRUE(item.layout().isRecorded());
     const TColor first = item.pixel(0, 0);

@@ -198,6 +198,7 @@ std::string outcomeOf(const std::string& path)
 
 TEST(BmpConformance, EveryGoodFileMatchesItsReference)
 {
+    ZARVEL_REQUIRE_BMP_SUITE();
     const std::vector<std::string> names = filesIn("g");
     ASSERT_EQ(names.size(), kGood.size());
     for (const std::string& name : names) {
@@ -210,6 +211,7 @@ TEST(BmpConformance, EveryGoodFileMatchesItsReference)
 
 TEST(BmpConformance, QuestionableFilesDecodeAsListedOrFailCleanly)
 {
+    ZARVEL_REQUIRE_BMP_SUITE();
     const std::vector<std::string> names = filesIn("q");
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -231,6 +233,7 @@ TEST(BmpConformance, QuestionableFilesDecodeAsListedOrFailCleanly)
 
 TEST(BmpConformance, BadFilesFailWithTheirTextOrDecodeHarmlessly)
 {
+    ZARVEL_REQUIRE_BMP_SUITE();
     const std::vector<std::string> names = filesIn("b");
     ASSERT_EQ(names.size(), kBad.size());
     for (const std::string& name : names) {
@@ -298,6 +301,7 @@ void expectPixelsOf(const Bitmap& actual, const Bitmap& expected)
 
 TEST(BmpConformance, UntouchedFilesSaveBackByteIdentical)
 {
+    ZARVEL_REQUIRE_BMP_SUITE();
     const auto files = decodedSuiteFiles();
     ASSERT_EQ(files.size(), kGood.size() + kQuestionableDecoded.size());
     std::size_t identical = 0;
@@ -317,6 +321,7 @@ TEST(BmpConformance, UntouchedFilesSaveBackByteIdentical)
 // with the same header and compression; an uncompressed one differs only in that pixel's bytes.
 TEST(BmpConformance, OnePaintedPixelChangesOnlyThatPixel)
 {
+    ZARVEL_REQUIRE_BMP_SUITE();
     for (const auto& [name, original] : decodedSuiteFiles()) {
         SCOPED_TRACE(name);
         const Bitmap loaded = decodeBmp(original.data(), original.size());
@@ -361,6 +366,7 @@ TEST(BmpConformance, OnePaintedPixelChangesOnlyThatPixel)
 // file's bytes with only the black pixels that loading turned white changed.
 TEST(BmpConformance, UndoBackToTheLoadedStateSavesTheLoadedBytes)
 {
+    ZARVEL_REQUIRE_BMP_SUITE();
     for (const auto& [name, original] : decodedSuiteFiles()) {
         SCOPED_TRACE(name);
         const Bitmap read = decodeBmp(original.data(), original.size());

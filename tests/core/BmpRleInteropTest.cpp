@@ -182,6 +182,7 @@ TEST(BmpRleInterop, FreshEncodingsDecodeTheSameHereInQtAndInPillow)
 // Run-length data sizes against ImageMagick's RLE8 encoding of the same pixels.
 TEST(BmpRleInterop, Rle8IsNoLargerThanImageMagicks)
 {
+    ZARVEL_REQUIRE_BMP_SUITE();
     TempFolder folder;
     fs::create_directories(folder.path() + "/samples");
     zarvel::tools::writeSampleSprites(folder.path() + "/samples/");

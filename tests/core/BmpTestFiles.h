@@ -1,7 +1,9 @@
 #pragma once
 
-// Files for the BMP tests: the conformance suite's folder, whole files as bytes, and
+// Files for the BMP tests: the conformance suite's folder (BmpSuite.h), whole files as bytes, and
 // 32-bit little-endian fields read out of them.
+
+#include "BmpSuite.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +11,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-inline const std::string kSuite = std::string(ZARVEL_SHARED_DIR) + "/testdata/bmpsuite/";
 
 inline std::vector<std::uint8_t> fileBytes(const std::string& path)
 {

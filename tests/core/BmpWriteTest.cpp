@@ -72,6 +72,7 @@ const RoundTrip kRoundTrips[] = {
 // compression and the pixels that were not painted.
 TEST(BmpWrite, EveryFormatRoundTripsWithItsHeaderAndPixels)
 {
+    ZARVEL_REQUIRE_BMP_SUITE();
     for (const RoundTrip& c : kRoundTrips) {
         SCOPED_TRACE(c.name);
         const std::vector<std::uint8_t> original = fileBytes(kSuite + c.file);
@@ -157,6 +158,7 @@ TEST(BmpWrite, BitmapsMadeInMemoryGetTheBasicHeader)
 
 TEST(BmpWrite, WhiteIsKeptExactlyAndAnEmptyBitmapIsAnEmptyFile)
 {
+    ZARVEL_REQUIRE_BMP_SUITE();
     for (const char* file : {"g/pal1bg.bmp", "g/rgb16.bmp", "g/rgb32bf.bmp"}) {
         SCOPED_TRACE(file);
         Bitmap bitmap = readBmpFile(kSuite + file);

@@ -1,3 +1,4 @@
+#include "BmpSuite.h"
 #include "EditorFixture.h"
 
 #include "core/Bmp.h"
@@ -497,11 +498,11 @@ TEST_F(Editor, CellsOutsideThePreviewShowTheBackground)
 // only the black pixels that loading turned white changed, in every header and compression.
 TEST_F(Editor, UndoBackToTheLoadedStateSavesTheFileAsRead)
 {
-    const std::string suite = std::string(ZARVEL_SHARED_DIR) + "/testdata/bmpsuite/";
+    ZARVEL_REQUIRE_BMP_SUITE();
     for (const char* name : {"g/pal8rle.bmp", "g/pal4rle.bmp", "q/rgba32-1.bmp", "g/pal8v5.bmp", "g/rgb16-565.bmp"}) {
         SCOPED_TRACE(name);
         const std::string path = fixture.items + "a_1.bmp";
-        std::filesystem::copy_file(suite + name, path, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(kSuite + name, path, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         Bitmap expected = core::readBmpFile(path);
         core::blackToWhite(expected);

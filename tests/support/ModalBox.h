@@ -65,8 +65,13 @@ public:
         m_state->expected = expected;
         m_state->answer = std::move(answer);
         m_state->since = std::chrono::steady_clock::now();
-        auto state = m_state;
-        QObject::connect(&m_state->poll, &QTimer::timeout, [state] { poll(*state); });
+        // The timer belongs to the state: a strong reference in its own slot would keep
+        // both alive for ever.
+        std::weak_ptr<State> state = m_state;
+        QObject::connect(&m_state->poll, &QTimer::timeout, [state] {
+            if (const std::shared_ptr<State> alive = state.lock())
+                poll(*alive);
+        });
         m_state->poll.start(5);
     }
     BoxExpectation(BoxExpectation&&) = default;
