@@ -4,10 +4,9 @@
 #include "cli/HelpText.h"
 #include "cli/Json.h"
 #include "cli/Progress.h"
-#include "core/AnchorList.h"
 #include "core/Composition.h"
 #include "core/Failure.h"
-#include "core/Frame.h"
+#include "core/FrameSheet.h"
 #include "core/PTools.h"
 
 #include <QFile>
@@ -16,7 +15,6 @@
 
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <unordered_map>
 
 #include <sys/mman.h>
@@ -31,11 +29,6 @@ using core::kPreviewWidth;
 QRgb toQRgb(core::TColor c)
 {
     return qRgb(core::redOf(c), core::greenOf(c), core::blueOf(c));
-}
-
-std::string folderOfVariant(const RenderOptions& options, char variant)
-{
-    return options.puppiesFolder + (variant == 'f' ? "puppy_f/" : "puppy_m/");
 }
 
 std::string frameName(const std::string& file)
@@ -170,31 +163,6 @@ private:
     int m_lastIndex = 0;
 };
 
-// An anchor list read once, or the failure of reading it, given again at every lookup as
-// the editor would meet it.
-class ListOnce {
-public:
-    explicit ListOnce(const std::string& folder)
-    {
-        try {
-            m_list = core::AnchorList::read(folder);
-        } catch (const core::Failure& failure) {
-            m_failure = failure.what();
-        }
-    }
-
-    const core::AnchorList& get() const
-    {
-        if (!m_list)
-            throw core::Failure(m_failure);
-        return *m_list;
-    }
-
-private:
-    std::optional<core::AnchorList> m_list;
-    std::string m_failure;
-};
-
 // Writes through a temporary file beside the target that replaces it only when complete.
 bool writeAtomically(const std::string& path, const std::function<bool(QSaveFile&)>& write, std::ostream& errors)
 {
@@ -233,21 +201,16 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
     SheetCanvas canvas(int(sheetWidth), cellHeight * variants);
 
     // Each anchor list is read once; the lookups follow the editor's rules.
-    const ListOnce itemList(itemFolder);
+    const core::FrameSheet frames(itemFolder, options.puppiesFolder);
 
     Progress progress("render", sheet.columns * variants);
     core::Bitmap preview(kPreviewWidth, kPreviewHeight, options.background);
     for (int v = 0; v < variants; ++v) {
-        const std::string puppyFolder = folderOfVariant(options, options.variants[std::size_t(v)]);
-        const ListOnce puppyList(puppyFolder);
+        const core::Variant variant = options.variants[std::size_t(v)] == 'f' ? core::Variant::Female : core::Variant::Male;
         for (int c = 0; c < sheet.columns; ++c) {
             SheetFrame frame{core::namePart(files[std::size_t(first - 1 + c)]), v, c, false};
             try {
-                // The editor reads the item list before the puppy list.
-                const core::AnchorList& items = itemList.get();
-                const core::FrameAnchorReader anchors(items, puppyList.get());
-                core::PlacedFrame placed = core::readFrame(anchors, itemFolder, puppyFolder, frame.name);
-                core::composeFrame(preview, placed, options.background, options.tint);
+                frames.compose(preview, frame.name, variant, options.background, options.tint);
                 canvas.put(preview, c * cellWidth, v * cellHeight, options.scale);
                 frame.composed = true;
             } catch (const core::Failure& failure) {

@@ -47,6 +47,7 @@ TForm1::TForm1(const std::string& programFile, Dialogs& dialogs, QWidget* parent
     createControls();
     connectHandlers();
     setTabOrder();
+    createFramesView();
     FormCreate();
 
     // Centred on the screen.
@@ -299,6 +300,7 @@ void TForm1::drawPuppyAndItem()
 {
     core::drawOver(preview(), ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX, ItemY);
     Image1->pictureChanged();
+    emit editedItemChanged();
 }
 
 void TForm1::composePreview()

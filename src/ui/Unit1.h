@@ -20,6 +20,7 @@ class ColorSwatch;
 class Dialogs;
 class DrawGrid;
 class FilenameEdit;
+class FramesView;
 class ImageView;
 class ListBox;
 class SpeedButton;
@@ -78,6 +79,10 @@ public:
     SpeedButton* sbZoomOut;
     SpeedButton* sbundo;
     DrawGrid* DrawGrid1;
+
+    // ---- beyond the legacy controls ----
+    QPushButton* BtnFrames; // opens and closes the Frames view, as Ctrl+Shift+F does
+    FramesView* Frames;     // the window of every frame on both puppies
 
     // ---- components without a place on the window ----
     ColorDialog ColorDialog1;            // draw colour
@@ -145,6 +150,9 @@ public:
     void Panel1Click();
     void sbundoClick();
 
+    // ---- the Frames view ----
+    void BtnFramesClick();
+
     // ---- animation ----
     void SpeedButton4Click();
     void SpeedButton7Click();
@@ -157,11 +165,17 @@ public:
     // Folder of the program file, ending in the separator.
     const std::string& programFolder() const { return m_programFolder; }
 
+signals:
+    // The preview was composed again: the edited item or its place, the puppy, the
+    // background or the tint may have changed, or another row is being edited.
+    void editedItemChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
+    void createFramesView();
     void connectHandlers();
     void setTabOrder();
     std::string rowFileName(int row) const;

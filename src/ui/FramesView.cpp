@@ -1,0 +1,430 @@
+#include "ui/FramesView.h"
+
+#include "core/Composition.h"
+#include "core/Failure.h"
+#include "ui/FramesCanvas.h"
+#include "ui/Unit1.h"
+#include "ui/controls/ColorConvert.h"
+#include "ui/controls/ColorSwatch.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/ListBox.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSet>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace zarvel::ui {
+
+namespace {
+
+// A slice also ends once it has taken this long, so that large bitmaps keep events flowing.
+constexpr qint64 kSliceMilliseconds = 20;
+
+core::Variant variantOf(int variant)
+{
+    return variant == 0 ? core::Variant::Female : core::Variant::Male;
+}
+
+// The frame name shown for a row: its file name without the ".bmp".
+QString frameLabel(const std::string& fileName)
+{
+    const QString name = QFile::decodeName(QByteArray::fromStdString(fileName));
+    return name.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive) ? name.chopped(4) : name;
+}
+
+QString failureText(const std::exception& failure)
+{
+    return QString::fromLocal8Bit(failure.what());
+}
+
+} // namespace
+
+FramesView::FramesView(TForm1& form, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_form(form), m_canvas(new FramesCanvas(this)), m_progress(new QLabel(this))
+{
+    setWindowTitle(QStringLiteral("Frames"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    layout->addWidget(m_canvas, 1);
+    layout->addWidget(m_progress);
+    // Two frames side by side at 1x.
+    resize(FramesLayout(1, 1, 0, core::kPreviewWidth, core::kPreviewHeight).cellWidth() * 2 + 40, 600);
+    m_preview = core::Bitmap(core::kPreviewWidth, core::kPreviewHeight, core::clWhite);
+
+    m_sliceTimer.setInterval(0);
+    connect(&m_sliceTimer, &QTimer::timeout, this, &FramesView::composeSlice);
+    m_formTimer.setInterval(0);
+    m_formTimer.setSingleShot(true);
+    connect(&m_formTimer, &QTimer::timeout, this, &FramesView::followForm);
+    m_rebuildTimer.setInterval(0);
+    m_rebuildTimer.setSingleShot(true);
+    connect(&m_rebuildTimer, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            rebuild();
+    });
+
+    connect(m_canvas, &FramesCanvas::visibleRowsChanged, this, &FramesView::schedule);
+    connect(m_canvas, &FramesCanvas::scaleChanged, this, &FramesView::updateProgress);
+    connect(m_canvas, &FramesCanvas::pictureClicked, this, &FramesView::pictureClicked);
+    connect(m_canvas, &FramesCanvas::itemMoveStarted, this, &FramesView::itemMoveStarted);
+    connect(m_canvas, &FramesCanvas::itemMoved, this, &FramesView::itemMoved);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FramesView::fileChanged);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FramesView::directoryChanged);
+
+    connect(&m_form, &TForm1::editedItemChanged, this, &FramesView::editedItemChanged);
+    connect(m_form.ListBox1, &QListWidget::itemSelectionChanged, this,
+            [this] { m_canvas->setHighlightedRow(m_form.ListBox1->itemIndex()); });
+    // Load replaces the rows of the item list.
+    const QAbstractItemModel* rows = m_form.ListBox1->model();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(rows, signal, &m_rebuildTimer, qOverload<>(&QTimer::start));
+    connect(rows, &QAbstractItemModel::modelReset, &m_rebuildTimer, qOverload<>(&QTimer::start));
+}
+
+FramesView::~FramesView() = default;
+
+void FramesView::toggle()
+{
+    if (isVisible()) {
+        close();
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void FramesView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous()) // restored from the task bar
+        return;
+    rebuild();
+    emit visibilityChanged(true);
+}
+
+void FramesView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous()) // minimised
+        return;
+    clear();
+    emit visibilityChanged(false);
+}
+
+void FramesView::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+plus (also Ctrl+= and the keypad's plus) and Ctrl+minus scale the pictures.
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal) {
+            m_canvas->setScale(m_canvas->scale() + 1);
+            return;
+        }
+        if (event->key() == Qt::Key_Minus) {
+            m_canvas->setScale(m_canvas->scale() - 1);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FramesView::clear()
+{
+    m_sliceTimer.stop();
+    m_formTimer.stop();
+    if (!m_watcher.files().isEmpty())
+        m_watcher.removePaths(m_watcher.files());
+    if (!m_watcher.directories().isEmpty())
+        m_watcher.removePaths(m_watcher.directories());
+    m_watched.clear();
+    m_names.clear();
+    m_pending.clear();
+    m_pendingCount = 0;
+    m_editedRow = -1;
+    for (auto& puppy : m_editedPuppies)
+        puppy.reset();
+    m_sheet.reset();
+    m_canvas->setRows({});
+    updateProgress();
+}
+
+void FramesView::rebuild()
+{
+    clear();
+    m_sheet.emplace(m_form.ItemFolder, m_form.programFolder());
+    QStringList labels;
+    for (int row = 0; row < m_form.ListBox1->rowCount(); ++row) {
+        m_names.push_back(m_form.ListBox1->fileName(row));
+        labels << frameLabel(m_names.back());
+    }
+    m_canvas->setRows(labels);
+    m_canvas->setHighlightedRow(m_form.ListBox1->itemIndex());
+    m_back = m_form.BackColor;
+    m_tint = m_form.Panel2->color();
+    m_pending.assign(m_names.size() * 2, 1);
+    m_pendingCount = int(m_pending.size());
+    m_scan = 0;
+    m_editedRow = editedRowOfForm();
+    m_canvas->setEditedRow(m_editedRow);
+    if (m_editedRow >= 0)
+        composeEdited();
+    watchFiles();
+    schedule();
+    updateProgress();
+}
+
+void FramesView::editedItemChanged()
+{
+    // The main window's handler may still be running (a switch names its row last).
+    if (isVisible())
+        m_formTimer.start();
+}
+
+void FramesView::followForm()
+{
+    if (!m_sheet)
+        return;
+    const core::TColor back = m_form.BackColor;
+    const core::TColor tint = m_form.Panel2->color();
+    if (back != m_back || tint != m_tint) {
+        if (tint != m_tint) {
+            for (auto& puppy : m_editedPuppies)
+                puppy.reset();
+        }
+        m_back = back;
+        m_tint = tint;
+        for (int row = 0; row < int(m_names.size()); ++row) {
+            markPending(row, 0);
+            markPending(row, 1);
+        }
+    }
+    const int edited = editedRowOfForm();
+    if (edited != m_editedRow) {
+        const int previous = m_editedRow;
+        m_editedRow = edited;
+        m_canvas->setEditedRow(edited);
+        for (auto& puppy : m_editedPuppies)
+            puppy.reset();
+        if (previous >= 0) { // back to its files
+            markPending(previous, 0);
+            markPending(previous, 1);
+        }
+    }
+    if (m_editedRow >= 0)
+        composeEdited();
+    schedule();
+    updateProgress();
+}
+
+int FramesView::editedRowOfForm() const
+{
+    // The edited row, while the list shows the edited item's folder.
+    const int row = m_form.CurrentIndex;
+    if (row < 0 || row >= int(m_names.size()) || m_form.ItemFile != m_form.ItemFolder + m_names[std::size_t(row)])
+        return -1;
+    return row;
+}
+
+void FramesView::markPending(int row, int variant)
+{
+    if (row == m_editedRow)
+        return; // composed from the item in memory
+    char& pending = m_pending[std::size_t(row) * 2 + std::size_t(variant)];
+    if (!pending) {
+        pending = 1;
+        ++m_pendingCount;
+    }
+}
+
+void FramesView::composeFromFiles(int row, int variant)
+{
+    try {
+        m_sheet->compose(m_preview, m_names[std::size_t(row)], variantOf(variant), m_back, m_tint);
+        m_canvas->setPicture(row, variant, toCompactImage(m_preview));
+    } catch (const std::exception& failure) {
+        m_canvas->setFailure(row, variant, failureText(failure));
+    }
+}
+
+void FramesView::composeEdited()
+{
+    const int row = m_editedRow;
+    const core::Bitmap& item = m_form.ImageItem->picture();
+    for (int variant = 0; variant < core::kVariants; ++variant) {
+        char& pending = m_pending[std::size_t(row) * 2 + std::size_t(variant)];
+        if (pending) {
+            pending = 0;
+            --m_pendingCount;
+        }
+        std::optional<core::PlacedPuppy>& puppy = m_editedPuppies[variant];
+        try {
+            if (!puppy)
+                puppy = m_sheet->placedPuppy(m_names[std::size_t(row)], variantOf(variant), m_tint);
+            core::composePreview(m_preview, m_back, puppy->bitmap, puppy->x, puppy->y, item, m_form.ItemX,
+                                 m_form.ItemY);
+            m_canvas->setPicture(row, variant, toCompactImage(m_preview));
+        } catch (const std::exception& failure) {
+            m_canvas->setFailure(row, variant, failureText(failure));
+        }
+    }
+}
+
+int FramesView::composeSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    int done = 0;
+    const auto more = [&] { return done < kSliceFrames && m_pendingCount > 0 && clock.elapsed() < kSliceMilliseconds; };
+    const auto take = [&](int i) {
+        m_pending[std::size_t(i)] = 0;
+        --m_pendingCount;
+        composeFromFiles(i / 2, i % 2);
+        ++done;
+    };
+    // The pictures in view first, then the others in row order.
+    const auto [first, last] = m_canvas->visibleRows();
+    for (int i = first * 2; i < last * 2 && more(); ++i) {
+        if (m_pending[std::size_t(i)])
+            take(i);
+    }
+    while (more()) {
+        if (m_scan >= int(m_pending.size()))
+            m_scan = 0;
+        if (m_pending[std::size_t(m_scan)])
+            take(m_scan);
+        ++m_scan;
+    }
+    if (m_pendingCount == 0)
+        m_sliceTimer.stop();
+    updateProgress();
+    return done;
+}
+
+void FramesView::schedule()
+{
+    if (m_pendingCount > 0 && isVisible() && !m_sliceTimer.isActive())
+        m_sliceTimer.start();
+}
+
+QString FramesView::progressText() const
+{
+    const int total = int(m_pending.size());
+    if (total == 0)
+        return QStringLiteral("No frames: load an item folder in the main window.");
+    if (m_pendingCount > 0)
+        return QStringLiteral("Composing pictures: %1 of %2 done").arg(total - m_pendingCount).arg(total);
+    int failed = 0;
+    for (int i = 0; i < total; ++i)
+        failed += m_canvas->picture(i / 2, i % 2).failure.isEmpty() ? 0 : 1;
+    QString text = QStringLiteral("%1 frames on both puppies at %2x").arg(total / 2).arg(m_canvas->scale());
+    if (failed > 0)
+        text += QStringLiteral("; %1 could not be composed").arg(failed);
+    return text;
+}
+
+void FramesView::updateProgress()
+{
+    m_progress->setText(progressText());
+}
+
+QString FramesView::pathOf(int variant, int row) const
+{
+    const std::string& folder = variant < 0 ? m_sheet->itemFolder() : m_sheet->puppyFolder(variantOf(variant));
+    const std::string name = row < 0 ? std::string("liste.txt") : m_names[std::size_t(row)];
+    return QFile::decodeName(QByteArray::fromStdString(folder + name));
+}
+
+void FramesView::watchFiles()
+{
+    QStringList folders;
+    QStringList files;
+    for (int variant = -1; variant < core::kVariants; ++variant) {
+        for (int row = -1; row < int(m_names.size()); ++row) {
+            const QString path = pathOf(variant, row);
+            m_watched[path] = Watched{variant, row};
+            files << path;
+        }
+        const QString folder = QFileInfo(pathOf(variant, -1)).path();
+        if (QFileInfo::exists(folder))
+            folders << folder;
+    }
+    if (!folders.isEmpty())
+        m_watcher.addPaths(folders);
+    m_watcher.addPaths(files); // missing files stay unwatched until their folder changes
+}
+
+void FramesView::fileChanged(const QString& path)
+{
+    const auto found = m_watched.find(path);
+    if (found == m_watched.end())
+        return;
+    // A file replaced through a rename leaves the watch on the old one: watch the path anew.
+    m_watcher.removePath(path);
+    if (QFileInfo::exists(path))
+        m_watcher.addPath(path);
+    sourceChanged(found->second);
+}
+
+void FramesView::directoryChanged(const QString& path)
+{
+    // Files that appeared in the folder (created, or renamed into place).
+    const QStringList watchedList = m_watcher.files();
+    const QSet<QString> watched(watchedList.begin(), watchedList.end());
+    const QString folder = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    for (const auto& [file, what] : m_watched) {
+        if (file.startsWith(folder) && file.indexOf(QLatin1Char('/'), folder.size()) < 0 && !watched.contains(file)
+            && QFileInfo::exists(file)) {
+            m_watcher.addPath(file);
+            sourceChanged(what);
+        }
+    }
+}
+
+void FramesView::sourceChanged(const Watched& watched)
+{
+    if (!m_sheet)
+        return;
+    const int rows = int(m_names.size());
+    if (watched.variant < 0) {
+        if (watched.row < 0)
+            m_sheet->reloadItemList();
+        for (int row = watched.row < 0 ? 0 : watched.row; row < (watched.row < 0 ? rows : watched.row + 1); ++row) {
+            markPending(row, 0);
+            markPending(row, 1);
+        }
+    } else {
+        if (watched.row < 0)
+            m_sheet->reloadPuppyList(variantOf(watched.variant));
+        for (int row = watched.row < 0 ? 0 : watched.row; row < (watched.row < 0 ? rows : watched.row + 1); ++row)
+            markPending(row, watched.variant);
+        if (m_editedRow >= 0 && (watched.row < 0 || watched.row == m_editedRow)) {
+            m_editedPuppies[watched.variant].reset();
+            composeEdited();
+        }
+    }
+    schedule();
+    updateProgress();
+}
+
+void FramesView::pictureClicked(int row, int variant)
+{
+    if (row >= m_form.ListBox1->rowCount())
+        return;
+    // Female ticked or not as the picture's puppy, then the switch of a click on the row.
+    if (m_form.CheckBox1->isChecked() != (variant == 0))
+        m_form.CheckBox1->click();
+    m_form.ListBox1->setItemIndex(row);
+    if (m_form.ListBox1->onClick)
+        m_form.ListBox1->onClick();
+}
+
+} // namespace zarvel::ui
