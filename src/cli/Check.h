@@ -1,19 +1,14 @@
 #pragma once
 
+#include "core/Finding.h"
+
 #include <string>
 #include <vector>
 
 namespace zarvel::cli {
 
-enum class Severity { Error, Warning };
-
-// One finding: a file, the anchor list's line where one applies (1-based, 0 for none).
-struct Finding {
-    std::string path;
-    long long line = 0;
-    Severity severity = Severity::Warning;
-    std::string message;
-};
+using core::Finding;
+using core::Severity;
 
 struct CheckReport {
     int frames = 0;
@@ -22,9 +17,8 @@ struct CheckReport {
     int warnings() const;
 };
 
-// Checks every bitmap of an item folder, in the editor's row order, against the item's
-// anchor list and both puppy variants in `puppiesFolder` (ending in '/'), by the rules of
-// the editor's item switch.
+// Checks every frame of an item folder against both puppy variants in `puppiesFolder`
+// (ending in '/'); the findings are those of core::checkItemFolder.
 CheckReport checkItemFolder(const std::string& itemFolder, const std::string& puppiesFolder);
 
 // "path:line: error: message" (no ":line" without one).

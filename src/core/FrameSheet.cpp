@@ -10,7 +10,7 @@ namespace zarvel::core {
 
 std::string puppyFolderOf(const std::string& puppiesFolder, Variant variant)
 {
-    return puppiesFolder + (variant == Variant::Female ? "puppy_f/" : "puppy_m/");
+    return puppiesFolder + variantFolderName(variant) + "/";
 }
 
 AnchorListOnce::AnchorListOnce(const std::string& folder)

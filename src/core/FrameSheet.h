@@ -3,14 +3,14 @@
 #include "core/AnchorList.h"
 #include "core/Bitmap.h"
 #include "core/Color.h"
+#include "core/FrameCheck.h"
 
 #include <optional>
 #include <string>
 
 namespace zarvel::core {
 
-// The two puppies a frame is shown on, each with its folder beside the program.
-enum class Variant { Female, Male };
+// The two puppies a frame is shown on (Variant), each with its folder beside the program.
 constexpr int kVariants = 2;
 
 // "puppy_f/" or "puppy_m/" after `puppiesFolder` (which ends in the separator).
