@@ -2,6 +2,7 @@
 
 #include "core/Composition.h"
 #include "core/Failure.h"
+#include "core/PTools.h"
 #include "ui/FramesCanvas.h"
 #include "ui/Unit1.h"
 #include "ui/controls/ColorConvert.h"
@@ -19,6 +20,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace zarvel::ui {
@@ -43,6 +45,16 @@ QString frameLabel(const std::string& fileName)
 QString failureText(const std::exception& failure)
 {
     return QString::fromLocal8Bit(failure.what());
+}
+
+// "MESSAGE (FILE:LINE)", the file by its name alone.
+QString findingText(const core::Finding& finding)
+{
+    std::string place = core::namePart(finding.path);
+    if (finding.line > 0)
+        place += ":" + std::to_string(finding.line);
+    return QString::fromLocal8Bit(finding.message.c_str()) + QStringLiteral(" (")
+           + QFile::decodeName(QByteArray::fromStdString(place)) + QLatin1Char(')');
 }
 
 } // namespace
@@ -153,6 +165,7 @@ void FramesView::clear()
     for (auto& puppy : m_editedPuppies)
         puppy.reset();
     m_sheet.reset();
+    m_checkLists.reset();
     m_canvas->setRows({});
     updateProgress();
 }
@@ -161,6 +174,7 @@ void FramesView::rebuild()
 {
     clear();
     m_sheet.emplace(m_form.ItemFolder, m_form.programFolder());
+    m_checkLists.emplace(m_form.ItemFolder, m_form.programFolder());
     QStringList labels;
     for (int row = 0; row < m_form.ListBox1->rowCount(); ++row) {
         m_names.push_back(m_form.ListBox1->fileName(row));
@@ -236,8 +250,6 @@ int FramesView::editedRowOfForm() const
 
 void FramesView::markPending(int row, int variant)
 {
-    if (row == m_editedRow)
-        return; // composed from the item in memory
     char& pending = m_pending[std::size_t(row) * 2 + std::size_t(variant)];
     if (!pending) {
         pending = 1;
@@ -253,6 +265,28 @@ void FramesView::composeFromFiles(int row, int variant)
     } catch (const std::exception& failure) {
         m_canvas->setFailure(row, variant, failureText(failure));
     }
+    checkPicture(row, variant);
+}
+
+void FramesView::checkPicture(int row, int variant)
+{
+    std::vector<core::Finding> findings = m_checkLists->listFindings();
+    // Those of the lists this picture is composed from.
+    const std::string lists[] = {m_checkLists->item().path(), m_checkLists->puppy(variantOf(variant)).path()};
+    findings.erase(std::remove_if(findings.begin(), findings.end(),
+                                  [&lists](const core::Finding& f) { return f.path != lists[0] && f.path != lists[1]; }),
+                   findings.end());
+    try {
+        const std::vector<core::Finding> frame = core::checkFrame(*m_checkLists, m_names[std::size_t(row)], variantOf(variant));
+        findings.insert(findings.end(), frame.begin(), frame.end());
+    } catch (const std::bad_alloc&) {
+        findings.push_back({m_names[std::size_t(row)], 0, core::Severity::Error, "Out of memory"});
+    }
+    QStringList errors;
+    QStringList warnings;
+    for (const core::Finding& finding : findings)
+        (finding.severity == core::Severity::Error ? errors : warnings) << findingText(finding);
+    m_canvas->setFindings(row, variant, errors, warnings);
 }
 
 void FramesView::composeEdited()
@@ -260,11 +294,6 @@ void FramesView::composeEdited()
     const int row = m_editedRow;
     const core::Bitmap& item = m_form.ImageItem->picture();
     for (int variant = 0; variant < core::kVariants; ++variant) {
-        char& pending = m_pending[std::size_t(row) * 2 + std::size_t(variant)];
-        if (pending) {
-            pending = 0;
-            --m_pendingCount;
-        }
         std::optional<core::PlacedPuppy>& puppy = m_editedPuppies[variant];
         try {
             if (!puppy)
@@ -287,7 +316,11 @@ int FramesView::composeSlice()
     const auto take = [&](int i) {
         m_pending[std::size_t(i)] = 0;
         --m_pendingCount;
-        composeFromFiles(i / 2, i % 2);
+        // The edited frame's pictures show the item in memory; its findings are of the files.
+        if (i / 2 == m_editedRow)
+            checkPicture(i / 2, i % 2);
+        else
+            composeFromFiles(i / 2, i % 2);
         ++done;
     };
     // The pictures in view first, then the others in row order.
@@ -323,11 +356,19 @@ QString FramesView::progressText() const
     if (m_pendingCount > 0)
         return QStringLiteral("Composing pictures: %1 of %2 done").arg(total - m_pendingCount).arg(total);
     int failed = 0;
-    for (int i = 0; i < total; ++i)
-        failed += m_canvas->picture(i / 2, i % 2).failure.isEmpty() ? 0 : 1;
+    int withErrors = 0;
+    int withWarnings = 0;
+    for (int i = 0; i < total; ++i) {
+        const FramePicture& picture = m_canvas->picture(i / 2, i % 2);
+        failed += picture.failure.isEmpty() ? 0 : 1;
+        withErrors += picture.errors.isEmpty() ? 0 : 1;
+        withWarnings += picture.warnings.isEmpty() ? 0 : 1;
+    }
     QString text = QStringLiteral("%1 frames on both puppies at %2x").arg(total / 2).arg(m_canvas->scale());
     if (failed > 0)
         text += QStringLiteral("; %1 could not be composed").arg(failed);
+    if (withErrors + withWarnings > 0)
+        text += QStringLiteral("; findings: %1 pictures with errors, %2 with warnings").arg(withErrors).arg(withWarnings);
     return text;
 }
 
@@ -394,6 +435,8 @@ void FramesView::sourceChanged(const Watched& watched)
     if (!m_sheet)
         return;
     const int rows = int(m_names.size());
+    if (watched.row < 0) // the check reads its lists anew too
+        m_checkLists.emplace(m_sheet->itemFolder(), m_form.programFolder());
     if (watched.variant < 0) {
         if (watched.row < 0)
             m_sheet->reloadItemList();

@@ -2,6 +2,7 @@
 
 #include "core/Bitmap.h"
 #include "core/Color.h"
+#include "core/FrameCheck.h"
 #include "core/FrameSheet.h"
 
 #include <QFileSystemWatcher>
@@ -38,7 +39,7 @@ public:
     // Composes at most kSliceFrames pictures still to be composed, those in view first.
     // Returns how many it composed.
     int composeSlice();
-    // Pictures still to be composed.
+    // Pictures still to be composed (or, of the edited frame, checked).
     int pendingPictures() const { return m_pendingCount; }
     QString progressText() const;
 
@@ -77,6 +78,8 @@ private:
     void markPending(int row, int variant);
     void composeFromFiles(int row, int variant);
     void composeEdited();
+    // The findings of zarvel-cli check for a picture's frame and puppy, from the files.
+    void checkPicture(int row, int variant);
     void schedule();
     void updateProgress();
     void watchFiles();
@@ -95,6 +98,7 @@ private:
     QTimer m_rebuildTimer; // rows replaced in the item list
 
     std::optional<core::FrameSheet> m_sheet;
+    std::optional<core::FrameCheckLists> m_checkLists;
     std::vector<std::string> m_names;   // file names of the rows, as bytes
     std::vector<char> m_pending;        // per picture: still to be composed
     int m_pendingCount = 0;

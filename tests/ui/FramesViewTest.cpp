@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -220,7 +221,9 @@ TEST_F(FramesViewTest, PicturesEqualRenderAndFollowBackgroundAndTint)
     open();
     ASSERT_EQ(canvas.rows(), 3);
     expectPicturesOfRender();
-    EXPECT_EQ(view.progressText(), "3 frames on both puppies at 1x; 1 could not be composed");
+    EXPECT_EQ(view.progressText(), "3 frames on both puppies at 1x; 1 could not be composed; findings: 1 pictures "
+                                   "with errors, 6 with warnings");
+    EXPECT_EQ(canvas.picture(0, 0).warnings.size(), 1); // the item's black pixels
 
     form.SpeedButton3->click(); // blue
     dialogs.colors = {kTint};
@@ -237,6 +240,45 @@ TEST_F(FramesViewTest, PicturesEqualRenderAndFollowBackgroundAndTint)
     EXPECT_EQ(canvas.editedRow(), 1);
     EXPECT_EQ(canvas.highlightedRow(), 1);
     expectPicturesOfRender();
+}
+
+// Each picture carries check's findings for its frame and puppy: the item's black pixels on
+// every picture, the missing male puppy on that one only; the tooltip gives the messages.
+TEST_F(FramesViewTest, PicturesCarryTheFindingsOfCheck)
+{
+    SpriteFixture::writeText(fixture.female + "liste.txt", "\xEF\xBB\xBF" "a:1\nCenterX: 1\nCenterY: 0\n");
+    open();
+    for (int row = 0; row < 3; ++row) {
+        for (int variant = 0; variant < 2; ++variant) {
+            const FramePicture& picture = canvas.picture(row, variant);
+            SCOPED_TRACE(std::to_string(row) + (variant ? " male" : " female"));
+            QStringList warnings = {QString("6 pure black pixels (000000) turn transparent when the editor loads "
+                                            "the item (%1)").arg(kNames[row])};
+            QStringList errors;
+            if (variant == 0) {
+                warnings.prepend("byte-order mark at the start of line 1: a key on that line never matches (liste.txt:1)");
+                errors << QString("no key \"%1\" for %2: the frame would be placed at 0 (liste.txt)")
+                              .arg(QString::fromStdString(core::frameKey(kNames[row])), kNames[row]);
+            }
+            EXPECT_EQ(picture.warnings, warnings);
+            if (variant == 0) {
+                EXPECT_EQ(picture.errors, errors);
+            } else {
+                EXPECT_EQ(picture.errors.size(), row == 2 ? 2 : 0); // no key, no bitmap
+            }
+        }
+    }
+    ASSERT_EQ(canvas.picture(2, 1).errors.size(), 2);
+    EXPECT_TRUE(canvas.picture(2, 1).errors[0].startsWith("no key \"b:10\" for b_10.bmp"));
+    EXPECT_TRUE(canvas.picture(2, 1).errors[1].startsWith("puppy frame of b_10.bmp: Cannot open file"));
+
+    const QPoint at = pictureCenter(2, 1);
+    QHelpEvent help(QEvent::ToolTip, at, canvas.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(canvas.viewport(), &help);
+    const QString tip = QToolTip::text();
+    EXPECT_TRUE(tip.startsWith("b_10 on the male puppy\n")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains("error: puppy frame of b_10.bmp: Cannot open file")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains("warning: 6 pure black pixels")) << tip.toStdString();
 }
 
 TEST_F(FramesViewTest, EditedFrameShowsStrokesAndUndoAtOnce)
@@ -413,8 +455,9 @@ TEST_F(FramesViewTest, ComposesInSlicesThoseInViewFirst)
     switchTo(20);
     view.show();
     const int total = 2 * 43;
-    EXPECT_EQ(view.pendingPictures(), total - 2);
-    EXPECT_EQ(view.progressText(), QString("Composing pictures: 2 of %1 done").arg(total));
+    EXPECT_EQ(view.pendingPictures(), total);
+    EXPECT_EQ(view.progressText(), QString("Composing pictures: 0 of %1 done").arg(total));
+    EXPECT_FALSE(canvas.picture(20, 1).image.isNull()); // the edited frame at once
 
     canvas.verticalScrollBar()->setValue(canvas.framesLayout().cell(30).top());
     const auto [first, last] = canvas.visibleRows();
@@ -422,13 +465,14 @@ TEST_F(FramesViewTest, ComposesInSlicesThoseInViewFirst)
     const int composed = view.composeSlice();
     EXPECT_GE(composed, 1);
     EXPECT_LE(composed, FramesView::kSliceFrames);
-    EXPECT_EQ(view.pendingPictures(), total - 2 - composed);
+    EXPECT_EQ(view.pendingPictures(), total - composed);
     for (int i = 0; i < composed; ++i)
         EXPECT_FALSE(canvas.picture(first + i / 2, i % 2).image.isNull()) << i;
     EXPECT_TRUE(canvas.picture(0, 0).image.isNull());
 
     finish();
-    EXPECT_EQ(view.progressText(), "43 frames on both puppies at 1x; 1 could not be composed");
+    EXPECT_TRUE(view.progressText().startsWith("43 frames on both puppies at 1x; 1 could not be composed; findings:"))
+        << view.progressText().toStdString();
     view.close();
     EXPECT_EQ(canvas.rows(), 0); // nothing kept
 }
