@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,7 +19,7 @@ using zarvel::ui::Dialogs;
 TEST(DialogBoxes, UnsavedChangesQuestionDefaultsToYesAndEscapeAnswersNo)
 {
     Dialogs dialogs;
-    whenBoxOpens([](QMessageBox& box) {
+    auto question = whenBoxOpens(kUnsavedChangesQuestion, [](QMessageBox& box) {
         EXPECT_EQ(box.windowTitle(), "Warning");
         EXPECT_EQ(box.icon(), QMessageBox::Warning);
         EXPECT_EQ(box.text(), "You made changes you did not save yet. Loose Changes?");
@@ -33,16 +34,14 @@ TEST(DialogBoxes, UnsavedChangesQuestionDefaultsToYesAndEscapeAnswersNo)
     });
     EXPECT_EQ(dialogs.askLooseChanges(nullptr), Dialogs::Answer::No);
 
-    whenBoxOpens([](QMessageBox& box) { pressKey(box, Qt::Key_Return); });
+    auto again = whenBoxOpens(kUnsavedChangesQuestion, [](QMessageBox& box) { pressKey(box, Qt::Key_Return); });
     EXPECT_EQ(dialogs.askLooseChanges(nullptr), Dialogs::Answer::Yes);
 }
 
 TEST(DialogBoxes, ErrorBoxShowsTheTextUnderTheApplicationTitle)
 {
     Dialogs dialogs;
-    bool shown = false;
-    whenBoxOpens([&shown](QMessageBox& box) {
-        shown = true;
+    auto errorBox = whenBoxOpens(kErrorBox, [](QMessageBox& box) {
         EXPECT_EQ(box.windowTitle(), "Zarvelpix");
         EXPECT_EQ(box.icon(), QMessageBox::Critical);
         EXPECT_EQ(box.text(), "Bitmap image is not valid.");
@@ -50,5 +49,23 @@ TEST(DialogBoxes, ErrorBoxShowsTheTextUnderTheApplicationTitle)
         pressKey(box, Qt::Key_Return);
     });
     dialogs.showError(nullptr, "Bitmap image is not valid.");
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(errorBox.answered());
+}
+
+// A test that waits for one box and meets another fails at once, naming both, and the box
+// is closed, so that the code under test returns instead of waiting for an answer.
+TEST(DialogBoxes, WaitingForTheQuestionAnErrorBoxFailsTheTestAtOnce)
+{
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        Dialogs dialogs;
+        auto question = whenBoxOpens(kUnsavedChangesQuestion, [](QMessageBox& box) { pressKey(box, Qt::Key_Return); });
+        dialogs.showError(nullptr, "Stream read error");
+        EXPECT_FALSE(question.answered());
+    }
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(std::string(failures.GetTestPartResult(0).summary()),
+              "Failed\nexpected the unsaved-changes question, but \"Zarvelpix\": Stream read error opened instead");
 }

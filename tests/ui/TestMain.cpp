@@ -1,3 +1,5 @@
+#include "ModalBox.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,5 +20,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     app.setApplicationName("Zarvelpix");
+    UnansweredModalNet net; // a box nobody answers fails its test instead of hanging the run
     return RUN_ALL_TESTS();
 }

@@ -106,7 +106,7 @@ TEST(WindowClose, RealQuestionOnClose)
     ASSERT_TRUE(form.Changed);
 
     QString asked;
-    whenBoxOpens([&asked](QMessageBox& box) {
+    auto question = whenBoxOpens(kUnsavedChangesQuestion, [&asked](QMessageBox& box) {
         asked = box.text();
         pressKey(box, Qt::Key_Escape);
     });
@@ -115,7 +115,7 @@ TEST(WindowClose, RealQuestionOnClose)
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.ImageItem->picture().pixel(1, 0), core::clWhite);
 
-    whenBoxOpens([](QMessageBox& box) { pressKey(box, Qt::Key_Return); });
+    auto again = whenBoxOpens(kUnsavedChangesQuestion, [](QMessageBox& box) { pressKey(box, Qt::Key_Return); });
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(form.isVisible());
     // Nothing was saved.
