@@ -53,9 +53,10 @@ bool visiblePicturesIn(const FramesCanvas& canvas)
 // Opens the view and runs the event loop until `done`; returns the longest pass in ms.
 double openUntil(benchmark::State& state, FramesView& view, const std::function<bool()>& done)
 {
-    qint64 longest = 0;
-    view.toggle();
     QElapsedTimer pass;
+    pass.start();
+    view.toggle(); // the click that opens it is an event too
+    qint64 longest = pass.nsecsElapsed();
     while (!done()) {
         pass.start();
         QCoreApplication::processEvents();
@@ -70,7 +71,7 @@ double openUntil(benchmark::State& state, FramesView& view, const std::function<
 
 void BM_FramesViewAllPictures1000(benchmark::State& state)
 {
-    static LoadedForm loaded;
+    LoadedForm loaded;
     FramesView& view = *loaded.form.Frames;
     double longest = 0;
     for (auto _ : state)
@@ -82,7 +83,7 @@ BENCHMARK(BM_FramesViewAllPictures1000)->Unit(benchmark::kMillisecond)->Iteratio
 
 void BM_FramesViewFirstScreen1000(benchmark::State& state)
 {
-    static LoadedForm loaded;
+    LoadedForm loaded;
     FramesView& view = *loaded.form.Frames;
     FramesCanvas& canvas = *view.canvas();
     double longest = 0;

@@ -19,7 +19,8 @@ view, cli = load(sys.argv[1]), load(sys.argv[2])
 allp, first, render = view["BM_FramesViewAllPictures1000"], view["BM_FramesViewFirstScreen1000"], cli["BM_RenderBothSheet1000"]
 print("Frames view, all 2,000 pictures: %.1f ms; render --variant both: %.1f ms; view / render = %.2fx (target <= 1.5)"
       % (allp["real_time"], render["real_time"], allp["real_time"] / render["real_time"]))
-print("Frames view, first screenful: %.1f ms (target <= 100)" % first["real_time"])
+print("  processor time: %.1f ms against %.1f ms = %.2fx" % (allp["cpu_time"], render["cpu_time"], allp["cpu_time"] / render["cpu_time"]))
+print("Frames view, first screenful: %.1f ms, processor time %.1f ms (target <= 100)" % (first["real_time"], first["cpu_time"]))
 print("longest pass of the event loop while composing: %.1f ms (target <= 50)"
       % max(allp["longest_pass_ms"], first["longest_pass_ms"]))
 PY

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSet>
+#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -109,6 +110,17 @@ void FramesView::toggle()
     if (isVisible()) {
         close();
         return;
+    }
+    if (!m_placed) { // beside the main window where the screen has room, else where the system puts it
+        m_placed = true;
+        if (const QScreen* screen = m_form.screen()) {
+            const QRect area = screen->availableGeometry();
+            const QRect main = m_form.frameGeometry();
+            if (main.right() + frameGeometry().width() < area.right())
+                move(main.right() + 1, main.top());
+            else if (main.left() - frameGeometry().width() >= area.left())
+                move(main.left() - frameGeometry().width(), main.top());
+        }
     }
     show();
     raise();

@@ -106,6 +106,7 @@ private:
     core::TColor m_back = 0;
     core::TColor m_tint = 0;
     int m_editedRow = -1;
+    bool m_placed = false;
     std::optional<core::PlacedPuppy> m_editedPuppies[core::kVariants];
     core::Bitmap m_preview;
     std::unordered_map<QString, Watched> m_watched;
