@@ -271,6 +271,7 @@ void FramesView::markPending(int row, int variant)
 
 void FramesView::composeFromFiles(int row, int variant)
 {
+    watchBitmaps(row, variant);
     try {
         m_sheet->compose(m_preview, m_names[std::size_t(row)], variantOf(variant), m_back, m_tint);
         m_canvas->setPicture(row, variant, toCompactImage(m_preview));
@@ -306,6 +307,7 @@ void FramesView::composeEdited()
     const int row = m_editedRow;
     const core::Bitmap& item = m_form.ImageItem->picture();
     for (int variant = 0; variant < core::kVariants; ++variant) {
+        watchBitmaps(row, variant);
         std::optional<core::PlacedPuppy>& puppy = m_editedPuppies[variant];
         try {
             if (!puppy)
@@ -398,21 +400,29 @@ QString FramesView::pathOf(int variant, int row) const
 
 void FramesView::watchFiles()
 {
-    QStringList folders;
-    QStringList files;
+    // The folders and the lists now; each bitmap just before its first picture is read.
+    QStringList paths;
     for (int variant = -1; variant < core::kVariants; ++variant) {
-        for (int row = -1; row < int(m_names.size()); ++row) {
-            const QString path = pathOf(variant, row);
-            m_watched[path] = Watched{variant, row};
-            files << path;
-        }
-        const QString folder = QFileInfo(pathOf(variant, -1)).path();
+        const QString list = pathOf(variant, -1);
+        m_watched[list] = Watched{variant, -1};
+        paths << list;
+        const QString folder = QFileInfo(list).path();
         if (QFileInfo::exists(folder))
-            folders << folder;
+            paths << folder;
     }
-    if (!folders.isEmpty())
-        m_watcher.addPaths(folders);
-    m_watcher.addPaths(files); // missing files stay unwatched until their folder changes
+    m_watcher.addPaths(paths); // a missing file stays unwatched until its folder changes
+}
+
+void FramesView::watchBitmaps(int row, int variant)
+{
+    QStringList paths;
+    for (const int source : {-1, variant}) {
+        const QString path = pathOf(source, row);
+        if (m_watched.emplace(path, Watched{source, row}).second)
+            paths << path;
+    }
+    if (!paths.isEmpty())
+        m_watcher.addPaths(paths);
 }
 
 void FramesView::fileChanged(const QString& path)

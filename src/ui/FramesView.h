@@ -83,6 +83,7 @@ private:
     void schedule();
     void updateProgress();
     void watchFiles();
+    void watchBitmaps(int row, int variant);
     QString pathOf(int variant, int row) const;
     void fileChanged(const QString& path);
     void directoryChanged(const QString& path);
