@@ -1,7 +1,7 @@
 // The undo history on a 16384 x 16384 8-bit item: 50 strokes of the 5-pixel pen, each a
-// drag over 100 cells recorded cell by cell, then 50 undos. Reported: the bytes the history
-// holds and the heap it grew by, the mean and slowest stroke and undo; and one long diagonal
-// stroke. The peer is the former snapshot of a press, a copy of the whole item.
+// drag over 100 cells recorded cell by cell, then 50 undos and 50 redos. Reported: the bytes
+// the history holds and the heap it grew by, the mean and slowest stroke, undo and redo; and
+// one long diagonal stroke. The peer is the former snapshot of a press, a copy of the whole item.
 #include "core/Bitmap.h"
 #include "core/PenTool.h"
 #include "core/UndoHistory.h"
@@ -48,8 +48,10 @@ void BM_FiftyStrokesAndUndosOnLargeItem(benchmark::State& state)
     Bitmap& item = largeItem();
     double slowestStroke = 0;
     double slowestUndo = 0;
+    double slowestRedo = 0;
     double strokeTotal = 0;
     double undoTotal = 0;
+    double redoTotal = 0;
     std::size_t held = 0;
     std::size_t heap = 0;
     for (auto _ : state) {
@@ -82,15 +84,27 @@ void BM_FiftyStrokesAndUndosOnLargeItem(benchmark::State& state)
             slowestUndo = std::max(slowestUndo, took);
             undoTotal += took;
         }
+        while (history.canRedo()) {
+            const double start = threadMicroseconds();
+            history.redoInto(item);
+            const double took = threadMicroseconds() - start;
+            slowestRedo = std::max(slowestRedo, took);
+            redoTotal += took;
+        }
+        // The next run starts from the unpainted item.
+        while (!history.isEmpty())
+            history.undoInto(item);
     }
     state.counters["history_bytes"] = double(held);
     state.counters["heap_growth_bytes"] = double(heap);
     const double runs = double(state.iterations()) * kStrokes;
-    // Processor time of this thread per stroke and undo.
+    // Processor time of this thread per stroke, undo and redo.
     state.counters["mean_stroke_us"] = strokeTotal / runs;
     state.counters["mean_undo_us"] = undoTotal / runs;
+    state.counters["mean_redo_us"] = redoTotal / runs;
     state.counters["slowest_stroke_us"] = slowestStroke;
     state.counters["slowest_undo_us"] = slowestUndo;
+    state.counters["slowest_redo_us"] = slowestRedo;
 }
 BENCHMARK(BM_FiftyStrokesAndUndosOnLargeItem)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,11 @@
 // libFuzzer target: the anchor lookup on any list text and file name gives exactly what a
-// plain line-by-line reading of the list gives (value, missing key as 0, or the same failure).
+// plain line-by-line reading of the list gives (value, missing key as 0, or the same failure),
+// and the checker's line view finds the key on the very line the lookup reads.
 // Input: one byte choosing X or Y, the file name up to the first '/', then the list text.
 
 #include "core/AnchorList.h"
+#include "core/AnchorListCheck.h"
+#include "core/AnchorText.h"
 #include "core/Failure.h"
 
 #include <cstdint>
@@ -95,9 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int expected = 0;
     const std::string key = frameKey(fileName);
     const std::vector<std::string> lines = splitLines(std::string(text));
+    long long keyLine = -1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (trimmedCopy(lines[i]) != key)
             continue;
+        keyLine = static_cast<long long>(i);
         const std::size_t valueLine = i + (axis == Axis::X ? 1 : 2);
         if (valueLine >= lines.size()) {
             expectedFailure = failures::listIndexOutOfBounds(static_cast<int>(valueLine)).what();
@@ -111,14 +116,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
 
+    const AnchorList list = AnchorList::fromText(text);
     std::string failure;
     int result = 0;
     try {
-        result = AnchorList::fromText(text).center(fileName, axis);
+        result = list.center(fileName, axis);
     } catch (const Failure& f) {
         failure = f.what();
     }
     if (failure != expectedFailure || (failure.empty() && result != expected))
         std::abort();
+
+    // The checker's line view: the same key line, at the offset where the lookup finds it,
+    // and through it the same value or failure.
+    const AnchorListLines view(list);
+    const AnchorKeyLines found = view.linesOf(fileName);
+    if (found.keyLine != keyLine)
+        std::abort();
+    const std::size_t lookupLineEnd = anchortext::findKeyLine(list.text(), key);
+    if (lookupLineEnd != (keyLine < 0 ? std::string_view::npos : view.lineEnd(keyLine)))
+        std::abort();
+    if (keyLine >= 0) {
+        std::string viewFailure;
+        int viewResult = 0;
+        try {
+            viewResult = list.valueAfterKeyLine(view.lineEnd(keyLine), axis);
+        } catch (const Failure& f) {
+            viewFailure = f.what();
+        }
+        if (viewFailure != failure || viewResult != result)
+            std::abort();
+    }
     return 0;
 }

@@ -2,22 +2,12 @@
 
 namespace zarvel::core {
 
+using anchortext::trimmed;
+
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
-
-bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-// The lookup's form of a line: characters 0..32 removed from both ends.
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isBlankOrControl(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlankOrControl(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The form a key is recognised in by eye: also without a byte-order mark and
 // non-breaking spaces (UTF-8 or 8-bit) at the ends, and with ASCII letters in lower case.
@@ -48,24 +38,14 @@ std::string loose(std::string_view text)
 } // namespace
 
 AnchorListLines::AnchorListLines(const AnchorList& list)
+    : m_text(list.text())
+    , m_lines(anchortext::lines(m_text))
 {
-    const std::string_view text = list.text();
-    m_text = text;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = pos;
-        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
-            ++end;
-        m_lines.push_back(text.substr(pos, end - pos));
-        pos = end;
-        if (pos < text.size())
-            pos += (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
-    }
-    m_byteOrderMark = !m_lines.empty() && m_lines[0].substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    m_byteOrderMark = !m_lines.empty() && line(0).substr(0, kByteOrderMark.size()) == kByteOrderMark;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         const long long index = static_cast<long long>(i);
-        m_exact[trimmed(m_lines[i])].push_back(index);
-        m_loose.emplace(loose(m_lines[i]), index);
+        m_exact[trimmed(line(index))].push_back(index);
+        m_loose.emplace(loose(line(index)), index);
     }
 }
 
@@ -89,15 +69,14 @@ std::size_t AnchorListLines::lineEnd(long long index) const
 {
     if (index < 0 || index >= static_cast<long long>(m_lines.size()))
         return m_text.size();
-    const std::string_view text = m_lines[static_cast<std::size_t>(index)];
-    return static_cast<std::size_t>(text.data() - m_text.data()) + text.size();
+    return m_lines[static_cast<std::size_t>(index)].end;
 }
 
 std::string_view AnchorListLines::line(long long index) const
 {
     if (index < 0 || index >= static_cast<long long>(m_lines.size()))
         return {};
-    return m_lines[static_cast<std::size_t>(index)];
+    return m_lines[static_cast<std::size_t>(index)].textIn(m_text);
 }
 
 } // namespace zarvel::core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AnchorList.h"
+#include "core/AnchorText.h"
 
 #include <string>
 #include <string_view>
@@ -20,7 +21,8 @@ struct AnchorKeyLines {
 };
 
 // A read-only view of an anchor list's lines for checking it: the mistakes that make a
-// key silently miss. The lookup rules stay those of AnchorList.
+// key silently miss. Lines and keys are read by the anchor text rules (AnchorText.h) that
+// the lookup uses, so a key's line here is the line AnchorList::center reads.
 class AnchorListLines {
 public:
     explicit AnchorListLines(const AnchorList& list);
@@ -35,7 +37,7 @@ public:
 
 private:
     std::string_view m_text;
-    std::vector<std::string_view> m_lines;
+    std::vector<anchortext::TextLine> m_lines;
     std::unordered_map<std::string_view, std::vector<long long>> m_exact;
     std::unordered_map<std::string, long long> m_loose; // first line of each loose form
     bool m_byteOrderMark = false;

@@ -3,6 +3,8 @@
 
 #include "core/Bmp.h"
 #include "core/Failure.h"
+#include "core/FileBytes.h"
+#include "core/PTools.h"
 
 #include <atomic>
 #include <cerrno>
@@ -33,12 +35,6 @@ std::string folderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The file a path finally names, following symbolic links, so that the link stays a link.
 std::string resolveLinks(const std::string& path)
 {
@@ -51,23 +47,8 @@ std::string resolveLinks(const std::string& path)
     return resolved;
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false; // EFBIG beyond a file-size limit among others
-        }
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
 // Temporary files of an item are named "." + its name + ".tmp<process>-<number>".
-std::string temporaryPrefix(const std::string& target) { return "." + nameOf(target) + ".tmp"; }
+std::string temporaryPrefix(const std::string& target) { return "." + namePart(target) + ".tmp"; }
 
 std::string temporaryName(const std::string& folder, const std::string& target)
 {

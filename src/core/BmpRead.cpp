@@ -5,14 +5,10 @@
 #include "core/Bmp.h"
 #include "core/BmpRle.h"
 #include "core/Failure.h"
+#include "core/FileBytes.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zarvel::core {
 
@@ -242,41 +238,8 @@ Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
 
 Bitmap readBmpFile(const std::string& path)
 {
-    // Opened without blocking and read only when it is a regular file: a FIFO, socket
-    // or device could block or never end.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throw failures::cannotOpenFile(path, errno);
-    struct stat st {};
-    const int refusal = ::fstat(fd, &st) != 0 ? errno
-                        : S_ISDIR(st.st_mode)    ? EISDIR
-                        : !S_ISREG(st.st_mode)   ? ENOTSUP
-                                                 : 0;
-    if (refusal != 0) {
-        ::close(fd);
-        throw failures::cannotOpenFile(path, refusal);
-    }
-    // One byte more than the size, so that the end of the file is seen without growing.
-    std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> bytes(st.st_size > 0 ? std::size_t(st.st_size) + 1 : std::size_t(4096));
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size())
-            bytes.resize(std::max<std::size_t>(bytes.size() * 2, 4096));
-        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            throw failures::streamReadError();
-        }
-        if (n == 0)
-            break;
-        used += std::size_t(n);
-        if (used < bytes.size())
-            break; // a short read of a regular file ends at its end
-    }
-    ::close(fd);
-    return decodeBmp(bytes.data(), used);
+    const FileBytes bytes = readRegularFile(path, [](const std::string&, int) { return failures::streamReadError(); });
+    return decodeBmp(bytes.bytes(), bytes.size);
 }
 
 } // namespace zarvel::core

@@ -40,11 +40,10 @@ void tintIndexed8(Bitmap& puppy, TColor tint)
     constexpr int kUnused = -1;
     std::array<int, 256> firstAt;
     firstAt.fill(kUnused);
-    const Bitmap& reading = puppy; // reading the bits must not count as a change
     const std::size_t stride = puppy.stride();
     const int width = puppy.width();
     for (int y = 0; y < puppy.height(); ++y) {
-        const std::uint8_t* row = reading.bits() + std::size_t(y) * stride;
+        const std::uint8_t* row = puppy.bits() + std::size_t(y) * stride;
         for (int x = 0; x < width; ++x) {
             if (firstAt[row[x]] == kUnused)
                 firstAt[row[x]] = y * width + x;
@@ -87,13 +86,12 @@ void tintIndexed(Bitmap& puppy, TColor tint)
     const int bits = puppy.format().bitsPerPixel;
     constexpr unsigned kUnknown = ~0u;
     std::vector<unsigned> mapped(std::size_t(1) << bits, kUnknown);
-    const Bitmap& reading = puppy; // reading the bits must not count as a change
-    std::uint8_t* data = nullptr;  // taken only once a pixel changes
+    std::uint8_t* data = puppy.bits();
 
     for (int y = 0; y < puppy.height(); ++y) {
         const std::size_t rowStart = static_cast<std::size_t>(y) * puppy.stride();
         for (int x = 0; x < puppy.width(); ++x) {
-            const unsigned index = indexAt(reading.bits() + rowStart, x, bits);
+            const unsigned index = indexAt(puppy.bits() + rowStart, x, bits);
             unsigned& target = mapped[index];
             if (target == kUnknown) {
                 const TColor color = puppy.pixel(x, y);
@@ -101,7 +99,6 @@ void tintIndexed(Bitmap& puppy, TColor tint)
                 target = index;
                 if (tinted != color) {
                     puppy.setPixel(x, y, tinted);
-                    data = puppy.bits();
                     target = indexAt(data + rowStart, x, bits);
                 }
             } else if (target != index) {
@@ -117,18 +114,15 @@ void tintTrueColour(Bitmap& puppy, TColor tint)
     const std::uint8_t tr = redOf(tint);
     const std::uint8_t tg = greenOf(tint);
     const std::uint8_t tb = blueOf(tint);
-    std::uint8_t* data = nullptr;
-    const Bitmap& reading = puppy;
+    std::uint8_t* data = puppy.bits();
     for (int y = 0; y < puppy.height(); ++y) {
         const std::size_t rowStart = static_cast<std::size_t>(y) * puppy.stride();
         for (int x = 0; x < puppy.width(); ++x) {
-            const std::uint8_t* p = reading.bits() + rowStart + std::size_t(x) * 3;
+            const std::uint8_t* p = puppy.bits() + rowStart + std::size_t(x) * 3;
             const bool white = p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF;
             const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
             if (white || black || ((p[0] & tb) == p[0] && (p[1] & tg) == p[1] && (p[2] & tr) == p[2]))
                 continue;
-            if (!data)
-                data = puppy.bits();
             std::uint8_t* q = data + rowStart + std::size_t(x) * 3;
             q[0] &= tb;
             q[1] &= tg;

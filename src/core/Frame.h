@@ -9,8 +9,10 @@
 
 namespace zarvel::core {
 
-// The rules of one frame, shared by the editor's item switch and the command line:
-// anchor values, the puppy and item bitmaps read and placed, the tinted composition.
+// The rules of one frame, shared by the editor's item switch and the command line: anchor
+// values (FrameAnchorReader), the puppy and item bitmaps read and placed (readPlacedPuppy,
+// readPlacedItem), the tinted composition (tintPuppy, then composePreview). The command line takes them whole (readFrame, composeFrame); the editor
+// calls the same steps one by one, keeping each value in its window as it is read.
 
 // Where a frame's four anchor values come from: each list read again for every value (the
 // editor's switch, so that an edit to a list shows at the next switch), or lists read once.

@@ -1,6 +1,7 @@
 #include "core/PTools.h"
 
 #include "core/Failure.h"
+#include "core/FileBytes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,22 +44,6 @@ int compareNumbers(const std::string& a, std::size_t ai, std::size_t aEnd,
             return a[ai] < b[bi] ? -1 : 1;
     }
     return 0;
-}
-
-void writeAll(int fd, const std::string& text, const std::string& path)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            throw LogWriteError(path, err);
-        }
-        done += static_cast<std::size_t>(n);
-    }
 }
 
 } // namespace
@@ -220,7 +205,12 @@ Tdebug::Tdebug(const std::string& programFile)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         throw LogWriteError(path, errno);
-    writeAll(fd, "Session Startet: " + shortDate() + "\r\n", path);
+    const std::string line = "Session Startet: " + shortDate() + "\r\n";
+    if (!writeAll(fd, line.data(), line.size())) {
+        const int err = errno;
+        ::close(fd);
+        throw LogWriteError(path, err);
+    }
     if (::close(fd) != 0)
         throw LogWriteError(path, errno);
     m_flag = false;

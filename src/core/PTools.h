@@ -57,7 +57,7 @@ public:
     Tdebug& operator=(const Tdebug&) = delete;
 
 private:
-    [[maybe_unused]] bool m_flag = false; // set false once the log is written; nothing reads it
+    [[maybe_unused]] bool m_flag = false;
 };
 
 // The one session log of the process, created by startSessionLog and never freed.

@@ -11,19 +11,20 @@ namespace zarvel::core {
 void UndoHistory::reset(int width, int height)
 {
     m_entries.clear();
+    m_redo.clear();
     m_gestureHasEntry = false;
     m_width = width;
     m_height = height;
 }
 
-void UndoHistory::add(const Bitmap& snapshot)
+void UndoHistory::add(const Bitmap& loaded)
 {
-    if (snapshot.width() < m_width || snapshot.height() < m_height)
+    if (loaded.width() < m_width || loaded.height() < m_height)
         throw failures::invalidImageSize();
     Entry entry;
-    entry.itemWidth = snapshot.width();
-    entry.itemHeight = snapshot.height();
-    entry.bitsPerPixel = snapshot.format().bitsPerPixel;
+    entry.itemWidth = loaded.width();
+    entry.itemHeight = loaded.height();
+    entry.bitsPerPixel = loaded.format().bitsPerPixel;
     append(std::move(entry));
     m_gestureHasEntry = false;
 }
@@ -99,24 +100,41 @@ void UndoHistory::record(const Bitmap& item, int left, int top, int right, int b
 {
     if (item.width() < m_width || item.height() < m_height)
         throw failures::invalidImageSize();
-    const Region added = regionOf(item, left, top, right, bottom);
-    if (m_gestureHasEntry && !m_entries.empty() && fits(m_entries.back(), item)) {
-        if (!added.isEmpty())
-            widen(m_entries.back(), item, added);
-        return;
+    // An entry that holds pixels only ever grows within the storage they were taken from.
+    if (m_gestureHasEntry && !m_entries.empty() && !m_entries.back().region.isEmpty()
+        && !fits(m_entries.back(), item))
+        m_gestureHasEntry = false;
+    Entry& entry = gestureEntry();
+    if (entry.region.isEmpty()) {
+        entry.itemWidth = item.width();
+        entry.itemHeight = item.height();
+        entry.bitsPerPixel = item.format().bitsPerPixel;
     }
-    Entry entry;
-    entry.itemWidth = item.width();
-    entry.itemHeight = item.height();
-    entry.bitsPerPixel = item.format().bitsPerPixel;
+    const Region added = regionOf(item, left, top, right, bottom);
     if (!added.isEmpty())
         widen(entry, item, added);
-    append(std::move(entry));
-    m_gestureHasEntry = true;
+}
+
+void UndoHistory::recordMove(int centerXDelta, int centerYDelta)
+{
+    Entry& entry = gestureEntry();
+    entry.centerXDelta += centerXDelta;
+    entry.centerYDelta += centerYDelta;
+}
+
+UndoHistory::Entry& UndoHistory::gestureEntry()
+{
+    if (!m_gestureHasEntry || m_entries.empty()) {
+        append(Entry{});
+        m_gestureHasEntry = true;
+    }
+    return m_entries.back();
 }
 
 void UndoHistory::append(Entry entry)
 {
+    // A new change: what was undone before it can no longer be brought back.
+    m_redo.clear();
     if (!m_entries.empty()) {
         // The newest gesture is over: its storage no longer grows.
         m_entries.back().bytes.shrink_to_fit();
@@ -127,33 +145,73 @@ void UndoHistory::append(Entry entry)
         m_entries.pop_front();
 }
 
-bool UndoHistory::undoInto(Bitmap& item)
+UndoHistory::Step UndoHistory::swapInto(Entry& entry, Bitmap& item)
 {
-    if (m_entries.empty())
-        return false;
-    const Entry& entry = m_entries.back();
-    if (!entry.region.isEmpty()) {
-        // A region only ever goes back into the storage it was taken from.
-        if (!fits(entry, item))
-            throw failures::invalidImageSize();
-        std::uint8_t* target = item.bits();
-        const std::size_t stride = item.stride();
-        const std::uint8_t* in = entry.bytes.data();
-        for (const Region& piece : entry.pieces) {
-            const std::size_t rowBytes = piece.rowBytes();
-            for (int y = piece.top; y < piece.bottom; ++y, in += rowBytes)
-                std::memcpy(target + static_cast<std::size_t>(y) * stride + piece.firstByte, in, rowBytes);
+    Step step;
+    step.done = true;
+    if (entry.region.isEmpty())
+        return step;
+    // A region only ever goes back into the storage it was taken from.
+    if (!fits(entry, item))
+        throw failures::invalidImageSize();
+    std::uint8_t* target = item.bits();
+    const std::size_t stride = item.stride();
+    std::uint8_t* held = entry.bytes.data();
+    std::vector<std::uint8_t> row(entry.region.rowBytes());
+    for (const Region& piece : entry.pieces) {
+        const std::size_t rowBytes = piece.rowBytes();
+        for (int y = piece.top; y < piece.bottom; ++y, held += rowBytes) {
+            std::uint8_t* at = target + static_cast<std::size_t>(y) * stride + piece.firstByte;
+            if (!step.pixelsChanged && std::memcmp(at, held, rowBytes) != 0)
+                step.pixelsChanged = true;
+            std::memcpy(row.data(), at, rowBytes);
+            std::memcpy(at, held, rowBytes);
+            std::memcpy(held, row.data(), rowBytes);
         }
     }
-    m_entries.pop_back();
+    // The region's whole bytes as pixel columns.
+    const std::size_t bits = static_cast<std::size_t>(entry.bitsPerPixel);
+    step.left = static_cast<int>(entry.region.firstByte * 8 / bits);
+    step.right = static_cast<int>(std::min<std::size_t>(entry.region.endByte * 8 / bits,
+                                                        static_cast<std::size_t>(entry.itemWidth)));
+    step.top = entry.region.top;
+    step.bottom = entry.region.bottom;
+    return step;
+}
+
+UndoHistory::Step UndoHistory::takeNewest(std::deque<Entry>& from, std::deque<Entry>& to, int sign, Bitmap& item)
+{
+    if (from.empty())
+        return {};
+    Entry& entry = from.back();
+    Step step = swapInto(entry, item);
+    step.centerXDelta = sign * entry.centerXDelta;
+    step.centerYDelta = sign * entry.centerYDelta;
+    to.push_back(std::move(entry));
+    from.pop_back();
+    return step;
+}
+
+UndoHistory::Step UndoHistory::undoInto(Bitmap& item)
+{
+    const Step step = takeNewest(m_entries, m_redo, -1, item);
     m_gestureHasEntry = false;
-    return true;
+    return step;
+}
+
+UndoHistory::Step UndoHistory::redoInto(Bitmap& item)
+{
+    const Step step = takeNewest(m_redo, m_entries, 1, item);
+    m_gestureHasEntry = false;
+    return step;
 }
 
 std::size_t UndoHistory::storedBytes() const
 {
     std::size_t total = 0;
     for (const Entry& entry : m_entries)
+        total += entry.bytes.size();
+    for (const Entry& entry : m_redo)
         total += entry.bytes.size();
     return total;
 }

@@ -9,44 +9,99 @@
 
 namespace zarvel::core {
 
-// The bounded history of the item's states, oldest first: one entry for the item as loaded
-// and one for each gesture that changed it. An entry keeps only the part of the item's
-// storage its gesture changed (the bounding rectangle, as raw stored bytes), so it restores
-// the item in its own pixel format and costs what was painted, not the whole item.
+// The bounded history of the edits of one item: what undo can take back, oldest first, and
+// what redo can bring back again, newest undone last.
+//
+// Undo entries: one for the item as loaded and one for each gesture that changed the item.
+// A gesture changes the item's pixels (a stroke), moves the edited frame's item anchors
+// (CenterX and CenterY by whole numbers), or, rarely, both. A pixel entry keeps only the part
+// of the item's storage its gesture changed (the bounding rectangle, as raw stored bytes),
+// so it restores the item in its own pixel format and costs what was painted, not the whole
+// item; a move entry keeps only the summed anchor delta, whatever the item's size.
+//
+// Undo swaps an entry's bytes with the item's: the item gets the state before the gesture
+// and the entry then holds the state the undo replaced, which is what redo puts back (with
+// a second swap). Undone entries wait for redo until the history records a new change: the
+// first record() or recordMove() of a gesture, add() and reset() drop them.
+//
+// At most kCapacity entries are held, undo and redo ones together, moves and strokes alike;
+// a new entry beyond it drops the oldest, so undo can no longer reach the loaded state.
 class UndoHistory {
 public:
     static constexpr int kCapacity = 50;
 
-    // Removes every entry and sets the image size the item must cover.
+    // What one undo or redo did, for the caller to follow: when `done`, set the item changed
+    // if `pixelsChanged` or the anchors moved, add the deltas to the frame's CenterX and
+    // CenterY, re-place the item and compose the preview again. Converts to `done`.
+    struct Step {
+        bool done = false;          // an entry was taken back or brought back
+        bool pixelsChanged = false; // some stored byte of the item now differs from before
+        // Item pixels left..right-1, top..bottom-1: the rectangle whose storage was written
+        // (whole stored bytes, so pixels narrower than a byte may reach past what changed);
+        // empty when no pixel was written.
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        // To add to CenterX and CenterY. The sums are the values the anchors held before
+        // (undo) or after (redo) the gesture, so they fit in 32 bits when the caller moved
+        // its anchors exactly as it recorded.
+        std::int64_t centerXDelta = 0;
+        std::int64_t centerYDelta = 0;
+        bool moved() const { return centerXDelta != 0 || centerYDelta != 0; }
+        explicit operator bool() const { return done; }
+    };
+
+    // Removes every entry, undo and redo, and sets the image size the item must cover.
     void reset(int width, int height);
 
     // Appends the entry of the item as loaded (the oldest goes when more than kCapacity are
-    // held). It holds no pixels: every later change is recorded by a gesture's entry.
-    // Fails with "Invalid image size" when the bitmap is narrower or lower than the image
-    // size (as an empty item before the first load is); the list is then unchanged.
-    void add(const Bitmap& snapshot);
+    // held) and drops what could be redone. It holds no pixels: every later change is
+    // recorded by a gesture's entry. Fails with "Invalid image size" when the bitmap is
+    // narrower or lower than the image size (as an empty item before the first load is);
+    // the history is then unchanged.
+    void add(const Bitmap& loaded);
 
     // Starts a gesture (a press to its release, one key press with its auto-repeat, one wheel
-    // notch). The first record() after it adds one entry; later record() calls of the same
-    // gesture widen that entry.
+    // notch, one drag of the item). The first record() or recordMove() after it adds one
+    // entry; later calls of the same gesture add to that entry. Drops nothing by itself: a
+    // gesture that records nothing leaves redo as it was.
     void beginGesture();
 
-    // Called before pixels left..right-1, top..bottom-1 of `item` change (clipped to the item).
-    // The first call of a gesture appends an entry holding the state before the change (the
+    // Called before pixels left..right-1, top..bottom-1 of `item` change (clipped to the item;
+    // an empty rectangle still makes the gesture's entry). The first call of a gesture drops
+    // what could be redone and appends an entry holding the state before the change (the
     // oldest entry goes when more than kCapacity are held); later calls of the same gesture
     // extend it so that it still restores the state before the gesture. Fails with "Invalid
-    // image size" as add() does (list unchanged) when the item is smaller than the image size.
+    // image size" as add() does (history unchanged) when the item is smaller than the image
+    // size.
     void record(const Bitmap& item, int left, int top, int right, int bottom);
 
-    // Restores `item` to the state held by the newest entry and removes that entry; false when
-    // the list is empty (the item is then unchanged). The item keeps its pixel format.
-    bool undoInto(Bitmap& item);
+    // Called when the edited frame's item anchors move by centerXDelta and centerYDelta. The
+    // first call of a gesture drops what could be redone and appends an entry (the oldest
+    // goes beyond kCapacity); later calls of the same gesture add their deltas to it. Does
+    // not look at the item, whose size plays no part in a move.
+    void recordMove(int centerXDelta, int centerYDelta);
 
-    bool isEmpty() const { return m_entries.empty(); }
-    int count() const { return static_cast<int>(m_entries.size()); }
+    // Takes back the newest undo entry: restores its pixels into `item`, makes it the newest
+    // entry redo can bring back, and returns what it did (the deltas that undo its move).
+    // Returns a Step that is not `done` when nothing can be undone. Fails with "Invalid image
+    // size" (history and item unchanged) when the entry holds pixels of a storage of another
+    // size or depth than `item`'s. The item keeps its pixel format. Ends the gesture under way.
+    Step undoInto(Bitmap& item);
+
+    // Brings back the newest undone entry: its pixels go back into `item` as they were before
+    // the undo, its move is returned to apply again, and it is again the newest undo entry.
+    // Not `done` when nothing can be redone; fails as undoInto() does. Ends the gesture under way.
+    Step redoInto(Bitmap& item);
+
+    bool isEmpty() const { return m_entries.empty(); } // nothing to undo
+    int count() const { return static_cast<int>(m_entries.size()); } // undo entries
+    bool canRedo() const { return !m_redo.empty(); }
+    int redoCount() const { return static_cast<int>(m_redo.size()); }
     int width() const { return m_width; }
     int height() const { return m_height; }
-    // Bytes of item storage the entries hold.
+    // Bytes of item storage the entries, undo and redo, hold.
     std::size_t storedBytes() const;
 
 private:
@@ -62,22 +117,32 @@ private:
     struct Entry {
         Region region; // the bounding rectangle of what the gesture changed
         // The region, cut into the pieces it grew by: each piece's rows, each rowBytes() long,
-        // one piece after the other in `bytes`.
+        // one piece after the other in `bytes`. Before an undo they hold the state before the
+        // gesture, after it the state the undo replaced.
         std::vector<Region> pieces;
         std::vector<std::uint8_t> bytes;
         // The storage the region belongs to.
         int itemWidth = 0;
         int itemHeight = 0;
         int bitsPerPixel = 0;
+        // The gesture's summed anchor move.
+        std::int64_t centerXDelta = 0;
+        std::int64_t centerYDelta = 0;
     };
 
     static Region regionOf(const Bitmap& item, int left, int top, int right, int bottom);
     static bool fits(const Entry& entry, const Bitmap& item);
     static void widen(Entry& entry, const Bitmap& item, const Region& added);
     static void keep(Entry& entry, const Bitmap& item, const Region& piece);
+    static Step swapInto(Entry& entry, Bitmap& item);
+    // Moves the newest entry of `from` onto `to`, swapping its pixels with the item's; `sign`
+    // turns its summed move into the deltas to apply.
+    static Step takeNewest(std::deque<Entry>& from, std::deque<Entry>& to, int sign, Bitmap& item);
+    Entry& gestureEntry();
     void append(Entry entry);
 
-    std::deque<Entry> m_entries;
+    std::deque<Entry> m_entries; // undo, oldest first
+    std::deque<Entry> m_redo;    // undone, the newest undone last
     bool m_gestureHasEntry = false; // the newest entry belongs to the gesture under way
     int m_width = 16;
     int m_height = 16;

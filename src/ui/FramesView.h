@@ -71,6 +71,8 @@ private:
         int row = -1;
     };
 
+    // Picture 0 is on the female puppy, 1 on the male one.
+    static core::Variant variantOf(int variant) { return variant == 0 ? core::Variant::Female : core::Variant::Male; }
     void rebuild();
     void clear();
     void followForm();

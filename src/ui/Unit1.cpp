@@ -290,23 +290,23 @@ core::Bitmap& TForm1::preview()
     return Image1->picture();
 }
 
-void TForm1::clearPreview()
-{
-    preview().fillRect(0, 0, core::kPreviewWidth, core::kPreviewHeight, BackColor);
-    Image1->pictureChanged();
-}
-
 void TForm1::drawPuppyAndItem()
 {
     core::drawOver(preview(), ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX, ItemY);
-    Image1->pictureChanged();
-    emit editedItemChanged();
+    previewChanged();
 }
 
 void TForm1::composePreview()
 {
-    clearPreview();
-    drawPuppyAndItem();
+    core::composePreview(preview(), BackColor, ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX,
+                         ItemY);
+    previewChanged();
+}
+
+void TForm1::previewChanged()
+{
+    Image1->pictureChanged();
+    emit editedItemChanged();
 }
 
 std::string TForm1::rowFileName(int row) const

@@ -180,9 +180,12 @@ private:
     void setTabOrder();
     std::string rowFileName(int row) const;
     std::string puppyFolderOfVariant() const;
-    void clearPreview();
+    // The puppy and item drawn over the preview as it is (core::drawOver).
     void drawPuppyAndItem();
+    // The preview composed in full from the puppy and item images (core::composePreview).
     void composePreview();
+    // The preview's picture was drawn again: shown, and told to the Frames view.
+    void previewChanged();
     void penWidthFromButtons();
     // The unsaved-changes guard of a switch and of closing: with Changed set, Autosave
     // saves (a failure throws), otherwise the user is asked. True when the user keeps the

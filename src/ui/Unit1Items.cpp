@@ -59,12 +59,12 @@ void TForm1::LoadItem(int Index)
     // failed switch writes the edited item back to its own file.
     ItemFile = itemPath;
 
-    clearPreview();
     ImageItem->setPicture(std::move(item));
     ImagePuppy->setPicture(std::move(puppy));
     penWidthFromButtons();
+    // The composition of core::composeFrame (tint, clear, puppy, item), on the window's images.
     TintPuppy();
-    drawPuppyAndItem();
+    composePreview();
 
     const core::Bitmap& loaded = ImageItem->picture();
     DrawGrid1->setRowCount(loaded.height());
@@ -104,9 +104,8 @@ void TForm1::CheckBox1Click()
     const std::string path = PuppyFolder + rowFileName(row);
     ImagePuppy->setPicture(core::readBmpFile(path));
     PuppyFile = path;
-    clearPreview();
     TintPuppy();
-    drawPuppyAndItem();
+    composePreview();
     DrawGrid1->repaintNow();
 }
 

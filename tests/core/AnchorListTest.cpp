@@ -1,4 +1,6 @@
 #include "core/AnchorList.h"
+#include "core/AnchorListCheck.h"
+#include "core/AnchorText.h"
 #include "core/Failure.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,6 +154,34 @@ TEST(SplitLines, BreaksAtEveryLineEndAndStopsAtNul)
         EXPECT_EQ(splitLines(c.text), c.lines) << '"' << c.text << '"';
 }
 
+// What a writer relies on: each line knows where its text and its line end lie, and the
+// lines together cover every byte of the text before its NUL, in order.
+TEST(AnchorTextLines, GiveTheOffsetsOfTextAndLineEnd)
+{
+    using anchortext::LineEnd;
+    const std::string text = "\xEF\xBB\xBFk\r\nCenterX: 1\rb\n\n\r\nlast\0after\n"s;
+    const std::vector<anchortext::TextLine> lines = anchortext::lines(text);
+    const struct { std::size_t begin, end, next; LineEnd lineEnd; } expected[] = {
+        {0, 4, 6, LineEnd::CrLf}, {6, 16, 17, LineEnd::Cr}, {17, 18, 19, LineEnd::Lf},
+        {19, 19, 20, LineEnd::Lf}, {20, 20, 22, LineEnd::CrLf}, {22, 26, 26, LineEnd::None},
+    };
+    ASSERT_EQ(lines.size(), std::size(expected));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].begin, expected[i].begin) << i;
+        EXPECT_EQ(lines[i].end, expected[i].end) << i;
+        EXPECT_EQ(lines[i].next, expected[i].next) << i;
+        EXPECT_EQ(lines[i].lineEnd, expected[i].lineEnd) << i;
+    }
+    EXPECT_EQ(lines[1].textIn(text), "CenterX: 1");
+
+    for (const std::string sample : {"a\r\n\rb\n"s, "\n\n"s, "x"s, ""s, "a\r"s, "\0a\n"s, "a\r\r\n\0\n"s}) {
+        std::string joined;
+        for (const anchortext::TextLine& line : anchortext::lines(sample))
+            joined += sample.substr(line.begin, line.next - line.begin);
+        EXPECT_EQ(joined, anchortext::upToNul(sample)) << ::testing::PrintToString(sample);
+    }
+}
+
 TEST_F(AnchorListFile, FindsTheFirstMatchingKeyAndConvertsItsLines)
 {
     const auto invalid = [](const std::string& t) { return "'" + t + "' is not a valid integer value"; };
@@ -238,25 +269,32 @@ TEST_F(AnchorListFile, AnyContentGivesAValueOrOneOfTheThreeTexts)
 }
 
 // The lookup searches for the key directly; it must agree with the plain reading of the
-// list line by line for any text, key position and line ends.
+// list line by line for any text, key position and line ends, and the checker's line view
+// must find each key on the line the lookup reads.
 TEST_F(AnchorListFile, LookupAgreesWithReadingLineByLine)
 {
-    const auto reference = [](const std::string& text, const std::string& fileName, Axis axis) -> std::string {
-        const std::vector<std::string> lines = splitLines(text);
+    // The index of the first line that is the key once trimmed; -1 for none.
+    const auto referenceLine = [](const std::vector<std::string>& lines, const std::string& fileName) {
         const std::string key = frameKey(fileName);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::string line = lines[i];
             const auto notControl = [](char c) { return static_cast<unsigned char>(c) > 32; };
             line.erase(line.begin(), std::find_if(line.begin(), line.end(), notControl));
             line.erase(std::find_if(line.rbegin(), line.rend(), notControl).base(), line.end());
-            if (line != key)
-                continue;
-            const std::size_t valueLine = i + (axis == Axis::X ? 1 : 2);
-            if (valueLine >= lines.size())
-                return "List index out of bounds (" + std::to_string(valueLine) + ")";
-            return parsed(lines[valueLine]);
+            if (line == key)
+                return static_cast<long long>(i);
         }
-        return "0";
+        return -1LL;
+    };
+    const auto reference = [&](const std::string& text, const std::string& fileName, Axis axis) -> std::string {
+        const std::vector<std::string> lines = splitLines(text);
+        const long long keyLine = referenceLine(lines, fileName);
+        if (keyLine < 0)
+            return "0";
+        const std::size_t valueLine = std::size_t(keyLine) + (axis == Axis::X ? 1 : 2);
+        if (valueLine >= lines.size())
+            return "List index out of bounds (" + std::to_string(valueLine) + ")";
+        return parsed(lines[valueLine]);
     };
     const char alphabet[] = {'a', 'b', ':', '1', '2', ' ', '\t', '\r', '\n', '\0', 'C'};
     const char* names[] = {"a_1.bmp", "b.bmp", "a b_2.bmp", "x.bmp", ".bmp"};
@@ -269,9 +307,17 @@ TEST_F(AnchorListFile, LookupAgreesWithReadingLineByLine)
         if (random() % 2)
             text.insert(random() % (text.size() + 1), random() % 2 ? " a:1\r\n12\n" : "a b:2\r\n$1\r7");
         write(text);
-        for (const char* name : names)
+        const AnchorList list = AnchorList::fromText(text);
+        const AnchorListLines view(list);
+        for (const char* name : names) {
             for (Axis axis : {Axis::X, Axis::Y})
                 ASSERT_EQ(read(name, axis), reference(text, name, axis)) << "text: " << ::testing::PrintToString(text);
+            const long long keyLine = view.linesOf(name).keyLine;
+            ASSERT_EQ(keyLine, referenceLine(splitLines(text), name)) << "text: " << ::testing::PrintToString(text);
+            ASSERT_EQ(anchortext::findKeyLine(list.text(), frameKey(name)),
+                      keyLine < 0 ? std::string_view::npos : view.lineEnd(keyLine))
+                << "text: " << ::testing::PrintToString(text);
+        }
     }
 }
 

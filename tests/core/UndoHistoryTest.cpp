@@ -28,14 +28,6 @@ PixelFormat greys(int bitsPerPixel = 8)
     return format;
 }
 
-// A snapshot told apart by the grey of its first pixel.
-Bitmap snapshot(int number)
-{
-    Bitmap bitmap(3, 2, greys());
-    bitmap.setPixel(0, 0, greys().palette[static_cast<std::size_t>(number)]);
-    return bitmap;
-}
-
 // Same size, format and stored bytes.
 ::testing::AssertionResult sameImage(const Bitmap& actual, const Bitmap& expected)
 {
@@ -76,7 +68,9 @@ TEST(UndoHistory, KeepsTheNewestFiftyGestures)
     }
 }
 
-TEST(UndoHistory, SnapshotSmallerThanTheImageSizeFails)
+// An item smaller than the image size is refused; an anchor move, which does not look at the
+// item, is not.
+TEST(UndoHistory, ItemSmallerThanTheImageSizeFails)
 {
     UndoHistory history; // 16 x 16 before the first item
     EXPECT_EQ(history.width(), 16);
@@ -97,13 +91,59 @@ TEST(UndoHistory, SnapshotSmallerThanTheImageSizeFails)
         }
     }
     EXPECT_TRUE(history.isEmpty());
-    history.add(Bitmap(16, 16));
+
+    history.beginGesture();
+    history.recordMove(3, -1);
+    Bitmap empty;
+    const UndoHistory::Step undone = history.undoInto(empty);
+    EXPECT_TRUE(undone.done && !undone.pixelsChanged);
+    EXPECT_EQ(undone.centerXDelta, -3);
+    EXPECT_EQ(undone.centerYDelta, 1);
+    EXPECT_TRUE(history.redoInto(empty));
     EXPECT_EQ(history.count(), 1);
 
-    history.reset(3, 2); // a new item: the list starts over
+    history.reset(3, 2); // a new item: the history starts over
     EXPECT_TRUE(history.isEmpty());
-    history.add(snapshot(1));
+    history.add(Bitmap(3, 2, greys()));
     EXPECT_EQ(history.count(), 1);
+}
+
+// A region goes back only into the storage it was taken from: undo and redo into an item of
+// another size or depth fail and leave the history and the item as they were.
+TEST(UndoHistory, UndoAndRedoIntoAnotherStorageFail)
+{
+    Bitmap item(6, 4, greys(4));
+    item.fillRect(0, 0, 6, 4, clWhite);
+    UndoHistory history;
+    history.reset(6, 4);
+    history.beginGesture();
+    history.record(item, 1, 1, 3, 3);
+    history.recordMove(2, 0);
+    item.fillRect(1, 1, 3, 3, clBlack);
+    const Bitmap others[] = {Bitmap(7, 4, greys(4)), Bitmap(6, 5, greys(4)), Bitmap(6, 4, greys(8))};
+    for (const bool redo : {false, true}) {
+        for (const Bitmap& other : others) {
+            Bitmap wrong = other;
+            try {
+                if (redo)
+                    history.redoInto(wrong);
+                else
+                    history.undoInto(wrong);
+                ADD_FAILURE() << (redo ? "redo" : "undo") << " into " << other.width() << " x " << other.height()
+                              << " at " << other.format().bitsPerPixel << " bits";
+            } catch (const Failure& f) {
+                EXPECT_STREQ(f.what(), "Invalid image size");
+            }
+            EXPECT_TRUE(sameImage(wrong, other));
+            EXPECT_EQ(history.count(), redo ? 0 : 1);
+            EXPECT_EQ(history.redoCount(), redo ? 1 : 0);
+        }
+        const Bitmap kept = item;
+        const UndoHistory::Step step = redo ? history.redoInto(item) : history.undoInto(item);
+        EXPECT_TRUE(step.pixelsChanged);
+        EXPECT_EQ(step.centerXDelta, redo ? 2 : -2);
+        EXPECT_FALSE(sameImage(item, kept));
+    }
 }
 
 // One gesture adds one entry however many changes it records, and one undo takes the
@@ -162,57 +202,132 @@ TEST(UndoHistory, OneEntryPerGesture)
     EXPECT_EQ(history.count(), 2);
 }
 
-// Random gestures over items of several formats, against a model that keeps a full copy
-// of the item before every gesture's first change.
+namespace {
+
+// What the model keeps of the edited item: its pixels and its anchor offset, the sum of the
+// anchor moves made and of the deltas undo and redo gave back.
+struct ModelState {
+    Bitmap item;
+    std::int64_t centerX = 0;
+    std::int64_t centerY = 0;
+};
+
+// Checks one undo or redo against the model's state it should have brought back: the item's
+// bytes and anchors, and that the step tells what changed (every changed pixel inside its
+// rectangle, the deltas from the state before).
+::testing::AssertionResult tookBack(const UndoHistory::Step& step, const ModelState& before,
+                                    ModelState& now, const ModelState& expected)
+{
+    if (!step)
+        return ::testing::AssertionFailure() << "nothing was done";
+    now.centerX += step.centerXDelta;
+    now.centerY += step.centerYDelta;
+    if (now.centerX != expected.centerX || now.centerY != expected.centerY)
+        return ::testing::AssertionFailure() << "anchor offset " << now.centerX << ", " << now.centerY
+                                             << " instead of " << expected.centerX << ", " << expected.centerY;
+    const ::testing::AssertionResult same = sameImage(now.item, expected.item);
+    if (!same)
+        return same;
+    bool changed = false;
+    for (int y = 0; y < now.item.height(); ++y)
+        for (int x = 0; x < now.item.width(); ++x)
+            if (now.item.pixel(x, y) != before.item.pixel(x, y)) {
+                changed = true;
+                if (x < step.left || x >= step.right || y < step.top || y >= step.bottom)
+                    return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " changed outside "
+                                                         << step.left << ".." << step.right << " x "
+                                                         << step.top << ".." << step.bottom;
+            }
+    if (step.pixelsChanged != changed)
+        return ::testing::AssertionFailure() << "pixelsChanged is " << step.pixelsChanged;
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// Random gestures (strokes, anchor moves, now and then both), undos, redos, new gestures
+// after undos and resets over items of several formats, against a model that keeps a full
+// copy of the state before every gesture's first change and of the state every undo replaces.
 TEST(UndoHistory, MatchesAModelOfFullCopies)
 {
     for (const int bitsPerPixel : {1, 2, 4, 8, 16, 24, 32}) {
+        SCOPED_TRACE(std::to_string(bitsPerPixel) + " bits per pixel");
         PixelFormat format = bitsPerPixel > 8 ? PixelFormat{} : greys(bitsPerPixel);
         format.bitsPerPixel = bitsPerPixel;
         std::mt19937 random(static_cast<unsigned>(bitsPerPixel));
         const auto roll = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
 
-        Bitmap item(13, 9, format);
-        item.fillRect(0, 0, 13, 9, rgb(255, 255, 255));
+        ModelState now{Bitmap(13, 9, format)};
+        now.item.fillRect(0, 0, 13, 9, rgb(255, 255, 255));
         UndoHistory history;
-        history.reset(13, 9);
-        history.add(item);
-        std::deque<Bitmap> model{item};
+        std::deque<ModelState> undoModel;
+        std::deque<ModelState> redoModel;
+        const auto load = [&] {
+            history.reset(13, 9);
+            history.add(now.item);
+            undoModel.assign(1, now);
+            redoModel.clear();
+        };
+        load();
+        bool reachedCapacity = false;
 
-        for (int step = 0; step < 400; ++step) {
-            if (roll(0, 4) == 0) {
-                const bool undone = history.undoInto(item);
-                ASSERT_EQ(undone, !model.empty());
-                if (undone) {
-                    ASSERT_TRUE(sameImage(item, model.back())) << bitsPerPixel << " bits, step " << step;
-                    model.pop_back();
+        for (int turn = 0; turn < 1500; ++turn) {
+            SCOPED_TRACE("turn " + std::to_string(turn));
+            const int action = roll(0, 299);
+            if (action < 105) {
+                const bool redo = action >= 60;
+                std::deque<ModelState>& from = redo ? redoModel : undoModel;
+                std::deque<ModelState>& to = redo ? undoModel : redoModel;
+                const ModelState before = now;
+                const UndoHistory::Step step = redo ? history.redoInto(now.item) : history.undoInto(now.item);
+                ASSERT_EQ(bool(step), !from.empty()) << (redo ? "redo" : "undo");
+                if (step) {
+                    ASSERT_TRUE(tookBack(step, before, now, from.back())) << (redo ? "redo" : "undo");
+                    to.push_back(before);
+                    from.pop_back();
                 }
-                continue;
-            }
-            history.beginGesture();
-            const int changes = roll(0, 4);
-            for (int change = 0; change < changes; ++change) {
-                const int left = roll(-3, 14);
-                const int top = roll(-3, 10);
-                const int right = left + roll(0, 5);
-                const int bottom = top + roll(0, 5);
-                if (change == 0) {
-                    model.push_back(item);
-                    if (model.size() > UndoHistory::kCapacity)
-                        model.pop_front();
+            } else if (action < 106) {
+                load();
+            } else {
+                // A gesture: strokes, anchor moves, or rarely both.
+                const int kind = roll(0, 9); // 0..5 strokes, 6..8 moves, 9 both
+                history.beginGesture();
+                const int changes = roll(0, 4);
+                for (int change = 0; change < changes; ++change) {
+                    if (change == 0) {
+                        undoModel.push_back(now);
+                        if (undoModel.size() > UndoHistory::kCapacity)
+                            undoModel.pop_front();
+                        redoModel.clear();
+                    }
+                    if (kind < 6 || (kind == 9 && roll(0, 1) == 0)) {
+                        const int left = roll(-3, 14);
+                        const int top = roll(-3, 10);
+                        const int right = left + roll(0, 5);
+                        const int bottom = top + roll(0, 5);
+                        history.record(now.item, left, top, right, bottom);
+                        const auto grey = static_cast<std::uint8_t>(roll(0, 255));
+                        now.item.fillRect(left, top, right, bottom, rgb(grey, grey, grey));
+                    } else {
+                        const int dx = roll(-12, 12);
+                        const int dy = roll(-12, 12);
+                        history.recordMove(dx, dy);
+                        now.centerX += dx;
+                        now.centerY += dy;
+                    }
                 }
-                history.record(item, left, top, right, bottom);
-                const auto grey = static_cast<std::uint8_t>(roll(0, 255));
-                item.fillRect(left, top, right, bottom, rgb(grey, grey, grey));
             }
-            ASSERT_EQ(history.count(), static_cast<int>(model.size()));
+            ASSERT_EQ(history.count(), static_cast<int>(undoModel.size()));
+            ASSERT_EQ(history.redoCount(), static_cast<int>(redoModel.size()));
+            reachedCapacity = reachedCapacity || history.count() == UndoHistory::kCapacity;
         }
-        while (!model.empty()) {
-            ASSERT_TRUE(history.undoInto(item));
-            ASSERT_TRUE(sameImage(item, model.back())) << bitsPerPixel << " bits";
-            model.pop_back();
+        EXPECT_TRUE(reachedCapacity); // the sequence also overflowed the cap
+        while (!undoModel.empty()) {
+            const ModelState before = now;
+            ASSERT_TRUE(tookBack(history.undoInto(now.item), before, now, undoModel.back()));
+            undoModel.pop_back();
         }
-        EXPECT_FALSE(history.undoInto(item));
+        EXPECT_FALSE(history.undoInto(now.item));
     }
 }
 
@@ -243,8 +358,8 @@ TEST(UndoHistory, UndoBackToTheLoadedRunLengthItemSavesItsFileBytes)
     EXPECT_EQ(encodeBmp(item), file);
 }
 
-// A 16384 x 16384 item: strokes of a 5-pixel pen keep only their rectangles, and undo
-// brings back every state between them.
+// A 16384 x 16384 item: strokes of a 5-pixel pen keep only their rectangles, undo brings
+// back every state between them, and redo every state after them in the same bytes.
 TEST(UndoHistory, LargeItemHoldsWhatTheStrokesChanged)
 {
     constexpr int kSize = 16384;
@@ -286,11 +401,27 @@ TEST(UndoHistory, LargeItemHoldsWhatTheStrokesChanged)
         EXPECT_LE(history.storedBytes(), std::size_t(UndoHistory::kCapacity) * rowBytes * 44);
         EXPECT_GT(history.storedBytes(), 0u);
 
+        before.push_back(fingerprint());
+        const std::size_t held = history.storedBytes();
+
         for (int stroke = kStrokes - 1; stroke >= kStrokes - UndoHistory::kCapacity; --stroke) {
             ASSERT_TRUE(history.undoInto(item));
             ASSERT_EQ(fingerprint(), before[std::size_t(stroke)]) << "after undoing stroke " << stroke;
         }
         EXPECT_TRUE(history.isEmpty());
-        EXPECT_EQ(history.storedBytes(), 0u);
+        EXPECT_EQ(history.redoCount(), UndoHistory::kCapacity);
+        EXPECT_EQ(history.storedBytes(), held); // the same regions, now holding the painted bytes
+
+        for (int stroke = kStrokes - UndoHistory::kCapacity; stroke < kStrokes - 1; ++stroke) {
+            ASSERT_TRUE(history.redoInto(item));
+            ASSERT_EQ(fingerprint(), before[std::size_t(stroke) + 1]) << "after redoing stroke " << stroke;
+        }
+        EXPECT_EQ(history.storedBytes(), held);
+
+        // A new stroke drops the last stroke's redo and its bytes.
+        history.beginGesture();
+        history.record(item, 0, 0, 1, 1);
+        EXPECT_FALSE(history.canRedo());
+        EXPECT_LT(history.storedBytes(), held);
     }
 }

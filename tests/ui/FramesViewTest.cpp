@@ -240,6 +240,11 @@ TEST_F(FramesViewTest, PicturesEqualRenderAndFollowBackgroundAndTint)
     EXPECT_EQ(canvas.editedRow(), 1);
     EXPECT_EQ(canvas.highlightedRow(), 1);
     expectPicturesOfRender();
+
+    // Playback moves the highlight, not the edited frame.
+    form.ListBox1->setItemIndex(2);
+    EXPECT_EQ(canvas.highlightedRow(), 2);
+    EXPECT_EQ(canvas.editedRow(), 1);
 }
 
 // Each picture carries check's findings for its frame and puppy: the item's black pixels on
