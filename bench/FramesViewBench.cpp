@@ -1,6 +1,7 @@
 // Opening the Frames view on the 1,000-frame generated folder, both puppies: until every
 // picture is in, and until the pictures in view are in and painted. Each counts the longest
-// single pass of the event loop, which is how long an event may have to wait.
+// single pass of the event loop, which is how long an event may have to wait, and the
+// click that opens the view.
 // bench/frames_view_ratios.sh sets the first against zarvel-cli render --variant both.
 #include "GeneratedFolder.h"
 #include "QtBenchMain.h"
@@ -50,13 +51,15 @@ bool visiblePicturesIn(const FramesCanvas& canvas)
     return last > first;
 }
 
-// Opens the view and runs the event loop until `done`; returns the longest pass in ms.
-double openUntil(benchmark::State& state, FramesView& view, const std::function<bool()>& done)
+// Opens the view and runs the event loop until `done`; returns the longest pass in ms,
+// the click that opens the view (`opening`) counted apart.
+double openUntil(benchmark::State& state, FramesView& view, const std::function<bool()>& done, double& opening)
 {
     QElapsedTimer pass;
     pass.start();
-    view.toggle(); // the click that opens it is an event too
-    qint64 longest = pass.nsecsElapsed();
+    view.toggle();
+    opening = std::max(opening, double(pass.nsecsElapsed()) / 1e6);
+    qint64 longest = 0;
     while (!done()) {
         pass.start();
         QCoreApplication::processEvents();
@@ -74,10 +77,12 @@ void BM_FramesViewAllPictures1000(benchmark::State& state)
     LoadedForm loaded;
     FramesView& view = *loaded.form.Frames;
     double longest = 0;
+    double opening = 0;
     for (auto _ : state)
-        longest = std::max(longest, openUntil(state, view, [&view] { return view.pendingPictures() == 0; }));
+        longest = std::max(longest, openUntil(state, view, [&view] { return view.pendingPictures() == 0; }, opening));
     state.counters["pictures"] = 2.0 * kFrames;
     state.counters["longest_pass_ms"] = longest;
+    state.counters["opening_ms"] = opening;
 }
 BENCHMARK(BM_FramesViewAllPictures1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -87,15 +92,17 @@ void BM_FramesViewFirstScreen1000(benchmark::State& state)
     FramesView& view = *loaded.form.Frames;
     FramesCanvas& canvas = *view.canvas();
     double longest = 0;
+    double opening = 0;
     for (auto _ : state) {
         longest = std::max(longest, openUntil(state, view, [&canvas] {
             if (!visiblePicturesIn(canvas))
                 return false;
             canvas.viewport()->repaint();
             return true;
-        }));
+        }, opening));
     }
     state.counters["longest_pass_ms"] = longest;
+    state.counters["opening_ms"] = opening;
 }
 BENCHMARK(BM_FramesViewFirstScreen1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 

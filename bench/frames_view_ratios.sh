@@ -21,6 +21,6 @@ print("Frames view, all 2,000 pictures: %.1f ms; render --variant both: %.1f ms;
       % (allp["real_time"], render["real_time"], allp["real_time"] / render["real_time"]))
 print("  processor time: %.1f ms against %.1f ms = %.2fx" % (allp["cpu_time"], render["cpu_time"], allp["cpu_time"] / render["cpu_time"]))
 print("Frames view, first screenful: %.1f ms, processor time %.1f ms (target <= 100)" % (first["real_time"], first["cpu_time"]))
-print("longest pass of the event loop while composing: %.1f ms (target <= 50)"
-      % max(allp["longest_pass_ms"], first["longest_pass_ms"]))
+print("longest pass of the event loop while composing: %.1f ms; the click that opens the view: %.1f ms (target <= 50)"
+      % (max(allp["longest_pass_ms"], first["longest_pass_ms"]), max(allp["opening_ms"], first["opening_ms"])))
 PY
