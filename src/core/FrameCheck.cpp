@@ -215,6 +215,19 @@ std::vector<Finding> checkFrame(const FrameCheckLists& lists, const std::string&
     return FrameChecker(lists, fileName).run({variant});
 }
 
+std::vector<Finding> duplicateKeys(const CheckedList& list, const std::string& fileName)
+{
+    std::vector<Finding> findings;
+    if (!list.isRead())
+        return findings;
+    const AnchorKeyLines lines = list.lines().linesOf(fileName);
+    for (long long duplicate : lines.duplicates)
+        findings.push_back({list.path(), duplicate + 1, Severity::Warning,
+                            "duplicate key \"" + frameKey(fileName) + "\": the block on line "
+                                + std::to_string(lines.keyLine + 1) + " is used"});
+    return findings;
+}
+
 std::vector<Finding> checkFrame(const FrameCheckLists& lists, const std::string& fileName)
 {
     return FrameChecker(lists, fileName).run({Variant::Female, Variant::Male});

@@ -29,18 +29,11 @@ void append(std::vector<Finding>& findings, std::vector<Finding> more)
     findings.insert(findings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
-// Later blocks of a frame's key in a list: never used.
+// Later blocks of the frames' keys in a list: never used.
 void addDuplicateKeys(std::vector<Finding>& findings, const CheckedList& list, const std::vector<std::string>& names)
 {
-    if (!list.isRead())
-        return;
-    for (const std::string& name : names) {
-        const AnchorKeyLines lines = list.lines().linesOf(name);
-        for (long long duplicate : lines.duplicates)
-            findings.push_back({list.path(), duplicate + 1, Severity::Warning,
-                                "duplicate key \"" + frameKey(name) + "\": the block on line "
-                                    + std::to_string(lines.keyLine + 1) + " is used"});
-    }
+    for (const std::string& name : names)
+        append(findings, duplicateKeys(list, name));
 }
 
 } // namespace

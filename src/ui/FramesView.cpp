@@ -283,8 +283,11 @@ void FramesView::checkPicture(int row, int variant)
                                   [&lists](const core::Finding& f) { return f.path != lists[0] && f.path != lists[1]; }),
                    findings.end());
     try {
-        const std::vector<core::Finding> frame = core::checkFrame(*m_checkLists, m_names[std::size_t(row)], variantOf(variant));
-        findings.insert(findings.end(), frame.begin(), frame.end());
+        const std::string& name = m_names[std::size_t(row)];
+        for (const std::vector<core::Finding>& more :
+             {core::checkFrame(*m_checkLists, name, variantOf(variant)), core::duplicateKeys(m_checkLists->item(), name),
+              core::duplicateKeys(m_checkLists->puppy(variantOf(variant)), name)})
+            findings.insert(findings.end(), more.begin(), more.end());
     } catch (const std::bad_alloc&) {
         findings.push_back({m_names[std::size_t(row)], 0, core::Severity::Error, "Out of memory"});
     }

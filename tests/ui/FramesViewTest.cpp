@@ -248,10 +248,12 @@ TEST_F(FramesViewTest, PicturesEqualRenderAndFollowBackgroundAndTint)
 }
 
 // Each picture carries check's findings for its frame and puppy: the item's black pixels on
-// every picture, the missing male puppy on that one only; the tooltip gives the messages.
+// every picture, the female list's byte-order mark and missing keys on the female ones, a
+// duplicate key and the missing bitmap on male ones; the tooltip gives the messages.
 TEST_F(FramesViewTest, PicturesCarryTheFindingsOfCheck)
 {
     SpriteFixture::writeText(fixture.female + "liste.txt", "\xEF\xBB\xBF" "a:1\nCenterX: 1\nCenterY: 0\n");
+    SpriteFixture::addAnchors(fixture.male, "a:1", 0, 0); // never used
     open();
     for (int row = 0; row < 3; ++row) {
         for (int variant = 0; variant < 2; ++variant) {
@@ -260,6 +262,8 @@ TEST_F(FramesViewTest, PicturesCarryTheFindingsOfCheck)
             QStringList warnings = {QString("6 pure black pixels (000000) turn transparent when the editor loads "
                                             "the item (%1)").arg(kNames[row])};
             QStringList errors;
+            if (variant == 1 && row == 0)
+                warnings << "duplicate key \"a:1\": the block on line 1 is used (liste.txt:7)";
             if (variant == 0) {
                 warnings.prepend("byte-order mark at the start of line 1: a key on that line never matches (liste.txt:1)");
                 errors << QString("no key \"%1\" for %2: the frame would be placed at 0 (liste.txt)")
