@@ -5,8 +5,11 @@
 #include "cli/OutputFiles.h"
 #include "cli/Progress.h"
 #include "cli/SheetJson.h"
+#include "core/AnchorList.h"
 #include "core/Composition.h"
 #include "core/Failure.h"
+#include "core/Finding.h"
+#include "core/Frame.h"
 #include "core/FrameSheet.h"
 #include "core/PTools.h"
 
@@ -15,7 +18,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <unordered_map>
 
 #include <sys/mman.h>
@@ -227,21 +229,29 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
     const core::TColor background = options.transparent ? core::clWhite : options.background;
 
     // Each anchor list is read once; the lookups follow the editor's rules.
-    const core::FrameSheet frames(itemFolder, options.puppiesFolder);
+    const core::AnchorListOnce itemList(itemFolder);
 
     Progress progress("render", sheet.rowsRendered * variants);
     core::Bitmap preview(kPreviewWidth, kPreviewHeight, background);
     for (int v = 0; v < variants; ++v) {
-        const core::Variant variant = options.variants[std::size_t(v)] == 'f' ? core::Variant::Female : core::Variant::Male;
+        const std::string puppyFolder = folderOfVariant(options, options.variants[std::size_t(v)]);
+        const core::AnchorListOnce puppyList(puppyFolder);
         for (int c = 0; c < sheet.rowsRendered; ++c) {
             SheetFrame frame{core::namePart(files[std::size_t(first - 1 + c)]), v, c, layout.x(c), layout.y(v, c), false};
+            std::string reading = itemFolder + "liste.txt"; // the file a failure is reported for
             try {
-                frames.compose(preview, frame.name, variant, background, options.tint);
+                // The editor reads the item list before the puppy list.
+                const core::AnchorList& items = itemList.get();
+                reading = puppyFolder + "liste.txt";
+                const core::FrameAnchorReader anchors(items, puppyList.get());
+                core::PlacedFrame placed = core::readFrame(anchors, itemFolder, puppyFolder, frame.name, &reading);
+                core::composeFrame(preview, placed, background, options.tint);
                 canvas.put(preview, frame.x, frame.y, options.scale);
                 frame.composed = true;
             } catch (const core::Failure& failure) {
-                errors << help::kProgram << ": " << frame.name << " (puppy_" << options.variants[std::size_t(v)]
-                       << "): " << failure.what() << "\n";
+                errors << help::kProgram << ": " << core::escapeControls(reading) << ": "
+                       << core::escapeControls(failure.what()) << " (frame " << core::escapeControls(frame.name)
+                       << ", puppy_" << options.variants[std::size_t(v)] << ")\n";
                 ++sheet.failures;
                 canvas.clear(frame.x, frame.y, layout.cellWidth, layout.cellHeight);
             }

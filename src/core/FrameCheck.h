@@ -22,9 +22,10 @@ namespace zarvel::core {
 //     for (const std::string& name : names)
 //         show(name, checkFrame(lists, name, Variant::Female));
 //
-// Findings about a list as a whole (it cannot be read, a byte-order mark) come from
-// FrameCheckLists::listFindings; those about the whole folder (keys matching no bitmap,
-// duplicate keys, puppy frames without an item frame) from checkItemFolder (ItemFolderCheck.h).
+// Findings about a list as a whole (it cannot be read, a byte-order mark, a NUL byte) come
+// from FrameCheckLists::listFindings; those about the whole folder (keys matching no
+// bitmap, duplicate keys, bitmaps sharing a key, entries that are no files, puppy frames
+// without an item frame) from checkItemFolder (ItemFolderCheck.h).
 
 enum class Variant { Female, Male };
 
@@ -73,7 +74,8 @@ public:
 
     // What is wrong with the lists themselves, to be shown once per check (item list first):
     // a list that cannot be read (error: every frame of it fails in the editor), a
-    // byte-order mark before line 1 (warning: the key on that line never matches).
+    // byte-order mark before line 1 (warning: the key on that line never matches), a NUL
+    // byte (warning at its line: the rest of the file is not read).
     std::vector<Finding> listFindings() const;
 
 private:
@@ -83,9 +85,18 @@ private:
 };
 
 // The findings of the frame of bitmap `fileName` (its name in the item folder, bytes as
-// listed) composed with puppy `variant`: the item's anchors and bitmap, then the variant's
-// anchors and bitmap and how the item fits it. Never fails; a list that could not be read
+// listed) composed with puppy `variant`, in this order: the item's anchors, the variant's
+// anchors, the item bitmap, the variant's bitmap. Never fails; a list that could not be read
 // gives no findings here (listFindings has its failure).
+//   Anchors (path: the list, line: the list's line): a missing key (error: placed at 0) and
+//   a line that matches it but for case or blanks; a missing value line (error, naming the
+//   key and the list's last line); a refused value (error, with why); a value line whose
+//   labels mislead (labelled for the other axis, or a label inside the number), naming the
+//   value used.
+//   Bitmaps (path: the bitmap): unreadable (error); empty; pure black pixels (the first five
+//   positions named); pixels outside the preview, an error when no item pixel is left in
+//   it; an item larger than the puppy.
+// Texts taken from files and names have their control characters escaped (escapeControls).
 std::vector<Finding> checkFrame(const FrameCheckLists& lists, const std::string& fileName, Variant variant);
 
 // The later blocks of the frame's key in a list, which the editor never uses: one warning

@@ -65,7 +65,8 @@ TEST_F(FrameCheckFolder, OneVariantGivesTheItemsFindingsAndThatVariantsOnly)
 {
     const FrameCheckLists lists(m_root + "kleid/", m_root);
     EXPECT_TRUE(lists.listFindings().empty());
-    const std::string refused = "kleid/liste.txt:3:E:' 5 ' is not a valid integer value";
+    const std::string refused =
+        "kleid/liste.txt:3:E:' 5 ' is not a valid integer value: a blank after the number is not accepted";
     EXPECT_EQ(texts(checkFrame(lists, "walk_1.bmp", Variant::Female), m_root), std::vector<std::string>{refused});
     const std::vector<std::string> male = texts(checkFrame(lists, "walk_1.bmp", Variant::Male), m_root);
     ASSERT_EQ(male.size(), 2u);
@@ -78,10 +79,10 @@ TEST_F(FrameCheckFolder, OneVariantGivesTheItemsFindingsAndThatVariantsOnly)
 TEST_F(FrameCheckFolder, ListsReadByTheCallerAreUsedAsGiven)
 {
     // The caller's item list differs from the file: the check looks keys up in what it was given.
-    const FrameCheckLists lists(CheckedList(m_root + "kleid/", AnchorList::fromText("walk:1\nCenterX: 3\nCenterY: 84\n")),
+    const FrameCheckLists lists(CheckedList(m_root + "kleid/", AnchorList::fromText("walk:1\nCenterX: 3\nCenterY: 79\n")),
                                 CheckedList(m_root + "puppy_f/"), CheckedList(m_root + "nowhere/"));
     EXPECT_EQ(texts(checkFrame(lists, "walk_1.bmp", Variant::Female), m_root),
-              std::vector<std::string>{"kleid/walk_1.bmp:0:W:24 item pixels fall outside the 161 x 121 preview"});
+              std::vector<std::string>{"kleid/walk_1.bmp:0:W:12 item pixels fall outside the 161 x 121 preview"});
     // A list that cannot be read is named once by listFindings, not by every frame.
     const std::vector<std::string> listTexts = texts(lists.listFindings(), m_root);
     ASSERT_EQ(listTexts.size(), 1u);

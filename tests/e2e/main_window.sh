@@ -2,8 +2,9 @@
 # End to end: starts the built program under its own Xvfb, waits for the main window,
 # checks its size and the session log, loads the bundled sample and clicks a row, paints
 # a dot and closes the window: the unsaved-changes question appears, No keeps the
-# window, Yes ends the program without saving. Then checks that start-up fails with
-# exit status 217 when the log cannot be written.
+# window, Yes ends the program without saving. Then, on a copy of the program folder, the
+# caption with its modified mark through a dot, Save, undo and redo. Last, checks that
+# start-up fails with exit status 217 when the log cannot be written.
 set -euo pipefail
 program=$(readlink -f "$1")
 folder=$(dirname "$program")
@@ -74,6 +75,58 @@ kill -0 "$app_pid" 2>/dev/null && fail "Yes did not end the program"
 wait "$app_pid" || fail "the program ended with status $?"
 app_pid=""
 [ "$(md5sum "$folder"/tep_kleider/kleid/*)" = "$items_before" ] || fail "closing saved the item"
+check_stderr "$work/out.log"
+
+# The caption, undo and redo, on a copy of the program folder (Save writes there). The
+# caption names the edited file and its folder; a dot marks it; Ctrl+S clears the mark;
+# Ctrl+Z takes the dot back and marks the item again, as the saved file still holds the
+# dot; Ctrl+Y and Ctrl+Shift+Z bring it back; a new dot clears what could be redone. The
+# preview, composed again after each step, shows what the item holds.
+app="$work/app"
+mkdir -p "$app"
+cp "$program" "$app/zarvel"
+cp -r "$folder/puppy_f" "$folder/puppy_m" "$folder/tep_kleider" "$app/"
+kleid="$app/tep_kleider/kleid"
+start_editor "$app/zarvel"
+expect_title "Zarvel MainForm"
+load_and_click_first_row
+first=$(find "$kleid" -maxdepth 1 -iname '*.bmp' -printf '%f\n' | sort -V | head -n 1)
+caption="$first - $kleid - Zarvel MainForm"
+marked="$first* - $kleid - Zarvel MainForm"
+expect_title "$caption"
+preview_shot "$work/loaded.png"
+xdotool mousemove --window "$window" 363 19 click 1 # the draw tool
+sleep 0.3
+xdotool mousemove --window "$window" 292 60 click 1 # a dot in grid cell (5, 5)
+expect_title "$marked"
+expect_preview != "$work/loaded.png" "the dot does not show in the preview"
+preview_shot "$work/dotted.png"
+keys_to_editor ctrl+s
+expect_title "$caption"
+saved=$(md5sum <"$kleid/$first")
+keys_to_editor ctrl+z
+expect_title "$marked"
+expect_preview = "$work/loaded.png" "Ctrl+Z left the dot"
+for redo in ctrl+y ctrl+shift+z; do
+  keys_to_editor "$redo"
+  expect_preview = "$work/dotted.png" "$redo did not bring the dot back"
+  expect_title "$marked"
+  keys_to_editor ctrl+z
+  expect_preview = "$work/loaded.png" "Ctrl+Z after $redo left the dot"
+done
+xdotool mousemove --window "$window" 302 60 click 1 # a new dot two cells to the right
+expect_preview != "$work/loaded.png" "the second dot does not show in the preview"
+preview_shot "$work/second.png"
+keys_to_editor ctrl+y
+keys_to_editor ctrl+s
+expect_title "$caption" # both keys were handled
+expect_preview = "$work/second.png" "Ctrl+Y redid after a new dot"
+[ "$(md5sum <"$kleid/$first")" != "$saved" ] || fail "Save after undo and a new dot wrote the first dot again"
+python3 "$here/close_window.py" "$window"
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the saved item's window did not close"
+wait "$app_pid" || fail "the program ended with status $?"
+app_pid=""
 check_stderr "$work/out.log"
 
 # A log that cannot be written ends start-up with 217 and no window.
