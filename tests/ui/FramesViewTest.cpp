@@ -260,7 +260,8 @@ TEST_F(FramesViewTest, PicturesCarryTheFindingsOfCheck)
             const FramePicture& picture = canvas.picture(row, variant);
             SCOPED_TRACE(std::to_string(row) + (variant ? " male" : " female"));
             QStringList warnings = {QString("6 pure black pixels (000000) turn transparent when the editor loads "
-                                            "the item (%1)").arg(kNames[row])};
+                                            "the item: (0, 0), (1, 0), (2, 0), (0, 1), (1, 1) and 1 more (%1)")
+                                        .arg(kNames[row])};
             QStringList errors;
             if (variant == 1 && row == 0)
                 warnings << "duplicate key \"a:1\": the block on line 1 is used (liste.txt:7)";
@@ -269,9 +270,9 @@ TEST_F(FramesViewTest, PicturesCarryTheFindingsOfCheck)
                 errors << QString("no key \"%1\" for %2: the frame would be placed at 0 (liste.txt)")
                               .arg(QString::fromStdString(core::frameKey(kNames[row])), kNames[row]);
             }
-            EXPECT_EQ(picture.warnings, warnings);
+            EXPECT_EQ(picture.warnings.join("\n").toStdString(), warnings.join("\n").toStdString());
             if (variant == 0) {
-                EXPECT_EQ(picture.errors, errors);
+                EXPECT_EQ(picture.errors.join("\n").toStdString(), errors.join("\n").toStdString());
             } else {
                 EXPECT_EQ(picture.errors.size(), row == 2 ? 2 : 0); // no key, no bitmap
             }
