@@ -1,6 +1,7 @@
 # Source files are listed by name in each CMakeLists.txt, so that the build says what it
 # builds. zarvel_check_listed() makes a file that was added to a folder but not to its list
-# loud: configuring fails and names it, instead of the file being silently left out.
+# loud: configuring fails and names it (every such file of every folder in one run),
+# instead of the file being silently left out.
 
 # zarvel_check_listed(<listed files...> [FOLDERS <folder>...])
 # Fails when a .cpp or .h file in the current source folder (and in each FOLDERS folder,
@@ -29,7 +30,7 @@ function(zarvel_check_listed)
   if(missing)
     file(RELATIVE_PATH lists "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_LIST_FILE}")
     list(JOIN missing "\n  " names)
-    message(FATAL_ERROR "Not listed in ${lists}, so not built:\n  ${names}\n"
+    message(SEND_ERROR "Not listed in ${lists}, so not built:\n  ${names}\n"
                         "Add each to the list there, or remove the file.")
   endif()
 endfunction()

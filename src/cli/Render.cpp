@@ -10,6 +10,7 @@
 #include "core/Failure.h"
 #include "core/Finding.h"
 #include "core/Frame.h"
+#include "core/FrameSheet.h"
 #include "core/PTools.h"
 
 #include <QBuffer>
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <unordered_map>
 
 #include <sys/mman.h>
@@ -169,31 +169,6 @@ private:
     int m_lastIndex = 0;
 };
 
-// An anchor list read once, or the failure of reading it, given again at every lookup as
-// the editor would meet it.
-class ListOnce {
-public:
-    explicit ListOnce(const std::string& folder)
-    {
-        try {
-            m_list = core::AnchorList::read(folder);
-        } catch (const core::Failure& failure) {
-            m_failure = failure.what();
-        }
-    }
-
-    const core::AnchorList& get() const
-    {
-        if (!m_list)
-            throw core::Failure(m_failure);
-        return *m_list;
-    }
-
-private:
-    std::optional<core::AnchorList> m_list;
-    std::string m_failure;
-};
-
 // The sheet's layout: `perRow` cells in a row, `rowsPerVariant` rows of each variant.
 struct Layout {
     int cellWidth = 0;
@@ -254,13 +229,13 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
     const core::TColor background = options.transparent ? core::clWhite : options.background;
 
     // Each anchor list is read once; the lookups follow the editor's rules.
-    const ListOnce itemList(itemFolder);
+    const core::AnchorListOnce itemList(itemFolder);
 
     Progress progress("render", sheet.rowsRendered * variants);
     core::Bitmap preview(kPreviewWidth, kPreviewHeight, background);
     for (int v = 0; v < variants; ++v) {
         const std::string puppyFolder = folderOfVariant(options, options.variants[std::size_t(v)]);
-        const ListOnce puppyList(puppyFolder);
+        const core::AnchorListOnce puppyList(puppyFolder);
         for (int c = 0; c < sheet.rowsRendered; ++c) {
             SheetFrame frame{core::namePart(files[std::size_t(first - 1 + c)]), v, c, layout.x(c), layout.y(v, c), false};
             std::string reading = itemFolder + "liste.txt"; // the file a failure is reported for

@@ -194,7 +194,8 @@ public:
                 add(path, 0, Severity::Warning, "empty bitmap (" + sizeText(*m_item) + "): the frame draws no item");
             if (black.count > 0)
                 add(path, 0, Severity::Warning,
-                    countText(black.count, "pure black pixel") + " (000000) turn transparent when the editor loads the item"
+                    countText(black.count, "pure black pixel") + " (000000)" + (black.count == 1 ? " turns" : " turn")
+                        + " transparent when the editor loads the item"
                         + positionsText(black));
             if (anchors.known) {
                 const Clipping clipped = clipping(*m_item, x, y);
@@ -319,6 +320,19 @@ std::vector<Finding> FrameCheckLists::listFindings() const
 std::vector<Finding> checkFrame(const FrameCheckLists& lists, const std::string& fileName, Variant variant)
 {
     return FrameChecker(lists, fileName).run({variant});
+}
+
+std::vector<Finding> duplicateKeys(const CheckedList& list, const std::string& fileName)
+{
+    std::vector<Finding> findings;
+    if (!list.isRead())
+        return findings;
+    const AnchorKeyLines lines = list.lines().linesOf(fileName);
+    for (long long duplicate : lines.duplicates)
+        findings.push_back({list.path(), duplicate + 1, Severity::Warning,
+                            "duplicate key " + quotedText(frameKey(fileName)) + ": the block on line "
+                                + std::to_string(lines.keyLine + 1) + " is used"});
+    return findings;
 }
 
 std::vector<Finding> checkFrame(const FrameCheckLists& lists, const std::string& fileName)

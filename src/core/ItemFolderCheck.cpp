@@ -117,9 +117,8 @@ void addListKeys(std::vector<Finding>& findings, const CheckedList& list, const 
     std::unordered_set<long long> nearMisses;  // reported with their frames already
     for (const std::string& name : frameNames) {
         const AnchorKeyLines keyLines = lines.linesOf(name);
-        for (long long duplicate : keyLines.duplicates)
-            messages[duplicate] = "duplicate key " + quotedText(frameKey(name)) + ": the block on line "
-                                  + std::to_string(keyLines.keyLine + 1) + " is used";
+        for (const Finding& duplicate : duplicateKeys(list, name))
+            messages[duplicate.line - 1] = duplicate.message;
         if (keyLines.nearMiss >= 0)
             nearMisses.insert(keyLines.nearMiss);
     }

@@ -48,6 +48,7 @@ TForm1::TForm1(const std::string& programFile, Dialogs& dialogs, QWidget* parent
     createControls();
     connectHandlers();
     setTabOrder();
+    createFramesView();
     FormCreate();
 
     // Centred on the screen.
@@ -311,14 +312,20 @@ core::Bitmap& TForm1::preview()
 void TForm1::drawPuppyAndItem()
 {
     core::drawOver(preview(), ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX, ItemY);
-    Image1->pictureChanged();
+    previewChanged();
 }
 
 void TForm1::composePreview()
 {
     core::composePreview(preview(), BackColor, ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX,
                          ItemY);
+    previewChanged();
+}
+
+void TForm1::previewChanged()
+{
     Image1->pictureChanged();
+    emit editedItemChanged();
 }
 
 std::string TForm1::rowFileName(int row) const

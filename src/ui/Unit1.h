@@ -22,6 +22,7 @@ class ColorSwatch;
 class Dialogs;
 class DrawGrid;
 class FilenameEdit;
+class FramesView;
 class ImageView;
 class ListBox;
 class PalettePopup;
@@ -48,49 +49,52 @@ public:
     void handle(const std::function<void()>& handler);
 
     // ---- controls ----
-    FilenameEdit* FilenameEdit1;
-    QPushButton* Button1;
-    QCheckBox* CheckBox1;
-    ImageView* Image1;
-    ImageView* ImageItem;
-    ImageView* ImagePuppy;
-    QPushButton* BtnSave;
-    QCheckBox* cbAutosave;
-    SpeedButton* SpeedButton1;
-    SpeedButton* SpeedButton2;
-    SpeedButton* SpeedButton3;
-    SpeedButton* SpeedButton4;
-    SpeedButton* SpeedButton7;
-    SpeedButton* SpeedButton8;
-    SpeedButton* SpeedButton9;
-    ListBox* ListBox1;
-    TrackBar* TrackBar1;
-    ColorSwatch* Panel1;
-    ColorSwatch* Panel2;
-    ColorSwatch* Panel3;
-    SpeedButton* sbMouse;
-    SpeedButton* sbDraw;
-    SpeedButton* sbDel;
-    SpeedButton* sbSelect;
-    SpeedButton* sbPen1;
-    SpeedButton* sbPen2;
-    SpeedButton* sbPen3;
-    SpeedButton* sbShowPuppy;
-    SpeedButton* sbGutter;
-    SpeedButton* sbzoomin;
-    SpeedButton* sbZoomOut;
-    SpeedButton* sbundo;
-    DrawGrid* DrawGrid1;
-    // Beyond the legacy window: the colour table of the edited item, opened from Panel1.
-    PalettePopup* PenPalette;
+    FilenameEdit* FilenameEdit1;  // path of the item folder's liste.txt, with a browse button
+    QPushButton* Button1;         // "Load": lists the bitmaps of the edit's folder in ListBox1
+    QCheckBox* CheckBox1;         // "Female": the puppy variant, puppy_f (ticked) or puppy_m
+    ImageView* Image1;            // the 161 x 121 preview: background, tinted puppy, item
+    ImageView* ImageItem;         // the edited item at its own size: the grid edits it, Save writes it
+    ImageView* ImagePuppy;        // the frame's puppy, tinted; hidden, drawn into the preview
+    QPushButton* BtnSave;         // "Save": writes the edited item (Ctrl+S)
+    QCheckBox* cbAutosave;        // "Autosave": a switch or close saves changes without asking
+    SpeedButton* SpeedButton1;    // "W": white preview background
+    SpeedButton* SpeedButton2;    // "B": black preview background
+    SpeedButton* SpeedButton3;    // "Bl": blue preview background
+    SpeedButton* SpeedButton4;    // builds the animation from a range of rows
+    SpeedButton* SpeedButton7;    // plays the animation in the preview
+    SpeedButton* SpeedButton8;    // stops playback
+    SpeedButton* SpeedButton9;    // "?": the About box
+    ListBox* ListBox1;            // the item list, one row per frame; a click switches to it
+    TrackBar* TrackBar1;          // playback speed, 50 to 500 ms per frame
+    ColorSwatch* Panel1;          // drawing colour (right click: the item's colour table)
+    ColorSwatch* Panel2;          // the puppy's tint colour
+    ColorSwatch* Panel3;          // the grid's background colour
+    SpeedButton* sbMouse;         // no tool: the grid only selects cells
+    SpeedButton* sbDraw;          // draws with the drawing colour
+    SpeedButton* sbDel;           // erases to white (transparent)
+    SpeedButton* sbSelect;        // pipette: picks the drawing colour from the item
+    SpeedButton* sbPen1;          // pen width 1
+    SpeedButton* sbPen2;          // pen width 3
+    SpeedButton* sbPen3;          // pen width 5
+    SpeedButton* sbShowPuppy;     // the preview shows through the grid's empty cells
+    SpeedButton* sbGutter;        // grid lines, from 5-pixel cells on
+    SpeedButton* sbzoomin;        // grid cells one pixel larger (up to 20)
+    SpeedButton* sbZoomOut;       // grid cells one pixel smaller (down to 2)
+    SpeedButton* sbundo;          // undoes the latest gesture (Ctrl+Z)
+    DrawGrid* DrawGrid1;          // the item's pixels magnified, where the tools apply
+    PalettePopup* PenPalette;     // the edited item's colour table, under Panel1
+
+    // ---- beyond the legacy controls ----
+    QPushButton* BtnFrames; // opens and closes the Frames view, as Ctrl+Shift+F does
+    FramesView* Frames;     // the window of every frame on both puppies
 
     // ---- components without a place on the window ----
     ColorDialog ColorDialog1;            // draw colour
     ColorDialog ColorDialog2;            // puppy tint
     ColorDialog ColorDialog3;            // grid background
-    core::UndoHistory ImageList1;        // undo snapshots of the item
+    core::UndoHistory ImageList1;        // undo and redo of the item's gestures
     core::FrameList ImageList2{161, 121}; // animation frames
-    Timer* Timer1;
+    Timer* Timer1;                       // playback: one frame per tick
 
     // ---- editor state ----
     std::string ItemFolder;
@@ -106,17 +110,19 @@ public:
     int CurrentIndex = 0;
     int AnimFrame = 0;
     int AnimStart = 0;
-    int PenWidth = 1; // pen of the item image's drawing surface
+    int PenWidth = 1; // the drawing tools' pen: 1, 3 or 5, as the pen button that is down
 
-    // ---- handlers: window and catalogue ----
+    // ---- handlers of the window (Unit1.cpp) ----
     void FormCreate();
     // Whether the window may close: unsaved changes are saved (Autosave) or, on the
     // user's word, given up.
     bool FormCloseQuery();
-    void Button1Click();
-    void SpeedButton9Click();
+    // Starts on an item folder or a file in it given on the command line: the path goes
+    // into the file-name edit and Load runs (a failure is shown).
+    void startOn(const std::string& path);
 
-    // ---- item switching and preview ----
+    // ---- the item list, item switching, preview colours and variant, Save (Unit1Items.cpp) ----
+    void Button1Click();
     void ListBox1Click();
     void LoadItem(int Index);
     void TintPuppy();
@@ -128,7 +134,7 @@ public:
     void Panel2Click();
     void BtnSaveClick();
 
-    // ---- grid, tools and undo ----
+    // ---- grid, tools and undo (Unit1Editor.cpp) ----
     // Decides the fills of `count` cells of grid row `row` from column `col` on.
     // Pure black item pixels are marked: they turn transparent when the item is loaded.
     void DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills, bool* changed, bool* marked);
@@ -156,27 +162,33 @@ public:
     // Ctrl+Shift+Z, Ctrl+Y: brings back what undo took back, one gesture at a time.
     void Redo();
 
-    // ---- animation ----
+    // ---- the Frames view (Unit1Frames.cpp) ----
+    void BtnFramesClick();
+
+    // ---- animation, and the About box (Unit1Animation.cpp) ----
     void SpeedButton4Click();
     void SpeedButton7Click();
     void SpeedButton8Click();
     void Timer1Timer();
     void TrackBar1Change();
-
-    // Starts on an item folder or a file in it given on the command line: the path goes
-    // into the file-name edit and Load runs (a failure is shown).
-    void startOn(const std::string& path);
+    void SpeedButton9Click();
 
     // The preview's bitmap; an image without one first gets a white 161 x 121 bitmap.
     core::Bitmap& preview();
     // Folder of the program file, ending in the separator.
     const std::string& programFolder() const { return m_programFolder; }
 
+signals:
+    // The preview was composed again: the edited item or its place, the puppy, the
+    // background or the tint may have changed, or another row is being edited.
+    void editedItemChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
+    void createFramesView();
     void connectHandlers();
     void setTabOrder();
     std::string rowFileName(int row) const;
@@ -185,6 +197,8 @@ private:
     void drawPuppyAndItem();
     // The preview composed in full from the puppy and item images (core::composePreview).
     void composePreview();
+    // The preview's picture was drawn again: shown, and told to the Frames view.
+    void previewChanged();
     void penWidthFromButtons();
     // The unsaved-changes guard of a switch and of closing: with Changed set, Autosave
     // saves (a failure throws), otherwise the user is asked. True when the changes stay:

@@ -32,4 +32,8 @@ QImage toQImage(const core::Bitmap& bitmap, bool whiteTransparent = false);
 // Only the pixels of `area` (clipped to the bitmap), as an image of that part's size.
 QImage toQImage(const core::Bitmap& bitmap, const QRect& area, bool whiteTransparent = false);
 
+// The bitmap as an image of 8-bit colour indices while it has at most 256 colours (a
+// quarter of the memory of 32 bits), else as toQImage gives it. Colours stay exact.
+QImage toCompactImage(const core::Bitmap& bitmap);
+
 } // namespace zarvel::ui

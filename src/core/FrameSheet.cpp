@@ -1,0 +1,73 @@
+#include "core/FrameSheet.h"
+
+#include "core/Composition.h"
+#include "core/Failure.h"
+#include "core/Frame.h"
+
+#include <utility>
+
+namespace zarvel::core {
+
+std::string puppyFolderOf(const std::string& puppiesFolder, Variant variant)
+{
+    return puppiesFolder + variantFolderName(variant) + "/";
+}
+
+AnchorListOnce::AnchorListOnce(const std::string& folder)
+{
+    try {
+        m_list = AnchorList::read(folder);
+    } catch (const Failure& failure) {
+        m_failure = failure.what();
+    }
+}
+
+const AnchorList& AnchorListOnce::get() const
+{
+    if (!m_list)
+        throw Failure(m_failure);
+    return *m_list;
+}
+
+FrameSheet::FrameSheet(std::string itemFolder, std::string puppiesFolder)
+    : m_itemFolder(std::move(itemFolder))
+    , m_puppyFolders{puppyFolderOf(puppiesFolder, Variant::Female), puppyFolderOf(puppiesFolder, Variant::Male)}
+{
+}
+
+const AnchorList& FrameSheet::itemList() const
+{
+    if (!m_itemList)
+        m_itemList.emplace(m_itemFolder);
+    return m_itemList->get();
+}
+
+const AnchorList& FrameSheet::puppyList(Variant variant) const
+{
+    std::optional<AnchorListOnce>& list = m_puppyLists[index(variant)];
+    if (!list)
+        list.emplace(puppyFolder(variant));
+    return list->get();
+}
+
+void FrameSheet::compose(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint) const
+{
+    // The editor reads the item list before the puppy list.
+    const AnchorList& items = itemList();
+    const FrameAnchorReader anchors(items, puppyList(variant));
+    PlacedFrame frame = readFrame(anchors, m_itemFolder, puppyFolder(variant), fileName);
+    composeFrame(preview, frame, back, tint);
+}
+
+PlacedPuppy FrameSheet::placedPuppy(const std::string& fileName, Variant variant, TColor tint) const
+{
+    PlacedPuppy puppy;
+    const AnchorList& list = puppyList(variant);
+    puppy.x = list.center(fileName, Axis::X);
+    puppy.y = list.center(fileName, Axis::Y);
+    puppy.bitmap = readPlacedPuppy(puppyFolder(variant) + fileName, puppy.x, puppy.y);
+    tintPuppy(puppy.bitmap, tint);
+    return puppy;
+}
+
+} // namespace zarvel::core

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/AnchorList.h"
+#include "core/Bitmap.h"
+#include "core/Color.h"
+#include "core/FrameCheck.h"
+
+#include <optional>
+#include <string>
+
+namespace zarvel::core {
+
+// The two puppies a frame is shown on (Variant), each with its folder beside the program.
+constexpr int kVariants = 2;
+
+// "puppy_f/" or "puppy_m/" after `puppiesFolder` (which ends in the separator).
+std::string puppyFolderOf(const std::string& puppiesFolder, Variant variant);
+
+// An anchor list read once, or the failure of reading it, given again at every use as the
+// editor's switch would meet it.
+class AnchorListOnce {
+public:
+    explicit AnchorListOnce(const std::string& folder);
+    // The list; fails with the failure of reading it.
+    const AnchorList& get() const;
+
+private:
+    std::optional<AnchorList> m_list;
+    std::string m_failure;
+};
+
+// A frame's puppy read, placed by its anchors and tinted: what an item held in memory is
+// composed over.
+struct PlacedPuppy {
+    Bitmap bitmap;
+    int x = 0;
+    int y = 0;
+};
+
+// The frames of one item folder on both puppies, composed by the rules of one frame
+// (Frame.h). Each of the three anchor lists is read once, at its first use, and read again
+// only after reloadList(). Failures carry the editor's texts, in the editor's order.
+class FrameSheet {
+public:
+    FrameSheet(std::string itemFolder, std::string puppiesFolder);
+
+    const std::string& itemFolder() const { return m_itemFolder; }
+    const std::string& puppyFolder(Variant variant) const { return m_puppyFolders[index(variant)]; }
+
+    // The item list (no variant) or a puppy list is read again at its next use.
+    void reloadItemList() { m_itemList.reset(); }
+    void reloadPuppyList(Variant variant) { m_puppyLists[index(variant)].reset(); }
+
+    // Composes the frame of bitmap `fileName` on a puppy into `preview` (161 x 121), as the
+    // item switch would show it with `back` and `tint`.
+    void compose(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint) const;
+
+    // The puppy of a frame, read, placed and tinted.
+    PlacedPuppy placedPuppy(const std::string& fileName, Variant variant, TColor tint) const;
+
+private:
+    static int index(Variant variant) { return variant == Variant::Female ? 0 : 1; }
+    const AnchorList& itemList() const;
+    const AnchorList& puppyList(Variant variant) const;
+
+    std::string m_itemFolder;
+    std::string m_puppyFolders[kVariants];
+    mutable std::optional<AnchorListOnce> m_itemList;
+    mutable std::optional<AnchorListOnce> m_puppyLists[kVariants];
+};
+
+} // namespace zarvel::core

@@ -1,0 +1,347 @@
+#include "ui/FramesCanvas.h"
+
+#include "core/Composition.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <tuple>
+
+namespace zarvel::ui {
+
+namespace {
+
+const QColor kEditedMark(0xD0, 0x20, 0x20);
+const QColor kErrorMark(0xD0, 0x20, 0x20);
+const QColor kWarningMark(0xE8, 0xA0, 0x00);
+
+// The error marker: a red disc with an exclamation mark.
+void paintErrorMarker(QPainter& painter, const QRect& box)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kErrorMark);
+    painter.drawEllipse(box);
+    painter.setPen(QPen(Qt::white, 2));
+    const int x = box.center().x();
+    painter.drawLine(x, box.top() + 3, x, box.bottom() - 6);
+    painter.drawPoint(x, box.bottom() - 3);
+}
+
+// The warning marker: an amber triangle with an exclamation mark.
+void paintWarningMarker(QPainter& painter, const QRect& box)
+{
+    QPainterPath triangle;
+    triangle.moveTo(box.center().x() + 0.5, box.top());
+    triangle.lineTo(box.right() + 1, box.bottom() + 1);
+    triangle.lineTo(box.left(), box.bottom() + 1);
+    triangle.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.fillPath(triangle, kWarningMark);
+    painter.setPen(QPen(Qt::black, 1));
+    const int x = box.center().x();
+    painter.drawLine(x, box.top() + 4, x, box.bottom() - 4);
+    painter.drawPoint(x, box.bottom() - 2);
+}
+
+} // namespace
+
+FramesCanvas::FramesCanvas(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setMouseTracking(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void FramesCanvas::setRows(const QStringList& names)
+{
+    m_names = names;
+    m_pictures.assign(std::size_t(names.size()) * 2, FramePicture());
+    m_editedRow = -1;
+    m_highlightedRow = -1;
+    m_pressRow = -1;
+    updateScrollBars();
+    viewport()->update();
+}
+
+void FramesCanvas::setPicture(int row, int variant, QImage image)
+{
+    FramePicture& picture = m_pictures[index(row, variant)];
+    picture.image = std::move(image);
+    picture.failure.clear();
+    updateRow(row);
+}
+
+void FramesCanvas::setFailure(int row, int variant, const QString& failure)
+{
+    FramePicture& picture = m_pictures[index(row, variant)];
+    picture.image = QImage();
+    picture.failure = failure;
+    updateRow(row);
+}
+
+void FramesCanvas::setFindings(int row, int variant, const QStringList& errors, const QStringList& warnings)
+{
+    FramePicture& picture = m_pictures[index(row, variant)];
+    picture.errors = errors;
+    picture.warnings = warnings;
+    updateRow(row);
+}
+
+void FramesCanvas::setEditedRow(int row)
+{
+    if (row == m_editedRow)
+        return;
+    updateRow(m_editedRow);
+    m_editedRow = row;
+    updateRow(row);
+}
+
+void FramesCanvas::setHighlightedRow(int row)
+{
+    if (row == m_highlightedRow)
+        return;
+    updateRow(m_highlightedRow);
+    m_highlightedRow = row;
+    updateRow(row);
+}
+
+void FramesCanvas::setScale(int scale)
+{
+    scale = std::clamp(scale, FramesLayout::kMinScale, FramesLayout::kMaxScale);
+    if (scale == m_scale)
+        return;
+    // The row at the top stays at the top.
+    const int top = visibleRows().first;
+    m_scale = scale;
+    updateScrollBars();
+    ensureVisible(top);
+    viewport()->update();
+    emit scaleChanged(scale);
+    emit visibleRowsChanged();
+}
+
+FramesLayout FramesCanvas::framesLayout() const
+{
+    return FramesLayout(rows(), m_scale, viewport()->width(), core::kPreviewWidth, core::kPreviewHeight);
+}
+
+std::pair<int, int> FramesCanvas::visibleRows() const
+{
+    return framesLayout().rowsIn(verticalScrollBar()->value(), viewport()->height());
+}
+
+void FramesCanvas::ensureVisible(int row)
+{
+    if (row < 0 || row >= rows())
+        return;
+    const QRect cell = framesLayout().cell(row);
+    QScrollBar* bar = verticalScrollBar();
+    if (cell.top() < bar->value() || cell.bottom() >= bar->value() + viewport()->height())
+        bar->setValue(cell.top());
+}
+
+QPoint FramesCanvas::contentPoint(QPoint viewportPoint) const
+{
+    return viewportPoint + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+void FramesCanvas::updateScrollBars()
+{
+    const FramesLayout l = framesLayout();
+    verticalScrollBar()->setRange(0, std::max(0, l.contentHeight() - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(l.cellHeight() / 4);
+    horizontalScrollBar()->setRange(0, std::max(0, l.contentWidth() - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setSingleStep(20);
+}
+
+void FramesCanvas::updateRow(int row)
+{
+    if (row < 0 || row >= rows())
+        return;
+    const QRect cell = framesLayout().cell(row).translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    if (cell.intersects(viewport()->rect()))
+        viewport()->update(cell);
+}
+
+void FramesCanvas::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+    emit visibleRowsChanged();
+}
+
+void FramesCanvas::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    emit visibleRowsChanged();
+}
+
+void FramesCanvas::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
+    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    painter.translate(-offset);
+    const QRect exposed = event->rect().translated(offset);
+    const FramesLayout l = framesLayout();
+    const auto [first, last] = l.rowsIn(exposed.top(), exposed.height());
+    for (int row = first; row < last; ++row) {
+        if (l.cell(row).intersects(exposed))
+            paintCell(painter, l, row, exposed);
+    }
+}
+
+void FramesCanvas::paintCell(QPainter& painter, const FramesLayout& l, int row, const QRect& exposed) const
+{
+    const QRect cell = l.cell(row).adjusted(1, 1, -1, -1);
+    if (row == m_highlightedRow)
+        painter.fillRect(cell, palette().color(QPalette::Highlight).lighter(170));
+    if (row == m_editedRow) {
+        painter.setPen(QPen(kEditedMark, 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(cell.adjusted(1, 1, -2, -2));
+    }
+    for (int variant = 0; variant < 2; ++variant) {
+        const FramePicture& picture = m_pictures[index(row, variant)];
+        const QRect target = l.picture(row, variant);
+        QRect label = l.label(row, variant);
+        const int markers = (picture.errors.isEmpty() ? 0 : 1) + (picture.warnings.isEmpty() ? 0 : 1);
+        QRect marker(label.right() - 13, label.top() + 1, 13, 13);
+        if (!picture.errors.isEmpty()) {
+            paintErrorMarker(painter, marker);
+            marker.translate(-16, 0);
+        }
+        if (!picture.warnings.isEmpty())
+            paintWarningMarker(painter, marker);
+        label.setRight(label.right() - 16 * markers - 2);
+        painter.setPen(palette().color(QPalette::WindowText));
+        QFont font = painter.font();
+        font.setBold(row == m_editedRow);
+        painter.setFont(font);
+        const QString text = m_names[row] + (variant == 0 ? QStringLiteral(" \u00b7 female") : QStringLiteral(" \u00b7 male"));
+        painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(text, Qt::ElideMiddle, label.width()));
+        if (!target.intersects(exposed))
+            continue;
+        if (!picture.image.isNull()) {
+            painter.drawImage(target, picture.image);
+        } else {
+            painter.fillRect(target, palette().color(QPalette::Mid));
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.drawText(target.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,
+                             picture.failure.isEmpty() ? QStringLiteral("\u2026") : picture.failure);
+        }
+    }
+}
+
+void FramesCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const auto [row, variant] = framesLayout().pictureAt(contentPoint(event->position().toPoint()));
+    m_pressRow = row;
+    m_pressVariant = variant;
+    m_pressPos = event->position().toPoint();
+    m_moved = QPoint();
+    m_moving = false;
+}
+
+void FramesCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || m_pressRow < 0 || m_pressRow != m_editedRow)
+        return;
+    // Whole preview pixels, rounded toward zero, so that both directions need as much way.
+    const QPoint way = event->position().toPoint() - m_pressPos;
+    const QPoint pixels(way.x() / m_scale, way.y() / m_scale);
+    if (pixels == m_moved)
+        return;
+    if (!m_moving) {
+        m_moving = true;
+        emit itemMoveStarted();
+    }
+    const QPoint step = pixels - m_moved;
+    m_moved = pixels;
+    emit itemMoved(step.x(), step.y());
+}
+
+void FramesCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    const int row = m_pressRow;
+    const int variant = m_pressVariant;
+    const bool moved = m_moving;
+    m_pressRow = -1;
+    m_moving = false;
+    if (row < 0 || moved)
+        return;
+    if (framesLayout().pictureAt(contentPoint(event->position().toPoint())) == std::make_pair(row, variant))
+        emit pictureClicked(row, variant);
+}
+
+void FramesCanvas::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    // Ctrl+wheel: one scale step per notch, away from the user enlarges.
+    m_wheelAngle += event->angleDelta().y();
+    const int notches = m_wheelAngle / 120;
+    m_wheelAngle -= notches * 120;
+    if (notches != 0)
+        setScale(m_scale + notches);
+    event->accept();
+}
+
+bool FramesCanvas::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+QString FramesCanvas::toolTipAt(QPoint viewportPoint) const
+{
+    const FramesLayout l = framesLayout();
+    const QPoint pos = contentPoint(viewportPoint);
+    // The label belongs to the picture below it.
+    auto [row, variant] = l.pictureAt(pos);
+    if (row < 0)
+        std::tie(row, variant) = l.pictureAt(pos + QPoint(0, FramesLayout::kLabelHeight));
+    if (row < 0)
+        return {};
+    const FramePicture& picture = m_pictures[index(row, variant)];
+    QStringList lines;
+    lines << m_names[row] + (variant == 0 ? QStringLiteral(" on the female puppy") : QStringLiteral(" on the male puppy"));
+    if (!picture.failure.isEmpty())
+        lines << picture.failure;
+    for (const QString& error : picture.errors)
+        lines << QStringLiteral("error: ") + error;
+    for (const QString& warning : picture.warnings)
+        lines << QStringLiteral("warning: ") + warning;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace zarvel::ui

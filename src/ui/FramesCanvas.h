@@ -1,0 +1,98 @@
+#pragma once
+
+#include "ui/FramesLayout.h"
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+class QPainter;
+
+namespace zarvel::ui {
+
+// One picture of the Frames view: a frame composed on one puppy, or why it could not be.
+struct FramePicture {
+    QImage image;         // at 1x; null until composed or when composing failed
+    QString failure;      // the failure's text when composing failed
+    QStringList errors;   // findings of the frame's check on this puppy
+    QStringList warnings;
+};
+
+// The pictures of the Frames view: every row of the item list on both puppies, scaled 1x
+// to 4x with whole pixels, each under its label, the edited frame framed and the
+// highlighted row shaded. Paints only the cells in view. A left click on a picture reports
+// it; a left drag on a picture of the edited frame reports moves in whole preview pixels.
+class FramesCanvas : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit FramesCanvas(QWidget* parent = nullptr);
+
+    // Replaces every picture by rows not yet composed, labelled with these frame names.
+    void setRows(const QStringList& names);
+    int rows() const { return int(m_names.size()); }
+    const FramePicture& picture(int row, int variant) const { return m_pictures[index(row, variant)]; }
+    void setPicture(int row, int variant, QImage image);
+    void setFailure(int row, int variant, const QString& failure);
+    void setFindings(int row, int variant, const QStringList& errors, const QStringList& warnings);
+
+    int editedRow() const { return m_editedRow; }
+    void setEditedRow(int row);
+    int highlightedRow() const { return m_highlightedRow; }
+    void setHighlightedRow(int row);
+
+    int scale() const { return m_scale; }
+    // Clamped to 1 .. 4.
+    void setScale(int scale);
+
+    FramesLayout framesLayout() const;
+    // The rows whose cells are in view: [first, last).
+    std::pair<int, int> visibleRows() const;
+    // Scrolls a row's cell into view.
+    void ensureVisible(int row);
+
+signals:
+    void pictureClicked(int row, int variant);
+    // A drag on a picture of the edited frame began to move the item.
+    void itemMoveStarted();
+    // The drag moved the item by dx, dy preview pixels more (right and down positive).
+    void itemMoved(int dx, int dy);
+    void visibleRowsChanged();
+    void scaleChanged(int scale);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    static std::size_t index(int row, int variant) { return std::size_t(row) * 2 + std::size_t(variant); }
+    QPoint contentPoint(QPoint viewportPoint) const;
+    void updateScrollBars();
+    void updateRow(int row);
+    void paintCell(QPainter& painter, const FramesLayout& layout, int row, const QRect& exposed) const;
+    QString toolTipAt(QPoint viewportPoint) const;
+
+    QStringList m_names;
+    std::vector<FramePicture> m_pictures;
+    int m_editedRow = -1;
+    int m_highlightedRow = -1;
+    int m_scale = 1;
+    int m_wheelAngle = 0;
+
+    // The left button's gesture.
+    int m_pressRow = -1;
+    int m_pressVariant = -1;
+    QPoint m_pressPos;
+    QPoint m_moved;      // whole preview pixels reported so far
+    bool m_moving = false;
+};
+
+} // namespace zarvel::ui

@@ -1,0 +1,402 @@
+#include "ui/FramesView.h"
+
+#include "core/Composition.h"
+#include "core/Failure.h"
+#include "core/PTools.h"
+#include "ui/FramesCanvas.h"
+#include "ui/Unit1.h"
+#include "ui/controls/ColorConvert.h"
+#include "ui/controls/ColorSwatch.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/ListBox.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace zarvel::ui {
+
+namespace {
+
+// A slice also ends once it has taken this long, so that large bitmaps keep events flowing.
+constexpr qint64 kSliceMilliseconds = 20;
+
+// The frame name shown for a row: its file name without the ".bmp".
+QString frameLabel(const std::string& fileName)
+{
+    const QString name = QFile::decodeName(QByteArray::fromStdString(fileName));
+    return name.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive) ? name.chopped(4) : name;
+}
+
+QString failureText(const std::exception& failure)
+{
+    return QString::fromLocal8Bit(failure.what());
+}
+
+// "MESSAGE (FILE:LINE)", the file by its name alone.
+QString findingText(const core::Finding& finding)
+{
+    std::string place = core::namePart(finding.path);
+    if (finding.line > 0)
+        place += ":" + std::to_string(finding.line);
+    return QString::fromLocal8Bit(finding.message.c_str()) + QStringLiteral(" (")
+           + QFile::decodeName(QByteArray::fromStdString(place)) + QLatin1Char(')');
+}
+
+} // namespace
+
+FramesView::FramesView(TForm1& form, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_form(form), m_canvas(new FramesCanvas(this)), m_progress(new QLabel(this))
+{
+    setWindowTitle(QStringLiteral("Frames"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    layout->addWidget(m_canvas, 1);
+    layout->addWidget(m_progress);
+    // Two frames side by side at 1x.
+    resize(FramesLayout(1, 1, 0, core::kPreviewWidth, core::kPreviewHeight).cellWidth() * 2 + 40, 600);
+    m_preview = core::Bitmap(core::kPreviewWidth, core::kPreviewHeight, core::clWhite);
+
+    m_sliceTimer.setInterval(0);
+    connect(&m_sliceTimer, &QTimer::timeout, this, &FramesView::composeSlice);
+    m_formTimer.setInterval(0);
+    m_formTimer.setSingleShot(true);
+    connect(&m_formTimer, &QTimer::timeout, this, &FramesView::followForm);
+    m_rebuildTimer.setInterval(0);
+    m_rebuildTimer.setSingleShot(true);
+    connect(&m_rebuildTimer, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            rebuild();
+    });
+
+    connect(m_canvas, &FramesCanvas::visibleRowsChanged, this, &FramesView::schedule);
+    connect(m_canvas, &FramesCanvas::scaleChanged, this, &FramesView::updateProgress);
+    connect(m_canvas, &FramesCanvas::pictureClicked, this, &FramesView::pictureClicked);
+    connect(m_canvas, &FramesCanvas::itemMoveStarted, this, &FramesView::itemMoveStarted);
+    connect(m_canvas, &FramesCanvas::itemMoved, this, &FramesView::itemMoved);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FramesView::fileChanged);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FramesView::directoryChanged);
+
+    connect(&m_form, &TForm1::editedItemChanged, this, &FramesView::editedItemChanged);
+    connect(m_form.ListBox1, &QListWidget::itemSelectionChanged, this,
+            [this] { m_canvas->setHighlightedRow(m_form.ListBox1->itemIndex()); });
+    // Load replaces the rows of the item list.
+    const QAbstractItemModel* rows = m_form.ListBox1->model();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(rows, signal, &m_rebuildTimer, qOverload<>(&QTimer::start));
+    connect(rows, &QAbstractItemModel::modelReset, &m_rebuildTimer, qOverload<>(&QTimer::start));
+}
+
+FramesView::~FramesView() = default;
+
+void FramesView::toggle()
+{
+    if (isVisible()) {
+        close();
+        return;
+    }
+    if (!m_placed) { // beside the main window where the screen has room, else where the system puts it
+        m_placed = true;
+        if (const QScreen* screen = m_form.screen()) {
+            const QRect area = screen->availableGeometry();
+            const QRect main = m_form.frameGeometry();
+            if (main.right() + frameGeometry().width() < area.right())
+                move(main.right() + 1, main.top());
+            else if (main.left() - frameGeometry().width() >= area.left())
+                move(main.left() - frameGeometry().width(), main.top());
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void FramesView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous()) // restored from the task bar
+        return;
+    rebuild();
+    emit visibilityChanged(true);
+}
+
+void FramesView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous()) // minimised
+        return;
+    clear();
+    emit visibilityChanged(false);
+}
+
+void FramesView::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+plus (also Ctrl+= and the keypad's plus) and Ctrl+minus scale the pictures.
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal) {
+            m_canvas->setScale(m_canvas->scale() + 1);
+            return;
+        }
+        if (event->key() == Qt::Key_Minus) {
+            m_canvas->setScale(m_canvas->scale() - 1);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FramesView::clear()
+{
+    m_sliceTimer.stop();
+    m_formTimer.stop();
+    if (!m_watcher.files().isEmpty())
+        m_watcher.removePaths(m_watcher.files());
+    if (!m_watcher.directories().isEmpty())
+        m_watcher.removePaths(m_watcher.directories());
+    m_watched.clear();
+    m_names.clear();
+    m_pending.clear();
+    m_pendingCount = 0;
+    m_editedRow = -1;
+    for (auto& puppy : m_editedPuppies)
+        puppy.reset();
+    m_sheet.reset();
+    m_checkLists.reset();
+    m_canvas->setRows({});
+    updateProgress();
+}
+
+void FramesView::rebuild()
+{
+    clear();
+    m_sheet.emplace(m_form.ItemFolder, m_form.programFolder());
+    m_checkLists.emplace(m_form.ItemFolder, m_form.programFolder());
+    QStringList labels;
+    for (int row = 0; row < m_form.ListBox1->rowCount(); ++row) {
+        m_names.push_back(m_form.ListBox1->fileName(row));
+        labels << frameLabel(m_names.back());
+    }
+    m_canvas->setRows(labels);
+    m_canvas->setHighlightedRow(m_form.ListBox1->itemIndex());
+    m_back = m_form.BackColor;
+    m_tint = m_form.Panel2->color();
+    m_pending.assign(m_names.size() * 2, 1);
+    m_pendingCount = int(m_pending.size());
+    m_scan = 0;
+    m_editedRow = editedRowOfForm();
+    m_canvas->setEditedRow(m_editedRow);
+    if (m_editedRow >= 0)
+        composeEdited();
+    watchFiles();
+    schedule();
+    updateProgress();
+}
+
+void FramesView::editedItemChanged()
+{
+    // The main window's handler may still be running (a switch names its row last).
+    if (isVisible())
+        m_formTimer.start();
+}
+
+void FramesView::followForm()
+{
+    if (!m_sheet)
+        return;
+    const core::TColor back = m_form.BackColor;
+    const core::TColor tint = m_form.Panel2->color();
+    if (back != m_back || tint != m_tint) {
+        if (tint != m_tint) {
+            for (auto& puppy : m_editedPuppies)
+                puppy.reset();
+        }
+        m_back = back;
+        m_tint = tint;
+        for (int row = 0; row < int(m_names.size()); ++row) {
+            markPending(row, 0);
+            markPending(row, 1);
+        }
+    }
+    const int edited = editedRowOfForm();
+    if (edited != m_editedRow) {
+        const int previous = m_editedRow;
+        m_editedRow = edited;
+        m_canvas->setEditedRow(edited);
+        for (auto& puppy : m_editedPuppies)
+            puppy.reset();
+        if (previous >= 0) { // back to its files
+            markPending(previous, 0);
+            markPending(previous, 1);
+        }
+    }
+    if (m_editedRow >= 0)
+        composeEdited();
+    schedule();
+    updateProgress();
+}
+
+int FramesView::editedRowOfForm() const
+{
+    // The edited row, while the list shows the edited item's folder.
+    const int row = m_form.CurrentIndex;
+    if (row < 0 || row >= int(m_names.size()) || m_form.ItemFile != m_form.ItemFolder + m_names[std::size_t(row)])
+        return -1;
+    return row;
+}
+
+void FramesView::markPending(int row, int variant)
+{
+    char& pending = m_pending[std::size_t(row) * 2 + std::size_t(variant)];
+    if (!pending) {
+        pending = 1;
+        ++m_pendingCount;
+    }
+}
+
+void FramesView::composeFromFiles(int row, int variant)
+{
+    watchBitmaps(row, variant);
+    try {
+        m_sheet->compose(m_preview, m_names[std::size_t(row)], variantOf(variant), m_back, m_tint);
+        m_canvas->setPicture(row, variant, toCompactImage(m_preview));
+    } catch (const std::exception& failure) {
+        m_canvas->setFailure(row, variant, failureText(failure));
+    }
+    checkPicture(row, variant);
+}
+
+void FramesView::checkPicture(int row, int variant)
+{
+    std::vector<core::Finding> findings = m_checkLists->listFindings();
+    // Those of the lists this picture is composed from.
+    const std::string lists[] = {m_checkLists->item().path(), m_checkLists->puppy(variantOf(variant)).path()};
+    findings.erase(std::remove_if(findings.begin(), findings.end(),
+                                  [&lists](const core::Finding& f) { return f.path != lists[0] && f.path != lists[1]; }),
+                   findings.end());
+    try {
+        const std::string& name = m_names[std::size_t(row)];
+        for (const std::vector<core::Finding>& more :
+             {core::checkFrame(*m_checkLists, name, variantOf(variant)), core::duplicateKeys(m_checkLists->item(), name),
+              core::duplicateKeys(m_checkLists->puppy(variantOf(variant)), name)})
+            findings.insert(findings.end(), more.begin(), more.end());
+    } catch (const std::bad_alloc&) {
+        findings.push_back({m_names[std::size_t(row)], 0, core::Severity::Error, "Out of memory"});
+    }
+    QStringList errors;
+    QStringList warnings;
+    for (const core::Finding& finding : findings)
+        (finding.severity == core::Severity::Error ? errors : warnings) << findingText(finding);
+    m_canvas->setFindings(row, variant, errors, warnings);
+}
+
+void FramesView::composeEdited()
+{
+    const int row = m_editedRow;
+    const core::Bitmap& item = m_form.ImageItem->picture();
+    for (int variant = 0; variant < core::kVariants; ++variant) {
+        watchBitmaps(row, variant);
+        std::optional<core::PlacedPuppy>& puppy = m_editedPuppies[variant];
+        try {
+            if (!puppy)
+                puppy = m_sheet->placedPuppy(m_names[std::size_t(row)], variantOf(variant), m_tint);
+            core::composePreview(m_preview, m_back, puppy->bitmap, puppy->x, puppy->y, item, m_form.ItemX,
+                                 m_form.ItemY);
+            m_canvas->setPicture(row, variant, toCompactImage(m_preview));
+        } catch (const std::exception& failure) {
+            m_canvas->setFailure(row, variant, failureText(failure));
+        }
+    }
+}
+
+int FramesView::composeSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    int done = 0;
+    const auto more = [&] { return done < kSliceFrames && m_pendingCount > 0 && clock.elapsed() < kSliceMilliseconds; };
+    const auto take = [&](int i) {
+        m_pending[std::size_t(i)] = 0;
+        --m_pendingCount;
+        // The edited frame's pictures show the item in memory; its findings are of the files.
+        if (i / 2 == m_editedRow)
+            checkPicture(i / 2, i % 2);
+        else
+            composeFromFiles(i / 2, i % 2);
+        ++done;
+    };
+    // The pictures in view first, then the others in row order.
+    const auto [first, last] = m_canvas->visibleRows();
+    for (int i = first * 2; i < last * 2 && more(); ++i) {
+        if (m_pending[std::size_t(i)])
+            take(i);
+    }
+    while (more()) {
+        if (m_scan >= int(m_pending.size()))
+            m_scan = 0;
+        if (m_pending[std::size_t(m_scan)])
+            take(m_scan);
+        ++m_scan;
+    }
+    if (m_pendingCount == 0)
+        m_sliceTimer.stop();
+    updateProgress();
+    return done;
+}
+
+void FramesView::schedule()
+{
+    if (m_pendingCount > 0 && isVisible() && !m_sliceTimer.isActive())
+        m_sliceTimer.start();
+}
+
+QString FramesView::progressText() const
+{
+    const int total = int(m_pending.size());
+    if (total == 0)
+        return QStringLiteral("No frames: load an item folder in the main window.");
+    if (m_pendingCount > 0)
+        return QStringLiteral("Composing pictures: %1 of %2 done").arg(total - m_pendingCount).arg(total);
+    int failed = 0;
+    int withErrors = 0;
+    int withWarnings = 0;
+    for (int i = 0; i < total; ++i) {
+        const FramePicture& picture = m_canvas->picture(i / 2, i % 2);
+        failed += picture.failure.isEmpty() ? 0 : 1;
+        withErrors += picture.errors.isEmpty() ? 0 : 1;
+        withWarnings += picture.warnings.isEmpty() ? 0 : 1;
+    }
+    QString text = QStringLiteral("%1 frames on both puppies at %2x").arg(total / 2).arg(m_canvas->scale());
+    if (failed > 0)
+        text += QStringLiteral("; %1 could not be composed").arg(failed);
+    if (withErrors + withWarnings > 0)
+        text += QStringLiteral("; findings: %1 pictures with errors, %2 with warnings").arg(withErrors).arg(withWarnings);
+    return text;
+}
+
+void FramesView::updateProgress()
+{
+    m_progress->setText(progressText());
+}
+
+void FramesView::pictureClicked(int row, int variant)
+{
+    if (row >= m_form.ListBox1->rowCount())
+        return;
+    // Female ticked or not as the picture's puppy, then the switch of a click on the row.
+    if (m_form.CheckBox1->isChecked() != (variant == 0))
+        m_form.CheckBox1->click();
+    m_form.ListBox1->setItemIndex(row);
+    if (m_form.ListBox1->onClick)
+        m_form.ListBox1->onClick();
+}
+
+} // namespace zarvel::ui
