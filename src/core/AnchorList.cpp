@@ -4,10 +4,13 @@
 #include "core/Failure.h"
 #include "core/FileBytes.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
+
+#include <sys/stat.h>
 
 namespace zarvel::core {
 
@@ -105,6 +108,14 @@ AnchorList AnchorList::read(const std::string& folder)
     list.m_size = bytes.size;
     list.m_data = std::shared_ptr<char[]>(bytes.data.release());
     return list;
+}
+
+std::optional<AnchorList> AnchorList::readIfPresent(const std::string& folder)
+{
+    struct stat info;
+    if (::stat((folder + "liste.txt").c_str(), &info) != 0 && errno == ENOENT)
+        return std::nullopt;
+    return read(folder);
 }
 
 AnchorList AnchorList::fromText(std::string_view text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ class AnchorList {
 public:
     // Reads folder + "liste.txt". Fails with "Cannot open file ...".
     static AnchorList read(const std::string& folder);
+    // Reads folder + "liste.txt" as read() does; nullopt when the file does not exist.
+    static std::optional<AnchorList> readIfPresent(const std::string& folder);
     // An anchor list of the given text (as if read from a file holding those bytes).
     static AnchorList fromText(std::string_view text);
 
@@ -42,6 +45,8 @@ public:
 
     // The text as looked up: up to a NUL byte, if any.
     std::string_view text() const;
+    // All bytes of the list, also those after a NUL byte.
+    std::string_view bytes() const { return {m_data.get(), m_size}; }
 
 private:
     std::shared_ptr<char[]> m_data;

@@ -1,6 +1,6 @@
 #include "core/AnchorText.h"
 
-#include <utility>
+#include <numeric>
 
 #include <string.h>
 
@@ -20,20 +20,21 @@ std::size_t find(std::string_view text, std::string_view needle, std::size_t fro
     return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
 }
 
-void removeAll(std::string& text, std::string_view label)
+// Drops from the offsets (of bytes of the line) every occurrence of the label in the text
+// they spell, left to right, occurrences not overlapping.
+void removeAll(std::string_view line, std::vector<std::size_t>& offsets, std::string_view label)
 {
-    std::string result;
-    result.reserve(text.size());
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t found = text.find(label, pos);
-        if (found == std::string::npos)
-            break;
-        result.append(text, pos, found - pos);
-        pos = found + label.size();
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < offsets.size();) {
+        bool match = k + label.size() <= offsets.size();
+        for (std::size_t j = 0; match && j < label.size(); ++j)
+            match = line[offsets[k + j]] == label[j];
+        if (match)
+            k += label.size();
+        else
+            offsets[kept++] = offsets[k++];
     }
-    result.append(text, pos, std::string::npos);
-    text = std::move(result);
+    offsets.resize(kept);
 }
 
 } // namespace
@@ -133,11 +134,20 @@ long long lineIndexAt(std::string_view text, std::size_t offset)
     return index;
 }
 
+std::vector<std::size_t> valueTextOffsets(std::string_view line)
+{
+    std::vector<std::size_t> offsets(line.size());
+    std::iota(offsets.begin(), offsets.end(), std::size_t(0));
+    removeAll(line, offsets, "CenterY:");
+    removeAll(line, offsets, "CenterX:");
+    return offsets;
+}
+
 std::string valueText(std::string_view line)
 {
-    std::string value(line);
-    removeAll(value, "CenterY:");
-    removeAll(value, "CenterX:");
+    std::string value;
+    for (std::size_t offset : valueTextOffsets(line))
+        value += line[offset];
     return value;
 }
 

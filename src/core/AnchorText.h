@@ -72,7 +72,13 @@ std::size_t findKeyLine(std::string_view text, std::string_view key);
 // of a line's text, that line); the number of lines when there is none.
 long long lineIndexAt(std::string_view text, std::size_t offset);
 
-// The value text of a value line: every "CenterY:" removed, then every "CenterX:".
+// The value text of a value line: every "CenterY:" removed, then every "CenterX:" (left
+// to right, occurrences not overlapping; the second pass may find a "CenterX:" that the
+// first one joined).
 std::string valueText(std::string_view line);
+
+// Where the value text's characters stand in the line: the offset of each, in order. The
+// other bytes of the line are its labels. A writer changes a value through these.
+std::vector<std::size_t> valueTextOffsets(std::string_view line);
 
 } // namespace zarvel::core::anchortext

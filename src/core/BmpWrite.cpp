@@ -1,8 +1,9 @@
-// Encoding bitmaps as BMP files in their own format (the file on disk: BmpFile.cpp).
+// Encoding bitmaps as BMP files in their own format, and writing them (through SafeFile).
 
 #include "core/Bmp.h"
 #include "core/BmpRle.h"
 #include "core/Failure.h"
+#include "core/SafeFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -189,6 +190,12 @@ std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
     out.insert(out.end(), file.tail.begin(), file.tail.end());
     correctFields(out, layout, pixelSize);
     return out;
+}
+
+void writeBmpFile(const Bitmap& bitmap, const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
+    writeFileSafely(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 } // namespace zarvel::core

@@ -1,7 +1,8 @@
-// Replacing a BMP file on disk safely: the new content is written completely beside the
-// old file and only then takes its name, and no temporary file outlives a save.
+// Replacing a file on disk safely: the new content is written completely beside the old
+// file and only then takes its name, and no temporary file outlives a save.
 
-#include "core/Bmp.h"
+#include "core/SafeFile.h"
+
 #include "core/Failure.h"
 #include "core/FileBytes.h"
 #include "core/PTools.h"
@@ -47,7 +48,7 @@ std::string resolveLinks(const std::string& path)
     return resolved;
 }
 
-// Temporary files of an item are named "." + its name + ".tmp<process>-<number>".
+// Temporary files of a target are named "." + its name + ".tmp<process>-<number>".
 std::string temporaryPrefix(const std::string& target) { return "." + namePart(target) + ".tmp"; }
 
 std::string temporaryName(const std::string& folder, const std::string& target)
@@ -57,7 +58,7 @@ std::string temporaryName(const std::string& folder, const std::string& target)
         + std::to_string(counter.fetch_add(1));
 }
 
-// The process that made a temporary file of the item, or 0 when the name is not one.
+// The process that made a temporary file of the target, or 0 when the name is not one.
 long processOfTemporary(const std::string& entry, const std::string& prefix)
 {
     if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0)
@@ -72,7 +73,7 @@ long processOfTemporary(const std::string& entry, const std::string& prefix)
     return (end == number || *end != '\0') ? 0 : pid;
 }
 
-// Removes what earlier saves of the item left behind when they were killed: temporary files
+// Removes what earlier saves of the target left behind when they were killed: temporary files
 // of this process (no save of it is under way) and of processes that no longer run.
 void removeStaleTemporaries(const std::string& folder, const std::string& target)
 {
@@ -94,7 +95,7 @@ void removeStaleTemporaries(const std::string& folder, const std::string& target
 }
 
 // Writes the content, gives it the replaced file's owner and permissions, and flushes it.
-bool fill(int fd, const std::vector<std::uint8_t>& bytes, bool exists, const struct stat& targetStat)
+bool fill(int fd, std::string_view bytes, bool exists, const struct stat& targetStat)
 {
     bool ok = writeAll(fd, bytes.data(), bytes.size());
     if (ok && exists) {
@@ -125,7 +126,7 @@ enum class Outcome { Done, Unsupported };
 
 // The content in a file without a name in the folder, given a name only once complete and
 // renamed over the target at once: a save killed before that leaves nothing behind.
-Outcome writeUnnamed(const std::vector<std::uint8_t>& bytes, const std::string& target, const std::string& path,
+Outcome writeUnnamed(std::string_view bytes, const std::string& target, const std::string& path,
                      const std::string& folder, bool exists, const struct stat& targetStat)
 {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -155,7 +156,7 @@ Outcome writeUnnamed(const std::vector<std::uint8_t>& bytes, const std::string& 
 }
 
 // The content in a named temporary file beside the target, renamed over it once complete.
-void writeNamed(const std::vector<std::uint8_t>& bytes, const std::string& target, const std::string& path,
+void writeNamed(std::string_view bytes, const std::string& target, const std::string& path,
                 const std::string& folder, bool exists, const struct stat& targetStat)
 {
     std::string temporary;
@@ -177,7 +178,7 @@ void writeNamed(const std::vector<std::uint8_t>& bytes, const std::string& targe
 
 } // namespace
 
-void writeBmpFile(const Bitmap& bitmap, const std::string& path)
+void writeFileSafely(const std::string& path, std::string_view bytes)
 {
     if (path.empty() || path.back() == '/')
         throw failures::cannotCreateFile(path, path.empty() ? ENOENT : EISDIR);
@@ -208,7 +209,6 @@ void writeBmpFile(const Bitmap& bitmap, const std::string& path)
     if (hasNoWriteBit(folderStat))
         throw failures::cannotCreateFile(path, EACCES);
 
-    const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
     removeStaleTemporaries(folder, target);
     if (writeUnnamed(bytes, target, path, folder, exists, targetStat) == Outcome::Done)
         return;

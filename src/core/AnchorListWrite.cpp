@@ -1,0 +1,202 @@
+#include "core/AnchorListWrite.h"
+
+#include "core/AnchorList.h"
+#include "core/AnchorText.h"
+#include "core/Failure.h"
+#include "core/SafeFile.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace zarvel::core {
+
+namespace {
+
+using anchortext::TextLine;
+
+bool isHexPrefix(char c) { return c == '$' || c == 'x' || c == 'X'; }
+
+// The digits of a magnitude in base 10 or 16 (letters in the given case), at least `width`
+// of them.
+std::string digitsOf(std::uint32_t magnitude, bool hex, bool lowerCase, std::size_t width)
+{
+    const char* letters = lowerCase ? "0123456789abcdef" : "0123456789ABCDEF";
+    const std::uint32_t base = hex ? 16 : 10;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), letters[magnitude % base]);
+        magnitude /= base;
+    } while (magnitude != 0);
+    if (digits.size() < width)
+        digits.insert(0, width - digits.size(), '0');
+    return digits;
+}
+
+// A value line with a new value in its old value text's notation (see the header). Fails
+// as the reader does when the old value text is not an integer.
+std::string rewrittenLine(std::string_view line, int value)
+{
+    const std::vector<std::size_t> offsets = anchortext::valueTextOffsets(line);
+    std::string text;
+    text.reserve(offsets.size());
+    for (std::size_t offset : offsets)
+        text += line[offset];
+    const int old = parseIntegerValue(text);
+
+    // The parts of the value text, as indices into it: blanks [0, signAt or numberAt),
+    // the sign, the prefix [numberAt, digitsAt), the digits [digitsAt, end).
+    std::size_t numberAt = text.find_first_not_of(' ');
+    const std::size_t signAt = (text[numberAt] == '+' || text[numberAt] == '-') ? numberAt++ : std::string::npos;
+    const char oldSign = signAt == std::string::npos ? '\0' : text[signAt];
+    std::size_t digitsAt = numberAt;
+    if (isHexPrefix(text[numberAt]))
+        digitsAt += 1;
+    else if (text[numberAt] == '0' && numberAt + 1 < text.size() && (text[numberAt + 1] == 'x' || text[numberAt + 1] == 'X'))
+        digitsAt += 2;
+    const bool hex = digitsAt > numberAt;
+    const std::string_view oldDigits = std::string_view(text).substr(digitsAt);
+
+    const std::size_t letter = oldDigits.find_first_not_of("0123456789");
+    const bool lowerCase = letter != std::string_view::npos && oldDigits[letter] >= 'a';
+    const std::size_t width = (oldDigits.size() > 1 && oldDigits[0] == '0') ? oldDigits.size() : 1;
+    const std::uint32_t pattern = static_cast<std::uint32_t>(value);
+    std::string sign = value >= 0 && oldSign == '+' ? "+" : "";
+    std::string digits;
+    if (value < 0 && hex && oldSign != '-' && old < 0) {
+        sign = oldSign == '+' ? "+" : ""; // a negative value spelled as its pattern stays so
+        digits = digitsOf(pattern, true, lowerCase, width);
+    } else {
+        if (value < 0)
+            sign = "-";
+        digits = digitsOf(value < 0 ? 0u - pattern : pattern, hex, lowerCase, width);
+    }
+
+    // The line again, byte by byte: labels, blanks and prefix as they were, the new sign in
+    // place of the old one (or before the prefix), the new digits in place of the first old
+    // digit and no other old digit.
+    std::string result;
+    result.reserve(line.size() + sign.size() + digits.size());
+    std::size_t k = 0; // index of the next value text character
+    for (std::size_t p = 0; p < line.size(); ++p) {
+        if (k >= offsets.size() || offsets[k] != p) {
+            result += line[p];
+            continue;
+        }
+        if (k == signAt) {
+            result += sign;
+        } else {
+            if (k == numberAt && signAt == std::string::npos)
+                result += sign;
+            if (k < digitsAt)
+                result += line[p];
+            else if (k == digitsAt)
+                result += digits;
+        }
+        ++k;
+    }
+    return result;
+}
+
+// The line end a list's added lines get: its first one, CR LF when it has none.
+std::string_view lineEndStyle(std::string_view text)
+{
+    const std::size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos)
+        return "\r\n";
+    if (text[end] == '\n')
+        return "\n";
+    return text.compare(end, 2, "\r\n") == 0 ? std::string_view("\r\n") : std::string_view("\r");
+}
+
+// Appends whole lines, each with the line end, after a line end for a text that does not
+// end with one.
+void appendLines(std::string& out, std::initializer_list<std::string> lines, std::string_view lineEnd)
+{
+    if (!out.empty() && out.back() != '\r' && out.back() != '\n')
+        out += lineEnd;
+    for (const std::string& line : lines) {
+        // After a lone CR at the end, an empty line ended by a lone LF would join it into
+        // one CR LF, and the line would vanish.
+        if (line.empty() && !out.empty() && out.back() == '\r' && lineEnd == "\n")
+            out += "\r\n";
+        else
+            out.append(line).append(lineEnd);
+    }
+}
+
+std::string valueLine(const char* label, int value) { return label + std::to_string(value); }
+
+} // namespace
+
+AnchorCenters movedCenters(AnchorCenters centers, int right, int up)
+{
+    return {checkedSub(centers.x, right), checkedAdd(centers.y, up)};
+}
+
+bool anchorListCanHoldKey(const std::string& fileName)
+{
+    return frameKey(fileName).find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+}
+
+std::string anchorListWithCenters(std::optional<std::string_view> list, const std::string& fileName,
+                                  AnchorCenters centers)
+{
+    if (!anchorListCanHoldKey(fileName))
+        throw std::invalid_argument("no line of an anchor list can hold the frame key");
+    const std::string_view bytes = list.value_or(std::string_view());
+    const std::string_view text = anchortext::upToNul(bytes);
+    const std::string_view afterText = bytes.substr(text.size());
+    const std::string_view lineEnd = lineEndStyle(text);
+    const std::string key = frameKey(fileName);
+    const std::string xLine = valueLine("CenterX: ", centers.x);
+    const std::string yLine = valueLine("CenterY: ", centers.y);
+
+    std::string out;
+    out.reserve(bytes.size() + key.size() + xLine.size() + yLine.size() + 4 * lineEnd.size() + 2);
+    const std::size_t keyLineEnd = anchortext::findKeyLine(text, key);
+    if (keyLineEnd == std::string_view::npos) {
+        out.append(text);
+        appendLines(out, {key, xLine, yLine}, lineEnd);
+        out.append(afterText);
+        return out;
+    }
+
+    anchortext::LineReader reader(text);
+    reader.seek(keyLineEnd);
+    TextLine line;
+    reader.next(line); // the rest of the key line and its line end
+    TextLine x;
+    TextLine y;
+    const bool hasX = reader.next(x);
+    const bool hasY = hasX && reader.next(y);
+    // Both lines are converted before anything is put together: a refused value fails.
+    const std::string newX = hasX ? rewrittenLine(x.textIn(text), centers.x) : std::string();
+    const std::string newY = hasY ? rewrittenLine(y.textIn(text), centers.y) : std::string();
+    if (!hasX) {
+        out.append(text);
+        appendLines(out, {xLine, yLine}, lineEnd);
+    } else if (!hasY) {
+        out.append(text.substr(0, x.begin)).append(newX).append(text.substr(x.end));
+        appendLines(out, {yLine}, lineEnd);
+    } else {
+        out.append(text.substr(0, x.begin)).append(newX);
+        out.append(text.substr(x.end, y.begin - x.end)).append(newY).append(text.substr(y.end));
+    }
+    out.append(afterText);
+    return out;
+}
+
+void writeCenters(const std::string& folder, const std::string& fileName, AnchorCenters centers)
+{
+    const std::string path = folder + "liste.txt";
+    if (!anchorListCanHoldKey(fileName))
+        throw failures::cannotCreateFile(path, EINVAL);
+    const std::optional<AnchorList> list = AnchorList::readIfPresent(folder);
+    const std::string bytes = anchorListWithCenters(
+        list ? std::optional<std::string_view>(list->bytes()) : std::nullopt, fileName, centers);
+    writeFileSafely(path, bytes);
+}
+
+} // namespace zarvel::core

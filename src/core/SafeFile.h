@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarvel::core {
+
+// Replaces (or creates) the file at `path` with the bytes, safely: the target must be
+// writable ("Cannot create file "%s". %s" with the system's reason for a read-only file or
+// folder, a missing folder, a folder as target); the bytes go into a temporary file beside
+// it, flushed and renamed over it, keeping the replaced file's permissions (and owner where
+// allowed); a symbolic link stays a link and the file it names is replaced. A failure while
+// writing ("Stream write error") leaves the old file intact, and no temporary file is left
+// behind (temporaries of earlier saves that were killed are removed by the next one).
+// Every file the program writes goes through here: item bitmaps and anchor lists.
+void writeFileSafely(const std::string& path, std::string_view bytes);
+
+} // namespace zarvel::core

@@ -1,0 +1,280 @@
+#include "core/AnchorList.h"
+#include "core/AnchorListWrite.h"
+#include "core/Failure.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+using namespace zarvel::core;
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFailure = "failure: ";
+
+// The new list, or kFailure and the failure's text.
+std::string written(const std::optional<std::string>& list, const std::string& fileName, AnchorCenters centers)
+{
+    try {
+        return anchorListWithCenters(list ? std::optional<std::string_view>(*list) : std::nullopt, fileName, centers);
+    } catch (const Failure& f) {
+        return kFailure + std::string(f.what());
+    }
+}
+
+} // namespace
+
+// Each list shape with the exact bytes expected: only the value texts of the frame's first
+// block change (or the block is added), every other byte stays; and the reader gives back
+// the values written.
+TEST(AnchorListWrite, ChangesOnlyTheValueTextsOfTheFirstBlockOrAddsOne)
+{
+    const std::optional<std::string> missing;
+    const struct {
+        const char* name;
+        std::optional<std::string> list;
+        const char* fileName;
+        AnchorCenters centers;
+        std::string expected; // kFailure and the text for a refusal
+    } cases[] = {
+        {"CR LF, other blocks kept", "a:1\r\nCenterX: 12\r\nCenterY: 4\r\nrun:3\r\nCenterX: 5\r\nCenterY: -6\r\nend"s,
+         "run_3.bmp", {7, -8}, "a:1\r\nCenterX: 12\r\nCenterY: 4\r\nrun:3\r\nCenterX: 7\r\nCenterY: -8\r\nend"s},
+        {"LF, blanks and key padding kept", "# hat\n \trun:3 \nCenterX:   12\nCenterY:4\n"s, "run_3.bmp", {-1, 40},
+         "# hat\n \trun:3 \nCenterX:   -1\nCenterY:40\n"s},
+        {"lone CR", "run:3\rCenterX: 1\rCenterY: 2\r"s, "run_3.bmp", {10, 20}, "run:3\rCenterX: 10\rCenterY: 20\r"s},
+        {"mixed line ends stay where they are", "run:3\nCenterX: 1\r\nCenterY: 2\r"s, "run_3.bmp", {3, 4},
+         "run:3\nCenterX: 3\r\nCenterY: 4\r"s},
+        {"byte-order mark kept before another line", "\xEF\xBB\xBF# list\r\nrun:3\r\nCenterX: 1\r\nCenterY: 2"s,
+         "run_3.bmp", {5, 6}, "\xEF\xBB\xBF# list\r\nrun:3\r\nCenterX: 5\r\nCenterY: 6"s},
+        {"byte-order mark hides a key on line 0: a block is added",
+         "\xEF\xBB\xBFrun:3\r\nCenterX: 1\r\nCenterY: 2\r\n"s, "run_3.bmp", {5, 6},
+         "\xEF\xBB\xBFrun:3\r\nCenterX: 1\r\nCenterY: 2\r\nrun:3\r\nCenterX: 5\r\nCenterY: 6\r\n"s},
+        {"hexadecimal, each prefix and letter case", "k\nCenterX: $1a\nCenterY: 0X0FF\n"s, "k.bmp", {27, 4095},
+         "k\nCenterX: $1b\nCenterY: 0XFFF\n"s},
+        {"hexadecimal without letters: upper case", "k\nCenterX: x10\nCenterY:0x7\n"s, "k.bmp", {26, 0x2c},
+         "k\nCenterX: x1A\nCenterY:0x2C\n"s},
+        {"hexadecimal X prefix, lower-case letters", "k\nX1f\n 0xab\n"s, "k.bmp", {-26, 0}, "k\n-X1a\n 0x0\n"s},
+        {"hexadecimal negative: sign and magnitude", "k\nCenterX: -$1A\nCenterY: +$10\n"s, "k.bmp", {5, -1},
+         "k\nCenterX: $5\nCenterY: -$1\n"s},
+        {"hexadecimal negative as a pattern stays a pattern", "k\nCenterX: $FFFFFFE6\nCenterY: $ffffffff\n"s,
+         "k.bmp", {-27, 2}, "k\nCenterX: $FFFFFFE5\nCenterY: $2\n"s},
+        {"32-bit limits, decimal", "k\nCenterX: 0\nCenterY: 0\n"s, "k.bmp", {INT_MIN, INT_MAX},
+         "k\nCenterX: -2147483648\nCenterY: 2147483647\n"s},
+        {"32-bit limits, hexadecimal", "k\nCenterX: $0\nCenterY: -$1\n"s, "k.bmp", {INT_MIN, INT_MAX},
+         "k\nCenterX: -$80000000\nCenterY: $7FFFFFFF\n"s},
+        {"plus sign and leading zeros kept", "k\nCenterX: +007\nCenterY: 0\n"s, "k.bmp", {12, -3},
+         "k\nCenterX: +012\nCenterY: -3\n"s},
+        {"labels swapped: the lines decide, not the labels", "run:3\nCenterY: 4\nCenterX: 9\n"s, "run_3.bmp", {1, 2},
+         "run:3\nCenterY: 1\nCenterX: 2\n"s},
+        {"labels missing", "run:3\n  12\n-4"s, "run_3.bmp", {5, 6}, "run:3\n  5\n6"s},
+        {"labels doubled and among the digits", "k\nCenterX:CenterY: 1\nCenterX: 1CenterY:2\n"s, "k.bmp", {30, 345},
+         "k\nCenterX:CenterY: 30\nCenterX: 345CenterY:\n"s},
+        {"a sign after a label", "k\n-CenterX:5\nCenterY:-CenterX:5\n"s, "k.bmp", {7, 8},
+         "k\nCenterX:7\nCenterY:CenterX:8\n"s},
+        {"value lines far from the key: a blank line is the X line", "run:3\r\n\r\nCenterX: 1\r\nCenterY: 2\r\n"s,
+         "run_3.bmp", {5, 6}, kFailure + "'' is not a valid integer value"s},
+        {"value the reader refuses (trailing blank): nothing written", "k\nCenterX: 1\nCenterY: 12 \n"s, "k.bmp",
+         {5, 6}, kFailure + "' 12 ' is not a valid integer value"s},
+        {"X line looked at first", "k\ncenterx: 1\nCenterY: 1x\n"s, "k.bmp", {5, 6},
+         kFailure + "'centerx: 1' is not a valid integer value"s},
+        {"duplicate keys: only the first block changes", "k\n1\n2\nk\n3\n4\n"s, "k.bmp", {5, 6}, "k\n5\n6\nk\n3\n4\n"s},
+        {"key missing: block added in the list's line ends", "a\nCenterX: 1\nCenterY: 2\n"s, "run_3.bmp", {5, -6},
+         "a\nCenterX: 1\nCenterY: 2\nrun:3\nCenterX: 5\nCenterY: -6\n"s},
+        {"key missing, no final line end", "a\rCenterX: 1\rCenterY: 2"s, "run_3.bmp", {5, 6},
+         "a\rCenterX: 1\rCenterY: 2\rrun:3\rCenterX: 5\rCenterY: 6\r"s},
+        {"key missing, no line end at all: CR LF", "# nothing yet"s, "run_3.bmp", {5, 6},
+         "# nothing yet\r\nrun:3\r\nCenterX: 5\r\nCenterY: 6\r\n"s},
+        {"key with other case is another key", "Run:3\nCenterX: 1\nCenterY: 2\n"s, "run_3.bmp", {5, 6},
+         "Run:3\nCenterX: 1\nCenterY: 2\nrun:3\nCenterX: 5\nCenterY: 6\n"s},
+        {"empty list", ""s, "run_3.bmp", {5, 6}, "run:3\r\nCenterX: 5\r\nCenterY: 6\r\n"s},
+        {"list missing", missing, "run_3.bmp", {5, 6}, "run:3\r\nCenterX: 5\r\nCenterY: 6\r\n"s},
+        {"empty key after a lone CR at the end", "x\ny\r"s, "abc", {5, 6}, "x\ny\r\r\nCenterX: 5\nCenterY: 6\n"s},
+        {"key on the last line: block completed", "a\nrun:3"s, "run_3.bmp", {5, 6},
+         "a\nrun:3\nCenterX: 5\nCenterY: 6\n"s},
+        {"Y line missing: completed", "run:3\r\nCenterX: 1"s, "run_3.bmp", {5, 6},
+         "run:3\r\nCenterX: 5\r\nCenterY: 6\r\n"s},
+        {"Y line missing but X refused", "run:3\r\nCenterX: 1 "s, "run_3.bmp", {5, 6},
+         kFailure + "' 1 ' is not a valid integer value"s},
+        {"NUL: the bytes after it stay", "k\nCenterX: 1\nCenterY: 2\n\0k\nCenterX: 9"s, "k.bmp", {5, 6},
+         "k\nCenterX: 5\nCenterY: 6\n\0k\nCenterX: 9"s},
+        {"NUL: a missing block goes before it", "a\0run:3\n1\n2\n"s, "run_3.bmp", {5, 6},
+         "a\r\nrun:3\r\nCenterX: 5\r\nCenterY: 6\r\n\0run:3\n1\n2\n"s},
+        {"NUL right after the key line: completed before it", "run:3\n\0xyz"s, "run_3.bmp", {5, 6},
+         "run:3\nCenterX: 5\nCenterY: 6\n\0xyz"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string result = written(c.list, c.fileName, c.centers);
+        EXPECT_EQ(result, c.expected);
+        if (result.rfind(kFailure, 0) == 0)
+            continue;
+        const AnchorList readBack = AnchorList::fromText(result);
+        EXPECT_EQ(readBack.center(c.fileName, Axis::X), c.centers.x);
+        EXPECT_EQ(readBack.center(c.fileName, Axis::Y), c.centers.y);
+    }
+}
+
+TEST(AnchorListWrite, KeysNoLineCanHoldAreRefused)
+{
+    EXPECT_TRUE(anchorListCanHoldKey("run_3.bmp"));
+    EXPECT_TRUE(anchorListCanHoldKey(" run_3\t.bmp")); // control characters at the ends are trimmed
+    for (const std::string& name : {"a\nb.bmp"s, "a\rb.bmp"s, "a\0b.bmp"s}) {
+        EXPECT_FALSE(anchorListCanHoldKey(name));
+        EXPECT_THROW(anchorListWithCenters("x\n"s, name, {1, 2}), std::invalid_argument);
+    }
+}
+
+TEST(AnchorMove, MovesInPreviewDirectionsAndRefusesOverflow)
+{
+    EXPECT_EQ(movedCenters({10, 20}, 1, 0), (AnchorCenters{9, 20}));   // right lowers CenterX
+    EXPECT_EQ(movedCenters({10, 20}, -10, -10), (AnchorCenters{20, 10})); // left and down
+    EXPECT_EQ(movedCenters({INT_MIN, INT_MAX}, -1, -1), (AnchorCenters{INT_MIN + 1, INT_MAX - 1}));
+    EXPECT_EQ(movedCenters({-1, 0}, INT_MIN, 0), (AnchorCenters{INT_MAX, 0}));
+    const struct { AnchorCenters from; int right; int up; } overflows[] = {
+        {{INT_MIN, 0}, 1, 0},
+        {{INT_MAX, 0}, -1, 0},
+        {{0, INT_MAX}, 0, 1},
+        {{0, INT_MIN}, 0, -10},
+        {{0, 0}, INT_MIN, 0},
+    };
+    for (const auto& o : overflows) {
+        try {
+            movedCenters(o.from, o.right, o.up);
+            ADD_FAILURE() << o.from.x << " " << o.from.y << " by " << o.right << " " << o.up;
+        } catch (const Failure& f) {
+            EXPECT_STREQ(f.what(), "Integer overflow");
+        }
+    }
+}
+
+namespace {
+
+// An item folder with a liste.txt; removed at the end of the test.
+class AnchorListSave : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "zarvel-anchor-save-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern + "/";
+        m_list = m_folder + "liste.txt";
+    }
+    void TearDown() override
+    {
+        ::chmod(m_folder.c_str(), 0700);
+        fs::remove_all(m_folder);
+    }
+
+    void put(const std::string& bytes)
+    {
+        std::ofstream(m_list, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    std::string bytes() const
+    {
+        std::ifstream in(m_list, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::string failureOf(const std::string& fileName, AnchorCenters centers)
+    {
+        try {
+            writeCenters(m_folder, fileName, centers);
+        } catch (const Failure& f) {
+            return f.what();
+        }
+        return "";
+    }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> result;
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            result.push_back(entry.path().filename().string());
+        return result;
+    }
+    mode_t mode() const
+    {
+        struct stat st {};
+        ::stat(m_list.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+
+    std::string m_folder;
+    std::string m_list;
+};
+
+} // namespace
+
+TEST_F(AnchorListSave, ReadsTheListAfreshAndReplacesItKeepingItsPermissions)
+{
+    put("a\r\nCenterX: 1\r\nCenterY: 2\r\n");
+    ASSERT_EQ(::chmod(m_list.c_str(), 0640), 0);
+    writeCenters(m_folder, "a.bmp", {3, 4});
+    EXPECT_EQ(bytes(), "a\r\nCenterX: 3\r\nCenterY: 4\r\n");
+    EXPECT_EQ(mode(), 0640u);
+
+    // An edit made outside since then is kept.
+    put(bytes() + "# note\r\n");
+    writeCenters(m_folder, "b.bmp", {5, 6});
+    EXPECT_EQ(bytes(), "a\r\nCenterX: 3\r\nCenterY: 4\r\n# note\r\nb\r\nCenterX: 5\r\nCenterY: 6\r\n");
+    EXPECT_EQ(ReadCenterY(m_folder, "b.bmp"), 6);
+    EXPECT_EQ(names(), std::vector<std::string>{"liste.txt"});
+}
+
+TEST_F(AnchorListSave, MissingListIsCreated)
+{
+    writeCenters(m_folder, "run_3.bmp", {-7, 8});
+    EXPECT_EQ(bytes(), "run:3\r\nCenterX: -7\r\nCenterY: 8\r\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"liste.txt"});
+}
+
+TEST_F(AnchorListSave, FailuresLeaveTheOldListAndNoTemporaryFile)
+{
+    const std::string old = "a\nCenterX: 1\nCenterY: x\n";
+    const std::string cannotCreate = "Cannot create file \"" + m_list + "\". ";
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        mode_t listMode;
+        const char* fileName;
+        std::string failure;
+    } cases[] = {
+        {"read-only folder", 0555, 0644, "b.bmp", cannotCreate + "Permission denied"},
+        {"read-only list", 0700, 0444, "b.bmp", cannotCreate + "Permission denied"},
+        {"refused value", 0700, 0644, "a.bmp", "' x' is not a valid integer value"},
+        {"key no line can hold", 0700, 0644, "a\nb.bmp", cannotCreate + "Invalid argument"},
+    };
+    put(old);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(m_list.c_str(), c.listMode), 0);
+        ASSERT_EQ(::chmod(m_folder.c_str(), c.folderMode), 0);
+        EXPECT_EQ(failureOf(c.fileName, {5, 6}), c.failure);
+        ASSERT_EQ(::chmod(m_folder.c_str(), 0700), 0);
+        EXPECT_EQ(bytes(), old);
+        EXPECT_EQ(names(), std::vector<std::string>{"liste.txt"});
+    }
+
+    // A list that exists but cannot be read is not replaced.
+    fs::remove(m_list);
+    fs::create_directory(m_list);
+    EXPECT_EQ(failureOf("b.bmp", {5, 6}), "Cannot open file \"" + m_list + "\". Is a directory");
+    // A missing folder.
+    const std::string gone = m_folder + "gone/";
+    try {
+        writeCenters(gone, "b.bmp", {5, 6});
+        ADD_FAILURE() << "wrote into a missing folder";
+    } catch (const Failure& f) {
+        EXPECT_EQ(std::string(f.what()), "Cannot create file \"" + gone + "liste.txt\". No such file or directory");
+    }
+}
