@@ -46,6 +46,7 @@ TForm1::TForm1(const std::string& programFile, Dialogs& dialogs, QWidget* parent
     resize(kClientWidth, kClientHeight);
     createControls();
     connectHandlers();
+    createMoveKeys();
     setTabOrder();
     FormCreate();
 

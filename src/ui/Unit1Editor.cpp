@@ -168,8 +168,10 @@ void TForm1::Panel1Click()
 
 void TForm1::sbundoClick()
 {
-    if (!ImageList1.undoInto(ImageItem->picture()))
+    const core::UndoHistory::Step step = ImageList1.undoInto(ImageItem->picture());
+    if (!step)
         return;
+    followMove(step);
     ImageItem->pictureChanged();
     penWidthFromButtons();
     if (itemLoaded())

@@ -49,6 +49,7 @@ void TForm1::LoadItem(int Index)
         throw core::failures::listIndexOutOfBounds(Index);
     const std::string name = rowFileName(Index);
     core::FrameAnchorReader(ItemFolder, PuppyFolder).read(name, ItemX, ItemY, PuppyX, PuppyY);
+    const core::AnchorCenters itemCenters{ItemX, ItemY};
 
     PuppyFile = PuppyFolder + name;
     core::Bitmap puppy = core::readPlacedPuppy(PuppyFile, PuppyX, PuppyY);
@@ -74,6 +75,7 @@ void TForm1::LoadItem(int Index)
     ImageList1.reset(loaded.width(), loaded.height());
     ImageList1.add(loaded);
 
+    itemCentersLoaded(itemCenters);
     Changed = false;
     CurrentIndex = Index;
     ListBox1->setItemIndex(Index);
@@ -126,6 +128,8 @@ void TForm1::Panel2Click()
 void TForm1::BtnSaveClick()
 {
     core::writeBmpFile(ImageItem->picture(), ItemFile);
+    // Then the anchors, when they moved; a failure keeps the move unsaved.
+    saveItemCenters();
     Changed = false;
 }
 

@@ -2,8 +2,9 @@
 # End to end: starts the built program under its own Xvfb, waits for the main window,
 # checks its size and the session log, loads the bundled sample and clicks a row, paints
 # a dot and closes the window: the unsaved-changes question appears, No keeps the
-# window, Yes ends the program without saving. Then checks that start-up fails with
-# exit status 217 when the log cannot be written.
+# window, Yes ends the program without saving. Then, on a copy of the program folder,
+# moves the item with Alt+arrows and saves its anchors. Last, checks that start-up fails
+# with exit status 217 when the log cannot be written.
 set -euo pipefail
 program=$(readlink -f "$1")
 folder=$(dirname "$program")
@@ -74,6 +75,47 @@ kill -0 "$app_pid" 2>/dev/null && fail "Yes did not end the program"
 wait "$app_pid" || fail "the program ended with status $?"
 app_pid=""
 [ "$(md5sum "$folder"/tep_kleider/kleid/*)" = "$items_before" ] || fail "closing saved the item"
+check_stderr "$work/out.log"
+
+# Placing the item, on a copy of the program folder: Alt+Right twice and Alt+Shift+Up
+# move the first frame's item in the preview; Ctrl+S writes its anchors into the item
+# folder's liste.txt, where only the frame's two value texts change.
+copy_program_folder
+kleid="$app/tep_kleider/kleid"
+cp "$kleid/liste.txt" "$work/liste.before"
+start_editor "$app/zarvel"
+load_and_click_first_row
+first=$(find "$kleid" -maxdepth 1 -iname '*.bmp' -printf '%f\n' | sort -V | head -n 1)
+preview_crop="161x121+$((x + 8))+$((y + 56))"
+convert "$work/shot.png" -crop "$preview_crop" "$work/preview.before.png"
+keys_to_editor alt+Right alt+Right alt+shift+Up
+import -window root "$work/moved.png"
+[ -n "${ZARVEL_E2E_SHOTS:-}" ] && cp "$work/moved.png" "$ZARVEL_E2E_SHOTS/placement.png"
+convert "$work/moved.png" -crop "$preview_crop" "$work/preview.moved.png"
+[ "$(compare -metric AE "$work/preview.moved.png" "$work/preview.before.png" null: 2>&1 || true)" != 0 ] ||
+  fail "the preview did not change after the move keys"
+cmp -s "$kleid/liste.txt" "$work/liste.before" || fail "the move keys wrote the list before Save"
+keys_to_editor ctrl+s
+python3 - "$work/liste.before" "$kleid/liste.txt" "$first" <<'PY' || fail "liste.txt after Save is not the list with the moved anchors"
+import re, sys
+before, after, name = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read(), sys.argv[3]
+key = name[:-4].replace('_', ':').encode()
+lines = before.split(b'\r\n')
+at = lines.index(key)
+x = int(lines[at + 1].split(b':')[1])
+y = int(lines[at + 2].split(b':')[1])
+lines[at + 1] = b'CenterX: %d' % (x - 2)
+lines[at + 2] = b'CenterY: %d' % (y + 10)
+expected = b'\r\n'.join(lines)
+if after != expected:
+    sys.stderr.write('expected %r\ngot      %r\n' % (expected[:200], after[:200]))
+    sys.exit(1)
+PY
+python3 "$here/close_window.py" "$window"
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the window did not close after Save"
+wait "$app_pid" || fail "the program ended with status $?"
+app_pid=""
 check_stderr "$work/out.log"
 
 # A log that cannot be written ends start-up with 217 and no window.

@@ -39,3 +39,18 @@ load_and_click_first_row() {
   colours=$(convert "$work/shot.png" -crop "161x121+$((x + 8))+$((y + 56))" -format '%k' info:)
   [ "$colours" -gt 3 ] || fail "the preview shows $colours colours after a click on a row"
 }
+
+# Keys typed into the main window (focused first), then a moment for the window to follow.
+keys_to_editor() {
+  xdotool windowfocus --sync "$window" key "$@"
+  sleep 0.3
+}
+
+# A copy of the program folder in $work/app (where Save may write): sets app.
+copy_program_folder() {
+  app="$work/app"
+  rm -rf "$app"
+  mkdir -p "$app"
+  cp "$program" "$app/zarvel"
+  cp -r "$folder/puppy_f" "$folder/puppy_m" "$folder/tep_kleider" "$app/"
+}
