@@ -53,7 +53,7 @@ void setUpGrid(DrawGrid& grid, const Bitmap& item, int zoom, bool decide = true)
     grid.setGridLines(zoom >= 5 && zoom < 20);
     if (decide) {
         grid.onDrawCell = [&item, pixels = std::vector<TColor>(std::size_t(item.width()))](
-                              int row, int col, int count, TColor* fills, bool* changed) mutable {
+                              int row, int col, int count, TColor* fills, bool* changed, bool* marked) mutable {
             count = std::min(count, item.width() - col);
             item.readSpan(row, col, count, pixels.data());
             for (int i = 0; i < count; ++i) {
@@ -61,6 +61,7 @@ void setUpGrid(DrawGrid& grid, const Bitmap& item, int zoom, bool decide = true)
                 if (pixel != zarvel::core::clWhite) {
                     fills[i] = pixel;
                     changed[i] = true;
+                    marked[i] = pixel == zarvel::core::clBlack;
                 }
             }
         };

@@ -5,16 +5,29 @@ set -euo pipefail
 packages=(cmake make g++ qt6-base-dev libgif-dev libgtest-dev libbenchmark-dev fonts-dejavu-core help2man)
 if [ "${1:-}" = "test" ]; then
   packages+=(xvfb xdotool imagemagick x11-utils python3 python3-pil desktop-file-utils appstream man-db)
+  # Node and npm for the sprite-sheet test with pixi.js, unless the machine has them already.
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The npm package of the pixi.js test, as its lock file pins it, when not installed yet.
+if [ "${1:-}" = "test" ]; then
+  pixi="$(cd "$(dirname "$0")/.." && pwd)/tests/cli/pixi"
+  if [ ! -f "$pixi/node_modules/.package-lock.json" ] || [ "$pixi/package-lock.json" -nt "$pixi/node_modules/.package-lock.json" ]; then
+    echo "Installing the npm packages of $pixi"
+    npm ci --prefix "$pixi" --no-audit --no-fund
+  fi
+fi

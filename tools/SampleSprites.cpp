@@ -22,8 +22,9 @@ using core::TColor;
 namespace {
 
 // Colours (0x00BBGGRR). The puppy's are mid tones with green and blue in them, so that
-// the preview's tint visibly changes them; the coat carries a pure black outline, which
-// the editor turns into empty pixels when it loads an item.
+// the preview's tint visibly changes them. The coat holds no pure black: the editor turns
+// such pixels into empty ones when it loads an item, so the file would change at its
+// first save.
 constexpr TColor kFemaleBody = 0x5A8AC8;
 constexpr TColor kFemaleShade = 0x3A6496;
 constexpr TColor kFemaleLight = 0x9AC0E0;
@@ -307,7 +308,6 @@ Canvas drawCoat(const Pose& p)
         return covered(x, y) && along(p.rear, p.chest, x, y) >= 0.85;
     });
     c.paint(kCoatButton, disc(offset(p.chest, -2, 0), 1));
-    c.outline(core::clBlack);
     return c;
 }
 
@@ -405,8 +405,11 @@ void writeSampleSprites(const std::string& folder)
         AnchorList anchors;
         for (const Frame& frame : frames()) {
             const Canvas canvas = drawPuppy(*variant, poseOf(frame, groundOf(*variant)));
-            // One frame is stored without a palette, as sprites from other tools may be.
-            const bool trueColour = !variant->female && frame.name == "walk_1";
+            // The male puppy is stored without a palette, as sprites from other tools may
+            // be. All frames of a variant share one storage: the tint stores its colours
+            // as the storage allows (the nearest entry of a palette), so a frame stored
+            // otherwise would tint to other colours and flicker in the walk cycle.
+            const bool trueColour = !variant->female;
             writeBmpIfMissing(toBitmap(canvas, trueColour ? trueColourFormat() : eightBit),
                               puppyFolder + frame.name + ".bmp");
             anchors.add(frame.name, variant->cx, variant->cy);

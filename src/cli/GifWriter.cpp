@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -23,17 +24,26 @@ void check(int status, GifFileType* gif)
         throw std::runtime_error(std::string("GIF encoding failed: ") + GifErrorString(gif->Error));
 }
 
-// The distinct colours of an RGB32 image, at most `limit` + 1 of them (more are not looked for).
-std::vector<QRgb> coloursOf(const QImage& image, std::size_t limit)
+// A pixel as the key of its colour table entry: opaque, or 0 for the transparent colour.
+QRgb keyOf(QRgb pixel, bool transparent)
+{
+    return transparent && qAlpha(pixel) == 0 ? 0 : pixel | 0xFF000000u;
+}
+
+// The distinct colours of a frame, at most `limit` + 1 of them (more are not looked for);
+// with `transparent`, the transparent colour (0) is always one of them.
+std::vector<QRgb> coloursOf(const QImage& image, std::size_t limit, bool transparent)
 {
     std::vector<QRgb> colours;
+    if (transparent)
+        colours.push_back(0);
     QRgb last = 0;
     bool any = false;
     const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < width; ++x) {
-            const QRgb c = row[x] | 0xFF000000u;
+            const QRgb c = keyOf(row[x], transparent);
             if (any && c == last)
                 continue;
             any = true;
@@ -70,6 +80,50 @@ void fillMap(ColourMap& map, const std::vector<QRgb>& colours)
         throw std::bad_alloc();
 }
 
+// A frame of more than 256 colours (the transparent one included) reduced to 256 by Qt's
+// own reduction, without dithering; transparent pixels stay transparent.
+QImage reduceColours(const QImage& frame, bool transparent)
+{
+    QImage opaque = frame.convertToFormat(QImage::Format_RGB32);
+    QImage image = opaque.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    if (!transparent)
+        return image.convertToFormat(QImage::Format_RGB32);
+    // One entry is the transparent colour's: the least used of the others joins the
+    // entry nearest to it.
+    std::vector<std::size_t> uses(std::size_t(image.colorCount()), 0);
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* indices = image.constScanLine(y);
+        const QRgb* pixels = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            uses[indices[x]] += qAlpha(pixels[x]) != 0 ? 1 : 0;
+    }
+    QVector<QRgb> table = image.colorTable();
+    if (std::count_if(uses.begin(), uses.end(), [](std::size_t n) { return n > 0; }) >= 256) {
+        const int least = int(std::min_element(uses.begin(), uses.end()) - uses.begin());
+        int nearest = least == 0 ? 1 : 0;
+        const auto distance = [&](int k) {
+            return std::abs(qRed(table[k]) - qRed(table[least])) + std::abs(qGreen(table[k]) - qGreen(table[least]))
+                + std::abs(qBlue(table[k]) - qBlue(table[least]));
+        };
+        for (int k = 0; k < table.size(); ++k) {
+            if (k != least && distance(k) < distance(nearest))
+                nearest = k;
+        }
+        table[least] = table[nearest];
+        image.setColorTable(table);
+    }
+    QImage reduced = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < reduced.height(); ++y) {
+        QRgb* out = reinterpret_cast<QRgb*>(reduced.scanLine(y));
+        const QRgb* pixels = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        for (int x = 0; x < reduced.width(); ++x) {
+            if (qAlpha(pixels[x]) == 0)
+                out[x] = 0;
+        }
+    }
+    return reduced;
+}
+
 void writeLoop(GifFileType* gif)
 {
     const unsigned char application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
@@ -82,8 +136,16 @@ void writeLoop(GifFileType* gif)
 
 } // namespace
 
+int gifDelay(int frame, int delayMs)
+{
+    const long long end = (static_cast<long long>(frame) + 1) * delayMs;
+    const long long start = static_cast<long long>(frame) * delayMs;
+    return int((end + 5) / 10 - (start + 5) / 10);
+}
+
 std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>& frameAt, int delayMs,
-                                     std::vector<int>& quantised, const std::function<void(int)>& frameDone)
+                                     bool transparent, std::vector<int>& quantised,
+                                     const std::function<void(int)>& frameDone)
 {
     std::vector<unsigned char> bytes;
     if (count <= 0)
@@ -96,7 +158,7 @@ std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>
     std::vector<std::vector<QRgb>> colours;
     std::vector<QRgb> all;
     for (int f = 0; f < count; ++f) {
-        colours.push_back(coloursOf(f == 0 ? first : frameAt(f), 256));
+        colours.push_back(coloursOf(f == 0 ? first : frameAt(f), 256, transparent));
         if (all.size() <= 256) {
             all.insert(all.end(), colours.back().begin(), colours.back().end());
             std::sort(all.begin(), all.end());
@@ -119,35 +181,34 @@ std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>
 
         std::vector<GifByteType> line(std::size_t(width), 0);
         for (int f = 0; f < count; ++f) {
-            GraphicsControlBlock control{};
-            control.DisposalMode = DISPOSE_DO_NOT;
-            control.UserInputFlag = false;
-            control.DelayTime = (delayMs + 5) / 10; // hundredths of a second
-            control.TransparentColor = NO_TRANSPARENT_COLOR;
-            GifByteType extension[4];
-            const std::size_t length = EGifGCBToExtension(&control, extension);
-            check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension), gif);
-
             ColourMap localMap;
             QImage image = f == 0 ? first : frameAt(f);
             if (colours[std::size_t(f)].size() > 256) {
-                // More colours than a GIF frame holds: Qt's own reduction, without dithering.
-                image = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither)
-                            .convertToFormat(QImage::Format_RGB32);
-                colours[std::size_t(f)] = coloursOf(image, 256);
+                image = reduceColours(image, transparent);
+                colours[std::size_t(f)] = coloursOf(image, 256, transparent);
                 quantised.push_back(f);
             }
             if (!global)
                 fillMap(localMap, colours[std::size_t(f)]);
             const ColourMap& map = global ? globalMap : localMap;
+
+            GraphicsControlBlock control{};
+            control.DisposalMode = transparent ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
+            control.UserInputFlag = false;
+            control.DelayTime = gifDelay(f, delayMs);
+            control.TransparentColor = transparent ? map.index.at(0) : NO_TRANSPARENT_COLOR;
+            GifByteType extension[4];
+            const std::size_t length = EGifGCBToExtension(&control, extension);
+            check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension), gif);
+
             check(EGifPutImageDesc(gif, 0, 0, width, height, false, global ? nullptr : localMap.map), gif);
             for (int y = 0; y < height; ++y) {
                 const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-                QRgb last = 0; // no colour of the frame: they are all opaque
+                QRgb last = 1; // no key of the frame: opaque keys have alpha 255, the transparent one is 0
                 GifByteType index = 0;
                 for (int x = 0; x < width; ++x) {
-                    if ((row[x] | 0xFF000000u) != last) { // runs of one colour are long
-                        last = row[x] | 0xFF000000u;
+                    if (keyOf(row[x], transparent) != last) { // runs of one colour are long
+                        last = keyOf(row[x], transparent);
                         index = map.index.at(last);
                     }
                     line[std::size_t(x)] = index;

@@ -8,12 +8,22 @@
 
 namespace zarvel::cli {
 
-// Encodes `count` opaque RGB32 frames of one size, made on demand by `frameAt` (each is
-// asked for twice: once for its colours, once to encode it), as a looping animated GIF: one colour table for all
-// frames when together they use at most 256 colours, else one per frame; a frame of more
-// than 256 colours is quantised (its index listed in `quantised`). `frameDone`, when given,
-// hears how many frames are encoded. Returns the file bytes.
+// Encodes `count` frames of one size, made on demand by `frameAt` (each is asked for
+// twice: once for its colours, once to encode it), as a looping animated GIF: one colour
+// table for all frames when together they use at most 256 colours, else one per frame; a
+// frame of more colours than that is quantised (its index listed in `quantised`).
+// Frames are opaque RGB32; with `transparent` they are ARGB32, and their pixels of alpha 0
+// become the GIF's transparent colour, each frame restored to the background before the
+// next. Each frame shows for `delayMs` milliseconds: GIF delays count in hundredths of a
+// second, so the rounding is spread over the frames, and the running time at the end of
+// every frame is that of the delays asked for, rounded to the nearest hundredth.
+// `frameDone`, when given, hears how many frames are encoded. Returns the file bytes.
 std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>& frameAt, int delayMs,
-                                     std::vector<int>& quantised, const std::function<void(int)>& frameDone = {});
+                                     bool transparent, std::vector<int>& quantised,
+                                     const std::function<void(int)>& frameDone = {});
+
+// The delay of frame `frame` (from 0) in hundredths of a second, when each should show for
+// `delayMs` milliseconds.
+int gifDelay(int frame, int delayMs);
 
 } // namespace zarvel::cli

@@ -20,24 +20,48 @@ const char* const kRenderOptions =
     "  --puppies DIR        folder holding puppy_f and puppy_m (default: the folder\n"
     "                       of the program)\n"
     "  --variant f|m|both   puppy variant to compose with (default: f)\n"
-    "  --background COLOUR  white, black, blue or RRGGBB (default: white)\n"
+    "  --background COLOUR  white, black, blue, RRGGBB, or transparent: empty pixels\n"
+    "                       get alpha 0 in an RGBA sheet, and the GIF a transparent\n"
+    "                       colour, each frame cleared before the next (default: white)\n"
     "  --tint RRGGBB        colour the puppy is tinted with (default: FF8000)\n"
     "  --rows FROM..TO      render only rows FROM to TO of the item list, counted\n"
     "                       from 1 in the editor's row order; either end may be left\n"
     "                       out (default: every row)\n"
     "  --scale N            enlarge every frame N times, nearest neighbour, 1 to 16\n"
     "                       (default: 1)\n"
-    "  --sheet OUT.png      write the sprite sheet: one row of frames per variant\n"
-    "                       (required)\n"
+    "  --sheet OUT.png      write the sprite sheet, a PNG (required); the frames of\n"
+    "                       each variant in one row, the variants one below the other\n"
+    "  --columns N          wrap each variant's frames into rows of N frames; a sheet\n"
+    "                       wider or higher than 8192 pixels, which many engines do\n"
+    "                       not load as one texture, is warned about\n"
     "  --json OUT.json      write the frame rectangles in the sprite-sheet JSON hash\n"
-    "                       layout\n"
+    "                       layout, with \"animations\" (f/walk: its frames in row order)\n"
+    "                       and one frame tag per animation; the image is named\n"
+    "                       relative to the JSON file's folder\n"
+    "  --frame-names path|index\n"
+    "                       key the JSON's frames VARIANT/NAME (default) or 0, 1, ...\n"
+    "                       in sheet order, for importers that find frames by number\n"
     "  --gif OUT.gif        write a looping animated GIF, the variants side by side\n"
-    "  --delay MS           frame duration in milliseconds, 50 to 500 (default: 250)\n";
+    "  --delay MS           frame duration in milliseconds, 50 to 500 (default: 250);\n"
+    "                       GIF delays count in hundredths of a second, so they are\n"
+    "                       rounded in turn: the GIF's running time stays within 5 ms\n"
+    "                       of the delays asked for at every frame\n";
+
+const char* const kNewOptions =
+    "  --like ITEMFOLDER    take each frame's size, format and anchor values from the\n"
+    "                       frame of the same name in ITEMFOLDER\n"
+    "  --size WxH           size of every blank bitmap (default: that of the --like\n"
+    "                       frame, else of the puppy frame)\n"
+    "  --format 8|24        bits per pixel of every blank bitmap (default: that of the\n"
+    "                       --like frame, else 24)\n"
+    "  --puppies DIR        folder holding puppy_f and puppy_m (default: the folder\n"
+    "                       of the program)\n";
 
 const char* const kExitStatus =
     "Exit status:\n"
     "  0  nothing is wrong (warnings alone included, unless --strict)\n"
-    "  1  check found an error, or a frame or an output file failed\n"
+    "  1  check found an error, a frame or an output file failed, or new found a\n"
+    "     file already there\n"
     "  2  the command line is not valid\n";
 
 } // namespace
@@ -50,8 +74,8 @@ std::string version()
 std::string general()
 {
     return std::string("Usage: ") + kProgram + " COMMAND ITEMFOLDER [OPTION]...\n"
-           "Check an item folder of the sprite editor Zarvel, or render all its frames\n"
-           "composed exactly as the editor's preview shows them.\n"
+           "Check an item folder of the sprite editor Zarvel, render all its frames\n"
+           "composed exactly as the editor's preview shows them, or start a new one.\n"
            "\n"
            "Commands:\n"
            "  check ITEMFOLDER     report what makes a frame wrong in the editor: missing\n"
@@ -59,12 +83,17 @@ std::string general()
            "                       bitmaps, black pixels, pixels outside the preview\n"
            "  render ITEMFOLDER    compose every frame with the puppy and write a sprite\n"
            "                       sheet, optionally its JSON and an animated GIF\n"
+           "  new FOLDER           start an item: a blank white bitmap for every puppy\n"
+           "                       frame and a liste.txt with a block for each\n"
            "\n"
            "Options of check:\n" +
            kCheckOptions +
            "\n"
            "Options of render:\n" +
            kRenderOptions +
+           "\n"
+           "Options of new:\n" +
+           kNewOptions +
            "\n"
            "General options:\n"
            "  -h, --help           display this help and exit (after a command: its help)\n"
@@ -91,12 +120,30 @@ std::string render()
     return std::string("Usage: ") + kProgram +
            " render ITEMFOLDER --sheet OUT.png [--variant f|m|both]\n"
            "       [--background COLOUR] [--tint RRGGBB] [--rows FROM..TO] [--scale N]\n"
-           "       [--json OUT.json] [--gif OUT.gif [--delay MS]] [--puppies DIR]\n"
+           "       [--columns N] [--json OUT.json [--frame-names path|index]]\n"
+           "       [--gif OUT.gif [--delay MS]] [--puppies DIR]\n"
            "Compose every frame of ITEMFOLDER as the editor's preview does and write them\n"
            "as a sprite sheet. A frame that fails is named on standard error and left out.\n"
+           "Every output is written to a temporary file and put in place only when all\n"
+           "were written. An output may not be a file the run reads, a folder, device or\n"
+           "FIFO, or another output's file.\n"
            "\n"
            "Options:\n" +
            kRenderOptions + "  -h, --help           display this help and exit\n\n" + kExitStatus;
+}
+
+std::string newItem()
+{
+    return std::string("Usage: ") + kProgram
+           + " new FOLDER [--like ITEMFOLDER] [--size WxH] [--format 8|24] [--puppies DIR]\n"
+             "Start an item in FOLDER (made when missing): for every frame bitmap of the puppy\n"
+             "folders, both variants' names in row order, a blank white bitmap of the same\n"
+             "name, and a liste.txt with one block for each frame, its values those of\n"
+             "--like's list, or 0. Nothing that exists is replaced: when one of the files is\n"
+             "there already, nothing is written and the status is 1.\n"
+             "\n"
+             "Options:\n"
+           + kNewOptions + "  -h, --help           display this help and exit\n\n" + kExitStatus;
 }
 
 std::string tryHelp(const std::string& command)

@@ -53,4 +53,22 @@ std::string jsonString(const std::string& text)
     return out + "\"";
 }
 
+std::string spelledBytes(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8Length(text, i);
+        if (length == 0) {
+            char spelled[8];
+            std::snprintf(spelled, sizeof spelled, "\\x%02X", static_cast<unsigned char>(text[i]));
+            out += spelled;
+            ++i;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
 } // namespace zarvel::cli

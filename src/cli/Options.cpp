@@ -9,6 +9,17 @@ namespace zarvel::cli {
 
 namespace {
 
+bool hasPngExtension(const std::string& path)
+{
+    const std::string name = core::namePart(path);
+    if (name.size() <= 4 || name[name.size() - 4] != '.')
+        return false;
+    std::string extension = name.substr(name.size() - 3);
+    for (char& c : extension)
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension == "png";
+}
+
 bool parseInt(const std::string& text, int& value)
 {
     if (text.empty() || text.size() > 9)
@@ -111,14 +122,15 @@ void parseRender(ArgumentReader& reader, RenderOptions& options)
                 reader.fail("invalid variant '" + v + "': expected f, m or both");
         } else if (name == "--background") {
             const std::string v = reader.valueOf(arg);
-            if (v == "white")
+            options.transparent = v == "transparent";
+            if (v == "white" || v == "transparent")
                 options.background = core::clWhite;
             else if (v == "black")
                 options.background = core::clBlack;
             else if (v == "blue")
                 options.background = core::clBlue;
             else if (!parseHexColor(v, options.background))
-                reader.fail("invalid background '" + v + "': expected white, black, blue or RRGGBB");
+                reader.fail("invalid background '" + v + "': expected white, black, blue, RRGGBB or transparent");
         } else if (name == "--tint") {
             const std::string v = reader.valueOf(arg);
             if (!parseHexColor(v, options.tint))
@@ -129,6 +141,18 @@ void parseRender(ArgumentReader& reader, RenderOptions& options)
             const std::string v = reader.valueOf(arg);
             if (!parseInt(v, options.scale) || options.scale < 1 || options.scale > 16)
                 reader.fail("invalid scale '" + v + "': expected 1 to 16");
+        } else if (name == "--columns") {
+            const std::string v = reader.valueOf(arg);
+            if (!parseInt(v, options.columns) || options.columns < 1)
+                reader.fail("invalid columns '" + v + "': expected a number of frames from 1");
+        } else if (name == "--frame-names") {
+            const std::string v = reader.valueOf(arg);
+            if (v == "path")
+                options.frameNames = FrameNames::Path;
+            else if (v == "index")
+                options.frameNames = FrameNames::Index;
+            else
+                reader.fail("invalid frame names '" + v + "': expected path or index");
         } else if (name == "--delay") {
             const std::string v = reader.valueOf(arg);
             if (!parseInt(v, options.delayMs) || options.delayMs < 50 || options.delayMs > 500)
@@ -151,6 +175,46 @@ void parseRender(ArgumentReader& reader, RenderOptions& options)
         reader.fail("missing ITEMFOLDER");
     if (options.sheetPath.empty())
         reader.fail("missing --sheet OUT.png");
+    if (!hasPngExtension(options.sheetPath))
+        reader.fail("the sheet '" + options.sheetPath + "' is written as PNG: its name must end in .png");
+}
+
+// "WxH" of two numbers from 1 to 65535.
+bool parseSize(const std::string& text, int& width, int& height)
+{
+    const std::size_t x = text.find_first_of("xX");
+    return x != std::string::npos && parseInt(text.substr(0, x), width) && parseInt(text.substr(x + 1), height)
+        && width >= 1 && height >= 1 && width <= 65535 && height <= 65535;
+}
+
+void parseNew(ArgumentReader& reader, core::NewItemSpec& options)
+{
+    while (!reader.done()) {
+        std::string arg = reader.next();
+        const std::string name = ArgumentReader::nameOf(arg);
+        if (name == "--puppies") {
+            options.puppiesFolder = core::WithBackslash(reader.valueOf(arg));
+        } else if (name == "--like") {
+            options.likeFolder = core::WithBackslash(reader.valueOf(arg));
+        } else if (name == "--size") {
+            const std::string v = reader.valueOf(arg);
+            if (!parseSize(v, options.width, options.height))
+                reader.fail("invalid size '" + v + "': expected WxH, each 1 to 65535");
+        } else if (name == "--format") {
+            const std::string v = reader.valueOf(arg);
+            if (v != "8" && v != "24")
+                reader.fail("invalid format '" + v + "': expected 8 or 24 bits per pixel");
+            options.bitsPerPixel = v == "8" ? 8 : 24;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            reader.fail("unknown option '" + arg + "'");
+        } else if (options.folder.empty()) {
+            options.folder = core::WithBackslash(arg);
+        } else {
+            reader.fail("one folder only: '" + arg + "'");
+        }
+    }
+    if (options.folder.empty())
+        reader.fail("missing FOLDER");
 }
 
 bool wantsHelp(const std::vector<std::string>& args)
@@ -200,7 +264,7 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         invocation.command = Command::Version;
         return invocation;
     }
-    if (first != "check" && first != "render")
+    if (first != "check" && first != "render" && first != "new")
         throw UsageError("", first.rfind("-", 0) == 0 ? "unknown option '" + first + "'"
                                                       : "unknown command '" + first + "'");
     if (wantsHelp(args)) {
@@ -213,10 +277,14 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         invocation.command = Command::Check;
         invocation.check.puppiesFolder = programFolder;
         parseCheck(reader, invocation.check);
-    } else {
+    } else if (first == "render") {
         invocation.command = Command::Render;
         invocation.render.puppiesFolder = programFolder;
         parseRender(reader, invocation.render);
+    } else {
+        invocation.command = Command::New;
+        invocation.start.puppiesFolder = programFolder;
+        parseNew(reader, invocation.start);
     }
     return invocation;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Color.h"
+#include "core/NewItem.h"
 
 #include <stdexcept>
 #include <string>
@@ -26,28 +27,38 @@ struct CheckOptions {
     bool strict = false;
 };
 
+// How the sprite-sheet JSON keys its frames.
+enum class FrameNames {
+    Path,  // "VARIANT/NAME"
+    Index, // "0", "1", ... in sheet order
+};
+
 struct RenderOptions {
     std::string itemFolder;
     std::string puppiesFolder;       // ends in '/'
-    std::vector<char> variants{'f'}; // 'f', 'm', in sheet row order
+    std::vector<char> variants{'f'}; // 'f', 'm', in sheet order
     core::TColor background = core::clWhite;
+    bool transparent = false;        // empty pixels get alpha 0 instead of the background
     core::TColor tint = core::clOrange;
     int firstRow = 1; // 1-based, inclusive
     int lastRow = 0;  // 0: to the last row
     int scale = 1;
+    int columns = 0; // frames per sheet row; 0: all frames of a variant in one row
+    FrameNames frameNames = FrameNames::Path;
     std::string sheetPath;
     std::string jsonPath;
     std::string gifPath;
     int delayMs = 250;
 };
 
-enum class Command { Help, Version, CommandHelp, Check, Render };
+enum class Command { Help, Version, CommandHelp, Check, Render, New };
 
 struct Invocation {
     Command command = Command::Help;
     std::string commandName; // for CommandHelp
     CheckOptions check;
     RenderOptions render;
+    core::NewItemSpec start; // for New
 };
 
 // Reads the arguments after the program name. `programFolder` is the default puppy folder.

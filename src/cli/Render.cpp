@@ -2,20 +2,20 @@
 
 #include "cli/GifWriter.h"
 #include "cli/HelpText.h"
-#include "cli/Json.h"
+#include "cli/OutputFiles.h"
 #include "cli/Progress.h"
+#include "cli/SheetJson.h"
 #include "core/AnchorList.h"
 #include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/Frame.h"
 #include "core/PTools.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -38,14 +38,6 @@ std::string folderOfVariant(const RenderOptions& options, char variant)
     return options.puppiesFolder + (variant == 'f' ? "puppy_f/" : "puppy_m/");
 }
 
-std::string frameName(const std::string& file)
-{
-    const std::size_t n = file.size();
-    if (n > 4 && file[n - 4] == '.' && (file.compare(n - 3, 3, "bmp") == 0 || file.compare(n - 3, 3, "BMP") == 0))
-        return file.substr(0, n - 4);
-    return file;
-}
-
 // A sheet is tens of megabytes written once: large pages save most of the page faults.
 void preferLargePages(QImage& image)
 {
@@ -66,7 +58,9 @@ void preferLargePages(QImage& image)
 // colours from the first frame that brings more.
 class SheetCanvas {
 public:
-    SheetCanvas(int width, int height) : m_image(width, height, QImage::Format_Indexed8)
+    // With `transparent`, white (where neither puppy nor item drew) becomes alpha 0.
+    SheetCanvas(int width, int height, bool transparent)
+        : m_image(width, height, QImage::Format_Indexed8), m_transparent(transparent)
     {
         if (m_image.isNull())
             throw std::bad_alloc();
@@ -88,7 +82,7 @@ public:
             for (int x = 0; x < kPreviewWidth; ++x) {
                 if (row[std::size_t(x)] != last) { // runs of one colour are long
                     last = row[std::size_t(x)];
-                    c = toQRgb(last);
+                    c = m_transparent && last == core::clWhite ? qRgba(0, 0, 0, 0) : toQRgb(last);
                     index = indexed ? indexOf(c) : 0;
                 }
                 if (indexed) {
@@ -130,10 +124,13 @@ public:
         }
     }
 
+    // The sheet; RGBA when transparent, so the PNG carries an alpha channel of its own.
     QImage take()
     {
         if (m_image.format() == QImage::Format_Indexed8)
             m_image.setColorTable(m_table);
+        if (m_transparent && m_image.format() != QImage::Format_ARGB32)
+            m_image = m_image.convertToFormat(QImage::Format_ARGB32);
         return std::move(m_image);
     }
 
@@ -157,13 +154,14 @@ private:
     void toTrueColour()
     {
         m_image.setColorTable(m_table);
-        const bool transparent = m_index.count(qRgba(0, 0, 0, 0)) > 0;
+        const bool transparent = m_transparent || m_index.count(qRgba(0, 0, 0, 0)) > 0;
         m_image = m_image.convertToFormat(transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (m_image.isNull())
             throw std::bad_alloc();
     }
 
     QImage m_image;
+    bool m_transparent;
     QVector<QRgb> m_table;
     std::unordered_map<QRgb, int> m_index;
     QRgb m_lastColour = 1; // no colour of the table: every entry has an alpha of 0 or 255
@@ -195,16 +193,30 @@ private:
     std::string m_failure;
 };
 
-// Writes through a temporary file beside the target that replaces it only when complete.
-bool writeAtomically(const std::string& path, const std::function<bool(QSaveFile&)>& write, std::ostream& errors)
-{
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit()) {
-        errors << help::kProgram << ": cannot write " << path << ": " << file.errorString().toStdString() << "\n";
-        return false;
+// The sheet's layout: `perRow` cells in a row, `rowsPerVariant` rows of each variant.
+struct Layout {
+    int cellWidth = 0;
+    int cellHeight = 0;
+    int perRow = 0;
+    int rowsPerVariant = 0;
+    long long width = 0;
+    long long height = 0;
+
+    Layout(const RenderOptions& options, int frames)
+        : cellWidth(kPreviewWidth * options.scale), cellHeight(kPreviewHeight * options.scale),
+          perRow(options.columns == 0 ? frames : std::min(options.columns, frames)),
+          rowsPerVariant((frames + perRow - 1) / perRow), width(static_cast<long long>(cellWidth) * perRow),
+          height(static_cast<long long>(cellHeight) * rowsPerVariant * static_cast<long long>(options.variants.size()))
+    {
     }
-    return true;
-}
+
+    int x(int column) const { return column % perRow * cellWidth; }
+    int y(int variant, int column) const { return (variant * rowsPerVariant + column / perRow) * cellHeight; }
+    std::string size() const { return std::to_string(width) + " x " + std::to_string(height) + " pixels"; }
+};
+
+// The largest width and height the PNG writer accepts.
+constexpr long long kPngLimit = 1000000;
 
 } // namespace
 
@@ -222,102 +234,63 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
     if (first > rows || last > rows)
         throw UsageError("render", "rows " + std::to_string(first) + ".." + std::to_string(last) + " of an item list of "
                                        + std::to_string(rows) + " rows");
-    sheet.columns = last - first + 1;
-    const int cellWidth = kPreviewWidth * options.scale;
-    const int cellHeight = kPreviewHeight * options.scale;
+    sheet.rowsRendered = last - first + 1;
+    const Layout layout(options, sheet.rowsRendered);
     const int variants = int(options.variants.size());
-    const long long sheetWidth = static_cast<long long>(cellWidth) * sheet.columns;
-    if (sheetWidth > 2'000'000'000LL / 4 / cellHeight / variants)
-        throw UsageError("render", "the sheet of " + std::to_string(sheet.columns) + " frames at scale "
-                                       + std::to_string(options.scale) + " is too large");
-    SheetCanvas canvas(int(sheetWidth), cellHeight * variants);
+    if (layout.width > kPngLimit || layout.height > kPngLimit)
+        throw UsageError("render", "the sheet would be " + layout.size() + "; a PNG file is written up to "
+                                       + std::to_string(kPngLimit)
+                                       + " pixels wide and high: wrap the frames with --columns N, or lower --scale");
+    if (layout.width * layout.height > 2'000'000'000LL / 4)
+        throw UsageError("render", "the sheet of " + std::to_string(sheet.rowsRendered * variants) + " frames at scale "
+                                       + std::to_string(options.scale) + " (" + layout.size() + ") is too large");
+    if (layout.width > kTextureLimit || layout.height > kTextureLimit)
+        errors << help::kProgram << ": warning: the sheet is " << layout.size() << ", more than the "
+               << kTextureLimit << " many engines load as one texture; --columns "
+               << std::max(1, kTextureLimit / layout.cellWidth) << " wraps the frames within " << kTextureLimit
+               << " pixels of width\n";
+    SheetCanvas canvas(int(layout.width), int(layout.height), options.transparent);
+    const core::TColor background = options.transparent ? core::clWhite : options.background;
 
     // Each anchor list is read once; the lookups follow the editor's rules.
     const ListOnce itemList(itemFolder);
 
-    Progress progress("render", sheet.columns * variants);
-    core::Bitmap preview(kPreviewWidth, kPreviewHeight, options.background);
+    Progress progress("render", sheet.rowsRendered * variants);
+    core::Bitmap preview(kPreviewWidth, kPreviewHeight, background);
     for (int v = 0; v < variants; ++v) {
         const std::string puppyFolder = folderOfVariant(options, options.variants[std::size_t(v)]);
         const ListOnce puppyList(puppyFolder);
-        for (int c = 0; c < sheet.columns; ++c) {
-            SheetFrame frame{core::namePart(files[std::size_t(first - 1 + c)]), v, c, false};
+        for (int c = 0; c < sheet.rowsRendered; ++c) {
+            SheetFrame frame{core::namePart(files[std::size_t(first - 1 + c)]), v, c, layout.x(c), layout.y(v, c), false};
             try {
                 // The editor reads the item list before the puppy list.
                 const core::AnchorList& items = itemList.get();
                 const core::FrameAnchorReader anchors(items, puppyList.get());
                 core::PlacedFrame placed = core::readFrame(anchors, itemFolder, puppyFolder, frame.name);
-                core::composeFrame(preview, placed, options.background, options.tint);
-                canvas.put(preview, c * cellWidth, v * cellHeight, options.scale);
+                core::composeFrame(preview, placed, background, options.tint);
+                canvas.put(preview, frame.x, frame.y, options.scale);
                 frame.composed = true;
             } catch (const core::Failure& failure) {
                 errors << help::kProgram << ": " << frame.name << " (puppy_" << options.variants[std::size_t(v)]
                        << "): " << failure.what() << "\n";
                 ++sheet.failures;
-                canvas.clear(c * cellWidth, v * cellHeight, cellWidth, cellHeight);
+                canvas.clear(frame.x, frame.y, layout.cellWidth, layout.cellHeight);
             }
             sheet.frames.push_back(frame);
-            progress.step(v * sheet.columns + c + 1);
+            progress.step(v * sheet.rowsRendered + c + 1);
         }
     }
     sheet.image = canvas.take();
     return sheet;
 }
 
-std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, const std::string& imageName)
-{
-    const int w = kPreviewWidth * options.scale;
-    const int h = kPreviewHeight * options.scale;
-    std::string json = "{\n  \"frames\": {";
-    bool firstFrame = true;
-    for (const SheetFrame& frame : sheet.frames) {
-        if (!frame.composed)
-            continue;
-        const std::string key = std::string(1, options.variants[std::size_t(frame.variant)]) + "/" + frameName(frame.name);
-        json += firstFrame ? "\n    " : ",\n    ";
-        firstFrame = false;
-        const std::string size = "\"w\": " + std::to_string(w) + ", \"h\": " + std::to_string(h);
-        json += jsonString(key) + ": {\"frame\": {\"x\": " + std::to_string(frame.column * w) + ", \"y\": "
-                + std::to_string(frame.variant * h) + ", " + size
-                + "}, \"rotated\": false, \"trimmed\": false, \"spriteSourceSize\": {\"x\": 0, \"y\": 0, " + size
-                + "}, \"sourceSize\": {" + size + "}, \"duration\": " + std::to_string(options.delayMs) + "}";
-    }
-    json += "\n  },\n  \"meta\": {\n    \"app\": \"" + std::string(help::kProgram) + "\",\n    \"version\": \""
-            + help::version().substr(help::version().rfind(' ') + 1, std::string::npos);
-    json.pop_back(); // the version's line end
-    json += "\",\n    \"image\": " + jsonString(imageName) + ",\n    \"format\": \"RGBA8888\",\n    \"size\": {\"w\": "
-            + std::to_string(sheet.image.width()) + ", \"h\": " + std::to_string(sheet.image.height())
-            + "},\n    \"scale\": \"1\",\n    \"frameTags\": [";
-    for (std::size_t v = 0; v < options.variants.size(); ++v) {
-        int from = -1;
-        int to = -1;
-        int index = 0;
-        for (const SheetFrame& frame : sheet.frames) {
-            if (!frame.composed)
-                continue;
-            if (frame.variant == int(v)) {
-                from = from < 0 ? index : from;
-                to = index;
-            }
-            ++index;
-        }
-        if (from < 0)
-            continue;
-        json += std::string(json.back() == '[' ? "\n      " : ",\n      ") + "{\"name\": \"puppy_" + options.variants[v]
-                + "\", \"from\": " + std::to_string(from) + ", \"to\": " + std::to_string(to)
-                + ", \"direction\": \"forward\"}";
-    }
-    json += json.back() == '[' ? "]\n  }\n}\n" : "\n    ]\n  }\n}\n";
-    return json;
-}
-
 std::vector<int> animatedColumns(const RenderedSheet& sheet)
 {
-    std::vector<bool> composed(std::size_t(sheet.columns), false);
+    std::vector<bool> composed(std::size_t(sheet.rowsRendered), false);
     for (const SheetFrame& frame : sheet.frames)
         composed[std::size_t(frame.column)] = composed[std::size_t(frame.column)] || frame.composed;
     std::vector<int> columns;
-    for (int c = 0; c < sheet.columns; ++c) {
+    for (int c = 0; c < sheet.rowsRendered; ++c) {
         if (composed[std::size_t(c)])
             columns.push_back(c);
     }
@@ -328,37 +301,67 @@ QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, 
 {
     const int w = kPreviewWidth * options.scale;
     const int h = kPreviewHeight * options.scale;
-    QImage image(w * int(options.variants.size()), h, QImage::Format_RGB32);
-    image.fill(toQRgb(options.background));
+    QImage image(w * int(options.variants.size()), h, options.transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.fill(options.transparent ? qRgba(0, 0, 0, 0) : toQRgb(options.background));
     for (const SheetFrame& frame : sheet.frames) {
         if (frame.column != column || !frame.composed)
             continue;
-        const QImage cell = sheet.image.copy(column * w, frame.variant * h, w, h).convertToFormat(QImage::Format_RGB32);
+        const QImage cell = sheet.image.copy(frame.x, frame.y, w, h).convertToFormat(image.format());
         for (int y = 0; y < h; ++y)
             std::memcpy(image.scanLine(y) + std::size_t(frame.variant) * w * 4, cell.constScanLine(y), std::size_t(w) * 4);
     }
     return image;
 }
 
+std::vector<std::string> renderInputs(const RenderOptions& options)
+{
+    const std::string itemFolder = core::WithBackslash(options.itemFolder);
+    std::vector<std::string> files;
+    core::FindFiles(itemFolder, "*.bmp", files);
+    std::vector<std::string> inputs{itemFolder + "liste.txt"};
+    for (char variant : options.variants)
+        inputs.push_back(folderOfVariant(options, variant) + "liste.txt");
+    for (const std::string& file : files) {
+        inputs.push_back(file);
+        for (char variant : options.variants)
+            inputs.push_back(folderOfVariant(options, variant) + core::namePart(file));
+    }
+    return inputs;
+}
+
 int runRender(const RenderOptions& options, std::ostream& errors)
 {
-    RenderedSheet sheet = renderSheet(options, errors);
-    bool ok = sheet.failures == 0;
+    std::vector<Output> outputs{{"--sheet", options.sheetPath}};
+    if (!options.jsonPath.empty())
+        outputs.push_back({"--json", options.jsonPath});
+    if (!options.gifPath.empty())
+        outputs.push_back({"--gif", options.gifPath});
+    checkOutputs("render", outputs, renderInputs(options));
+
+    const RenderedSheet sheet = renderSheet(options, errors);
     if (sheet.failures > 0)
         errors << help::kProgram << ": " << sheet.failures << " of " << sheet.frames.size()
                << " frames failed and were left out\n";
 
-    ok = writeAtomically(options.sheetPath, [&sheet](QSaveFile& file) {
-             QImageWriter writer(&file, "png");
-             writer.setQuality(80); // zlib level 1: sheets are large and highly repetitive
-             return writer.write(sheet.image);
-         }, errors) && ok;
+    OutputFiles files(errors);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(80); // zlib level 1: sheets are large and highly repetitive
+    if (!writer.write(sheet.image)) {
+        errors << help::kProgram << ": cannot write " << options.sheetPath << ": " << writer.errorString().toStdString()
+               << "\n";
+        return 1;
+    }
+    if (!files.stage(options.sheetPath, png.constData(), std::size_t(png.size())))
+        return 1;
+    png = QByteArray();
 
     if (!options.jsonPath.empty()) {
-        const std::string json = sheetJson(sheet, options, core::namePart(options.sheetPath));
-        ok = writeAtomically(options.jsonPath, [&json](QSaveFile& file) {
-                 return file.write(json.data(), qint64(json.size())) == qint64(json.size());
-             }, errors) && ok;
+        const std::string json = sheetJson(sheet, options, relativePath(options.sheetPath, options.jsonPath));
+        if (!files.stage(options.jsonPath, json.data(), json.size()))
+            return 1;
     }
 
     if (!options.gifPath.empty()) {
@@ -370,7 +373,7 @@ int runRender(const RenderOptions& options, std::ostream& errors)
             gif = encodeGif(
                 int(columns.size()),
                 [&](int k) { return animationFrame(sheet, options, columns[std::size_t(k)]); },
-                options.delayMs, quantised, [&progress](int done) { progress.step(done); });
+                options.delayMs, options.transparent, quantised, [&progress](int done) { progress.step(done); });
         } catch (const std::runtime_error& failure) {
             errors << help::kProgram << ": " << failure.what() << "\n";
             return 1;
@@ -378,11 +381,10 @@ int runRender(const RenderOptions& options, std::ostream& errors)
         for (int frame : quantised)
             errors << help::kProgram << ": warning: GIF frame " << frame + 1
                    << " has more than 256 colours; its colours were reduced\n";
-        ok = writeAtomically(options.gifPath, [&gif](QSaveFile& file) {
-                 return file.write(reinterpret_cast<const char*>(gif.data()), qint64(gif.size())) == qint64(gif.size());
-             }, errors) && ok;
+        if (!files.stage(options.gifPath, reinterpret_cast<const char*>(gif.data()), gif.size()))
+            return 1;
     }
-    return ok ? 0 : 1;
+    return files.commit() && sheet.failures == 0 ? 0 : 1;
 }
 
 } // namespace zarvel::cli

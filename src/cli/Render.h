@@ -13,35 +13,46 @@ namespace zarvel::cli {
 // One cell of the sprite sheet: a frame of one variant.
 struct SheetFrame {
     std::string name;  // the bitmap's file name
-    int variant = 0;   // index into RenderOptions::variants, the sheet row
-    int column = 0;    // position in the rows rendered, the sheet column
+    int variant = 0;   // index into RenderOptions::variants
+    int column = 0;    // position in the rows rendered
+    int x = 0;         // the cell's top-left pixel in the sheet
+    int y = 0;
     bool composed = false;
 };
 
 struct RenderedSheet {
     QImage image;                    // every frame 161 x 121 times the scale; failed cells transparent
-    std::vector<SheetFrame> frames;  // in row order, variant by variant
-    int columns = 0;
+    std::vector<SheetFrame> frames;  // in sheet order: row order, variant by variant
+    int rowsRendered = 0;            // frames of each variant
     int failures = 0;
 };
 
+// Frames wider or higher than this do not load as one texture in many engines.
+constexpr int kTextureLimit = 8192;
+
+// The files a render reads: the anchor lists, every item bitmap and the puppy bitmaps of
+// the same names. Lists the item folder only; reads no file.
+std::vector<std::string> renderInputs(const RenderOptions& options);
+
 // Composes the chosen rows of the item folder for every chosen variant into one sheet,
-// through the editor's frame rules. A frame that fails is named on `errors` with the
-// editor's failure text and left out. Fails with UsageError when the rows do not exist,
-// with std::runtime_error when the folder holds no bitmaps.
+// through the editor's frame rules: each variant's frames in rows of `columns` frames (all
+// in one row when 0), the variants one below the other. A frame that fails is named on
+// `errors` with the editor's failure text and left out. Warns on `errors` when the sheet
+// exceeds kTextureLimit. Fails with UsageError when the rows do not exist or the sheet is
+// larger than a PNG file holds, with std::runtime_error when the folder holds no bitmaps.
 RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors);
 
-// The sprite-sheet JSON "hash" layout of a rendered sheet: frames keyed "VARIANT/NAME".
-std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, const std::string& imageName);
-
-// The sheet columns that hold a composed frame: the frames of the GIF.
+// The rows (positions in the rows rendered) that hold a composed frame: the GIF's frames.
 std::vector<int> animatedColumns(const RenderedSheet& sheet);
 
-// One frame of the GIF: the variants of a column side by side (a failed cell shows the
-// background), 32 bits per pixel.
+// One frame of the GIF: the variants of a row side by side (a failed cell shows the
+// background), 32 bits per pixel; with a transparent background its empty pixels have alpha 0.
 QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, int column);
 
-// Renders and writes every output of the options; returns the exit status (0 or 1).
+// Renders and writes every output of the options; returns the exit status (0 or 1). Each
+// output goes to a temporary file first; they replace their targets only when all were
+// written. Fails with UsageError, before any file is read, when an output is one of
+// renderInputs, an existing file that is not a regular one, or the path of another output.
 int runRender(const RenderOptions& options, std::ostream& errors);
 
 } // namespace zarvel::cli

@@ -1,8 +1,11 @@
-// zarvel-cli: checks an item folder, or renders its frames as the editor composes them.
+// zarvel-cli: checks an item folder, renders its frames as the editor composes them, or
+// starts a new one.
 #include "cli/Check.h"
 #include "cli/HelpText.h"
 #include "cli/Options.h"
 #include "cli/Render.h"
+#include "core/Failure.h"
+#include "core/NewItem.h"
 #include "core/PTools.h"
 
 #include <cstdlib>
@@ -25,6 +28,20 @@ int runCheck(const CheckOptions& options)
     return report.errors() > 0 || (options.strict && report.warnings() > 0) ? 1 : 0;
 }
 
+int runNew(const zarvel::core::NewItemSpec& spec)
+{
+    const std::vector<zarvel::core::NewItemFile> files = zarvel::core::makeNewItem(spec);
+    try {
+        zarvel::core::writeNewItem(files, spec.folder);
+    } catch (const zarvel::core::Failure& failure) {
+        throw std::runtime_error(std::string(failure.what()) + "; nothing was written");
+    }
+    const std::size_t bitmaps = files.size() - 1;
+    std::cout << spec.folder << ": liste.txt and " << bitmaps << (bitmaps == 1 ? " blank bitmap" : " blank bitmaps")
+              << " written\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -41,13 +58,17 @@ int main(int argc, char** argv)
             std::cout << help::version();
             return 0;
         case Command::CommandHelp:
-            std::cout << (invocation.commandName == "check" ? help::check() : help::render());
+            std::cout << (invocation.commandName == "check"    ? help::check()
+                          : invocation.commandName == "render" ? help::render()
+                                                               : help::newItem());
             return 0;
         case Command::Check:
             return runCheck(invocation.check);
         case Command::Render:
             // Qt writes the image files only; no application object or display is needed.
             return runRender(invocation.render, std::cerr);
+        case Command::New:
+            return runNew(invocation.start);
         }
     } catch (const UsageError& error) {
         std::cerr << help::kProgram << ": " << error.what() << "\n" << help::tryHelp(error.command());

@@ -211,6 +211,11 @@ std::uint32_t Bitmap::encode(TColor color)
         return swapRedBlue(color);
     if (m_plain32)
         return swapRedBlue(color) | m_format.alphaMask;
+    return encodeMasked(color);
+}
+
+std::uint32_t Bitmap::encodeMasked(TColor color) const
+{
     const std::uint32_t values[3] = {redOf(color), greenOf(color), blueOf(color)};
     std::uint32_t raw = m_channels[3].mask; // written pixels are opaque
     for (int i = 0; i < 3; ++i) {
@@ -219,6 +224,25 @@ std::uint32_t Bitmap::encode(TColor color)
             raw = (raw & ~c.mask) | ((narrow(values[i], c.max) << c.shift) & c.mask);
     }
     return raw;
+}
+
+TColor Bitmap::storedColor(TColor color) const
+{
+    color &= kColorMask;
+    const int bpp = m_format.bitsPerPixel;
+    if (isPaletteDepth(bpp))
+        return m_colorOfIndex[searchNearest(color)];
+    if (bpp == 24 || m_plain32)
+        return color;
+    return decodeMasked(encodeMasked(color));
+}
+
+std::vector<TColor> Bitmap::colorTable() const
+{
+    if (!isPaletteDepth(m_format.bitsPerPixel))
+        return {};
+    const std::size_t count = std::min(m_format.palette.size(), m_colorOfIndex.size());
+    return std::vector<TColor>(m_colorOfIndex.begin(), m_colorOfIndex.begin() + std::ptrdiff_t(count));
 }
 
 TColor Bitmap::decodeMasked(std::uint32_t value) const

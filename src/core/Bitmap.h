@@ -165,6 +165,12 @@ public:
         else
             storePixel(x, y, color);
     }
+    // The colour a pixel holds once `color` is written into it: the nearest palette entry
+    // of a palette storage, the channels as the masks keep them otherwise.
+    TColor storedColor(TColor color) const;
+    // The entries of the colour table a pixel can hold, in index order; empty for a
+    // storage without one.
+    std::vector<TColor> colorTable() const;
     // Fills the rectangle left..right-1, top..bottom-1, clipped to the image.
     void fillRect(int left, int top, int right, int bottom, TColor color);
     // Every pixel that is exactly `from` becomes `to`, keeping its alpha; returns how many changed.
@@ -210,6 +216,8 @@ private:
     static void store32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
     void prepareFormat();
     std::uint32_t encode(TColor color);
+    // The raw value of a colour in a masked (16- or 32-bit) storage.
+    std::uint32_t encodeMasked(TColor color) const;
     TColor storedPixel(int x, int y) const;
     void storePixel(int x, int y, TColor color);
     // The palette entry a colour is stored as, remembered for the colours last stored.

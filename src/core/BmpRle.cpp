@@ -278,6 +278,9 @@ public:
             out.push_back(0);
             out.push_back(static_cast<std::uint8_t>(to - from));
             out.insert(out.end(), p + from, p + to);
+            // With the costs above an odd literal run never wins (ending it one stretch early
+            // and coding that stretch as a run costs no more), so no padding is written today; the byte
+            // keeps the stream valid should the choice of runs ever change.
             if ((to - from) & 1)
                 out.push_back(0);
             s = end;

@@ -162,6 +162,15 @@ void FindFiles(const std::string& folder, const std::string& mask, std::vector<s
         list.push_back(dir + name);
 }
 
+int folderOpenError(const std::string& folder)
+{
+    DIR* handle = ::opendir(WithBackslash(folder).c_str());
+    if (!handle)
+        return errno;
+    ::closedir(handle);
+    return 0;
+}
+
 std::string programPath()
 {
     std::string buffer(256, '\0');

@@ -30,6 +30,10 @@ bool matchesMask(const std::string& name, const std::string& mask);
 // folder that cannot be listed, leaves the list empty without any report.
 void FindFiles(const std::string& folder, const std::string& mask, std::vector<std::string>& list);
 
+// Why FindFiles would find nothing in a folder that is not there or cannot be listed:
+// the errno of opening it for listing, 0 when it can be listed.
+int folderOpenError(const std::string& folder);
+
 // The full path of the running executable; empty when the system does not tell it.
 std::string programPath();
 

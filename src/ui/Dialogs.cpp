@@ -34,6 +34,19 @@ Dialogs::Answer Dialogs::askLooseChanges(QWidget* parent)
     return Answer::Abort; // also when the box was closed
 }
 
+Dialogs::Answer Dialogs::askOverwriteChanged(QWidget* parent, const QString& path)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                    QStringLiteral("The file \"%1\" was changed by another program. Overwrite it?").arg(path),
+                    QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes ? Answer::Yes : Answer::No;
+}
+
 bool Dialogs::chooseColor(QWidget* parent, core::TColor& color)
 {
     QColorDialog dialog(toQColor(color), parent);

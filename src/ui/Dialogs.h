@@ -21,6 +21,10 @@ public:
     virtual void showError(QWidget* parent, const QString& text);
     // The unsaved-changes question; closing the box answers Abort.
     virtual Answer askLooseChanges(QWidget* parent);
+    // Before Save writes over a file another program changed since it was read or saved:
+    // "The file "PATH" was changed by another program. Overwrite it?", Yes or No (the
+    // default, also Escape and closing the box).
+    virtual Answer askOverwriteChanged(QWidget* parent, const QString& path);
     // A colour dialog opened with `color`; on confirmation `color` becomes the choice.
     virtual bool chooseColor(QWidget* parent, core::TColor& color);
     // Shows a dialog of the program modally and returns its result.

@@ -3,6 +3,7 @@
 #include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/PTools.h"
+#include "core/StartArguments.h"
 #include "ui/Dialogs.h"
 #include "ui/controls/ButtonGlyphs.h"
 #include "ui/controls/FormFont.h"
@@ -11,6 +12,7 @@
 #include "ui/controls/FilenameEdit.h"
 #include "ui/controls/ImageView.h"
 #include "ui/controls/ListBox.h"
+#include "ui/controls/PalettePopup.h"
 #include "ui/controls/SpeedButton.h"
 #include "ui/controls/Timer.h"
 #include "ui/controls/TrackBar.h"
@@ -18,7 +20,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -73,7 +74,7 @@ void TForm1::createControls()
 
     FilenameEdit1 = new FilenameEdit(this);
     FilenameEdit1->setGeometry(8, 8, 169, 21);
-    FilenameEdit1->setText(QFile::decodeName(QByteArray::fromStdString(m_programFolder + "tep_kleider/kleid/liste.txt")));
+    FilenameEdit1->setFileName(m_programFolder + "tep_kleider/kleid/liste.txt");
 
     Button1 = new QPushButton(QStringLiteral("Load"), this);
     Button1->setGeometry(184, 8, 52, 20);
@@ -161,6 +162,8 @@ void TForm1::createControls()
     DrawGrid1->setDefaultRowHeight(5);
     DrawGrid1->setGridLines(false);
 
+    PenPalette = new PalettePopup(this);
+
     Timer1 = new Timer(this);
     Timer1->setInterval(250);
     Timer1->setEnabled(false);
@@ -181,6 +184,11 @@ void TForm1::connectHandlers()
     TrackBar1->onChange = on(&TForm1::TrackBar1Change);
     Timer1->onTimer = on(&TForm1::Timer1Timer);
     Panel1->onClick = on(&TForm1::Panel1Click);
+    Panel1->onContextMenu = on(&TForm1::showPenPalette);
+    PenPalette->onPick = [this](core::TColor entry) {
+        ColorDialog1.Color = entry;
+        showPenColor();
+    };
     Panel2->onClick = on(&TForm1::Panel2Click);
     Panel3->onClick = on(&TForm1::Panel3Click);
 
@@ -198,8 +206,8 @@ void TForm1::connectHandlers()
     for (const auto& [button, handler] : buttons)
         button->onClick = on(handler);
 
-    DrawGrid1->onDrawCell = [this](int row, int col, int count, core::TColor* fills, bool* changed) {
-        DrawGrid1DrawCell(row, col, count, fills, changed);
+    DrawGrid1->onDrawCell = [this](int row, int col, int count, core::TColor* fills, bool* changed, bool* marked) {
+        DrawGrid1DrawCell(row, col, count, fills, changed, marked);
     };
     DrawGrid1->onSelectCell = [this](int col, int row) {
         bool accepted = true;
@@ -217,6 +225,8 @@ void TForm1::connectHandlers()
     auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this, BtnSave, &QPushButton::click);
     save->setAutoRepeat(false);
     new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this, sbundo, &SpeedButton::click);
+    // Ctrl+Shift+P opens the colour table of the edited item, as a right click on Panel1 does.
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this, on(&TForm1::showPenPalette));
 }
 
 void TForm1::setTabOrder()
@@ -240,6 +250,13 @@ void TForm1::FormCreate()
     Changed = false;
     CurrentIndex = -1;
     ColorDialog3.Color = core::clWhite;
+    showPenColor();
+}
+
+void TForm1::startOn(const std::string& path)
+{
+    FilenameEdit1->setFileName(core::startFileNameText(path));
+    handle([this] { Button1Click(); });
 }
 
 bool TForm1::keepChanges()
@@ -248,7 +265,7 @@ bool TForm1::keepChanges()
         return false;
     if (cbAutosave->isChecked()) {
         BtnSaveClick();
-        return false;
+        return Changed;
     }
     return m_dialogs.askLooseChanges(this) != Dialogs::Answer::Yes;
 }

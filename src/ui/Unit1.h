@@ -3,6 +3,7 @@
 #include "core/AnchorListWrite.h"
 #include "core/Bitmap.h"
 #include "core/Color.h"
+#include "core/FileStamp.h"
 #include "core/FrameList.h"
 #include "core/UndoHistory.h"
 
@@ -23,6 +24,7 @@ class DrawGrid;
 class FilenameEdit;
 class ImageView;
 class ListBox;
+class PalettePopup;
 class SpeedButton;
 class Timer;
 class TrackBar;
@@ -79,6 +81,8 @@ public:
     SpeedButton* sbZoomOut;
     SpeedButton* sbundo;
     DrawGrid* DrawGrid1;
+    // Beyond the legacy window: the colour table of the edited item, opened from Panel1.
+    PalettePopup* PenPalette;
 
     // ---- components without a place on the window ----
     ColorDialog ColorDialog1;            // draw colour
@@ -126,7 +130,8 @@ public:
 
     // ---- grid, tools and undo ----
     // Decides the fills of `count` cells of grid row `row` from column `col` on.
-    void DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills, bool* changed);
+    // Pure black item pixels are marked: they turn transparent when the item is loaded.
+    void DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills, bool* changed, bool* marked);
     bool DrawGrid1SelectCell(int col, int row);
     void DrawGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     // A gesture on the grid begins: its changes are undone together.
@@ -144,6 +149,9 @@ public:
     void sbPen3Click();
     void SetPenWidth(int width);
     void Panel1Click();
+    // Opens the colour table of an item that has one under Panel1; a pick sets the
+    // drawing colour.
+    void showPenPalette();
     void sbundoClick();
 
     // ---- placing the item (Unit1Placement.cpp) ----
@@ -171,6 +179,10 @@ public:
     void Timer1Timer();
     void TrackBar1Change();
 
+    // Starts on an item folder or a file in it given on the command line: the path goes
+    // into the file-name edit and Load runs (a failure is shown).
+    void startOn(const std::string& path);
+
     // The preview's bitmap; an image without one first gets a white 161 x 121 bitmap.
     core::Bitmap& preview();
     // Folder of the program file, ending in the separator.
@@ -191,13 +203,17 @@ private:
     void composePreview();
     void penWidthFromButtons();
     // The unsaved-changes guard of a switch and of closing: with Changed set, Autosave
-    // saves (a failure throws), otherwise the user is asked. True when the user keeps the
-    // changes (No, Abort, Escape).
+    // saves (a failure throws), otherwise the user is asked. True when the changes stay:
+    // the user keeps them (No, Abort, Escape), or Autosave did not write them because the
+    // user declined to overwrite a file another program changed.
     bool keepChanges();
     // Before pixels left..right-1, top..bottom-1 of the item change: kept for undo, the
     // item marked changed.
     void recordChange(int left, int top, int right, int bottom);
     bool itemLoaded() const { return !ItemFile.empty(); }
+    // Panel1 shows the colour painting will store (the nearest entry of a colour table),
+    // marked while that is pure black.
+    void showPenColor();
     // Placement: the move keys; the anchors of a switched-to item, as read and as saved;
     // an undone or redone move followed (anchors, place, Changed); the anchors written by
     // Save when they moved since the switch or the last save (a failure throws).
@@ -208,6 +224,8 @@ private:
     bool itemFolderIsPuppyFolder() const;
 
     std::string m_programFolder;
+    // The item file as it was when read or last saved, to tell another program's writes.
+    core::FileStamp m_itemFileStamp;
     core::AnchorCenters m_itemCenters;  // the edited frame's item anchors, moved
     core::AnchorCenters m_savedCenters; // and as its list holds them since the switch or Save
     std::vector<core::TColor> m_pixelRow; // one row of pixels, read for the grid

@@ -6,13 +6,14 @@
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/ImageView.h"
+#include "ui/controls/PalettePopup.h"
 #include "ui/controls/SpeedButton.h"
 
 #include <algorithm>
 
 namespace zarvel::ui {
 
-void TForm1::DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills, bool* changed)
+void TForm1::DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills, bool* changed, bool* marked)
 {
     // Show-through: the preview pixel under the item, where it differs from BackColor.
     // Cells outside the preview keep the prepared colour.
@@ -40,7 +41,8 @@ void TForm1::DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills,
             }
         }
     }
-    // The item pixel wins where it is not white.
+    // The item pixel wins where it is not white; pure black is marked, as it turns
+    // transparent when the item is loaded.
     const core::Bitmap& item = ImageItem->picture();
     if (overlap(item, col, row, first, last)) {
         item.readSpan(row, col + first, last - first, m_pixelRow.data());
@@ -49,6 +51,7 @@ void TForm1::DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills,
             if (pixel != core::clWhite) {
                 fills[i] = pixel;
                 changed[i] = true;
+                marked[i] = pixel == core::clBlack;
             }
         }
     }
@@ -70,8 +73,8 @@ bool TForm1::DrawGrid1SelectCell(int col, int row)
     } else if (sbSelect->isDown()) {
         const core::TColor picked = ImageItem->picture().pixel(col, row);
         if (picked != core::clInvalid) {
-            Panel1->setColor(picked);
-            ColorDialog1.Color = Panel1->color();
+            ColorDialog1.Color = picked;
+            showPenColor();
             sbDraw->setDown(true);
             DrawGrid1->setGridCursor(Qt::CrossCursor);
         }
@@ -163,7 +166,34 @@ void TForm1::Panel1Click()
 {
     if (!m_dialogs.chooseColor(this, ColorDialog1.Color))
         return;
-    Panel1->setColor(ColorDialog1.Color);
+    showPenColor();
+}
+
+void TForm1::showPenColor()
+{
+    const core::Bitmap& item = ImageItem->picture();
+    const bool table = itemLoaded() && !item.colorTable().empty();
+    const core::TColor painted = table ? item.storedColor(ColorDialog1.Color) : ColorDialog1.Color;
+    Panel1->setColor(painted);
+    Panel1->setMarked(painted == core::clBlack);
+    QString tip = QStringLiteral("Drawing colour: click to choose one.");
+    if (table)
+        tip += QStringLiteral("\nPainting stores the nearest entry of the item's colour table,\n"
+                              "shown here. Right-click or Ctrl+Shift+P: pick an entry.");
+    if (painted == core::clBlack)
+        tip += QStringLiteral("\nPure black: these pixels turn transparent\nwhen the item is loaded.");
+    Panel1->setToolTip(tip);
+}
+
+void TForm1::showPenPalette()
+{
+    const core::Bitmap& item = ImageItem->picture();
+    const std::vector<core::TColor> table = itemLoaded() ? item.colorTable() : std::vector<core::TColor>();
+    if (table.empty())
+        return;
+    const auto current = std::find(table.begin(), table.end(), item.storedColor(ColorDialog1.Color));
+    PenPalette->setEntries(table, static_cast<int>(current - table.begin()));
+    PenPalette->popup(Panel1->mapToGlobal(QPoint(0, Panel1->height())));
 }
 
 void TForm1::sbundoClick()

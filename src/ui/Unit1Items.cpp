@@ -16,14 +16,19 @@
 #include "ui/controls/SpeedButton.h"
 
 #include <QCheckBox>
-#include <QFile>
 
 namespace zarvel::ui {
 
 void TForm1::Button1Click()
 {
-    const std::string text = QFile::encodeName(FilenameEdit1->text()).toStdString();
+    const std::string text = FilenameEdit1->fileName();
     const std::string folder = core::folderPart(text);
+    // A folder that is not there or cannot be listed is reported, and list and editor
+    // stay as they were.
+    if (!folder.empty()) {
+        if (const int error = core::folderOpenError(folder))
+            throw core::failures::cannotOpenFile(folder, error);
+    }
     std::vector<std::string> files;
     core::FindFiles(folder, "*.bmp", files);
     ItemFolder = core::WithBackslash(folder);
@@ -55,10 +60,14 @@ void TForm1::LoadItem(int Index)
     core::Bitmap puppy = core::readPlacedPuppy(PuppyFile, PuppyX, PuppyY);
 
     const std::string itemPath = ItemFolder + name;
+    // Stamped before it is read: a write by another program while it is read counts as
+    // a change at the next Save.
+    const core::FileStamp stamp = core::fileStamp(itemPath);
     core::Bitmap item = core::readPlacedItem(itemPath, ItemX, ItemY);
     // Named only once the new item will replace the edited one, so that a Save after a
     // failed switch writes the edited item back to its own file.
     ItemFile = itemPath;
+    m_itemFileStamp = stamp;
 
     ImageItem->setPicture(std::move(item));
     ImagePuppy->setPicture(std::move(puppy));
@@ -79,6 +88,7 @@ void TForm1::LoadItem(int Index)
     Changed = false;
     CurrentIndex = Index;
     ListBox1->setItemIndex(Index);
+    showPenColor();
 }
 
 void TForm1::TintPuppy()
@@ -127,7 +137,15 @@ void TForm1::Panel2Click()
 
 void TForm1::BtnSaveClick()
 {
+    // A file another program wrote since it was read or saved here is overwritten only on
+    // the user's word; otherwise the edits stay unsaved. A file deleted meanwhile is
+    // written back: nothing is overwritten.
+    if (core::changedOnDisk(m_itemFileStamp, ItemFile)
+        && m_dialogs.askOverwriteChanged(this, QString::fromLocal8Bit(core::absolutePath(ItemFile).c_str()))
+               != Dialogs::Answer::Yes)
+        return;
     core::writeBmpFile(ImageItem->picture(), ItemFile);
+    m_itemFileStamp = core::fileStamp(ItemFile);
     // Then the anchors, when they moved; a failure keeps the move unsaved.
     saveItemCenters();
     Changed = false;

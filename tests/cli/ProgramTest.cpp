@@ -1,10 +1,13 @@
 // The program as a user runs it: exit statuses, output streams, help.
 #include "SpriteFixture.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -15,6 +18,12 @@ struct Outcome {
     std::string out;
     std::string err;
 };
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 Outcome run(const QStringList& args)
 {
@@ -36,6 +45,18 @@ TEST(Program, ExitStatuses)
     SpriteFixture::addAnchors(warningsOnly.items, "a:1", 2, 0);
     const QString warnItems = QString::fromStdString(warningsOnly.items);
     const QString warnPuppies = QString::fromStdString(warningsOnly.root);
+    const QByteArray artwork = readAll(warnItems + "a_1.bmp");
+
+    // Outputs that are no regular files, or are inputs by another name.
+    const QString fifo = out.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString link = out.path() + "/link.json";
+    ASSERT_TRUE(QFile::link(warnItems + "a_1.bmp", link));
+    // 400 frames at scale 16 are wider than a PNG file is written.
+    SpriteFixture wide;
+    for (int k = 1; k <= 400; ++k)
+        SpriteFixture::writeText(wide.items + "a_" + std::to_string(k) + ".bmp", "");
+    const QStringList warnRender = {"render", warnItems, "--puppies", warnPuppies, "--sheet", out.path() + "/refused.png"};
 
     struct Case {
         QStringList args;
@@ -56,6 +77,27 @@ TEST(Program, ExitStatuses)
         {{"render", kSampleItem, "--sheet", "x.png", "--rows", "5..3"}, 2, "", "invalid rows"},
         {{"render", kSampleItem, "--sheet", "x.png", "--rows", "13.."}, 2, "", "rows 13..12 of an item list of 12 rows"},
         {{"render", kSampleItem, "--sheet", "x.png", "--background", "red"}, 2, "", "invalid background 'red'"},
+        {{"render", kSampleItem, "--sheet", "x.png", "--columns", "0"}, 2, "", "invalid columns '0'"},
+        {{"render", kSampleItem, "--sheet", "x.png", "--frame-names", "name"}, 2, "", "invalid frame names 'name'"},
+        {{"render", kSampleItem, "--sheet", out.path() + "/t.jpg"}, 2, "", "t.jpg' is written as PNG: its name must end in .png"},
+        {warnRender + QStringList{"--json", warnItems + "a_1.bmp"}, 2, "", "a_1.bmp', a file this run reads"},
+        {warnRender + QStringList{"--gif", warnPuppies + "puppy_f/liste.txt"}, 2, "", "liste.txt', a file this run reads"},
+        {warnRender + QStringList{"--json", link}, 2, "", "link.json' is '"},
+        {warnRender + QStringList{"--gif", out.path() + "/refused.png"}, 2, "", "--sheet and --gif name the same file"},
+        {warnRender + QStringList{"--json", "/dev/null"}, 2, "", "--json '/dev/null' is not a regular file"},
+        {warnRender + QStringList{"--json", fifo}, 2, "", "fifo' is not a regular file"},
+        {warnRender + QStringList{"--gif", out.path()}, 2, "", "is not a regular file"},
+        {{"render", kSampleItem, "--sheet", out.path() + "/big.png", "--rows", "1..4", "--scale", "13"}, 0, "",
+         "warning: the sheet is 8372 x 1573 pixels, more than the 8192 many engines load as one texture; --columns 3 "},
+        {{"render", QString::fromStdString(wide.items), "--sheet", out.path() + "/wide.png", "--scale", "16"}, 2, "",
+         "the sheet would be 1030400 x 1936 pixels; a PNG file is written up to 1000000 pixels wide and high: wrap the frames with --columns N"},
+        {{"new", out.path() + "/coat", "--puppies", warnPuppies}, 0, "coat/: liste.txt and 1 blank bitmap written", ""},
+        {{"new", out.path() + "/coat", "--puppies", warnPuppies}, 1, "", "coat/a_1.bmp\". File exists"},
+        {{"new", out.path() + "/sized", "--like", warnItems, "--size", "3x2", "--format", "8"}, 0, "sized/: liste.txt and 12 blank bitmaps written", ""},
+        {{"new", "x", "--size", "0x4"}, 2, "", "invalid size '0x4'"},
+        {{"new", "x", "--format", "16"}, 2, "", "invalid format '16'"},
+        {{"new"}, 2, "", "missing FOLDER\nTry 'zarvel-cli new --help'"},
+        {{"new", "--help"}, 0, "  --like ITEMFOLDER ", ""},
         {{"render", out.path() + "/none", "--sheet", out.path() + "/n.png"}, 1, "", "no bitmaps (*.bmp) in the item folder"},
         {{"check", kSampleItem, "--frobnicate"}, 2, "", "unknown option '--frobnicate'"},
         {{"frobnicate"}, 2, "", "unknown command 'frobnicate'\nTry 'zarvel-cli --help'"},
@@ -71,10 +113,12 @@ TEST(Program, ExitStatuses)
         EXPECT_EQ(result.status, c.status) << what << "\n" << result.out << result.err;
         EXPECT_NE(result.out.find(c.inOut), std::string::npos) << what << "\n" << result.out;
         EXPECT_NE(result.err.find(c.inErr), std::string::npos) << what << "\n" << result.err;
-        if (c.status == 0) {
+        if (c.status == 0 && std::string(c.inErr).empty()) {
             EXPECT_EQ(result.err, "") << what;
         }
     }
+    EXPECT_EQ(readAll(warnItems + "a_1.bmp"), artwork);
+    EXPECT_FALSE(QFile::exists(out.path() + "/refused.png")); // refused runs write nothing
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 using namespace zarvel;
@@ -85,7 +86,7 @@ TEST(Render, EveryFrameEqualsTheEditorsPreview)
         std::ostringstream errors;
         const cli::RenderedSheet sheet = cli::renderSheet(options, errors);
         ASSERT_EQ(sheet.failures, 0) << errors.str();
-        ASSERT_EQ(sheet.columns, 12);
+        ASSERT_EQ(sheet.rowsRendered, 12);
 
         ScriptedDialogs dialogs;
         ui::TForm1 form(kProgramFolder + "zarvel", dialogs);
@@ -100,7 +101,7 @@ TEST(Render, EveryFrameEqualsTheEditorsPreview)
         for (int variant = 0; variant < 2; ++variant) {
             if (variant == 1)
                 form.CheckBox1->click(); // male
-            for (int row = 0; row < sheet.columns; ++row) {
+            for (int row = 0; row < sheet.rowsRendered; ++row) {
                 form.ListBox1->setItemIndex(row);
                 form.ListBox1->onClick();
                 ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
@@ -127,6 +128,16 @@ struct RenderFiles : ::testing::Test {
     QTemporaryDir out;
     std::string path(const char* name) const { return out.path().toStdString() + "/" + name; }
 
+    // Frames of the given names: the puppy (a grey 10 x 10 box unless given) and a red 4 x 4 item.
+    static void writeFrames(const SpriteFixture& fixture, const std::vector<std::string>& names,
+                            const core::Bitmap& puppy = SpriteFixture::solid(10, 10, 0x808080))
+    {
+        for (const std::string& name : names) {
+            SpriteFixture::write(puppy, fixture.female + name);
+            SpriteFixture::write(SpriteFixture::solid(4, 4, 0x0000C0), fixture.items + name);
+        }
+    }
+
     // The fixture's item on its puppies, untinted, into sheet.png.
     cli::RenderOptions fixtureOptions(const SpriteFixture& fixture) const
     {
@@ -139,45 +150,64 @@ struct RenderFiles : ::testing::Test {
     }
 };
 
+QJsonObject readJson(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    QJsonParseError parseError;
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll(), &parseError).object();
+    EXPECT_EQ(parseError.error, QJsonParseError::NoError) << parseError.errorString().toStdString();
+    return json;
+}
+
+QStringList stringsOf(const QJsonValue& value)
+{
+    QStringList strings;
+    for (const QJsonValue& item : value.toArray())
+        strings << item.toString();
+    return strings;
+}
+
+// Rows 3..5 (sit_3, sit_4, walk_1) at twice the size, wrapped into rows of two frames,
+// the JSON in another folder than the sheet.
 TEST_F(RenderFiles, JsonDescribesTheSheet)
 {
     cli::RenderOptions options = sampleOptions();
     options.scale = 2;
     options.firstRow = 3;
     options.lastRow = 5;
+    options.columns = 2;
     options.delayMs = 120;
-    options.sheetPath = path("sheet.png");
-    options.jsonPath = path("sheet.json");
+    ASSERT_TRUE(QDir(out.path()).mkpath("img") && QDir(out.path()).mkpath("meta"));
+    options.sheetPath = path("img/sheet.png");
+    options.jsonPath = path("meta/sheet.json");
     std::ostringstream errors;
     ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
 
     const QImage sheet(QString::fromStdString(options.sheetPath));
-    ASSERT_EQ(sheet.size(), QSize(3 * 161 * 2, 2 * 121 * 2));
-    QFile file(QString::fromStdString(options.jsonPath));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QJsonParseError parseError;
-    const QJsonObject json = QJsonDocument::fromJson(file.readAll(), &parseError).object();
-    ASSERT_EQ(parseError.error, QJsonParseError::NoError) << parseError.errorString().toStdString();
+    ASSERT_EQ(sheet.size(), QSize(2 * 161 * 2, 2 * 2 * 121 * 2)); // two rows of each variant
+    const QJsonObject json = readJson(options.jsonPath);
     const QJsonObject meta = json["meta"].toObject();
-    EXPECT_EQ(meta["image"].toString(), "sheet.png");
+    EXPECT_EQ(meta["image"].toString(), "../img/sheet.png");
+    EXPECT_EQ(meta["format"].toString(), "RGB888"); // no alpha in the PNG
     EXPECT_EQ(meta["size"].toObject()["w"].toInt(), sheet.width());
     EXPECT_EQ(meta["size"].toObject()["h"].toInt(), sheet.height());
     const QJsonObject frames = json["frames"].toObject();
     ASSERT_EQ(frames.size(), 6);
 
-    // Rows 3..5 in the editor's row order; each rectangle holds that frame at twice the size.
-    std::vector<std::string> files;
-    core::FindFiles(kSampleItem, "*.bmp", files);
+    // Each rectangle holds its frame at twice the size, at its place in the rows of two.
     cli::RenderOptions single = sampleOptions();
     const cli::RenderedSheet reference = cli::renderSheet(single, errors);
+    const char* const names[] = {"sit_3", "sit_4", "walk_1"};
     for (int variant = 0; variant < 2; ++variant) {
         for (int k = 0; k < 3; ++k) {
-            const std::string name = core::namePart(files[std::size_t(2 + k)]);
-            const QString key = QString::fromStdString(std::string(variant ? "m/" : "f/") + name.substr(0, name.size() - 4));
+            const QString key = QString(variant ? "m/" : "f/") + names[k];
             ASSERT_TRUE(frames.contains(key)) << key.toStdString();
             const QJsonObject frame = frames[key].toObject();
             const QJsonObject rect = frame["frame"].toObject();
             EXPECT_EQ(frame["duration"].toInt(), 120);
+            EXPECT_EQ(rect["x"].toInt(), k % 2 * 322);
+            EXPECT_EQ(rect["y"].toInt(), (variant * 2 + k / 2) * 242);
             EXPECT_EQ(rect["w"].toInt(), 322);
             EXPECT_EQ(rect["h"].toInt(), 242);
             const QImage cell = sheet.copy(rect["x"].toInt(), rect["y"].toInt(), 322, 242);
@@ -189,23 +219,116 @@ TEST_F(RenderFiles, JsonDescribesTheSheet)
             }
         }
     }
-    const QJsonArray tags = meta["frameTags"].toArray();
-    ASSERT_EQ(tags.size(), 2);
-    EXPECT_EQ(tags[1].toObject()["from"].toInt(), 3);
-    EXPECT_EQ(tags[1].toObject()["to"].toInt(), 5);
+
+    // Animations and tags per variant and animation, frames in row order.
+    const QJsonObject animations = json["animations"].toObject();
+    EXPECT_EQ(animations.keys(), (QStringList{"f/sit", "f/walk", "m/sit", "m/walk"}));
+    EXPECT_EQ(stringsOf(animations["f/sit"]), (QStringList{"f/sit_3", "f/sit_4"}));
+    EXPECT_EQ(stringsOf(animations["m/walk"]), QStringList{"m/walk_1"});
+    QStringList tags;
+    for (const QJsonValue& tag : meta["frameTags"].toArray()) {
+        const QJsonObject t = tag.toObject();
+        tags << QString("%1 %2..%3 %4").arg(t["name"].toString()).arg(t["from"].toInt()).arg(t["to"].toInt()).arg(t["direction"].toString());
+    }
+    EXPECT_EQ(tags, (QStringList{"f/sit 0..1 forward", "f/walk 2..2 forward", "m/sit 3..4 forward", "m/walk 5..5 forward"}));
 }
 
-TEST_F(RenderFiles, GifFramesEqualTheSheet)
+// Names whose keys would print alike (one name in two cases; bytes that are not UTF-8)
+// are keyed by their files; with index names the keys count in sheet order.
+TEST_F(RenderFiles, FrameKeysStayDistinct)
+{
+    SpriteFixture fixture;
+    writeFrames(fixture, {"a_1.BMP", "a_1.bmp", "b.bmp", "k\xE4_1.bmp", "k\xF6_1.bmp"});
+    SpriteFixture::writeText(fixture.female + "liste.txt", "");
+    SpriteFixture::writeText(fixture.items + "liste.txt", "");
+    cli::RenderOptions options = fixtureOptions(fixture);
+    options.jsonPath = path("sheet.json");
+    std::ostringstream errors;
+    ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+    QJsonObject json = readJson(options.jsonPath);
+    QJsonObject frames = json["frames"].toObject();
+    const QStringList keys = {"f/a_1.BMP", "f/a_1.bmp", "f/b", "f/k\\xE4_1.bmp", "f/k\\xF6_1.bmp"};
+    EXPECT_EQ(frames.keys(), keys);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(frames[keys[k]].toObject()["frame"].toObject()["x"].toInt(), k * 161) << keys[k].toStdString();
+    QJsonObject animations = json["animations"].toObject();
+    EXPECT_EQ(animations.keys(), (QStringList{"f/a", "f/b", "f/k\\xE4", "f/k\\xF6"}));
+    EXPECT_EQ(stringsOf(animations["f/a"]), (QStringList{"f/a_1.BMP", "f/a_1.bmp"}));
+
+    options.frameNames = cli::FrameNames::Index;
+    ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+    json = readJson(options.jsonPath);
+    frames = json["frames"].toObject();
+    EXPECT_EQ(frames.keys(), (QStringList{"0", "1", "2", "3", "4"}));
+    EXPECT_EQ(frames["3"].toObject()["frame"].toObject()["x"].toInt(), 3 * 161);
+    animations = json["animations"].toObject();
+    EXPECT_EQ(stringsOf(animations["f/a"]), (QStringList{"0", "1"}));
+    EXPECT_EQ(stringsOf(animations["f/k\\xF6"]), QStringList{"4"});
+    std::filesystem::remove_all(fixture.root); // names QTemporaryDir cannot decode
+}
+
+// Empty pixels have alpha 0 in an RGBA sheet and in the GIF, where each frame is cleared
+// before the next, so the first frame's puppy does not show through the second's.
+TEST_F(RenderFiles, TransparentBackground)
+{
+    SpriteFixture fixture;
+    writeFrames(fixture, {"a_1.bmp", "a_2.bmp"});
+    SpriteFixture::addAnchors(fixture.female, "a:2", 40, 0); // a_1 at left 81, a_2 at 41; top 71
+    SpriteFixture::writeText(fixture.items + "liste.txt", "");
+    cli::RenderOptions options = fixtureOptions(fixture);
+    options.transparent = true;
+    options.jsonPath = path("sheet.json");
+    options.gifPath = path("sheet.gif");
+    std::ostringstream errors;
+    ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+
+    QFile png(QString::fromStdString(options.sheetPath));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QByteArray header = png.read(26);
+    EXPECT_EQ(int(header[24]), 8); // bits per channel
+    EXPECT_EQ(int(header[25]), 6); // colour type: RGB with alpha
+    const QImage sheet(QString::fromStdString(options.sheetPath));
+    EXPECT_EQ(qAlpha(sheet.pixel(0, 0)), 0);
+    EXPECT_EQ(sheet.pixel(81, 71), qRgba(0x80, 0x80, 0x80, 255));
+    EXPECT_EQ(sheet.pixel(161 + 41, 71), qRgba(0x80, 0x80, 0x80, 255));
+    EXPECT_EQ(qAlpha(sheet.pixel(161 + 81, 71)), 0);
+    EXPECT_EQ(qAlpha(sheet.pixel(80, 77)), 255); // the item on top (red 0x0000C0 is C0,0,0)
+    EXPECT_EQ(readJson(options.jsonPath)["meta"].toObject()["format"].toString(), "RGBA8888");
+
+    QImageReader reader(QString::fromStdString(options.gifPath), "gif");
+    const QImage first = reader.read();
+    const QImage second = reader.read();
+    ASSERT_FALSE(second.isNull()) << reader.errorString().toStdString();
+    EXPECT_EQ(qAlpha(first.pixel(0, 0)), 0);
+    EXPECT_EQ(first.pixel(81, 71), qRgba(0x80, 0x80, 0x80, 255));
+    EXPECT_EQ(second.pixel(41, 71), qRgba(0x80, 0x80, 0x80, 255));
+    EXPECT_EQ(qAlpha(second.pixel(81, 71)), 0);
+}
+
+// The GIF shows the sheet's frames (found by the JSON's rectangles, the sheet wrapped into
+// rows of five), and its running time stays within 10 ms of the JSON's durations at every
+// frame although 125 ms is no whole number of hundredths.
+TEST_F(RenderFiles, GifFramesAndTimesEqualTheSheet)
 {
     cli::RenderOptions options = sampleOptions();
     options.background = 0x336699;
+    options.columns = 5;
     options.sheetPath = path("sheet.png");
     options.gifPath = path("walk.gif");
-    options.delayMs = 150;
+    options.jsonPath = path("sheet.json");
+    options.delayMs = 125;
     std::ostringstream errors;
     ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
     EXPECT_EQ(errors.str(), ""); // exact colours: no reduction
     const QImage sheet(QString::fromStdString(options.sheetPath));
+    const QJsonObject json = readJson(options.jsonPath);
+    const QJsonObject animations = json["animations"].toObject();
+    const QStringList frames[] = {stringsOf(animations["f/sit"]) + stringsOf(animations["f/walk"]),
+                                  stringsOf(animations["m/sit"]) + stringsOf(animations["m/walk"])};
+    ASSERT_EQ(frames[0].size(), 12);
+    ASSERT_EQ(frames[1].size(), 12);
+    int gifTime = 0;
+    int jsonTime = 0;
 
     QImageReader reader(QString::fromStdString(options.gifPath), "gif");
     ASSERT_TRUE(reader.supportsAnimation());
@@ -214,39 +337,48 @@ TEST_F(RenderFiles, GifFramesEqualTheSheet)
     for (int frame = 0; frame < 12; ++frame) {
         const QImage image = reader.read();
         ASSERT_FALSE(image.isNull()) << frame << ": " << reader.errorString().toStdString();
-        EXPECT_EQ(reader.nextImageDelay(), 150);
+        gifTime += reader.nextImageDelay();
+        jsonTime += json["frames"][frames[0][frame]]["duration"].toInt();
+        EXPECT_LE(std::abs(gifTime - jsonTime), 10) << "frame " << frame << ": " << gifTime << " against " << jsonTime;
         ASSERT_EQ(image.size(), QSize(2 * 161, 121));
         for (int variant = 0; variant < 2; ++variant) {
+            const QJsonValue rect = json["frames"][frames[variant][frame]]["frame"];
             for (int y = 0; y < 121; ++y) {
                 for (int x = 0; x < 161; ++x)
-                    ASSERT_EQ(image.pixel(variant * 161 + x, y) & 0xFFFFFFu, cellPixel(sheet, frame, variant, x, y))
+                    ASSERT_EQ(image.pixel(variant * 161 + x, y), sheet.pixel(rect["x"].toInt() + x, rect["y"].toInt() + y))
                         << "frame " << frame << " variant " << variant << " at " << x << "," << y;
             }
         }
     }
 }
 
+// A frame of more colours than a GIF frame holds is reduced, close to the sheet; on a
+// transparent background exactly its empty pixels stay transparent.
 TEST_F(RenderFiles, GifOfManyColoursIsReducedWithAWarning)
 {
     SpriteFixture fixture;
-    const core::Bitmap puppy = gradientPuppy();
-    SpriteFixture::write(puppy, fixture.female + "a_1.bmp");
+    writeFrames(fixture, {"a_1.bmp"}, gradientPuppy());
     SpriteFixture::addAnchors(fixture.female, "a:1", 20, 0);
-    SpriteFixture::write(SpriteFixture::solid(4, 4, 0x0000C0), fixture.items + "a_1.bmp");
     SpriteFixture::addAnchors(fixture.items, "a:1", 2, 0);
-    cli::RenderOptions options = fixtureOptions(fixture);
-    options.gifPath = path("many.gif");
-    std::ostringstream errors;
-    ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
-    EXPECT_NE(errors.str().find("warning: GIF frame 1 has more than 256 colours"), std::string::npos) << errors.str();
-    QImageReader reader(QString::fromStdString(options.gifPath), "gif");
-    const QImage image = reader.read();
-    ASSERT_EQ(image.size(), QSize(161, 121));
-    // The reduced frame stays close to the sheet.
-    const QImage sheet(QString::fromStdString(options.sheetPath));
-    const QRgb a = image.pixel(80, 60);
-    const QRgb b = sheet.pixel(80, 60);
-    EXPECT_LE(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)), 160);
+    for (const bool transparent : {false, true}) {
+        cli::RenderOptions options = fixtureOptions(fixture);
+        options.transparent = transparent;
+        options.gifPath = path("many.gif");
+        std::ostringstream errors;
+        ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+        EXPECT_NE(errors.str().find("warning: GIF frame 1 has more than 256 colours"), std::string::npos) << errors.str();
+        QImageReader reader(QString::fromStdString(options.gifPath), "gif");
+        const QImage image = reader.read();
+        ASSERT_EQ(image.size(), QSize(161, 121));
+        const QImage sheet(QString::fromStdString(options.sheetPath));
+        const QRgb a = image.pixel(80, 60);
+        const QRgb b = sheet.pixel(80, 60);
+        EXPECT_LE(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)), 160);
+        for (int y = 0; y < 121; ++y) {
+            for (int x = 0; x < 161; ++x)
+                ASSERT_EQ(qAlpha(image.pixel(x, y)), qAlpha(sheet.pixel(x, y))) << transparent << " at " << x << "," << y;
+        }
+    }
 }
 
 // A frame that fails is named with the editor's text and left out; the rest is written.
@@ -255,10 +387,7 @@ TEST_F(RenderFiles, FailingFrameIsLeftOut)
 {
     for (const bool manyColours : {false, true}) {
         SpriteFixture fixture;
-        for (const char* name : {"a_1.bmp", "a_2.bmp"}) {
-            SpriteFixture::write(manyColours ? gradientPuppy() : SpriteFixture::solid(10, 10, 0x808080), fixture.female + name);
-            SpriteFixture::write(SpriteFixture::solid(4, 4, 0x0000C0), fixture.items + name);
-        }
+        writeFrames(fixture, {"a_1.bmp", "a_2.bmp"}, manyColours ? gradientPuppy() : SpriteFixture::solid(10, 10, 0x808080));
         SpriteFixture::writeText(fixture.female + "liste.txt", "");
         SpriteFixture::writeText(fixture.items + "liste.txt", "a:2\r\nCenterX: 1\r\nCenterY: 2x\r\n");
         cli::RenderOptions options = fixtureOptions(fixture);
@@ -278,20 +407,25 @@ TEST_F(RenderFiles, FailingFrameIsLeftOut)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QJsonObject frames = QJsonDocument::fromJson(file.readAll()).object()["frames"].toObject();
         EXPECT_EQ(frames.keys(), QStringList{"f/a_1"});
+        EXPECT_EQ(readJson(options.jsonPath)["meta"].toObject()["format"].toString(), "RGBA8888"); // the empty cell
     }
 }
 
-// An output that cannot be written fails without leaving a partial file behind.
-TEST_F(RenderFiles, UnwritableOutputLeavesNothing)
+// An output that cannot be written fails, and none of the outputs is put in place: no
+// file and no temporary file is left behind, whichever output fails.
+TEST_F(RenderFiles, OutputsAreWrittenAllOrNone)
 {
-    cli::RenderOptions options = sampleOptions();
-    options.sheetPath = path("missing-folder/sheet.png");
-    options.jsonPath = path("sheet.json");
-    std::ostringstream errors;
-    EXPECT_EQ(cli::runRender(options, errors), 1);
-    EXPECT_NE(errors.str().find("cannot write " + options.sheetPath), std::string::npos) << errors.str();
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(options.jsonPath)));
-    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"sheet.json"});
+    for (const char* failing : {"--sheet", "--json", "--gif"}) {
+        cli::RenderOptions options = sampleOptions();
+        const std::string missing = path("missing-folder/out");
+        options.sheetPath = failing == std::string("--sheet") ? missing + ".png" : path("sheet.png");
+        options.jsonPath = failing == std::string("--json") ? missing + ".json" : path("sheet.json");
+        options.gifPath = failing == std::string("--gif") ? missing + ".gif" : path("sheet.gif");
+        std::ostringstream errors;
+        EXPECT_EQ(cli::runRender(options, errors), 1) << failing;
+        EXPECT_NE(errors.str().find("cannot write " + missing), std::string::npos) << errors.str();
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << failing;
+    }
 }
 
 } // namespace

@@ -144,6 +144,31 @@ TEST(Bitmap, PaletteStorageTakesExactMatchElseNearestLowestIndexOnTie)
     EXPECT_EQ(shortPalette.pixel(0, 0), clBlack);
 }
 
+TEST(Bitmap, StoredColorIsWhatAWriteKeepsAndColorTableListsTheEntries)
+{
+    // The colour a pen will store, told without writing: for every storage it equals the
+    // pixel after a write, also where the remembered nearest entries of earlier writes
+    // would answer.
+    const std::vector<TColor> palette = {clWhite, 0x808000, 0x008080, clBlack};
+    const Bitmap storages[] = {Bitmap(1, 1, paletteFormat(4, palette)), Bitmap(1, 1, paletteFormat(8, palette)),
+                               Bitmap(1, 1, plainFormat(16)), Bitmap(1, 1, maskFormat(16, 0xF800, 0x07E0, 0x001F)),
+                               Bitmap(1, 1, plainFormat(24)), Bitmap(1, 1, plainFormat(32))};
+    for (const Bitmap& storage : storages) {
+        Bitmap bitmap = storage;
+        for (const TColor color : {clWhite, clBlack, TColor(0x00FF00), TColor(0x10A0A0), TColor(0x848000), TColor(0x123456)}) {
+            bitmap.setPixel(0, 0, color);
+            EXPECT_EQ(storage.storedColor(color), bitmap.pixel(0, 0))
+                << storage.format().bitsPerPixel << " bits, colour " << std::hex << color;
+        }
+    }
+    EXPECT_EQ(storages[0].storedColor(0x00FF00), 0x808000u); // green on a teal-and-olive table
+    EXPECT_EQ(storages[0].colorTable(), palette);
+    EXPECT_TRUE(storages[2].colorTable().empty());
+    EXPECT_TRUE(storages[4].colorTable().empty());
+    // A table longer than the depth holds lists only the entries a pixel can name.
+    EXPECT_EQ(Bitmap(1, 1, paletteFormat(1, palette)).colorTable(), std::vector<TColor>(palette.begin(), palette.begin() + 2));
+}
+
 TEST(Bitmap, FillRectIsClipped)
 {
     for (const int bitsPerPixel : {1, 4, 8, 24, 32}) {

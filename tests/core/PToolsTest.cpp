@@ -155,6 +155,22 @@ TEST_F(TempFolder, FindFilesGivesAnEmptyListWhenNothingCanBeListed)
     EXPECT_TRUE(list.empty());
 }
 
+TEST_F(TempFolder, FolderOpenErrorTellsWhyAFolderCannotBeListed)
+{
+    touch("a.bmp");
+    fs::create_directory(path("empty"));
+    EXPECT_EQ(folderOpenError(m_dir.string()), 0);
+    EXPECT_EQ(folderOpenError(path("empty") + "/"), 0);
+    EXPECT_EQ(folderOpenError(path("gone")), ENOENT);
+    EXPECT_EQ(folderOpenError(path("a.bmp")), ENOTDIR);
+    if (geteuid() != 0) { // permissions do not bind the superuser
+        fs::create_directory(path("locked"));
+        fs::permissions(path("locked"), fs::perms::none);
+        EXPECT_EQ(folderOpenError(path("locked")), EACCES);
+        fs::permissions(path("locked"), fs::perms::owner_all);
+    }
+}
+
 TEST(ProgramPath, NamesThisExecutable)
 {
     const std::string path = programPath();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,8 +105,8 @@ TEST_F(SampleSprites, TheCoatSitsOnThePuppyAndTheTintShows)
     const std::string item = s_dir + "tep_kleider/kleid/";
     for (const std::string& name : names(item)) {
         Placed coat = place(item, name);
-        const std::size_t outline = coat.bitmap.replaceColor(clBlack, clWhite);
-        EXPECT_GT(outline, 0u) << name;
+        // No pixel turns empty at load, so the file the editor saves is the one it read.
+        EXPECT_EQ(coat.bitmap.replaceColor(clBlack, clWhite), 0u) << name;
         for (const char* variant : {"puppy_f/", "puppy_m/"}) {
             Placed puppy = place(s_dir + variant, name);
             // Every coat pixel the editor shows lies over the puppy's body.
@@ -131,6 +132,31 @@ TEST_F(SampleSprites, TheCoatSitsOnThePuppyAndTheTintShows)
                     changed += tinted.pixel(x, y) != puppy.bitmap.pixel(x, y);
             }
             EXPECT_GT(changed, 300) << variant << name;
+        }
+    }
+}
+
+TEST_F(SampleSprites, EveryFrameOfAVariantTintsAlike)
+{
+    // A colour that stands in several frames tints to one colour in all of them, so a
+    // walk cycle does not flicker, whatever the tint.
+    for (const char* variant : {"puppy_f/", "puppy_m/"}) {
+        const std::string folder = s_dir + variant;
+        for (const TColor tint : {clOrange, TColor(0x00FF80), TColor(0xC0C0FF)}) {
+            std::map<TColor, TColor> tintedOf;
+            int differing = 0;
+            for (const std::string& name : names(folder)) {
+                const Bitmap puppy = readBmpFile(folder + name);
+                Bitmap tinted = puppy;
+                tintPuppy(tinted, tint);
+                for (int y = 0; y < puppy.height(); ++y) {
+                    for (int x = 0; x < puppy.width(); ++x) {
+                        const auto [known, added] = tintedOf.emplace(puppy.pixel(x, y), tinted.pixel(x, y));
+                        differing += !added && known->second != tinted.pixel(x, y);
+                    }
+                }
+            }
+            EXPECT_EQ(differing, 0) << variant << " tint " << std::hex << tint;
         }
     }
 }

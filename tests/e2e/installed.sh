@@ -39,7 +39,7 @@ grep -qx "$prefix/bin/zarvel" "$manifest" || fail "bin/zarvel is not in the inst
 id=org.zarvel.Zarvel
 entry="$prefix/share/applications/$id.desktop"
 desktop-file-validate "$entry" || fail "desktop entry not valid"
-grep -qx "Exec=\"$prefix/bin/zarvel\"" "$entry" || fail "Exec: $(grep '^Exec=' "$entry")"
+grep -qx "Exec=\"$prefix/bin/zarvel\" %f" "$entry" || fail "Exec: $(grep '^Exec=' "$entry")"
 # The metadata on its own, and with the desktop entry it names, in the installed tree.
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" \
   && appstreamcli validate-tree --no-net "$prefix" >>"$work/appstream.log" \

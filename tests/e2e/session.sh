@@ -16,10 +16,10 @@ start_display() {
   export DBUS_SESSION_BUS_ADDRESS=disabled: XDG_RUNTIME_DIR="$work"
 }
 
-# Starts PROGRAM with its output in $work/out.log and waits for its main window; sets
+# Starts PROGRAM (with any ARGUMENTS) with its output in $work/out.log and waits for its main window; sets
 # app_pid, window, geometry (xwininfo's report) and x, y (the client area on the screen).
 start_editor() {
-  "$1" >"$work/out.log" 2>&1 &
+  "$@" >"$work/out.log" 2>&1 &
   app_pid=$!
   window=$(timeout 20 xdotool search --sync --name '^Zarvel MainForm$' | head -n 1) || fail "no window \"Zarvel MainForm\""
   geometry=$(xwininfo -id "$window")

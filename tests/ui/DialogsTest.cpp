@@ -38,6 +38,35 @@ TEST(DialogBoxes, UnsavedChangesQuestionDefaultsToYesAndEscapeAnswersNo)
     EXPECT_EQ(dialogs.askLooseChanges(nullptr), Dialogs::Answer::Yes);
 }
 
+TEST(DialogBoxes, ChangedOnDiskQuestionNamesTheFileAndDefaultsToNo)
+{
+    constexpr ExpectedBox kChangedOnDiskQuestion{"the changed-on-disk question", QMessageBox::Warning};
+    Dialogs dialogs;
+    auto question = whenBoxOpens(kChangedOnDiskQuestion, [](QMessageBox& box) {
+        EXPECT_EQ(box.windowTitle(), "Warning");
+        EXPECT_EQ(box.text(), "The file \"/sprites/kleid/walk_1.bmp\" was changed by another program. Overwrite it?");
+        QStringList captions;
+        for (QAbstractButton* button : box.buttons())
+            captions << button->text();
+        captions.sort();
+        EXPECT_EQ(captions, (QStringList{"&No", "&Yes"}));
+        ASSERT_NE(box.defaultButton(), nullptr);
+        EXPECT_EQ(box.defaultButton()->text(), "&No");
+        pressKey(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialogs.askOverwriteChanged(nullptr, "/sprites/kleid/walk_1.bmp"), Dialogs::Answer::No);
+
+    auto escape = whenBoxOpens(kChangedOnDiskQuestion, [](QMessageBox& box) { pressKey(box, Qt::Key_Escape); });
+    EXPECT_EQ(dialogs.askOverwriteChanged(nullptr, "x"), Dialogs::Answer::No);
+
+    auto yes = whenBoxOpens(kChangedOnDiskQuestion, [](QMessageBox& box) {
+        for (QAbstractButton* button : box.buttons())
+            if (button->text() == "&Yes")
+                button->click();
+    });
+    EXPECT_EQ(dialogs.askOverwriteChanged(nullptr, "x"), Dialogs::Answer::Yes);
+}
+
 TEST(DialogBoxes, ErrorBoxShowsTheTextUnderTheApplicationTitle)
 {
     Dialogs dialogs;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -22,7 +23,7 @@ namespace {
 // A row callback made of a decision for each single cell.
 auto cellByCell(std::function<bool(int col, int row, TColor& fill)> decide)
 {
-    return [decide](int row, int col, int count, TColor* fills, bool* changed) {
+    return [decide](int row, int col, int count, TColor* fills, bool* changed, bool*) {
         for (int i = 0; i < count; ++i)
             changed[i] = decide(col + i, row, fills[i]);
     };
@@ -272,6 +273,55 @@ TEST(DrawGridRender, FocusRectangleDotsTheCurrentCellsEdge)
     EXPECT_TRUE(focused == "ioioioioio" || focused == "oioioioioi") << focused;
     grid.clearFocus();
     EXPECT_EQ(edge(), "oooooooooo");
+}
+
+// A marked cell carries a dot of the opposite colour, a third of the cell in its middle,
+// at every zoom, with or without lines, also on the current cell; other cells none.
+TEST(DrawGridRender, MarkedCellsCarryADotOfTheOppositeColour)
+{
+    for (const int zoom : {2, 5, 11, 20}) {
+        for (const bool lines : {false, true}) {
+            SCOPED_TRACE(std::to_string(zoom) + (lines ? " with lines" : ""));
+            DrawGrid grid;
+            grid.resize(140, 140);
+            grid.setColCount(4);
+            grid.setRowCount(3);
+            grid.setDefaultColWidth(zoom);
+            grid.setDefaultRowHeight(zoom);
+            grid.setGridLines(lines);
+            grid.setCurrentCell(0, 1); // a marked cell
+            const auto fillOf = [](int col, int) { return col == 3 ? TColor(0x3060A0) : TColor(0x000000); };
+            const auto isMarked = [](int col, int row) { return (col + row) % 2 == 1 || col == 3; };
+            grid.onDrawCell = [&](int row, int col, int count, TColor* fills, bool* changed, bool* marked) {
+                for (int i = 0; i < count; ++i) {
+                    fills[i] = fillOf(col + i, row);
+                    changed[i] = true;
+                    marked[i] = isMarked(col + i, row);
+                }
+            };
+            grid.show();
+            const QImage image = grid.viewport()->grab().toImage();
+            const int dot = std::max(1, (zoom + 1) / 3);
+            for (int row = 0; row < 3; ++row) {
+                for (int col = 0; col < 4; ++col) {
+                    // The current cell's outline reaches a pixel into its neighbours.
+                    if (col <= 1 && row <= 2 && (col != 0 || row != 1))
+                        continue;
+                    const QRect cell = grid.cellRect(col, row);
+                    const QRgb opposite = expectedRgb(fillOf(col, row) ^ 0xFFFFFF);
+                    int dotPixels = 0;
+                    for (int y = cell.top(); y <= cell.bottom(); ++y)
+                        for (int x = cell.left(); x <= cell.right(); ++x)
+                            dotPixels += image.pixel(x, y) == opposite;
+                    EXPECT_EQ(dotPixels, isMarked(col, row) ? dot * dot : 0) << col << "," << row;
+                    if (isMarked(col, row)) {
+                        const QPoint middle = cell.topLeft() + QPoint((zoom - dot) / 2, (zoom - dot) / 2);
+                        EXPECT_EQ(image.pixel(middle), opposite) << col << "," << row;
+                    }
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -306,6 +306,41 @@ TEST_F(Editor, CellsShowItemShowThroughOrBackground)
     EXPECT_EQ(dialogs.colorDialogStarts.back(), core::clWhite);
 }
 
+// Show-through shows the puppy, not the preview's background: over any background colour
+// a cell whose preview pixel is bare background shows the grid's own colour, as over white.
+TEST_F(Editor, ShowThroughLeavesOutTheBackgroundWhateverItsColour)
+{
+    // The item placed two rows higher, so that its rows 0 and 1 lie above the puppy.
+    std::filesystem::remove(fixture.items + "liste.txt");
+    SpriteFixture::addAnchors(fixture.items, "a:1", 3, 17);
+    load();
+    form.sbzoomin->click(); // cells of 6 pixels
+    form.DrawGrid1->setCurrentCell(5, 4);
+    ASSERT_TRUE(form.sbShowPuppy->isDown());
+    for (SpeedButton* background : {form.SpeedButton2, form.SpeedButton3, form.SpeedButton1}) {
+        background->click();
+        SCOPED_TRACE(form.BackColor);
+        int bare = 0;
+        int puppy = 0;
+        for (int row = 0; row < 5; ++row) {
+            for (int col = 0; col < 6; ++col) {
+                if (item(col, row) != core::clWhite || (col == 5 && row == 4))
+                    continue; // an item pixel, or the current cell's outline
+                const TColor under = previewOfItem(col, row);
+                if (under == form.BackColor) {
+                    ++bare;
+                    EXPECT_EQ(shown(col, row), form.DrawGrid1->color()) << col << "," << row;
+                } else {
+                    ++puppy;
+                    EXPECT_EQ(shown(col, row), under) << col << "," << row;
+                }
+            }
+        }
+        EXPECT_GT(bare, 0);
+        EXPECT_GT(puppy, 0);
+    }
+}
+
 TEST_F(Editor, CurrentCellOutlineFollowsItsFill)
 {
     load();
@@ -327,7 +362,8 @@ TEST_F(Editor, CurrentCellOutlineFollowsItsFill)
         form.DrawGrid1->repaintNow();
         const QImage image = viewport()->grab().toImage();
         const QRect cell = form.DrawGrid1->cellRect(c.col, 1);
-        EXPECT_EQ(fromQRgb(image.pixel(cell.center())), c.fill) << "column " << c.col;
+        // Inside, left of the middle, where a black cell's mark does not reach.
+        EXPECT_EQ(fromQRgb(image.pixel(cell.left() + 3, cell.center().y())), c.fill) << "column " << c.col;
         EXPECT_EQ(fromQRgb(image.pixel(cell.left(), cell.center().y())), c.outline) << "column " << c.col;
     }
 }

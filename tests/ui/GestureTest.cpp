@@ -146,6 +146,32 @@ TEST_F(Editor, EachNotchAndEachKeyPressIsAStepOfItsOwn)
     EXPECT_EQ(form.ImageList1.count(), 4);
 }
 
+// A key still down when the grid lost the focus (a message box took it, say) sends no
+// release to the grid: its next press there starts a stroke of its own, so that one undo
+// never takes back two strokes.
+TEST_F(Editor, AKeyHeldWhileTheFocusWentStartsANewStrokeOnItsNextPress)
+{
+    load();
+    form.sbDraw->click();
+    form.DrawGrid1->setFocus();
+    form.DrawGrid1->setCurrentCell(0, 2);
+    const int snapshots = form.ImageList1.count();
+    time += 1000;
+    sendKey(QEvent::KeyPress, Qt::Key_Right, false); // paints (1, 2), and stays down
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(form.DrawGrid1, &out);
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(form.DrawGrid1, &in);
+    time += 1000;
+    sendKey(QEvent::KeyPress, Qt::Key_Right, false); // paints (2, 2)
+    sendKey(QEvent::KeyRelease, Qt::Key_Right, false);
+    EXPECT_EQ(form.ImageList1.count(), snapshots + 2);
+
+    form.sbundo->click();
+    EXPECT_EQ(item(2, 2), core::clWhite);
+    EXPECT_EQ(item(1, 2), core::clBlack);
+}
+
 // The second press of a double click does nothing only on the cell of the first press.
 TEST_F(Editor, QuickPressesOnNeighbouringCellsAllPaint)
 {

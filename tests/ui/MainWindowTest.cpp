@@ -217,6 +217,85 @@ TEST_F(MainWindow, LoadListsTheFolderAndReplacesTheRows)
     EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
+// A folder that is missing or cannot be listed is reported, and the rows and ItemFolder
+// stay; an existing folder without bitmaps still lists nothing, without a word.
+TEST_F(MainWindow, LoadOfAFolderThatCannotBeListedSaysSoAndKeepsTheList)
+{
+    SpriteFixture::writeText(fixture.items + "walk_1.bmp", "x");
+    SpriteFixture::writeText(fixture.root + "plain.txt", "x");
+    std::filesystem::create_directories(fixture.root + "empty");
+    form.FilenameEdit1->setText(QString::fromStdString(fixture.items + "liste.txt"));
+    form.Button1->click();
+    form.ListBox1->setItemIndex(0);
+
+    const struct {
+        std::string text;
+        std::string error; // empty: none
+    } cases[] = {
+        {fixture.root + "gone/liste.txt",
+         "Cannot open file \"" + fixture.root + "gone/\". No such file or directory."},
+        {fixture.root + "plain.txt/liste.txt",
+         "Cannot open file \"" + fixture.root + "plain.txt/\". Not a directory."},
+    };
+    for (const auto& c : cases) {
+        dialogs.errors.clear();
+        form.FilenameEdit1->setText(QString::fromStdString(c.text));
+        form.Button1->click();
+        ASSERT_EQ(dialogs.errors.size(), 1) << c.text;
+        EXPECT_EQ(dialogs.errors[0].toStdString(), c.error);
+        EXPECT_EQ(form.ListBox1->rows(), QStringList{"walk_1.bmp"});
+        EXPECT_EQ(form.ListBox1->itemIndex(), 0);
+        EXPECT_EQ(form.ItemFolder, fixture.items);
+    }
+
+    dialogs.errors.clear();
+    form.FilenameEdit1->setText(QString::fromStdString(fixture.root + "empty/liste.txt"));
+    form.Button1->click();
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(form.ListBox1->rowCount(), 0);
+    EXPECT_EQ(form.ItemFolder, fixture.root + "empty/");
+}
+
+// Started on a path: an item folder or a file in it goes into the edit as Load takes it,
+// and the folder is listed; a path that is not valid text keeps its bytes, as Load does
+// when the edit is set from them, until the user types another text.
+TEST_F(MainWindow, StartOnAPathListsItsFolderAndKeepsItsBytes)
+{
+    const std::string odd = fixture.root + "m\xE4ntel/"; // Latin-1, not valid UTF-8
+    std::filesystem::create_directories(odd);
+    for (const std::string& folder : {fixture.items, odd})
+        SpriteFixture::writeText(folder + "walk_1.bmp", "x");
+
+    const struct {
+        std::string path;
+        std::string folder;
+    } cases[] = {
+        {fixture.items.substr(0, fixture.items.size() - 1), fixture.items}, // the folder
+        {fixture.items + "liste.txt", fixture.items},
+        {odd, odd},
+        {odd + "liste.txt", odd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        form.ListBox1->setFileNames({});
+        form.startOn(c.path);
+        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+        EXPECT_EQ(form.FilenameEdit1->fileName(), c.folder + "liste.txt");
+        EXPECT_EQ(form.ItemFolder, c.folder);
+        EXPECT_EQ(form.ListBox1->rows(), QStringList{"walk_1.bmp"});
+    }
+
+    // Text typed over it is taken as typed.
+    form.FilenameEdit1->setText(QString::fromStdString(fixture.items + "liste.txt"));
+    EXPECT_EQ(form.FilenameEdit1->fileName(), fixture.items + "liste.txt");
+
+    // A path that names nothing is reported by Load.
+    form.startOn(fixture.root + "gone/liste.txt");
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(dialogs.errors[0].toStdString(),
+              "Cannot open file \"" + fixture.root + "gone/\". No such file or directory.");
+}
+
 TEST_F(MainWindow, FailuresReachTheErrorBoxWithTheFullStopRule)
 {
     SpriteFixture::writeText(fixture.items + "a_1.bmp", "x");

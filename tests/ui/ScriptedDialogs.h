@@ -14,6 +14,8 @@ struct ScriptedDialogs : zarvel::ui::Dialogs {
     QStringList errors;
     int questions = 0;
     std::deque<Answer> answers;                             // unsaved-changes question
+    std::deque<Answer> overwriteAnswers;                    // changed-on-disk question; none left = No
+    QStringList overwriteAsked;                             // the paths it was asked about
     std::deque<std::optional<zarvel::core::TColor>> colors; // colour dialogs; nullopt = cancel
     std::vector<zarvel::core::TColor> colorDialogStarts;
     std::function<int(QDialog&)> modal;                     // range dialog, About box
@@ -30,6 +32,16 @@ struct ScriptedDialogs : zarvel::ui::Dialogs {
             return Answer::Abort;
         const Answer answer = answers.front();
         answers.pop_front();
+        return answer;
+    }
+
+    Answer askOverwriteChanged(QWidget*, const QString& path) override
+    {
+        overwriteAsked << path;
+        if (overwriteAnswers.empty())
+            return Answer::No;
+        const Answer answer = overwriteAnswers.front();
+        overwriteAnswers.pop_front();
         return answer;
     }
 

@@ -216,6 +216,14 @@ void DrawGrid::scrollContentsBy(int, int) { viewport()->update(); }
 
 // ---- painting ------------------------------------------------------------------------
 
+QRect DrawGrid::markRect(int x, int y) const
+{
+    // A third of the cell, at least one pixel, in its middle.
+    const int w = std::max(1, (m_colWidth + 1) / 3);
+    const int h = std::max(1, (m_rowHeight + 1) / 3);
+    return QRect(x + (m_colWidth - w) / 2, y + (m_rowHeight - h) / 2, w, h);
+}
+
 void DrawGrid::paintEvent(QPaintEvent*)
 {
     const int width = viewport()->width();
@@ -250,7 +258,7 @@ void DrawGrid::paintEvent(QPaintEvent*)
     m_rowColors.resize(std::size_t(cols));
     m_rowFills.resize(std::size_t(cols));
     if (m_rowChangedSize < std::size_t(cols)) {
-        m_rowChanged = std::make_unique<bool[]>(std::size_t(cols));
+        m_rowChanged = std::make_unique<bool[]>(2 * std::size_t(cols));
         m_rowChangedSize = std::size_t(cols);
     }
     m_scanline.resize(std::size_t(cols) * std::size_t(px));
@@ -267,20 +275,23 @@ void DrawGrid::paintEvent(QPaintEvent*)
     const bool decide = static_cast<bool>(onDrawCell);
     core::TColor currentFill = highlight;
     bool currentChanged = false;
+    bool currentMarked = false;
     for (int y = 0; y < rows; ++y) {
         QRgb* const colors = m_rowColors.data();
         core::TColor* const fills = m_rowFills.data();
         bool* const changed = m_rowChanged.get();
+        bool* const marked = changed + cols;
         std::fill_n(fills, cols, background);
-        std::fill_n(changed, cols, false);
+        std::fill_n(changed, 2 * cols, false);
         const bool currentRow = y == currentY && currentX >= 0 && currentX < cols;
         if (currentRow)
             fills[currentX] = highlight;
         if (decide)
-            onDrawCell(top + y, left, cols, fills, changed);
+            onDrawCell(top + y, left, cols, fills, changed, marked);
         if (currentRow) {
             currentFill = fills[currentX];
             currentChanged = changed[currentX];
+            currentMarked = marked[currentX];
         }
         for (int x = 0; x < cols; ++x)
             colors[x] = toQRgb(fills[x]);
@@ -303,6 +314,15 @@ void DrawGrid::paintEvent(QPaintEvent*)
             std::memcpy(bits + line * stride, m_scanline.data(), lineBytes);
         if (lines && cellBottom < cellsHeight)
             std::fill_n(reinterpret_cast<QRgb*>(bits + cellBottom * stride), cellsWidth, lineRgb);
+        // Marks go into the same frame, clipped to it.
+        for (int x = 0; x < cols; ++x) {
+            if (!marked[x])
+                continue;
+            const QRect dot = markRect(x * px, top0) & QRect(0, 0, cellsWidth, cellsHeight);
+            const QRgb dotRgb = toQRgb(fills[x] ^ 0xFFFFFF);
+            for (int line = dot.top(); line <= dot.bottom(); ++line)
+                std::fill_n(reinterpret_cast<QRgb*>(bits + line * stride) + dot.left(), dot.width(), dotRgb);
+        }
     }
     painter.drawImage(0, 0, m_frame);
 
@@ -316,6 +336,8 @@ void DrawGrid::paintEvent(QPaintEvent*)
     const QRect inside = cell.adjusted(2, 2, -2, -2);
     if (inside.isValid())
         painter.fillRect(inside, toQColor(currentFill));
+    if (currentMarked)
+        painter.fillRect(markRect(cell.left(), cell.top()), toQColor(currentFill ^ 0xFFFFFF));
 
     if (hasFocus()) {
         // Dotted focus rectangle on the cell's edge, inverting what lies beneath.

@@ -78,8 +78,10 @@ public:
     // repaint (a row at a time, so that the owner can read its pixels in runs). Each fill
     // arrives as the prepared colour (the highlight colour for the current cell, the
     // background colour otherwise) and each `changed` flag false; the owner sets the flag
-    // of every fill it changes.
-    std::function<void(int row, int col, int count, core::TColor* fills, bool* changed)> onDrawCell;
+    // of every fill it changes. It sets the `marked` flag (false on arrival) of a cell
+    // that is to carry a mark: a small dot in the colour opposite to the fill, in the
+    // cell's middle.
+    std::function<void(int row, int col, int count, core::TColor* fills, bool* changed, bool* marked)> onDrawCell;
     // The user makes a cell current; returning false refuses and keeps the old one.
     std::function<bool(int col, int row)> onSelectCell;
     // Every press of a mouse button on the grid, before it makes any cell current.
@@ -146,6 +148,8 @@ private:
     void updateScrollBars();
     void stopDragging();
     void layoutChanged();
+    // The mark's dot inside a cell whose top-left pixel is (x, y) in the frame.
+    QRect markRect(int x, int y) const;
 
     int m_colCount = 4;
     int m_rowCount = 4;
@@ -172,7 +176,7 @@ private:
     QImage m_frame;
     std::vector<QRgb> m_rowColors;
     std::vector<core::TColor> m_rowFills;
-    std::unique_ptr<bool[]> m_rowChanged;
+    std::unique_ptr<bool[]> m_rowChanged; // the changed flags, then the marked flags
     std::size_t m_rowChangedSize = 0;
     std::vector<QRgb> m_scanline;
 };

@@ -4,6 +4,7 @@
 #include "ui/controls/ButtonGlyphs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
@@ -47,13 +48,27 @@ bool FilenameEdit::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+std::string FilenameEdit::fileName() const
+{
+    if (!m_fileNameText.isNull() && m_edit->text() == m_fileNameText)
+        return m_fileName.toStdString();
+    return QFile::encodeName(m_edit->text()).toStdString();
+}
+
+void FilenameEdit::setFileName(const std::string& bytes)
+{
+    m_fileName = QByteArray::fromStdString(bytes);
+    m_fileNameText = QFile::decodeName(m_fileName);
+    m_edit->setText(m_fileNameText);
+}
+
 void FilenameEdit::browse()
 {
     if (!onBrowse)
         return;
-    const std::string text = m_edit->text().toStdString();
-    const QString folder = QString::fromStdString(core::folderPart(text));
-    const QString name = QString::fromStdString(core::namePart(text));
+    const std::string path = fileName();
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(core::folderPart(path)));
+    const QString name = QFile::decodeName(QByteArray::fromStdString(core::namePart(path)));
     const QString startFolder = (!folder.isEmpty() && QFileInfo(folder).isDir()) ? folder : QString();
     const QString preselected = name.isEmpty() ? QString() : m_edit->text();
     const QString chosen = onBrowse(startFolder, preselected);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 class QToolButton;
 
@@ -22,6 +23,11 @@ public:
 
     QString text() const { return m_edit->text(); }
     void setText(const QString& text) { m_edit->setText(text); }
+    // The text as a path in bytes: those given to setFileName while the shown text is
+    // still the one they gave (a path need not be valid text), else the text encoded as
+    // a file name.
+    std::string fileName() const;
+    void setFileName(const std::string& bytes);
     QLineEdit* edit() const { return m_edit; }
     QToolButton* browseButton() const { return m_button; }
 
@@ -36,6 +42,8 @@ protected:
 private:
     QLineEdit* m_edit;
     QToolButton* m_button;
+    QByteArray m_fileName;       // the bytes last given to setFileName
+    QString m_fileNameText;      // and the text they were shown as
 };
 
 } // namespace zarvel::ui

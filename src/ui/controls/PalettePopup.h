@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/Color.h"
+
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace zarvel::ui {
+
+// A popup listing the entries of a colour table as small swatches, to pick one exactly.
+// The entry the pen stores now is framed. A click on an entry, or Enter or Space on the
+// entry the arrow keys framed, runs onPick with that entry's colour and closes the popup;
+// Escape or a click outside closes it without a pick. Each entry's tooltip gives its
+// index and colour.
+class PalettePopup : public QWidget {
+    Q_OBJECT
+public:
+    explicit PalettePopup(QWidget* parent = nullptr);
+
+    // The entries in table order and the one to frame (-1 for none); sizes the popup.
+    void setEntries(const std::vector<core::TColor>& entries, int current);
+    const std::vector<core::TColor>& entries() const { return m_entries; }
+    // The framed entry: the current one, then the one the keys or the pointer moved to.
+    int focusedEntry() const { return m_focus; }
+    // Shows the popup with its top-left corner at a global point, kept on the screen.
+    void popup(QPoint globalPos);
+    // An entry's rectangle in the popup's coordinates; the entry under a point, -1 for none.
+    QRect entryRect(int index) const;
+    int entryAt(QPoint pos) const;
+
+    std::function<void(core::TColor entry)> onPick;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    int columns() const;
+    void pick(int index);
+
+    std::vector<core::TColor> m_entries;
+    int m_current = -1;
+    int m_focus = -1;
+};
+
+} // namespace zarvel::ui

@@ -1,0 +1,85 @@
+// zarvel-cli render's sprite-sheet JSON loaded by pixi.js's own Spritesheet parser, as a
+// game loads it: every frame a texture of its rectangle, every animation its textures in
+// row order, the sheet found beside the JSON by meta.image.
+// Usage: node spritesheet.mjs ZARVEL_CLI ITEMFOLDER (an item of 4 sit_ and 8 walk_ frames)
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+
+// pixi.js looks at the browser's navigator while its modules load; Node 20 has none.
+globalThis.navigator ??= { userAgent: 'node' };
+let pixi;
+try {
+    pixi = await import('pixi.js');
+} catch (error) {
+    console.error(`pixi.js cannot be loaded (${error.message}): run "bash scripts/setup.sh test"`);
+    process.exit(1);
+}
+const { Spritesheet, Texture, TextureSource } = pixi;
+
+const [cli, item] = process.argv.slice(2);
+const work = mkdtempSync(join(tmpdir(), 'zarvel-pixi-'));
+
+// The width and height in a PNG file's header.
+function pngSize(path) {
+    const bytes = readFileSync(path);
+    assert.equal(bytes.toString('latin1', 12, 16), 'IHDR', `${path} is no PNG`);
+    return { w: bytes.readUInt32BE(16), h: bytes.readUInt32BE(20) };
+}
+
+// Renders with the extra options, the sheet in a folder beside the JSON's, and parses the JSON.
+async function load(name, options) {
+    const json = join(work, name, 'sheet.json');
+    mkdirSync(dirname(json));
+    mkdirSync(join(work, 'img'), { recursive: true });
+    execFileSync(cli, ['render', item, '--variant', 'both', '--columns', '5', '--sheet', join(work, 'img', `${name}.png`),
+        '--json', json, ...options], { stdio: 'inherit' });
+    const data = JSON.parse(readFileSync(json, 'utf8'));
+    const size = pngSize(resolve(dirname(json), data.meta.image));
+    assert.deepEqual(size, data.meta.size, 'meta.size is the size of the PNG that meta.image names');
+    const texture = new Texture({ source: new TextureSource({ width: size.w, height: size.h }) });
+    const sheet = new Spritesheet(texture, data);
+    const textures = await sheet.parse();
+    return { data, sheet, textures, size };
+}
+
+// Every frame a texture of its rectangle inside the sheet, every animation its textures.
+function checkSheet({ data, sheet, textures, size }, keys, animations) {
+    assert.deepEqual(Object.keys(textures), keys);
+    for (const key of keys) {
+        const rect = data.frames[key].frame;
+        const frame = textures[key].frame;
+        assert.deepEqual([frame.x, frame.y, frame.width, frame.height], [rect.x, rect.y, rect.w, rect.h], key);
+        assert.ok(rect.x + rect.w <= size.w && rect.y + rect.h <= size.h, `${key} lies inside the sheet`);
+    }
+    assert.deepEqual(Object.keys(sheet.animations).sort(), Object.keys(animations).sort());
+    for (const [name, frames] of Object.entries(animations))
+        assert.deepEqual(sheet.animations[name], frames.map((key) => textures[key]), name);
+    // Tags of importers that play frames from..to name the same frames.
+    for (const tag of data.meta.frameTags)
+        assert.deepEqual(keys.slice(tag.from, tag.to + 1), animations[tag.name], tag.name);
+}
+
+const range = (prefix, from, to) => Array.from({ length: to - from + 1 }, (_, k) => `${prefix}${from + k}`);
+try {
+    const named = await load('named', []);
+    const keys = ['f/', 'm/'].flatMap((v) => [...range(`${v}sit_`, 1, 4), ...range(`${v}walk_`, 1, 8)]);
+    checkSheet(named, keys, {
+        'f/sit': range('f/sit_', 1, 4), 'f/walk': range('f/walk_', 1, 8),
+        'm/sit': range('m/sit_', 1, 4), 'm/walk': range('m/walk_', 1, 8),
+    });
+    assert.deepEqual(named.size, { w: 5 * 161, h: 2 * 3 * 121 }); // rows of 5, each variant on rows of its own
+    assert.deepEqual([named.textures['m/sit_1'].frame.x, named.textures['m/sit_1'].frame.y], [0, 3 * 121]);
+
+    const indexed = await load('indexed', ['--frame-names', 'index']);
+    checkSheet(indexed, range('', 0, 23), {
+        'f/sit': range('', 0, 3), 'f/walk': range('', 4, 11), 'm/sit': range('', 12, 15), 'm/walk': range('', 16, 23),
+    });
+    for (let k = 0; k < 24; ++k)
+        assert.deepEqual(indexed.data.frames[String(k)].frame, named.data.frames[keys[k]].frame, `frame ${k}`);
+    console.log('pixi.js Spritesheet: 24 frames and 4 animations, named and by index');
+} finally {
+    rmSync(work, { recursive: true, force: true });
+}

@@ -1,0 +1,170 @@
+// Starting an item folder from the puppies' frames: sizes, formats and anchor values taken
+// as asked, and nothing that exists replaced.
+#include "core/NewItem.h"
+
+#include "core/AnchorList.h"
+#include "core/Bmp.h"
+#include "core/Failure.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace zarvel::core;
+namespace fs = std::filesystem;
+
+namespace {
+
+PixelFormat depth(int bits, std::vector<TColor> palette = {})
+{
+    PixelFormat format;
+    format.bitsPerPixel = bits;
+    format.palette = std::move(palette);
+    return format;
+}
+
+class NewItem : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "zarvel-new-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_root = pattern + "/";
+        // Female a_1, a_10, a_2; male a_2 (another size) and b_1: five names together.
+        for (const char* name : {"a_1.bmp", "a_10.bmp", "a_2.bmp"})
+            put(Bitmap(10, 8, depth(24)), "puppy_f/" + std::string(name));
+        put(Bitmap(30, 30, depth(24)), "puppy_m/a_2.bmp");
+        put(Bitmap(12, 6, depth(8, {clBlack, 0x336699})), "puppy_m/b_1.bmp");
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    void put(const Bitmap& bitmap, const std::string& path) const
+    {
+        fs::create_directories(fs::path(m_root + path).parent_path());
+        writeBmpFile(bitmap, m_root + path);
+    }
+
+    NewItemSpec spec(const std::string& folder = "coat/") const
+    {
+        NewItemSpec spec;
+        spec.folder = m_root + folder;
+        spec.puppiesFolder = m_root;
+        return spec;
+    }
+
+    static std::string text(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+    static void expectBlank(const Bitmap& bitmap, int width, int height, int bits)
+    {
+        ASSERT_EQ(bitmap.width(), width);
+        ASSERT_EQ(bitmap.height(), height);
+        EXPECT_EQ(bitmap.format().bitsPerPixel, bits);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(bitmap.pixel(x, y), clWhite) << x << "," << y;
+    }
+
+    std::string m_root;
+};
+
+TEST_F(NewItem, EveryPuppyFrameGetsABlankBitmapAndABlock)
+{
+    EXPECT_EQ(puppyFrameNames(m_root), (std::vector<std::string>{"a_1.bmp", "a_2.bmp", "a_10.bmp", "b_1.bmp"}));
+    writeNewItem(makeNewItem(spec()), m_root + "coat/");
+
+    // Without --size or --like: the size of the puppy frame (female first), 24 bits.
+    expectBlank(readBmpFile(m_root + "coat/a_1.bmp"), 10, 8, 24);
+    expectBlank(readBmpFile(m_root + "coat/a_2.bmp"), 10, 8, 24);
+    expectBlank(readBmpFile(m_root + "coat/b_1.bmp"), 12, 6, 24);
+    EXPECT_EQ(text(m_root + "coat/liste.txt"), "a:1\r\nCenterX: 0\r\nCenterY: 0\r\n"
+                                               "a:2\r\nCenterX: 0\r\nCenterY: 0\r\n"
+                                               "a:10\r\nCenterX: 0\r\nCenterY: 0\r\n"
+                                               "b:1\r\nCenterX: 0\r\nCenterY: 0\r\n");
+}
+
+TEST_F(NewItem, TakesAfterTheLikeItemFrameByFrame)
+{
+    const std::vector<TColor> palette = {clWhite, 0x0000C0, 0x00C000};
+    put(Bitmap(5, 6, depth(8, palette)), "model/a_1.bmp");
+    put(Bitmap(7, 3, depth(4, {clBlack, clWhite})), "model/b_1.bmp");
+    std::ofstream(m_root + "model/liste.txt", std::ios::binary) << "a:1\nCenterX: 3\nCenterY: -2\nb:1\nCenterX:$1A\nCenterY: 7\n";
+
+    NewItemSpec like = spec();
+    like.likeFolder = m_root + "model/";
+    writeNewItem(makeNewItem(like), m_root + "coat/");
+    const Bitmap a1 = readBmpFile(m_root + "coat/a_1.bmp");
+    expectBlank(a1, 5, 6, 8);
+    EXPECT_EQ(a1.format().palette, palette);
+    expectBlank(readBmpFile(m_root + "coat/b_1.bmp"), 7, 3, 4);
+    expectBlank(readBmpFile(m_root + "coat/a_2.bmp"), 10, 8, 24); // the model has no a_2
+    const AnchorList list = AnchorList::read(m_root + "coat/");
+    EXPECT_EQ(list.center("a_1.bmp", Axis::X), 3);
+    EXPECT_EQ(list.center("a_1.bmp", Axis::Y), -2);
+    EXPECT_EQ(list.center("b_1.bmp", Axis::X), 26);
+    EXPECT_EQ(list.center("a_10.bmp", Axis::Y), 0);
+
+    // Size and format given win over the model's; 8 bits from a model of 4 take the
+    // general palette.
+    like.folder = m_root + "sized/";
+    like.width = 20;
+    like.height = 4;
+    like.bitsPerPixel = 8;
+    writeNewItem(makeNewItem(like), like.folder);
+    const Bitmap a2 = readBmpFile(m_root + "sized/a_2.bmp");
+    expectBlank(a2, 20, 4, 8);
+    EXPECT_EQ(a2.format().palette, defaultPalette());
+    EXPECT_EQ(readBmpFile(m_root + "sized/a_1.bmp").format().palette, palette);
+    expectBlank(readBmpFile(m_root + "sized/b_1.bmp"), 20, 4, 8);
+}
+
+TEST_F(NewItem, NothingThatExistsIsReplacedAndNothingIsWrittenThen)
+{
+    fs::create_directories(m_root + "coat");
+    std::ofstream(m_root + "coat/a_10.bmp") << "artwork";
+    try {
+        writeNewItem(makeNewItem(spec()), m_root + "coat/");
+        FAIL() << "an existing bitmap was replaced";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Cannot create file \"" + m_root + "coat/a_10.bmp\". File exists");
+    }
+    EXPECT_EQ(text(m_root + "coat/a_10.bmp"), "artwork");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_root + "coat"), fs::directory_iterator()), 1);
+
+    // A folder name taken by a file, a model list that the editor refuses, no puppies.
+    std::ofstream(m_root + "taken") << "x";
+    EXPECT_THROW(writeNewItem(makeNewItem(spec("taken/")), m_root + "taken/"), Failure);
+    NewItemSpec like = spec("other/");
+    like.likeFolder = m_root + "model/";
+    fs::create_directories(m_root + "model");
+    std::ofstream(m_root + "model/liste.txt") << "a:2\nCenterX: 1 \n";
+    EXPECT_THROW(makeNewItem(like), Failure);
+    NewItemSpec none = spec();
+    none.puppiesFolder = m_root + "coat/";
+    EXPECT_THROW(makeNewItem(none), Failure);
+    EXPECT_FALSE(fs::exists(m_root + "other"));
+
+    // A 0-byte puppy frame has no size to take after, unless one is given.
+    std::ofstream(m_root + "puppy_m/c_1.bmp");
+    EXPECT_THROW(makeNewItem(spec("other/")), Failure);
+    NewItemSpec sized = spec("other/");
+    sized.width = 3;
+    sized.height = 3;
+    EXPECT_EQ(makeNewItem(sized).size(), 6u);
+}
+
+TEST_F(NewItem, MissingParentFoldersAreMade)
+{
+    writeNewItem(makeNewItem(spec("packs/winter/coat/")), m_root + "packs/winter/coat/");
+    EXPECT_TRUE(fs::is_regular_file(m_root + "packs/winter/coat/liste.txt"));
+}
+
+} // namespace
