@@ -114,8 +114,11 @@ struct Editor : ::testing::Test {
     // As the platform delivers a key: a press goes to the window's shortcuts first (a
     // shortcut override to the focused widget, which may claim it), and reaches the widget
     // only when no shortcut takes it.
-    void sendKey(QEvent::Type type, int code, bool autoRepeat, Qt::KeyboardModifiers mods, QWidget* to)
+    void sendKey(QEvent::Type type, int code, bool autoRepeat, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                 QWidget* to = nullptr)
     {
+        if (!to)
+            to = form.DrawGrid1;
         if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(to, time, code, mods, QString(), autoRepeat))
             return;
         QKeyEvent event(type, code, mods, QString(), autoRepeat);
