@@ -146,6 +146,17 @@ TEST_F(Placement, MoveKeysWorkWhereverTheFocusIsButTheEditKeepsAltDown)
         EXPECT_EQ(form.ListBox1->itemIndex(), row);
         EXPECT_EQ(edit->text(), fileName);
     }
+
+    // The puppies' lists are never written: an item taken from a puppy folder stays put.
+    form.BtnSave->click();
+    edit->setText(QString::fromStdString(fixture.female + "liste.txt"));
+    form.Button1->click();
+    load();
+    const core::AnchorCenters puppy = form.itemCenters();
+    alt(Qt::Key_Right);
+    EXPECT_EQ(form.itemCenters(), puppy);
+    EXPECT_FALSE(form.Changed);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
 // A key held down moves on each repeat and is one step of undo, also when the platform
@@ -167,6 +178,18 @@ TEST_F(Placement, AHeldKeyIsOneUndoStep)
     alt(Qt::Key_Up);
     alt(Qt::Key_Up);
     EXPECT_EQ(form.ImageList1.count(), steps + 2);
+
+    // A key held while another window took the keys: its release is not seen, and its next
+    // press is a step of its own.
+    form.DrawGrid1->setFocus();
+    time += 1000;
+    sendKey(QEvent::KeyPress, Qt::Key_Left, false, Qt::AltModifier);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&form, &deactivate);
+    time += 1000;
+    sendKey(QEvent::KeyPress, Qt::Key_Left, false, Qt::AltModifier);
+    sendKey(QEvent::KeyRelease, Qt::Key_Left, false, Qt::AltModifier);
+    EXPECT_EQ(form.ImageList1.count(), steps + 4);
 }
 
 // Moves and strokes share one history: undo takes them back newest first, each re-placing

@@ -41,6 +41,9 @@ ArrowShortcuts::~ArrowShortcuts()
 bool ArrowShortcuts::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // The keys go to another window: a key held now is let go there, unseen.
+    if (type == QEvent::WindowDeactivate && watched == &m_window)
+        m_repeat.clear();
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyRelease)
         return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
@@ -59,7 +62,7 @@ bool ArrowShortcuts::eventFilter(QObject* watched, QEvent* event)
 void ArrowShortcuts::activated(int key, bool shift)
 {
     // The override of this press went before it (a shortcut fires only after one); should
-    // it not have been seen, the press counts as a new one.
+    // it not have been seen, the press is judged by the key's state alone.
     const bool seen = m_pressKey == key;
     const bool repeat = m_repeat.press(key, seen && m_pressFlaggedRepeat, seen ? m_pressTime : 0);
     m_pressKey = 0;

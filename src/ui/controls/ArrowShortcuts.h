@@ -28,7 +28,8 @@ public:
 
 protected:
     // Watches the key events of the window's widgets (never takes one): the shortcut
-    // override that goes before each press, for its time and repeat flag, and the releases.
+    // override that goes before each press, for its time and repeat flag, the releases,
+    // and the window losing the keys.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
