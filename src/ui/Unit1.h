@@ -214,7 +214,8 @@ private:
     // Panel1 shows the colour painting will store (the nearest entry of a colour table),
     // marked while that is pure black.
     void showPenColor();
-    // Placement: the move keys; the anchors of a switched-to item, as read and as saved;
+    // Placement: the move keys; the anchors of a switched-to item, as read and as saved,
+    // and whether its folder is a puppy folder;
     // an undone or redone move followed (anchors, place, Changed); the anchors written by
     // Save when they moved since the switch or the last save (a failure throws).
     void createMoveKeys();
@@ -228,6 +229,7 @@ private:
     core::FileStamp m_itemFileStamp;
     core::AnchorCenters m_itemCenters;  // the edited frame's item anchors, moved
     core::AnchorCenters m_savedCenters; // and as its list holds them since the switch or Save
+    bool m_itemInPuppyFolder = false;   // the edited item is a puppy's: it does not move
     std::vector<core::TColor> m_pixelRow; // one row of pixels, read for the grid
     Dialogs& m_dialogs;
 };

@@ -42,7 +42,7 @@ void TForm1::beginItemMove()
 
 void TForm1::moveItem(int right, int up)
 {
-    if (!itemLoaded() || itemFolderIsPuppyFolder())
+    if (!itemLoaded() || m_itemInPuppyFolder)
         return;
     // Everything that can fail is worked out before anything moves.
     const core::AnchorCenters moved = core::movedCenters(m_itemCenters, right, up);
@@ -65,6 +65,7 @@ void TForm1::itemCentersLoaded(core::AnchorCenters centers)
 {
     m_itemCenters = centers;
     m_savedCenters = centers;
+    m_itemInPuppyFolder = itemFolderIsPuppyFolder();
 }
 
 void TForm1::followMove(const core::UndoHistory::Step& step)
