@@ -7,6 +7,7 @@
 #include "core/AnchorListCheck.h"
 #include "core/AnchorText.h"
 #include "core/Failure.h"
+#include "PlainAnchorReading.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,17 +18,6 @@
 using namespace zarvel::core;
 
 namespace {
-
-std::string trimmedCopy(const std::string& text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 std::string withoutLabel(std::string text, const std::string& label)
 {

@@ -8,6 +8,7 @@
 #include "core/AnchorList.h"
 #include "core/AnchorListWrite.h"
 #include "core/Failure.h"
+#include "PlainAnchorReading.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -46,17 +47,6 @@ std::vector<Line> linesOf(const std::string& text)
         lines.push_back(line);
     }
     return lines;
-}
-
-std::string trimmedCopy(const std::string& text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
-        --end;
-    return text.substr(begin, end - begin);
 }
 
 // Marks the bytes of one label pass (left to right, not overlapping) among those still kept.

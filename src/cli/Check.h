@@ -1,19 +1,14 @@
 #pragma once
 
+#include "core/Finding.h"
+
 #include <string>
 #include <vector>
 
 namespace zarvel::cli {
 
-enum class Severity { Error, Warning };
-
-// One finding: a file, the anchor list's line where one applies (1-based, 0 for none).
-struct Finding {
-    std::string path;
-    long long line = 0;
-    Severity severity = Severity::Warning;
-    std::string message;
-};
+using core::Finding;
+using core::Severity;
 
 struct CheckReport {
     int frames = 0;
@@ -22,16 +17,19 @@ struct CheckReport {
     int warnings() const;
 };
 
-// Checks every bitmap of an item folder, in the editor's row order, against the item's
-// anchor list and both puppy variants in `puppiesFolder` (ending in '/'), by the rules of
-// the editor's item switch.
-CheckReport checkItemFolder(const std::string& itemFolder, const std::string& puppiesFolder);
+// Checks every frame of an item folder against both puppy variants in `puppiesFolder`
+// (ending in '/'); the findings are those of core::checkItemFolder, its notes only when
+// `verbose`.
+CheckReport checkItemFolder(const std::string& itemFolder, const std::string& puppiesFolder, bool verbose = false);
 
-// "path:line: error: message" (no ":line" without one).
+// "path:line: error: message" (no ":line" without one; "warning", "note" likewise). In the
+// path, control characters are escaped and a blank after a colon is written "\x20", so that
+// no file name can end the line or pass for the severity part.
 std::string findingLine(const Finding& finding);
 // "N frames checked: E errors, W warnings".
 std::string summaryLine(const CheckReport& report);
-// {"frames": N, "errors": E, "warnings": W, "findings": [{"path", "line", "severity", "message"}]}
+// {"frames": N, "errors": E, "warnings": W, "findings": [{"path", "line", "severity", "message"}]},
+// severity being "error", "warning" or "note".
 std::string reportJson(const CheckReport& report);
 
 } // namespace zarvel::cli

@@ -14,7 +14,9 @@ const char* const kCheckOptions =
     "  --puppies DIR        folder holding puppy_f and puppy_m (default: the folder\n"
     "                       of the program, as for the editor)\n"
     "  --json               print the findings as JSON instead of lines\n"
-    "  --strict             let warnings count as errors for the exit status\n";
+    "  --strict             let warnings count as errors for the exit status\n"
+    "  --verbose            also print the notes that name what a warning counts\n"
+    "                       (each puppy frame without an item frame)\n";
 
 const char* const kRenderOptions =
     "  --puppies DIR        folder holding puppy_f and puppy_m (default: the folder\n"
@@ -79,7 +81,8 @@ std::string general()
            "\n"
            "Commands:\n"
            "  check ITEMFOLDER     report what makes a frame wrong in the editor: missing\n"
-           "                       or refused anchors, near-miss keys, missing or unreadable\n"
+           "                       or refused anchors, near-miss keys, misleading labels,\n"
+           "                       keys without bitmaps, missing, empty or unreadable\n"
            "                       bitmaps, black pixels, pixels outside the preview\n"
            "  render ITEMFOLDER    compose every frame with the puppy and write a sprite\n"
            "                       sheet, optionally its JSON and an animated GIF\n"
@@ -101,15 +104,20 @@ std::string general()
            "\n" +
            kExitStatus +
            "\n"
-           "Findings are printed one a line as PATH:LINE: error|warning: MESSAGE, the line\n"
-           "being that of the anchor list where one applies.\n";
+           "Findings are printed one a line as PATH:LINE: error|warning|note: MESSAGE, the\n"
+           "line being that of the anchor list where one applies. Control characters in\n"
+           "paths and list texts are escaped (\\t, \\n, \\xHH), and so is a blank after a\n"
+           "colon in a path (\\x20).\n";
 }
 
 std::string check()
 {
     return std::string("Usage: ") + kProgram + " check ITEMFOLDER [--puppies DIR] [--json] [--strict]\n"
+           "       [--verbose]\n"
            "Check the anchor lists and bitmaps of every frame of ITEMFOLDER against both\n"
-           "puppy variants.\n"
+           "puppy variants, and the lists' keys against the bitmaps there are: errors make\n"
+           "a frame fail in the editor (or show nothing of the item), warnings make it show\n"
+           "wrong or leave it out of the editor's list.\n"
            "\n"
            "Options:\n" +
            kCheckOptions + "  -h, --help           display this help and exit\n\n" + kExitStatus;

@@ -80,6 +80,8 @@ void parseCheck(ArgumentReader& reader, CheckOptions& options)
             options.json = true;
         else if (arg == "--strict")
             options.strict = true;
+        else if (arg == "--verbose")
+            options.verbose = true;
         else if (arg.size() > 1 && arg[0] == '-')
             reader.fail("unknown option '" + arg + "'");
         else if (options.itemFolder.empty())

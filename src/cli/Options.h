@@ -25,6 +25,7 @@ struct CheckOptions {
     std::string puppiesFolder; // ends in '/'
     bool json = false;
     bool strict = false;
+    bool verbose = false;
 };
 
 // How the sprite-sheet JSON keys its frames.

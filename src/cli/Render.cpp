@@ -8,6 +8,7 @@
 #include "core/AnchorList.h"
 #include "core/Composition.h"
 #include "core/Failure.h"
+#include "core/Finding.h"
 #include "core/Frame.h"
 #include "core/PTools.h"
 
@@ -262,17 +263,20 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
         const ListOnce puppyList(puppyFolder);
         for (int c = 0; c < sheet.rowsRendered; ++c) {
             SheetFrame frame{core::namePart(files[std::size_t(first - 1 + c)]), v, c, layout.x(c), layout.y(v, c), false};
+            std::string reading = itemFolder + "liste.txt"; // the file a failure is reported for
             try {
                 // The editor reads the item list before the puppy list.
                 const core::AnchorList& items = itemList.get();
+                reading = puppyFolder + "liste.txt";
                 const core::FrameAnchorReader anchors(items, puppyList.get());
-                core::PlacedFrame placed = core::readFrame(anchors, itemFolder, puppyFolder, frame.name);
+                core::PlacedFrame placed = core::readFrame(anchors, itemFolder, puppyFolder, frame.name, &reading);
                 core::composeFrame(preview, placed, background, options.tint);
                 canvas.put(preview, frame.x, frame.y, options.scale);
                 frame.composed = true;
             } catch (const core::Failure& failure) {
-                errors << help::kProgram << ": " << frame.name << " (puppy_" << options.variants[std::size_t(v)]
-                       << "): " << failure.what() << "\n";
+                errors << help::kProgram << ": " << core::escapeControls(reading) << ": "
+                       << core::escapeControls(failure.what()) << " (frame " << core::escapeControls(frame.name)
+                       << ", puppy_" << options.variants[std::size_t(v)] << ")\n";
                 ++sheet.failures;
                 canvas.clear(frame.x, frame.y, layout.cellWidth, layout.cellHeight);
             }

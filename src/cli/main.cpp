@@ -17,7 +17,7 @@ using namespace zarvel::cli;
 
 int runCheck(const CheckOptions& options)
 {
-    const CheckReport report = checkItemFolder(options.itemFolder, options.puppiesFolder);
+    const CheckReport report = checkItemFolder(options.itemFolder, options.puppiesFolder, options.verbose);
     if (options.json) {
         std::cout << reportJson(report);
     } else {

@@ -79,4 +79,22 @@ std::string_view AnchorListLines::line(long long index) const
     return m_lines[static_cast<std::size_t>(index)].textIn(m_text);
 }
 
+bool holdsAnyLabel(std::string_view line)
+{
+    static constexpr std::string_view kLabels[] = {"centerx:", "centery:"};
+    for (std::size_t at = 0; at + 8 <= line.size(); ++at) {
+        for (std::string_view label : kLabels) {
+            std::size_t k = 0;
+            for (; k < label.size(); ++k) {
+                const char c = line[at + k];
+                if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != label[k])
+                    break;
+            }
+            if (k == label.size())
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace zarvel::core

@@ -34,6 +34,8 @@ public:
     std::size_t lineEnd(long long index) const;
     // The text of a line, as read; empty past the end.
     std::string_view line(long long index) const;
+    // How many lines the text has.
+    long long lineCount() const { return static_cast<long long>(m_lines.size()); }
 
 private:
     std::string_view m_text;
@@ -42,5 +44,9 @@ private:
     std::unordered_map<std::string, long long> m_loose; // first line of each loose form
     bool m_byteOrderMark = false;
 };
+
+// Whether a line holds the label "CenterX:" or "CenterY:" with its letters in any case: a
+// line meant as a value line, whether or not the lookup removes its label.
+bool holdsAnyLabel(std::string_view line);
 
 } // namespace zarvel::core

@@ -130,9 +130,15 @@ std::string valueLine(const char* label, int value) { return label + std::to_str
 
 } // namespace
 
-AnchorCenters movedCenters(AnchorCenters centers, int right, int up)
+AnchorCenters movedCenters(AnchorCenters centers, std::int64_t centerXDelta, std::int64_t centerYDelta)
 {
-    return {checkedSub(centers.x, right), checkedAdd(centers.y, up)};
+    const auto moved = [](int value, std::int64_t delta) {
+        std::int64_t sum = 0;
+        if (__builtin_add_overflow(std::int64_t(value), delta, &sum) || sum < INT32_MIN || sum > INT32_MAX)
+            throw failures::integerOverflow();
+        return static_cast<int>(sum);
+    };
+    return {moved(centers.x, centerXDelta), moved(centers.y, centerYDelta)};
 }
 
 bool anchorListCanHoldKey(const std::string& fileName)

@@ -27,6 +27,7 @@
 // - where a label stands among the sign, prefix and digits ("1CenterX:2"), the labels keep
 //   their order and the new digits take the place of the first old digit.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,20 +42,20 @@ struct AnchorCenters {
     bool operator!=(const AnchorCenters& other) const { return !(*this == other); }
 };
 
-// The anchor values after moving the frame's bitmap in the preview by `right` pixels to
-// the right and `up` pixels upwards (negative for left and down): CenterX lowers by
-// `right`, CenterY rises by `up`. A value that would leave the 32-bit signed range fails
-// with "Integer overflow", and nothing moves.
-AnchorCenters movedCenters(AnchorCenters centers, int right, int up);
+// The anchor values plus a move's deltas (as the undo history records them). In the
+// preview, a move to the right lowers CenterX, a move upwards raises CenterY: one preview
+// pixel to the right is the delta (-1, 0), one up (0, +1). A value that would leave the
+// 32-bit signed range fails with "Integer overflow", and neither value moves.
+AnchorCenters movedCenters(AnchorCenters centers, std::int64_t centerXDelta, std::int64_t centerYDelta);
 
 // Whether a line of an anchor list can hold the frame key of the file name: not when the
 // key holds a line end or a NUL byte, which no line of a list can hold (the reader never
 // finds such a key).
 bool anchorListCanHoldKey(const std::string& fileName);
 
-// The bytes of the list after writing the frame's values (for a file name whose key a list
-// can hold; std::invalid_argument otherwise); `list` is the list's bytes, or
-// nullopt for a missing list. The result reads back through AnchorList to `centers` for
+// The bytes of the list after writing the frame's values; `list` is the list's bytes, or
+// nullopt for a missing list. Only for a file name whose key a list can hold
+// (std::invalid_argument otherwise). The result reads back through AnchorList to `centers` for
 // `fileName`, or the function fails and nothing is to be written:
 // - the frame's first block (see above): only the value texts of its X and Y lines change;
 // - a value line the text ends before (where the reader fails with "List index out of
@@ -67,7 +68,8 @@ bool anchorListCanHoldKey(const std::string& fileName);
 //   is appended at the end of the text; a text that does not end with a line end gets one
 //   first; a missing list becomes that block alone.
 // Lines are added with the list's first line end (CR LF, LF or a lone CR), CR LF when it
-// has none. The end of the text is the first NUL byte, if any: what is added goes before
+// has none (and CR LF for an empty key line right after a lone CR at the text's end, where
+// a lone LF would join that CR). The end of the text is the first NUL byte, if any: what is added goes before
 // it, and the bytes from the NUL on stay as they are (the reader never sees them).
 std::string anchorListWithCenters(std::optional<std::string_view> list, const std::string& fileName,
                                   AnchorCenters centers);

@@ -29,8 +29,18 @@ int FrameAnchorReader::center(bool puppy, const std::string& fileName, Axis axis
 
 void FrameAnchorReader::read(const std::string& fileName, int& itemX, int& itemY, int& puppyX, int& puppyY) const
 {
+    readItem(fileName, itemX, itemY);
+    readPuppy(fileName, puppyX, puppyY);
+}
+
+void FrameAnchorReader::readItem(const std::string& fileName, int& itemX, int& itemY) const
+{
     itemX = center(false, fileName, Axis::X);
     itemY = center(false, fileName, Axis::Y);
+}
+
+void FrameAnchorReader::readPuppy(const std::string& fileName, int& puppyX, int& puppyY) const
+{
     puppyX = center(true, fileName, Axis::X);
     puppyY = center(true, fileName, Axis::Y);
 }
@@ -43,24 +53,58 @@ Bitmap readPlacedPuppy(const std::string& path, int& x, int& y)
     return puppy;
 }
 
+Bitmap readFramePuppy(const FrameAnchorReader& anchors, const std::string& puppyFolder,
+                      const std::string& fileName, int& x, int& y)
+{
+    anchors.readPuppy(fileName, x, y);
+    return readPlacedPuppy(puppyFolder + fileName, x, y);
+}
+
 Bitmap readPlacedItem(const std::string& path, int& x, int& y, std::size_t* blackPixels)
 {
-    Bitmap item = readBmpFile(path);
-    const std::size_t turned = blackToWhite(item);
+    BlackPixels black;
+    Bitmap item = readPlacedItem(path, x, y, black);
     if (blackPixels)
-        *blackPixels = turned;
+        *blackPixels = black.count;
+    return item;
+}
+
+Bitmap readPlacedItem(const std::string& path, int& x, int& y, BlackPixels& black)
+{
+    Bitmap item = readBmpFile(path);
+    black.positions.clear();
+    if (black.positionsWanted > 0) {
+        std::vector<TColor> row(static_cast<std::size_t>(item.width()));
+        for (int py = 0; py < item.height() && black.positions.size() < black.positionsWanted; ++py) {
+            item.readRow(py, row.data());
+            for (int px = 0; px < item.width() && black.positions.size() < black.positionsWanted; ++px) {
+                if (row[std::size_t(px)] == clBlack)
+                    black.positions.push_back({px, py});
+            }
+        }
+    }
+    black.count = blackToWhite(item);
     x = placementLeft(item.width(), x);
     y = placementTop(item.height(), y);
     return item;
 }
 
 PlacedFrame readFrame(const FrameAnchorReader& anchors, const std::string& itemFolder,
-                      const std::string& puppyFolder, const std::string& fileName)
+                      const std::string& puppyFolder, const std::string& fileName, std::string* reading)
 {
+    std::string unused;
+    std::string& file = reading ? *reading : unused;
     PlacedFrame frame;
-    anchors.read(fileName, frame.itemX, frame.itemY, frame.puppyX, frame.puppyY);
-    frame.puppy = readPlacedPuppy(puppyFolder + fileName, frame.puppyX, frame.puppyY);
-    frame.item = readPlacedItem(itemFolder + fileName, frame.itemX, frame.itemY);
+    file = itemFolder + "liste.txt";
+    anchors.readItem(fileName, frame.itemX, frame.itemY);
+    frame.itemCenterX = frame.itemX;
+    frame.itemCenterY = frame.itemY;
+    file = puppyFolder + "liste.txt";
+    anchors.readPuppy(fileName, frame.puppyX, frame.puppyY);
+    file = puppyFolder + fileName;
+    frame.puppy = readPlacedPuppy(file, frame.puppyX, frame.puppyY);
+    file = itemFolder + fileName;
+    frame.item = readPlacedItem(file, frame.itemX, frame.itemY);
     return frame;
 }
 

@@ -6,13 +6,16 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace zarvel::core {
 
 // The rules of one frame, shared by the editor's item switch and the command line: anchor
 // values (FrameAnchorReader), the puppy and item bitmaps read and placed (readPlacedPuppy,
-// readPlacedItem), the tinted composition (tintPuppy, then composePreview). The command line takes them whole (readFrame, composeFrame); the editor
-// calls the same steps one by one, keeping each value in its window as it is read.
+// readPlacedItem), the tinted composition (tintPuppy, then composePreview). The command
+// line and the editor's item switch read a frame whole (readFrame), the editor's variant
+// switch its puppy alone (readFramePuppy); the command line composes it with composeFrame,
+// the editor the same steps on its window's images.
 
 // Where a frame's four anchor values come from: each list read again for every value (the
 // editor's switch, so that an edit to a list shows at the next switch), or lists read once.
@@ -24,6 +27,10 @@ public:
     // Item X, item Y, puppy X, puppy Y of the frame of `fileName`, in this order, each
     // stored as soon as it is read, so that a failure leaves those read before it.
     void read(const std::string& fileName, int& itemX, int& itemY, int& puppyX, int& puppyY) const;
+    // The same in two steps: the item's X and Y, then the puppy's, each stored as read()
+    // stores them.
+    void readItem(const std::string& fileName, int& itemX, int& itemY) const;
+    void readPuppy(const std::string& fileName, int& puppyX, int& puppyY) const;
 
 private:
     int center(bool puppy, const std::string& fileName, Axis axis) const;
@@ -38,9 +45,30 @@ private:
 // left and top in the preview on return (x is stored before y can fail).
 Bitmap readPlacedPuppy(const std::string& path, int& x, int& y);
 
+// The puppy of a frame read and placed by its folder's anchor list, as a switch places it:
+// `x` and `y` receive its left and top in the preview.
+Bitmap readFramePuppy(const FrameAnchorReader& anchors, const std::string& puppyFolder,
+                      const std::string& fileName, int& x, int& y);
+
 // Reads an item bitmap, turns its pure black pixels white, and places it as readPlacedPuppy.
 // `blackPixels`, when given, receives how many pixels were turned.
 Bitmap readPlacedItem(const std::string& path, int& x, int& y, std::size_t* blackPixels = nullptr);
+
+// A pixel's place in a bitmap: column x, row y, the top row being 0.
+struct PixelPosition {
+    int x = 0;
+    int y = 0;
+};
+
+// What readPlacedItem turned white: how many pixels, and where the first of them lay.
+struct BlackPixels {
+    std::size_t count = 0;
+    std::size_t positionsWanted = 0;      // set by the caller: how many positions to note
+    std::vector<PixelPosition> positions; // the first ones in row order, top row first
+};
+
+// readPlacedItem, noting the black pixels it turned in `black`.
+Bitmap readPlacedItem(const std::string& path, int& x, int& y, BlackPixels& black);
 
 // A frame read and placed, the puppy not yet tinted.
 struct PlacedFrame {
@@ -50,11 +78,18 @@ struct PlacedFrame {
     int puppyY = 0;
     int itemX = 0;
     int itemY = 0;
+    // The item's anchor values as its list gives them (itemX and itemY are its place).
+    int itemCenterX = 0;
+    int itemCenterY = 0;
 };
 
 // The whole switch of one frame without a window: anchors, puppy, item, in the switch's order.
+// `reading`, when given, names the file being read at each step (the item's or the puppy's
+// anchor list, then the puppy's and the item's bitmap), so that after a failure it names
+// the file that failed.
 PlacedFrame readFrame(const FrameAnchorReader& anchors, const std::string& itemFolder,
-                      const std::string& puppyFolder, const std::string& fileName);
+                      const std::string& puppyFolder, const std::string& fileName,
+                      std::string* reading = nullptr);
 
 // The preview of a frame: cleared with `back`, the puppy tinted and drawn, the item on top.
 // The preview becomes a 161 x 121 bitmap; the frame's puppy is tinted in place.

@@ -6,6 +6,7 @@
 #include "core/FileStamp.h"
 #include "core/FrameList.h"
 #include "core/UndoHistory.h"
+#include "ui/ChangedFlag.h"
 
 #include <QWidget>
 
@@ -102,7 +103,7 @@ public:
     int ItemY = 0;
     std::string PuppyFile;
     std::string ItemFile;
-    bool Changed = false;
+    ChangedFlag Changed{*this}; // also the window's modified mark
     int CurrentIndex = 0;
     int AnimFrame = 0;
     int AnimStart = 0;
@@ -153,6 +154,8 @@ public:
     // drawing colour.
     void showPenPalette();
     void sbundoClick();
+    // Ctrl+Shift+Z, Ctrl+Y: brings back what undo took back, one gesture at a time.
+    void Redo();
 
     // ---- placing the item (Unit1Placement.cpp) ----
     // Alt+Left/Right/Up/Down move the edited frame's item by one preview pixel, with Shift
@@ -207,16 +210,32 @@ private:
     // the user keeps them (No, Abort, Escape), or Autosave did not write them because the
     // user declined to overwrite a file another program changed.
     bool keepChanges();
+    // Runs the guard once, then `switches` (one item switch or several) unless the user
+    // keeps the changes. When the item was not switched, or a failure (of the autosave or a
+    // switch) ends it, the list shows the edited row again; the failure is passed on.
+    void guardedSwitch(const std::function<void()>& switches);
+    // Steps of an item switch after its guard: reads and places the frame of row Index,
+    // and only once all of it was read replaces the edited item, its place and its files.
+    void switchTo(int Index);
+    // The row of the item list showing the edited item; -1 when it shows another folder or
+    // no item was switched to.
+    int editedRow() const;
+    void showEditedRow();
+    // The caption names the edited item's file and its folder, with the modified mark.
+    void showEditedFile();
     // Before pixels left..right-1, top..bottom-1 of the item change: kept for undo, the
     // item marked changed.
     void recordChange(int left, int top, int right, int bottom);
     bool itemLoaded() const { return !ItemFile.empty(); }
+    // After an undo or redo that was done: the item marked changed when it now differs
+    // from before, the preview composed again in full, the grid repainted.
+    void followHistory(const core::UndoHistory::Step& step);
     // Panel1 shows the colour painting will store (the nearest entry of a colour table),
     // marked while that is pure black.
     void showPenColor();
     // Placement: the move keys; the anchors of a switched-to item, as read and as saved,
     // and whether its folder is a puppy folder;
-    // an undone or redone move followed (anchors, place, Changed); the anchors written by
+    // an undone or redone move followed (anchors and place); the anchors written by
     // Save when they moved since the switch or the last save (a failure throws).
     void createMoveKeys();
     void itemCentersLoaded(core::AnchorCenters centers);

@@ -34,12 +34,15 @@ void TForm1::SpeedButton4Click()
     if (end < start)
         return;
 
+    // Unsaved changes are guarded once, before the first frame: kept changes build nothing.
     const int steps = core::checkedAdd(core::checkedSub(end, start), 1);
-    ImageList2.reserve(std::min(steps, ListBox1->rowCount() + 1));
-    for (int step = 0; step < steps; ++step) {
-        LoadItem(start + step);
-        ImageList2.append(preview());
-    }
+    guardedSwitch([&] {
+        ImageList2.reserve(std::min(steps, ListBox1->rowCount() + 1));
+        for (int step = 0; step < steps; ++step) {
+            switchTo(start + step);
+            ImageList2.append(preview());
+        }
+    });
 }
 
 void TForm1::SpeedButton7Click()
@@ -51,6 +54,7 @@ void TForm1::SpeedButton7Click()
 void TForm1::SpeedButton8Click()
 {
     Timer1->setEnabled(false);
+    showEditedRow(); // the played rows were shown, not switched to
 }
 
 void TForm1::Timer1Timer()

@@ -198,9 +198,21 @@ void TForm1::showPenPalette()
 
 void TForm1::sbundoClick()
 {
-    const core::UndoHistory::Step step = ImageList1.undoInto(ImageItem->picture());
+    followHistory(ImageList1.undoInto(ImageItem->picture()));
+}
+
+void TForm1::Redo()
+{
+    followHistory(ImageList1.redoInto(ImageItem->picture()));
+}
+
+void TForm1::followHistory(const core::UndoHistory::Step& step)
+{
     if (!step)
         return;
+    // The item may now differ from its file (it was saved in between).
+    if (step.pixelsChanged || step.moved())
+        Changed = true;
     followMove(step);
     ImageItem->pictureChanged();
     penWidthFromButtons();

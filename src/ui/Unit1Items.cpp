@@ -16,6 +16,7 @@
 #include "ui/controls/SpeedButton.h"
 
 #include <QCheckBox>
+#include <QFile>
 
 namespace zarvel::ui {
 
@@ -44,33 +45,45 @@ void TForm1::ListBox1Click()
 
 void TForm1::LoadItem(int Index)
 {
-    // Unsaved changes: save them, or let the user keep them.
-    if (keepChanges()) {
-        ListBox1->setItemIndex(CurrentIndex);
-        return;
-    }
+    guardedSwitch([&] { switchTo(Index); });
+}
 
+void TForm1::guardedSwitch(const std::function<void()>& switches)
+{
+    try {
+        if (keepChanges()) {
+            showEditedRow();
+            return;
+        }
+        switches();
+    } catch (...) {
+        showEditedRow();
+        throw;
+    }
+}
+
+void TForm1::switchTo(int Index)
+{
     if (Index < 0 || Index >= ListBox1->rowCount())
         throw core::failures::listIndexOutOfBounds(Index);
     const std::string name = rowFileName(Index);
-    core::FrameAnchorReader(ItemFolder, PuppyFolder).read(name, ItemX, ItemY, PuppyX, PuppyY);
-    const core::AnchorCenters itemCenters{ItemX, ItemY};
-
-    PuppyFile = PuppyFolder + name;
-    core::Bitmap puppy = core::readPlacedPuppy(PuppyFile, PuppyX, PuppyY);
-
-    const std::string itemPath = ItemFolder + name;
-    // Stamped before it is read: a write by another program while it is read counts as
-    // a change at the next Save.
-    const core::FileStamp stamp = core::fileStamp(itemPath);
-    core::Bitmap item = core::readPlacedItem(itemPath, ItemX, ItemY);
-    // Named only once the new item will replace the edited one, so that a Save after a
-    // failed switch writes the edited item back to its own file.
-    ItemFile = itemPath;
+    // The item file is stamped before it is read: a write by another program while it is
+    // read counts as a change at the next Save.
+    const core::FileStamp stamp = core::fileStamp(ItemFolder + name);
+    // Anchors and bitmaps are read into a frame of their own, so that a failure leaves the
+    // edited item where it was placed and ItemFile and PuppyFile naming its own files.
+    core::PlacedFrame frame =
+        core::readFrame(core::FrameAnchorReader(ItemFolder, PuppyFolder), ItemFolder, PuppyFolder, name);
+    ItemFile = ItemFolder + name;
     m_itemFileStamp = stamp;
+    PuppyFile = PuppyFolder + name;
+    ItemX = frame.itemX;
+    ItemY = frame.itemY;
+    PuppyX = frame.puppyX;
+    PuppyY = frame.puppyY;
 
-    ImageItem->setPicture(std::move(item));
-    ImagePuppy->setPicture(std::move(puppy));
+    ImageItem->setPicture(std::move(frame.item));
+    ImagePuppy->setPicture(std::move(frame.puppy));
     penWidthFromButtons();
     // The composition of core::composeFrame (tint, clear, puppy, item), on the window's images.
     TintPuppy();
@@ -84,11 +97,43 @@ void TForm1::LoadItem(int Index)
     ImageList1.reset(loaded.width(), loaded.height());
     ImageList1.add(loaded);
 
-    itemCentersLoaded(itemCenters);
+    itemCentersLoaded({frame.itemCenterX, frame.itemCenterY});
     Changed = false;
     CurrentIndex = Index;
     ListBox1->setItemIndex(Index);
+    showEditedFile();
     showPenColor();
+}
+
+int TForm1::editedRow() const
+{
+    if (ItemFile.empty() || core::folderPart(ItemFile) != ItemFolder)
+        return -1;
+    const std::string name = core::namePart(ItemFile);
+    if (CurrentIndex >= 0 && CurrentIndex < ListBox1->rowCount() && rowFileName(CurrentIndex) == name)
+        return CurrentIndex;
+    // The folder was loaded again since and its rows moved.
+    for (int row = 0; row < ListBox1->rowCount(); ++row)
+        if (rowFileName(row) == name)
+            return row;
+    return -1;
+}
+
+void TForm1::showEditedRow()
+{
+    ListBox1->setItemIndex(editedRow());
+}
+
+void TForm1::showEditedFile()
+{
+    // "FILE[*] - FOLDER - Zarvel MainForm"; Qt shows "[*]" as the modified mark while the
+    // window is modified, which Changed keeps in step.
+    std::string folder = core::folderPart(ItemFile);
+    if (folder.size() > 1)
+        folder.pop_back(); // the separator after the folder's name
+    setWindowTitle(QFile::decodeName(QByteArray::fromStdString(core::namePart(ItemFile)))
+                   + QStringLiteral("[*] - ") + QFile::decodeName(QByteArray::fromStdString(folder))
+                   + QStringLiteral(" - Zarvel MainForm"));
 }
 
 void TForm1::TintPuppy()
@@ -109,13 +154,29 @@ void TForm1::SpeedButton3Click() { SetBackground(core::clBlue); }
 
 void TForm1::CheckBox1Click()
 {
-    PuppyFolder = puppyFolderOfVariant();
-    const int row = ListBox1->itemIndex();
-    if (row < 0)
+    const std::string folder = puppyFolderOfVariant();
+    if (!itemLoaded()) {
+        PuppyFolder = folder; // the next switch reads the new variant
         return;
-    const std::string path = PuppyFolder + rowFileName(row);
-    ImagePuppy->setPicture(core::readBmpFile(path));
-    PuppyFile = path;
+    }
+    // The edited frame's puppy of the new variant, placed by that variant's own anchors as
+    // a switch places it. A failure leaves the box, the folder and the preview on the
+    // variant shown.
+    const std::string name = core::namePart(ItemFile);
+    int x = 0;
+    int y = 0;
+    core::Bitmap puppy;
+    try {
+        puppy = core::readFramePuppy(core::FrameAnchorReader(core::folderPart(ItemFile), folder), folder, name, x, y);
+    } catch (...) {
+        CheckBox1->setChecked(!CheckBox1->isChecked());
+        throw;
+    }
+    PuppyFolder = folder;
+    PuppyFile = folder + name;
+    PuppyX = x;
+    PuppyY = y;
+    ImagePuppy->setPicture(std::move(puppy));
     TintPuppy();
     composePreview();
     DrawGrid1->repaintNow();

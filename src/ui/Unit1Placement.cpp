@@ -78,7 +78,6 @@ void TForm1::followMove(const core::UndoHistory::Step& step)
     const core::Bitmap& item = ImageItem->picture();
     ItemX = core::placementLeft(item.width(), m_itemCenters.x);
     ItemY = core::placementTop(item.height(), m_itemCenters.y);
-    Changed = true;
 }
 
 void TForm1::saveItemCenters()

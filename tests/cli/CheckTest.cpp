@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace zarvel;
 using cli::Finding;
 using cli::Severity;
@@ -49,11 +51,11 @@ std::string itemList(const SpriteFixture& f) { return f.items + "liste.txt"; }
 
 const Expected kCases[] = {
     {"MissingKeyInItemList", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "run:1\r\nCenterX: 3\r\nCenterY: 5\r\n"); },
-     Severity::Error, "kleid/liste.txt", 0, "no key \"walk:1\" for walk_1.bmp: the frame would be placed at 0", 1, 0},
+     Severity::Error, "kleid/liste.txt", 0, "no key \"walk:1\" for walk_1.bmp: the frame would be placed at 0", 1, 1},
     {"MissingKeyInFemaleList", [](SpriteFixture& f) { SpriteFixture::writeText(f.female + "liste.txt", "\r\n"); },
      Severity::Error, "puppy_f/liste.txt", 0, "no key \"walk:1\"", 1, 0},
     {"MissingKeyInMaleList", [](SpriteFixture& f) { SpriteFixture::writeText(f.male + "liste.txt", "walk:2\nCenterX: 1\nCenterY: 1\n"); },
-     Severity::Error, "puppy_m/liste.txt", 0, "no key \"walk:1\"", 1, 0},
+     Severity::Error, "puppy_m/liste.txt", 0, "no key \"walk:1\"", 1, 1},
     {"MissingItemList", [](SpriteFixture& f) { std::filesystem::remove(itemList(f)); },
      Severity::Error, "kleid/liste.txt", 0, "Cannot open file", 1, 0},
     {"ByteOrderMark", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "\xEF\xBB\xBFwalk:1\r\nCenterX: 3\r\nCenterY: 5\r\n"); },
@@ -65,28 +67,83 @@ const Expected kCases[] = {
     {"DuplicateKey", [](SpriteFixture& f) { SpriteFixture::addAnchors(f.items, "  walk:1", 4, 4); },
      Severity::Warning, "kleid/liste.txt", 4, "duplicate key \"walk:1\": the block on line 1 is used", 0, 1},
     {"RefusedValue", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "walk:1\r\nCenterX: 3\r\nCenterY: 5 \r\n"); },
-     Severity::Error, "kleid/liste.txt", 3, "' 5 ' is not a valid integer value", 1, 0},
+     Severity::Error, "kleid/liste.txt", 3, "' 5 ' is not a valid integer value: a blank after the number is not accepted", 1, 0},
+    {"TabInValue", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "walk:1\r\nCenterX:\t3\r\nCenterY: 5\r\n"); },
+     Severity::Error, "kleid/liste.txt", 2, "'\\t3' is not a valid integer value: a tab is not accepted", 1, 0},
+    {"LowerCaseLabel", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "walk:1\r\ncenterX: 3\r\nCenterY: 5\r\n"); },
+     Severity::Error, "kleid/liste.txt", 2, "'centerX: 3' is not a valid integer value: only the labels \"CenterX:\" and \"CenterY:\"", 1, 0},
+    {"LabelOfTheOtherAxis", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "walk:1\r\nCenterY: 3\r\nCenterY: 5\r\n"); },
+     Severity::Warning, "kleid/liste.txt", 2, "the line read for X of \"walk:1\" is labelled \"CenterY:\"; X = 3 is used", 0, 1},
+    {"LabelInsideTheValue", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "walk:1\r\nCenterX: 2CenterY:4\r\nCenterY: 5\r\n"); },
+     Severity::Warning, "kleid/liste.txt", 2,
+     "a label inside the value of \"walk:1\": the labels of \"CenterX: 2CenterY:4\" are removed and X = 24 is used", 0, 1},
+    {"NulByte", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), std::string("walk:1\r\nCenterX: 3\r\nCenterY: 5\r\n") + '\0' + "walk:1"); },
+     Severity::Warning, "kleid/liste.txt", 4, "a NUL byte ends the list here: the rest of the file is not read", 0, 1},
+    {"NulByteInsideALine", [](SpriteFixture& f) { SpriteFixture::writeText(f.male + "liste.txt", std::string("walk:1\nCenterX: 10\nCenterY: 0") + '\0' + " 5\n"); },
+     Severity::Warning, "puppy_m/liste.txt", 3, "a NUL byte ends the list here", 0, 1},
     {"ValueLineMissing", [](SpriteFixture& f) { SpriteFixture::writeText(f.male + "liste.txt", "walk:1\r\nCenterX: 3"); },
-     Severity::Error, "puppy_m/liste.txt", 1, "List index out of bounds (2)", 1, 0},
+     Severity::Error, "puppy_m/liste.txt", 1,
+     "List index out of bounds (2): the list ends with line 2, before the Y value of the key \"walk:1\" on line 1", 1, 0},
+    {"KeyWithoutItemBitmap", [](SpriteFixture& f) {
+         for (const std::string& puppy : {f.female, f.male})
+             SpriteFixture::write(SpriteFixture::solid(20, 20, 0x808080), puppy + "walk_2.bmp");
+         SpriteFixture::addAnchors(f.items, "walk:2", 3, 5);
+     },
+     Severity::Warning, "kleid/liste.txt", 4,
+     "the key \"walk:2\" has no bitmap walk_2.bmp in the item folder: the editor does not list this frame", 0, 2},
+    {"KeyMatchingNoBitmap", [](SpriteFixture& f) { SpriteFixture::addAnchors(f.items, "wlak:1", 3, 5); },
+     Severity::Warning, "kleid/liste.txt", 4, "the key \"wlak:1\" matches no bitmap", 0, 1},
+    {"PuppyKeyMatchingNoBitmap", [](SpriteFixture& f) { SpriteFixture::addAnchors(f.female, "run:1", 3, 5); },
+     Severity::Warning, "puppy_f/liste.txt", 4, "the key \"run:1\" matches no bitmap in puppy_f", 0, 1},
     {"MissingMalePuppyFrame", [](SpriteFixture& f) { std::filesystem::remove(f.male + "walk_1.bmp"); },
      Severity::Error, "puppy_m/walk_1.bmp", 0, "puppy frame of walk_1.bmp: Cannot open file", 1, 0},
     {"UnreadableItem", [](SpriteFixture& f) { SpriteFixture::writeText(f.items + "walk_1.bmp", "GIF89a"); },
      Severity::Error, "kleid/walk_1.bmp", 0, "Bitmap image is not valid", 1, 0},
+    {"EmptyItemBitmap", [](SpriteFixture& f) { SpriteFixture::writeText(f.items + "walk_1.bmp", ""); },
+     Severity::Warning, "kleid/walk_1.bmp", 0, "empty bitmap (0 x 0): the frame draws no item", 0, 1},
+    {"EmptyPuppyBitmap", [](SpriteFixture& f) { SpriteFixture::writeText(f.female + "walk_1.bmp", ""); },
+     Severity::Warning, "puppy_f/walk_1.bmp", 0, "empty bitmap (0 x 0): the frame draws no puppy", 0, 1},
     {"BlackPixels", [](SpriteFixture& f) {
          Bitmap item = SpriteFixture::solid(6, 4, 0x0000C0);
          item.fillRect(0, 0, 3, 1, 0x000000);
          item.setPixel(5, 3, 0x010000); // almost black stays
          SpriteFixture::write(item, f.items + "walk_1.bmp");
      },
-     Severity::Warning, "kleid/walk_1.bmp", 0, "3 pure black pixels", 0, 1},
+     Severity::Warning, "kleid/walk_1.bmp", 0,
+     "3 pure black pixels (000000) turn transparent when the editor loads the item: (0, 0), (1, 0), (2, 0)", 0, 1},
+    {"ManyBlackPixels", [](SpriteFixture& f) { SpriteFixture::write(SpriteFixture::solid(6, 4, 0x000000), f.items + "walk_1.bmp"); },
+     Severity::Warning, "kleid/walk_1.bmp", 0, "24 pure black pixels (000000) turn transparent when the editor loads the item: "
+                                               "(0, 0), (1, 0), (2, 0), (3, 0), (4, 0) and 19 more", 0, 1},
     {"ItemOutsidePreview", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "walk:1\r\nCenterX: 83\r\nCenterY: 5\r\n"); },
      Severity::Warning, "kleid/walk_1.bmp", 0, "8 item pixels fall outside", 0, 1},
+    {"ItemWhollyOutsidePreview", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "walk:1\r\nCenterX: -81\r\nCenterY: 5\r\n"); },
+     Severity::Error, "kleid/walk_1.bmp", 0, "all 24 item pixels fall outside the 161 x 121 preview: the frame shows no item", 1, 0},
     {"PuppyOutsidePreview", [](SpriteFixture& f) { SpriteFixture::writeText(f.male + "liste.txt", "walk:1\r\nCenterX: 10\r\nCenterY: 66\r\n"); },
      Severity::Warning, "puppy_m/walk_1.bmp", 0, "100 puppy pixels fall outside", 0, 1},
     {"ItemLargerThanPuppy", [](SpriteFixture& f) { SpriteFixture::write(SpriteFixture::solid(21, 4, 0x0000C0), f.items + "walk_1.bmp"); },
      Severity::Warning, "kleid/walk_1.bmp", 0, "the item (21 x 4) is larger than its puppy_f frame (20 x 20)", 0, 2},
     {"FrameOfOneVariantOnly", [](SpriteFixture& f) { SpriteFixture::write(SpriteFixture::solid(4, 4, 0x808080), f.female + "sit_1.bmp"); },
-     Severity::Warning, "puppy_f/sit_1.bmp", 0, "frame only in puppy_f, none in puppy_m", 0, 1},
+     Severity::Warning, "puppy_f/sit_1.bmp", 0, "frame only in puppy_f, none in puppy_m", 0, 2},
+    {"PuppyFramesWithoutItemFrame", [](SpriteFixture& f) {
+         for (const std::string& puppy : {f.female, f.male}) {
+             for (const char* name : {"sit_1.bmp", "sit_2.bmp"})
+                 SpriteFixture::write(SpriteFixture::solid(4, 4, 0x808080), puppy + name);
+         }
+     },
+     Severity::Warning, "kleid/", 0, "2 puppy frames have no item frame", 0, 1},
+    {"BitmapsSharingAKey", [](SpriteFixture& f) {
+         for (const std::string& folder : {f.female, f.male, f.items})
+             std::filesystem::copy_file(folder + "walk_1.bmp", folder + "walk_1.BMP");
+     },
+     Severity::Warning, "kleid/walk_1.bmp", 0, "shares the anchor-list key \"walk:1\" with walk_1.BMP: one block places both frames", 0, 1},
+    {"DanglingLink", [](SpriteFixture& f) { std::filesystem::create_symlink(f.items + "gone.bmp", f.items + "run_1.bmp"); },
+     Severity::Warning, "kleid/run_1.bmp", 0, "a dangling symbolic link, not a bitmap file: the editor does not list it", 0, 1},
+    {"LoopingLink", [](SpriteFixture& f) { std::filesystem::create_symlink(f.items + "run_1.bmp", f.items + "run_1.bmp"); },
+     Severity::Warning, "kleid/run_1.bmp", 0, "a symbolic link that loops, not a bitmap file", 0, 1},
+    {"Fifo", [](SpriteFixture& f) { ::mkfifo((f.items + "run_1.bmp").c_str(), 0600); },
+     Severity::Warning, "kleid/run_1.bmp", 0, "a FIFO, not a bitmap file", 0, 1},
+    {"FolderNamedBmp", [](SpriteFixture& f) { std::filesystem::create_directory(f.items + "run_1.BMP"); },
+     Severity::Warning, "kleid/run_1.BMP", 0, "a folder, not a bitmap file", 0, 1},
 };
 
 struct CheckFinding : ::testing::TestWithParam<Expected> {};
@@ -125,11 +182,36 @@ TEST_P(CheckFinding, IsReported)
 INSTANTIATE_TEST_SUITE_P(Table, CheckFinding, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Expected>& info) { return std::string(info.param.name); });
 
+// With --verbose the warning that counts puppy frames without an item frame is followed by
+// a note naming each; notes count neither as errors nor as warnings.
+TEST(Check, VerboseNamesPuppyFramesWithoutItemFrame)
+{
+    CheckFolder folder;
+    SpriteFixture::write(SpriteFixture::solid(4, 4, 0x808080), folder.fixture.male + "sit_10.bmp");
+    for (const std::string& puppy : {folder.fixture.female, folder.fixture.male})
+        SpriteFixture::write(SpriteFixture::solid(4, 4, 0x808080), puppy + "sit_9.bmp");
+    const cli::CheckReport quiet = folder.check();
+    const cli::CheckReport verbose = cli::checkItemFolder(folder.fixture.items, folder.fixture.root, true);
+    std::vector<std::string> lines;
+    for (const Finding& f : verbose.findings)
+        lines.push_back(cli::findingLine(f).substr(folder.fixture.root.size()));
+    EXPECT_EQ(lines, (std::vector<std::string>{"puppy_m/sit_10.bmp: warning: frame only in puppy_m, none in puppy_f",
+                                               "kleid/: warning: 2 puppy frames have no item frame",
+                                               "puppy_f/sit_9.bmp: note: no item frame",
+                                               "puppy_m/sit_10.bmp: note: no item frame"}));
+    EXPECT_EQ(quiet.findings.size(), 2u);
+    EXPECT_EQ(cli::summaryLine(verbose), "1 frame checked: 0 errors, 2 warnings");
+    EXPECT_NE(cli::reportJson(verbose).find("\"severity\": \"note\", \"message\": \"no item frame\"}"), std::string::npos);
+}
+
 TEST(Check, LineFormatAndJson)
 {
     const Finding finding{"kleid/liste.txt", 7, Severity::Error, "no key \"a\\b\""};
     EXPECT_EQ(cli::findingLine(finding), "kleid/liste.txt:7: error: no key \"a\\b\"");
     EXPECT_EQ(cli::findingLine({"kleid/x.bmp", 0, Severity::Warning, "m"}), "kleid/x.bmp: warning: m");
+    // A file name cannot end the line or pass for the severity part.
+    EXPECT_EQ(cli::findingLine({"kleid/a\n: error: b\x7F.bmp", 0, Severity::Warning, "Cannot open \"a\tb\""}),
+              "kleid/a\\n:\\x20error:\\x20b\\x7F.bmp: warning: Cannot open \"a\\tb\"");
     cli::CheckReport report;
     report.frames = 2;
     report.findings = {finding, {"k\xFF.bmp", 0, Severity::Warning, "tab\there"}};

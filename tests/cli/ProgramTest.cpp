@@ -45,6 +45,14 @@ TEST(Program, ExitStatuses)
     SpriteFixture::addAnchors(warningsOnly.items, "a:1", 2, 0);
     const QString warnItems = QString::fromStdString(warningsOnly.items);
     const QString warnPuppies = QString::fromStdString(warningsOnly.root);
+    SpriteFixture badItem; // a sound puppy frame, an item bitmap that is no BMP
+    for (const std::string& puppy : {badItem.female, badItem.male}) {
+        SpriteFixture::write(SpriteFixture::solid(8, 8, 0x808080), puppy + "a_1.bmp");
+        SpriteFixture::addAnchors(puppy, "a:1", 4, 0);
+    }
+    SpriteFixture::writeText(badItem.items + "a_1.bmp", "GIF89a");
+    SpriteFixture::addAnchors(badItem.items, "a:1", 2, 0);
+    SpriteFixture::write(SpriteFixture::solid(8, 8, 0x808080), badItem.female + "b_1.bmp");
     const QByteArray artwork = readAll(warnItems + "a_1.bmp");
 
     // Outputs that are no regular files, or are inputs by another name.
@@ -61,8 +69,8 @@ TEST(Program, ExitStatuses)
     struct Case {
         QStringList args;
         int status;
-        const char* inOut; // expected in standard output
-        const char* inErr; // expected in standard error
+        std::string inOut; // expected in standard output
+        std::string inErr; // expected in standard error
     };
     const Case cases[] = {
         {{"check", kSampleItem}, 0, "12 frames checked: 0 errors", ""},
@@ -71,7 +79,11 @@ TEST(Program, ExitStatuses)
         {{"check", warnItems}, 1, "puppy_f/a_1.bmp: error: puppy frame of a_1.bmp: Cannot open file", ""},
         {{"check", warnItems, "--json", "--puppies=" + warnPuppies}, 0, "\"warnings\": 1", ""},
         {{"render", kSampleItem, "--sheet", out.path() + "/s.png", "--variant", "both", "--gif", out.path() + "/s.gif"}, 0, "", ""},
-        {{"render", warnItems, "--sheet", out.path() + "/w.png"}, 1, "", "a_1.bmp (puppy_f): Cannot open file"},
+        {{"render", warnItems, "--sheet", out.path() + "/w.png"}, 1, "", "puppy_f/a_1.bmp: Cannot open file"},
+        {{"render", QString::fromStdString(badItem.items), "--puppies", QString::fromStdString(badItem.root), "--sheet",
+          out.path() + "/b.png"}, 1, "", "kleid/a_1.bmp: Bitmap image is not valid (frame a_1.bmp, puppy_f)\n"},
+        {{"check", QString::fromStdString(badItem.items), "--puppies", QString::fromStdString(badItem.root), "--verbose"},
+         1, "kleid/: warning: 1 puppy frame has no item frame\n" + badItem.female + "b_1.bmp: note: no item frame\n", ""},
         {{"render", kSampleItem}, 2, "", "zarvel-cli: missing --sheet OUT.png\nTry 'zarvel-cli render --help'"},
         {{"render", kSampleItem, "--sheet", "x.png", "--delay", "40"}, 2, "", "invalid delay '40'"},
         {{"render", kSampleItem, "--sheet", "x.png", "--rows", "5..3"}, 2, "", "invalid rows"},

@@ -394,7 +394,7 @@ TEST_F(RenderFiles, FailingFrameIsLeftOut)
         options.jsonPath = path("sheet.json");
         std::ostringstream errors;
         EXPECT_EQ(cli::runRender(options, errors), 1);
-        EXPECT_NE(errors.str().find("a_2.bmp (puppy_f): ' 2x' is not a valid integer value"), std::string::npos) << errors.str();
+        EXPECT_NE(errors.str().find("kleid/liste.txt: ' 2x' is not a valid integer value (frame a_2.bmp, puppy_f)"), std::string::npos) << errors.str();
         const QImage sheet(QString::fromStdString(options.sheetPath));
         ASSERT_EQ(sheet.size(), QSize(2 * 161, 121));
         EXPECT_EQ(sheet.format() == QImage::Format_Indexed8, !manyColours);
@@ -408,6 +408,83 @@ TEST_F(RenderFiles, FailingFrameIsLeftOut)
         const QJsonObject frames = QJsonDocument::fromJson(file.readAll()).object()["frames"].toObject();
         EXPECT_EQ(frames.keys(), QStringList{"f/a_1"});
         EXPECT_EQ(readJson(options.jsonPath)["meta"].toObject()["format"].toString(), "RGBA8888"); // the empty cell
+    }
+}
+
+// With both variants in the GIF, a frame whose male picture fails keeps its place: the
+// row's GIF frame still shows its female picture, and the rows after it stay in step.
+TEST_F(RenderFiles, GifKeepsItsRowsInStepWhenAMaleFrameFails)
+{
+    SpriteFixture fixture;
+    writeFrames(fixture, {"a_1.bmp", "a_2.bmp", "a_3.bmp"});
+    for (const char* name : {"a_1.bmp", "a_2.bmp", "a_3.bmp"})
+        SpriteFixture::write(SpriteFixture::solid(10, 10, 0x00A000), fixture.male + name);
+    SpriteFixture::writeText(fixture.female + "liste.txt", "");
+    SpriteFixture::writeText(fixture.male + "liste.txt", "a:2\r\nCenterX: 1\r\nCenterY: 2x\r\n");
+    SpriteFixture::writeText(fixture.items + "liste.txt", "a:3\r\nCenterX: 3\r\nCenterY: 0\r\n");
+    cli::RenderOptions options = fixtureOptions(fixture);
+    options.variants = {'f', 'm'};
+    options.gifPath = path("both.gif");
+    std::ostringstream errors;
+    EXPECT_EQ(cli::runRender(options, errors), 1);
+    EXPECT_NE(errors.str().find("a_2.bmp"), std::string::npos) << errors.str();
+    const QImage sheet = QImage(QString::fromStdString(options.sheetPath)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(sheet.size(), QSize(3 * 161, 2 * 121));
+
+    QImageReader reader(QString::fromStdString(options.gifPath), "gif");
+    ASSERT_EQ(reader.imageCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        const QImage frame = reader.read().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(frame.size(), QSize(2 * 161, 121)) << "row " << row;
+        for (int variant = 0; variant < 2; ++variant) {
+            if (row == 1 && variant == 1)
+                continue; // the failed picture
+            for (int y = 0; y < 121; ++y) {
+                for (int x = 0; x < 161; ++x)
+                    ASSERT_EQ(frame.pixel(variant * 161 + x, y) & 0xFFFFFFu,
+                              sheet.pixel(row * 161 + x, variant * 121 + y) & 0xFFFFFFu)
+                        << "row " << row << " variant " << variant << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// Options as typed on the command line: colours are RRGGBB (red first), and --rows takes
+// N, N.., ..M and N..M, 1-based and inclusive.
+TEST_F(RenderFiles, TypedOptionsChooseColoursAndRows)
+{
+    SpriteFixture fixture;
+    writeFrames(fixture, {"a_1.bmp"});
+    SpriteFixture::addAnchors(fixture.female, "a:1", 5, 0);
+    SpriteFixture::addAnchors(fixture.items, "a:1", 2, 0);
+    const cli::Invocation colours = cli::parseArguments(
+        {"render", fixture.items, "--puppies", fixture.root, "--sheet", path("colours.png"), "--background", "FF0000",
+         "--tint", "0080FF"},
+        fixture.root);
+    std::ostringstream errors;
+    ASSERT_EQ(cli::runRender(colours.render, errors), 0) << errors.str();
+    const QImage sheet(QString::fromStdString(colours.render.sheetPath));
+    EXPECT_EQ(sheet.pixel(0, 0) & 0xFFFFFFu, 0xFF0000u);                   // the background: red
+    const int puppyLeft = core::placementLeft(10, 5);
+    const int puppyTop = core::placementTop(10, 0);
+    EXPECT_EQ(sheet.pixel(puppyLeft, puppyTop) & 0xFFFFFFu, 0x008080u);   // grey 808080 tinted with 0080FF
+
+    const struct {
+        const char* rows;
+        QStringList frames;
+    } cases[] = {{"3", {"f/sit_3"}},
+                 {"11..", {"f/walk_7", "f/walk_8"}},
+                 {"..2", {"f/sit_1", "f/sit_2"}},
+                 {"4..6", {"f/sit_4", "f/walk_1", "f/walk_2"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        const cli::Invocation invocation = cli::parseArguments(
+            {"render", kSampleItem, "--sheet", path("rows.png"), "--json", path("rows.json"), "--rows", c.rows}, kProgramFolder);
+        ASSERT_EQ(cli::runRender(invocation.render, errors), 0) << errors.str();
+        EXPECT_EQ(QImage(QString::fromStdString(invocation.render.sheetPath)).width(), 161 * c.frames.size());
+        QStringList keys = readJson(invocation.render.jsonPath)["frames"].toObject().keys();
+        keys.sort();
+        EXPECT_EQ(keys.join(" ").toStdString(), c.frames.join(" ").toStdString());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -136,23 +137,24 @@ TEST(AnchorListWrite, KeysNoLineCanHoldAreRefused)
     }
 }
 
-TEST(AnchorMove, MovesInPreviewDirectionsAndRefusesOverflow)
+TEST(AnchorMove, AddsTheDeltasAndRefusesToLeaveThe32BitRange)
 {
-    EXPECT_EQ(movedCenters({10, 20}, 1, 0), (AnchorCenters{9, 20}));   // right lowers CenterX
-    EXPECT_EQ(movedCenters({10, 20}, -10, -10), (AnchorCenters{20, 10})); // left and down
-    EXPECT_EQ(movedCenters({INT_MIN, INT_MAX}, -1, -1), (AnchorCenters{INT_MIN + 1, INT_MAX - 1}));
-    EXPECT_EQ(movedCenters({-1, 0}, INT_MIN, 0), (AnchorCenters{INT_MAX, 0}));
-    const struct { AnchorCenters from; int right; int up; } overflows[] = {
-        {{INT_MIN, 0}, 1, 0},
-        {{INT_MAX, 0}, -1, 0},
-        {{0, INT_MAX}, 0, 1},
+    EXPECT_EQ(movedCenters({10, 20}, -1, 0), (AnchorCenters{9, 20}));
+    EXPECT_EQ(movedCenters({10, 20}, 10, -10), (AnchorCenters{20, 10}));
+    EXPECT_EQ(movedCenters({INT_MIN, INT_MAX}, 1, -1), (AnchorCenters{INT_MIN + 1, INT_MAX - 1}));
+    EXPECT_EQ(movedCenters({INT_MIN, INT_MAX}, 0xFFFFFFFFll, -0xFFFFFFFFll), (AnchorCenters{INT_MAX, INT_MIN}));
+    const struct { AnchorCenters from; long long dx; long long dy; } overflows[] = {
+        {{INT_MIN, 0}, -1, 0},
+        {{INT_MAX, 0}, 1, 0},
+        {{0, INT_MAX}, 10, 1},
         {{0, INT_MIN}, 0, -10},
-        {{0, 0}, INT_MIN, 0},
+        {{-1, 0}, INT64_MIN, 0},
+        {{1, 0}, INT64_MAX, 0},
     };
     for (const auto& o : overflows) {
         try {
-            movedCenters(o.from, o.right, o.up);
-            ADD_FAILURE() << o.from.x << " " << o.from.y << " by " << o.right << " " << o.up;
+            movedCenters(o.from, o.dx, o.dy);
+            ADD_FAILURE() << o.from.x << " " << o.from.y << " by " << o.dx << " " << o.dy;
         } catch (const Failure& f) {
             EXPECT_STREQ(f.what(), "Integer overflow");
         }

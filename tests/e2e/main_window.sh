@@ -2,9 +2,10 @@
 # End to end: starts the built program under its own Xvfb, waits for the main window,
 # checks its size and the session log, loads the bundled sample and clicks a row, paints
 # a dot and closes the window: the unsaved-changes question appears, No keeps the
-# window, Yes ends the program without saving. Then, on a copy of the program folder,
-# moves the item with Alt+arrows and saves its anchors. Last, checks that start-up fails
-# with exit status 217 when the log cannot be written.
+# window, Yes ends the program without saving. Then, on a copy of the program folder, the
+# caption with its modified mark through a dot, Save, undo and redo, and the item moved
+# with Alt+arrows, its anchors saved into liste.txt and the moves undone. Last, checks that
+# start-up fails with exit status 217 when the log cannot be written.
 set -euo pipefail
 program=$(readlink -f "$1")
 folder=$(dirname "$program")
@@ -77,31 +78,65 @@ app_pid=""
 [ "$(md5sum "$folder"/tep_kleider/kleid/*)" = "$items_before" ] || fail "closing saved the item"
 check_stderr "$work/out.log"
 
-# Placing the item, on a copy of the program folder: Alt+Right twice and Alt+Shift+Up
-# move the first frame's item in the preview; Ctrl+S writes its anchors into the item
-# folder's liste.txt, where only the frame's two value texts change.
+# The caption, undo and redo, on a copy of the program folder (Save writes there). The
+# caption names the edited file and its folder; a dot marks it; Ctrl+S clears the mark;
+# Ctrl+Z takes the dot back and marks the item again, as the saved file still holds the
+# dot; Ctrl+Y and Ctrl+Shift+Z bring it back; a new dot clears what could be redone. The
+# preview, composed again after each step, shows what the item holds.
 copy_program_folder
 kleid="$app/tep_kleider/kleid"
 cp "$kleid/liste.txt" "$work/liste.before"
 start_editor "$app/zarvel"
+expect_title "Zarvel MainForm"
 load_and_click_first_row
 first=$(find "$kleid" -maxdepth 1 -iname '*.bmp' -printf '%f\n' | sort -V | head -n 1)
-preview_crop="161x121+$((x + 8))+$((y + 56))"
-convert "$work/shot.png" -crop "$preview_crop" "$work/preview.before.png"
+caption="$first - $kleid - Zarvel MainForm"
+marked="$first* - $kleid - Zarvel MainForm"
+expect_title "$caption"
+preview_shot "$work/loaded.png"
+xdotool mousemove --window "$window" 363 19 click 1 # the draw tool
+sleep 0.3
+xdotool mousemove --window "$window" 292 60 click 1 # a dot in grid cell (5, 5)
+expect_title "$marked"
+expect_preview != "$work/loaded.png" "the dot does not show in the preview"
+preview_shot "$work/dotted.png"
+keys_to_editor ctrl+s
+expect_title "$caption"
+saved=$(md5sum <"$kleid/$first")
+keys_to_editor ctrl+z
+expect_title "$marked"
+expect_preview = "$work/loaded.png" "Ctrl+Z left the dot"
+for redo in ctrl+y ctrl+shift+z; do
+  keys_to_editor "$redo"
+  expect_preview = "$work/dotted.png" "$redo did not bring the dot back"
+  expect_title "$marked"
+  keys_to_editor ctrl+z
+  expect_preview = "$work/loaded.png" "Ctrl+Z after $redo left the dot"
+done
+xdotool mousemove --window "$window" 302 60 click 1 # a new dot two cells to the right
+expect_preview != "$work/loaded.png" "the second dot does not show in the preview"
+preview_shot "$work/second.png"
+keys_to_editor ctrl+y
+keys_to_editor ctrl+s
+expect_title "$caption" # both keys were handled
+expect_preview = "$work/second.png" "Ctrl+Y redid after a new dot"
+[ "$(md5sum <"$kleid/$first")" != "$saved" ] || fail "Save after undo and a new dot wrote the first dot again"
+# Placing the item: Alt+Right twice and Alt+Shift+Up move it in the preview and mark it;
+# the list is written only by Ctrl+S, where only the frame's two value texts change. Three
+# Ctrl+Z take the three moves back, and Ctrl+S writes the list as it was.
 keys_to_editor alt+Right alt+Right alt+shift+Up
+expect_title "$marked"
+expect_preview != "$work/second.png" "the preview did not follow the move keys"
 import -window root "$work/moved.png"
 [ -n "${ZARVEL_E2E_SHOTS:-}" ] && cp "$work/moved.png" "$ZARVEL_E2E_SHOTS/placement.png"
-convert "$work/moved.png" -crop "$preview_crop" "$work/preview.moved.png"
-[ "$(compare -metric AE "$work/preview.moved.png" "$work/preview.before.png" null: 2>&1 || true)" != 0 ] ||
-  fail "the preview did not change after the move keys"
 cmp -s "$kleid/liste.txt" "$work/liste.before" || fail "the move keys wrote the list before Save"
 keys_to_editor ctrl+s
+expect_title "$caption"
 python3 - "$work/liste.before" "$kleid/liste.txt" "$first" <<'PY' || fail "liste.txt after Save is not the list with the moved anchors"
-import re, sys
+import sys
 before, after, name = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read(), sys.argv[3]
-key = name[:-4].replace('_', ':').encode()
 lines = before.split(b'\r\n')
-at = lines.index(key)
+at = lines.index(name[:-4].replace('_', ':').encode())
 x = int(lines[at + 1].split(b':')[1])
 y = int(lines[at + 2].split(b':')[1])
 lines[at + 1] = b'CenterX: %d' % (x - 2)
@@ -111,9 +146,14 @@ if after != expected:
     sys.stderr.write('expected %r\ngot      %r\n' % (expected[:200], after[:200]))
     sys.exit(1)
 PY
+keys_to_editor ctrl+z ctrl+z ctrl+z
+expect_title "$marked"
+expect_preview = "$work/second.png" "three Ctrl+Z did not take the three moves back"
+keys_to_editor ctrl+s
+cmp -s "$kleid/liste.txt" "$work/liste.before" || fail "Save after undoing the moves did not write the list back"
 python3 "$here/close_window.py" "$window"
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the window did not close after Save"
+kill -0 "$app_pid" 2>/dev/null && fail "the saved item's window did not close"
 wait "$app_pid" || fail "the program ended with status $?"
 app_pid=""
 check_stderr "$work/out.log"

@@ -1,6 +1,7 @@
 #include "ScriptedDialogs.h"
 #include "SpriteFixture.h"
 
+#include "core/Bmp.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/controls/FilenameEdit.h"
@@ -157,28 +158,73 @@ TEST_F(Animation, EmptyOrReversedRangesBuildNothing)
     EXPECT_EQ(dialogs.errors, QStringList{"List index out of bounds (-1)"});
 }
 
-TEST_F(Animation, DecliningTheGuardTakesTheUnchangedPreview)
+// With unsaved changes the guard runs once, before the first frame: Autosave or Yes builds
+// every frame, No or Abort (Escape) builds nothing and keeps the edited item.
+TEST_F(Animation, GuardRunsOnceBeforeTheBuild)
 {
-    clickRow(0);
-    form.Changed = true;
-    dialogs.answers = {Dialogs::Answer::No, Dialogs::Answer::No, Dialogs::Answer::No};
-    chooseRange(3, 5);
-    form.SpeedButton4->click();
-    ASSERT_EQ(form.ImageList2.count(), 3);
-    for (int k = 0; k < form.ImageList2.count(); ++k)
-        EXPECT_EQ(frameShown(form.ImageList2.frame(k)), 0);
-    EXPECT_EQ(dialogs.questions, 3);
-    EXPECT_EQ(form.CurrentIndex, 0);
-    EXPECT_TRUE(form.Changed);
+    const struct {
+        const char* name;
+        bool autosave;
+        Dialogs::Answer answer;
+        bool builds;
+    } cases[] = {
+        {"yes", false, Dialogs::Answer::Yes, true},
+        {"no", false, Dialogs::Answer::No, false},
+        {"abort", false, Dialogs::Answer::Abort, false},
+        {"autosave", true, Dialogs::Answer::Abort, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickRow(0);
+        form.ImageItem->picture().setPixel(1, 1, 0x00FF00); // an unsaved edit
+        form.Changed = true;
+        form.cbAutosave->setChecked(c.autosave);
+        dialogs.questions = 0;
+        dialogs.answers = {c.answer, c.answer, c.answer};
+        chooseRange(3, 5);
 
-    dialogs.questions = 0;
-    dialogs.answers = {Dialogs::Answer::No, Dialogs::Answer::Yes};
-    form.SpeedButton4->click();
-    ASSERT_EQ(form.ImageList2.count(), 3);
-    EXPECT_EQ(frameShown(form.ImageList2.frame(0)), 0);
-    EXPECT_EQ(frameShown(form.ImageList2.frame(1)), 4);
-    EXPECT_EQ(frameShown(form.ImageList2.frame(2)), 5);
-    EXPECT_EQ(dialogs.questions, 2);
+        form.SpeedButton4->click();
+        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+        EXPECT_EQ(dialogs.questions, c.autosave ? 0 : 1);
+        ASSERT_EQ(form.ImageList2.count(), c.builds ? 3 : 0);
+        for (int k = 0; k < form.ImageList2.count(); ++k)
+            EXPECT_EQ(frameShown(form.ImageList2.frame(k)), 3 + k);
+        EXPECT_EQ(form.CurrentIndex, c.builds ? 5 : 0);
+        EXPECT_EQ(form.ListBox1->itemIndex(), c.builds ? 5 : 0);
+        EXPECT_EQ(form.Changed, !c.builds);
+        if (!c.builds) {
+            EXPECT_EQ(form.ImageItem->picture().pixel(1, 1), 0x00FF00u);
+        }
+        EXPECT_EQ(core::readBmpFile(fixture.items + "f_0.bmp").pixel(1, 1), c.autosave ? 0x00FF00u : kColor);
+        form.Changed = false;
+    }
+}
+
+// An autosave that does not write the item builds nothing: a write that fails, or a file
+// another program replaced that the user declines to overwrite.
+TEST_F(Animation, AutosaveThatDoesNotWriteBuildsNothing)
+{
+    for (const auto overwrite : {Dialogs::Answer::Yes, Dialogs::Answer::No}) {
+        const bool fails = overwrite == Dialogs::Answer::Yes;
+        SCOPED_TRACE(fails ? "write fails" : "overwrite declined");
+        SetUp();
+        clickRow(0);
+        form.Changed = true;
+        form.cbAutosave->setChecked(true);
+        std::filesystem::remove(fixture.items + "f_0.bmp");
+        std::filesystem::create_directory(fixture.items + "f_0.bmp"); // cannot be replaced
+        dialogs.overwriteAnswers = {overwrite};
+        dialogs.errors.clear();
+        chooseRange(3, 5);
+        form.SpeedButton4->click();
+        EXPECT_EQ(dialogs.errors.size(), fails ? 1 : 0);
+        EXPECT_TRUE(form.ImageList2.isEmpty());
+        EXPECT_EQ(form.CurrentIndex, 0);
+        EXPECT_EQ(form.ListBox1->itemIndex(), 0);
+        EXPECT_TRUE(form.Changed);
+        std::filesystem::remove(fixture.items + "f_0.bmp");
+        form.Changed = false;
+    }
 }
 
 TEST_F(Animation, AFailingSwitchEndsTheBuildAndKeepsItsFrames)
@@ -211,10 +257,11 @@ TEST_F(Animation, PlaybackCyclesFramesAndMovesTheSelection)
     EXPECT_EQ(rows, (std::vector<int>{3, 4, 5, 2, 3}));
     EXPECT_EQ(form.CurrentIndex, 5); // no item was loaded
 
-    // Stop keeps the frame; play starts again at frame 1.
+    // Stop keeps the frame and highlights the edited row again; play starts again at frame 1.
     form.SpeedButton8->click();
     EXPECT_FALSE(form.Timer1->enabled());
     EXPECT_EQ(previewFrame() - 2, 1);
+    EXPECT_EQ(form.ListBox1->itemIndex(), 5);
     form.SpeedButton7->click();
     tick();
     EXPECT_EQ(form.AnimFrame, 1);

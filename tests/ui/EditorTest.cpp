@@ -6,6 +6,7 @@
 #include "ui/controls/SpeedButton.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -150,18 +151,35 @@ TEST_F(Editor, PenWidthFollowsThePenButtonAcrossSwitchAndUndo)
     EXPECT_EQ(item(4, 3), core::clWhite);
 }
 
-TEST_F(Editor, SaveThenUndoLeavesChangedClear)
+// An undo after Save marks the item changed again, so that the next switch asks or saves
+// instead of dropping the undone state while the file keeps the stroke.
+TEST_F(Editor, UndoAfterSaveMarksTheItemChanged)
 {
-    load();
-    form.sbDraw->click();
-    click(2, 2);
-    form.BtnSave->click();
-    EXPECT_FALSE(form.Changed);
-    form.sbundo->click();
-    EXPECT_FALSE(form.Changed);
-    const Bitmap onDisk = core::readBmpFile(fixture.items + "a_1.bmp");
-    EXPECT_EQ(onDisk.pixel(2, 2), core::clBlack);
-    EXPECT_EQ(onDisk.format().bitsPerPixel, 24);
+    const std::string file = fixture.items + "a_1.bmp";
+    for (const bool autosave : {false, true}) {
+        SCOPED_TRACE(autosave ? "autosave" : "question");
+        load();
+        form.sbDraw->click();
+        click(2, 2);
+        form.BtnSave->click();
+        ASSERT_FALSE(form.Changed);
+        ASSERT_EQ(core::readBmpFile(file).pixel(2, 2), core::clBlack);
+
+        form.sbundo->click();
+        EXPECT_TRUE(form.Changed);
+        EXPECT_TRUE(form.isWindowModified());
+
+        form.cbAutosave->setChecked(autosave);
+        dialogs.questions = 0;
+        dialogs.answers = {Dialogs::Answer::No};
+        form.ListBox1->setItemIndex(0);
+        form.ListBox1->onClick();
+        EXPECT_EQ(dialogs.questions, autosave ? 0 : 1);
+        EXPECT_EQ(form.Changed, !autosave);
+        EXPECT_EQ(core::readBmpFile(file).pixel(2, 2), autosave ? core::clWhite : core::clBlack);
+        EXPECT_EQ(core::readBmpFile(file).format().bitsPerPixel, 24);
+        form.Changed = false;
+    }
 }
 
 // Ctrl+S and Ctrl+Z, typed as a user types them, click Save and undo wherever the focus
@@ -232,6 +250,98 @@ TEST_F(Editor, CtrlSSavesAndCtrlZUndoesLikeTheirButtons)
     EXPECT_EQ(dialogs.errors[0].toStdString().rfind("Cannot create file \"" + form.ItemFile + "\". ", 0), 0u)
         << dialogs.errors[0].toStdString();
     EXPECT_TRUE(form.Changed);
+}
+
+// Ctrl+Shift+Z and Ctrl+Y bring back what undo took back, as many steps as were undone,
+// in the item, the preview and the grid, and mark the item changed; a new gesture or an
+// item switch leaves nothing to redo; the file-name edit keeps the keys for its text.
+TEST_F(Editor, RedoBringsBackWhatUndoTookBack)
+{
+    load();
+    form.activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(form.isActiveWindow());
+    const auto ctrl = [](QWidget* focus, Qt::Key key, Qt::KeyboardModifiers more = Qt::NoModifier) {
+        focus->setFocus();
+        QTest::keyClick(focus, key, Qt::ControlModifier | more);
+    };
+    const auto redoShift = [&] { ctrl(form.DrawGrid1, Qt::Key_Z, Qt::ShiftModifier); };
+    const auto redoY = [&] { ctrl(form.ListBox1, Qt::Key_Y); };
+    const auto undo = [&] { ctrl(form.DrawGrid1, Qt::Key_Z); };
+    const TColor under = previewOfItem(1, 1); // the tinted puppy shows through
+    const auto painted = [&](int cell) {
+        return item(cell, cell) == kBlue && previewOfItem(cell, cell) == kBlue && shown(cell, cell) == kBlue;
+    };
+    const auto blank = [&](int cell) {
+        return item(cell, cell) == core::clWhite && previewOfItem(cell, cell) == under && shown(cell, cell) == under;
+    };
+
+    dialogs.colors = {kBlue};
+    form.Panel1->onClick();
+    form.sbDraw->click();
+    for (int cell = 1; cell <= 3; ++cell)
+        click(cell, cell);
+    undo();
+    undo();
+    undo();
+    ASSERT_TRUE(blank(1) && blank(2) && blank(3));
+    ASSERT_EQ(form.ImageList1.count(), 1);
+    form.BtnSave->click();
+
+    redoShift();
+    EXPECT_TRUE(painted(1));
+    EXPECT_TRUE(blank(2));
+    EXPECT_TRUE(form.Changed);
+    EXPECT_TRUE(form.sbundo->isEnabled());
+    redoY();
+    redoY();
+    redoY(); // only three were undone
+    EXPECT_TRUE(painted(2) && painted(3));
+    EXPECT_EQ(form.ImageList1.count(), 4);
+    EXPECT_FALSE(form.ImageList1.canRedo());
+
+    // The file-name edit keeps Ctrl+Y for its own text.
+    undo();
+    ctrl(form.FilenameEdit1->edit(), Qt::Key_Y);
+    EXPECT_TRUE(blank(3));
+
+    // A new gesture leaves nothing to redo; so does an item switch.
+    click(4, 4);
+    redoY();
+    EXPECT_TRUE(blank(3));
+    undo();
+    form.Changed = false;
+    load();
+    redoShift();
+    EXPECT_TRUE(blank(4));
+    EXPECT_FALSE(form.Changed);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
+// Undo and redo mark the item changed exactly when they change its pixels: a press that
+// painted nothing, taken back after Save, leaves the saved item unmarked.
+TEST_F(Editor, UndoAndRedoMarkOnlyWhatChangesPixels)
+{
+    const struct {
+        const char* name;
+        Qt::MouseButton button;
+        bool paints;
+    } cases[] = {{"left press", Qt::LeftButton, true}, {"right press", Qt::RightButton, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load();
+        form.sbDraw->click();
+        press(2, 2, c.button);
+        release(2, 2);
+        ASSERT_TRUE(form.Changed);
+        for (const auto step : {&TForm1::sbundoClick, &TForm1::Redo}) {
+            form.BtnSave->click();
+            (form.*step)();
+            EXPECT_EQ(form.Changed, c.paints);
+            EXPECT_EQ(form.isWindowModified(), c.paints);
+        }
+        form.Changed = false;
+    }
 }
 
 TEST_F(Editor, ToolsBeforeAnyItemDoNothing)

@@ -1,5 +1,4 @@
-#include "ScriptedDialogs.h"
-#include "SpriteFixture.h"
+#include "ItemSwitchFixture.h"
 
 #include "../Watchdog.h"
 
@@ -32,57 +31,7 @@ using namespace zarvel::ui;
 using core::Bitmap;
 using core::TColor;
 
-namespace {
-
-constexpr TColor kGrey = 0x808080;
-constexpr TColor kTintedGrey = 0x008080; // grey AND the orange start tint
-constexpr TColor kRed = 0x0000C0;
-
-// Three frames: each puppy 10 x 8 grey with a white corner, each item 4 x 3 red with one
-// black and one almost-black pixel. Puppy anchors (0, 0), item anchors (2, 6).
-struct ItemSwitch : ::testing::Test {
-    SpriteFixture fixture;
-    ScriptedDialogs dialogs;
-    TForm1 form{fixture.programFile, dialogs};
-
-    void SetUp() override
-    {
-        for (const std::string& folder : {fixture.female, fixture.male, fixture.items})
-            std::filesystem::remove(folder + "liste.txt");
-        for (int frame = 1; frame <= 3; ++frame) {
-            const std::string name = "f_" + std::to_string(frame) + ".bmp";
-            Bitmap puppy = SpriteFixture::solid(10, 8, kGrey);
-            puppy.setPixel(0, 0, core::clWhite);
-            SpriteFixture::write(puppy, fixture.female + name);
-            SpriteFixture::write(SpriteFixture::solid(10, 8, 0x00FF00), fixture.male + name);
-            SpriteFixture::addAnchors(fixture.female, "f:" + std::to_string(frame), 0, 0);
-            SpriteFixture::addAnchors(fixture.male, "f:" + std::to_string(frame), 3, 1);
-            SpriteFixture::write(item(frame), fixture.items + name);
-            SpriteFixture::addAnchors(fixture.items, "f:" + std::to_string(frame), 2, 6);
-        }
-        form.FilenameEdit1->setText(QString::fromStdString(fixture.items + "liste.txt"));
-        form.Button1->click();
-    }
-
-    static Bitmap item(int frame)
-    {
-        Bitmap bitmap = SpriteFixture::solid(4, 3, kRed + TColor(frame)); // each frame its own red
-        bitmap.setPixel(0, 0, core::clBlack);
-        bitmap.setPixel(1, 0, 0x010000);
-        return bitmap;
-    }
-
-    // A user's click on a row.
-    void clickRow(int row)
-    {
-        form.ListBox1->setItemIndex(row);
-        form.ListBox1->onClick();
-    }
-
-    TColor previewAt(int x, int y) { return form.Image1->picture().pixel(x, y); }
-};
-
-} // namespace
+using namespace zarvel::ui::test;
 
 TEST_F(ItemSwitch, ComposesTintedPuppyAndPreparedItem)
 {
@@ -134,6 +83,7 @@ TEST_F(ItemSwitch, GuardSavesAsksOrKeepsTheEditedItem)
         {"yes", false, Dialogs::Answer::Yes, true, false},
         {"no", false, Dialogs::Answer::No, false, false},
         {"abort", false, Dialogs::Answer::Abort, false, false},
+        {"autosave fails", true, std::nullopt, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,9 +94,16 @@ TEST_F(ItemSwitch, GuardSavesAsksOrKeepsTheEditedItem)
         dialogs.questions = 0;
         if (c.answer)
             dialogs.answers.push_back(*c.answer);
+        const bool fails = !c.switched && c.autosave;
+        if (fails) { // a folder where the file was: overwriting it is allowed, and fails
+            std::filesystem::remove(fixture.items + "f_1.bmp");
+            std::filesystem::create_directory(fixture.items + "f_1.bmp");
+            dialogs.overwriteAnswers = {Dialogs::Answer::Yes};
+        }
 
         clickRow(2);
-        EXPECT_TRUE(dialogs.errors.isEmpty());
+        EXPECT_EQ(dialogs.errors.size(), fails ? 1 : 0);
+        dialogs.errors.clear();
         EXPECT_EQ(dialogs.questions, c.autosave ? 0 : 1);
         EXPECT_EQ(form.CurrentIndex, c.switched ? 2 : 0);
         EXPECT_EQ(form.ListBox1->itemIndex(), c.switched ? 2 : 0);
@@ -155,35 +112,41 @@ TEST_F(ItemSwitch, GuardSavesAsksOrKeepsTheEditedItem)
         if (!c.switched) {
             EXPECT_EQ(form.ImageItem->picture().pixel(3, 2), 0x00FF00u);
         }
-        const Bitmap onDisk = core::readBmpFile(fixture.items + "f_1.bmp");
-        EXPECT_EQ(onDisk.pixel(3, 2), c.saved ? 0x00FF00u : kRed + 1);
+        if (fails)
+            std::filesystem::remove(fixture.items + "f_1.bmp");
+        else
+            EXPECT_EQ(core::readBmpFile(fixture.items + "f_1.bmp").pixel(3, 2), c.saved ? 0x00FF00u : kRed + 1);
         SpriteFixture::write(item(1), fixture.items + "f_1.bmp");
         form.Changed = false;
     }
 }
 
-TEST_F(ItemSwitch, FailureLeavesTheLaterStepsUndone)
+// A switch that fails leaves the edited item as it was, where it was placed, with its own
+// files, and the list's highlight back on its row.
+TEST_F(ItemSwitch, FailedSwitchLeavesTheEditedItemAsPlaced)
 {
     struct Case {
         const char* name;
         std::function<void()> breakFrame;
         std::string message;
-        bool puppyFileMoves;
     };
     const std::string frame = "f_2.bmp";
     const std::vector<Case> cases = {
         {"missing puppy", [&] { std::filesystem::remove(fixture.female + frame); },
-         "Cannot open file \"" + fixture.female + frame + "\". No such file or directory.", true},
+         "Cannot open file \"" + fixture.female + frame + "\". No such file or directory."},
         {"missing item", [&] { std::filesystem::remove(fixture.items + frame); },
-         "Cannot open file \"" + fixture.items + frame + "\". No such file or directory.", true},
+         "Cannot open file \"" + fixture.items + frame + "\". No such file or directory."},
         {"not a bitmap", [&] { SpriteFixture::writeText(fixture.items + frame, "GIF89a......................"); },
-         "Bitmap image is not valid.", true},
-        {"cut short", [&] { SpriteFixture::writeText(fixture.items + frame, "BM\x36\x00"); }, "Stream read error.", true},
+         "Bitmap image is not valid."},
+        {"cut short", [&] { SpriteFixture::writeText(fixture.items + frame, "BM\x36\x00"); }, "Stream read error."},
         {"overflowing anchor", [&] {
              SpriteFixture::writeText(fixture.items + "liste.txt", "f:2\r\nCenterX: 0\r\nCenterY: -2147483648\r\n");
-         }, "Integer overflow.", true},
-        {"bad anchor", [&] { SpriteFixture::writeText(fixture.female + "liste.txt", "f:2\r\nCenterX: 1 \r\n"); },
-         "' 1 ' is not a valid integer value.", false},
+         }, "Integer overflow."},
+        {"bad puppy anchor, item anchors read", [&] {
+             SpriteFixture::writeText(fixture.items + "liste.txt", "f:1\r\nCenterX: 2\r\nCenterY: 6\r\n"
+                                                                   "f:2\r\nCenterX: 30\r\nCenterY: 20\r\n");
+             SpriteFixture::writeText(fixture.female + "liste.txt", "f:2\r\nCenterX: 1 \r\n");
+         }, "' 1 ' is not a valid integer value."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,6 +156,8 @@ TEST_F(ItemSwitch, FailureLeavesTheLaterStepsUndone)
         dialogs.errors.clear();
         form.ImageItem->picture().setPixel(2, 1, 0x00FF00); // an unsaved edit
         form.Changed = true;
+        const int places[] = {form.ItemX, form.ItemY, form.PuppyX, form.PuppyY};
+        const Bitmap shown = form.Image1->picture();
         c.breakFrame();
         dialogs.answers.push_back(Dialogs::Answer::Yes);
 
@@ -200,12 +165,22 @@ TEST_F(ItemSwitch, FailureLeavesTheLaterStepsUndone)
         ASSERT_EQ(dialogs.errors.size(), 1);
         EXPECT_EQ(dialogs.errors[0].toStdString(), c.message);
         EXPECT_EQ(form.CurrentIndex, 0);
-        EXPECT_EQ(form.ListBox1->itemIndex(), 1); // the clicked row stays selected
+        EXPECT_EQ(form.ListBox1->itemIndex(), 0); // back on the edited row
         EXPECT_EQ(form.ItemFile, fixture.items + "f_1.bmp");
+        EXPECT_EQ(form.PuppyFile, fixture.female + "f_1.bmp");
+        EXPECT_EQ((std::vector<int>{form.ItemX, form.ItemY, form.PuppyX, form.PuppyY}),
+                  (std::vector<int>(std::begin(places), std::end(places))));
         EXPECT_TRUE(form.Changed);
         EXPECT_EQ(form.ImageList1.count(), 1);
         EXPECT_EQ(form.ImageItem->picture().pixel(2, 1), 0x00FF00u);
-        EXPECT_EQ(form.PuppyFile, fixture.female + (c.puppyFileMoves ? frame : "f_1.bmp"));
+        EXPECT_EQ(form.Image1->picture().pixel(78 + 2, 72 + 1), shown.pixel(78 + 2, 72 + 1));
+
+        // A tint change afterwards redraws the edited frame's puppy where it stands.
+        dialogs.colors = {core::clWhite};
+        form.Panel2->onClick();
+        EXPECT_EQ(previewAt(82, 73), kGrey);
+        EXPECT_EQ(previewAt(78 + 2, 72 + 1), 0x00FF00u);
+        form.Panel2->setColor(core::clOrange);
     }
 }
 
@@ -284,35 +259,87 @@ TEST_F(ItemSwitch, BackgroundButtonsRecomposeWithoutReading)
     EXPECT_EQ(previewAt(82, 73), kTintedGrey);
 }
 
-TEST_F(ItemSwitch, VariantSwitchReadsTheOtherPuppyAtTheSamePlace)
+// The variant switch shows the edited frame as a switch to it, and the command line's
+// render, would: the new variant's puppy placed by that variant's own anchors.
+TEST_F(ItemSwitch, VariantSwitchPlacesThePuppyByItsOwnAnchors)
 {
-    // Without a selected row only the folder changes.
+    // Without an edited item only the folder changes.
     form.CheckBox1->click();
     EXPECT_EQ(form.PuppyFolder, fixture.male);
     EXPECT_TRUE(form.Image1->picture().isEmpty());
     EXPECT_TRUE(dialogs.errors.isEmpty());
-
-    clickRow(0); // placed by the male anchors (3, 1)
-    EXPECT_EQ(form.PuppyX, 78);
-    EXPECT_EQ(form.PuppyY, 72);
-    EXPECT_EQ(previewAt(78, 72), 0x008000u); // green AND orange
-
-    form.CheckBox1->click(); // female again, drawn where the male one stood
-    EXPECT_EQ(form.PuppyFolder, fixture.female);
-    EXPECT_EQ(form.PuppyFile, fixture.female + "f_1.bmp");
-    EXPECT_EQ(form.PuppyX, 78);
-    EXPECT_EQ(previewAt(78, 72), core::clWhite);
-    EXPECT_EQ(previewAt(82, 72), kTintedGrey);
-    EXPECT_EQ(previewAt(87, 79), kTintedGrey);
-
-    // A missing bitmap of the other variant: the folder changes, the rest stays.
-    std::filesystem::remove(fixture.male + "f_1.bmp");
     form.CheckBox1->click();
-    EXPECT_EQ(form.PuppyFolder, fixture.male);
-    EXPECT_EQ(form.PuppyFile, fixture.female + "f_1.bmp");
-    ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_EQ(dialogs.errors[0].toStdString(),
-              "Cannot open file \"" + fixture.male + "f_1.bmp\". No such file or directory.");
+
+    clickRow(1);
+    form.ListBox1->setItemIndex(2); // highlighted elsewhere, as playback leaves it
+    for (const bool female : {false, true}) {
+        SCOPED_TRACE(female ? "female" : "male");
+        const std::string folder = female ? fixture.female : fixture.male;
+        form.CheckBox1->click();
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+        EXPECT_EQ(form.PuppyFolder, folder);
+        EXPECT_EQ(form.PuppyFile, folder + "f_2.bmp"); // the edited frame
+        EXPECT_EQ(form.PuppyX, female ? 81 : 78);
+        EXPECT_EQ(form.PuppyY, female ? 73 : 72);
+        EXPECT_EQ(differingPixels(form.Image1->picture(), rendered(folder, "f_2.bmp")), 0);
+    }
+
+    // The item, its file, its history and Changed stay as they are.
+    form.sbDraw->click();
+    form.DrawGrid1->onMouseDown(Qt::LeftButton, Qt::NoModifier, 1, 1);
+    form.DrawGrid1->onSelectCell(3, 2);
+    const std::uintmax_t fileSize = std::filesystem::file_size(form.ItemFile);
+    const auto fileTime = std::filesystem::last_write_time(form.ItemFile);
+    form.CheckBox1->click();
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(form.ItemFile, fixture.items + "f_2.bmp");
+    EXPECT_EQ(form.CurrentIndex, 1);
+    EXPECT_TRUE(form.Changed);
+    EXPECT_EQ(form.ImageList1.count(), 2);
+    EXPECT_EQ(form.ImageItem->picture().pixel(3, 2), core::clBlack);
+    EXPECT_EQ(previewAt(form.ItemX + 3, form.ItemY + 2), core::clBlack);
+    EXPECT_EQ(std::filesystem::file_size(form.ItemFile), fileSize);
+    EXPECT_EQ(std::filesystem::last_write_time(form.ItemFile), fileTime);
+    form.CheckBox1->click(); // female again
+}
+
+// When the other variant's puppy cannot be read and placed, nothing changes: the box, the
+// puppy folder, the puppy and the preview stay on the variant shown.
+TEST_F(ItemSwitch, FailedVariantSwitchKeepsTheVariantShown)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> breakMale;
+        std::string message;
+    } cases[] = {
+        {"missing bitmap", [](const std::string& path) { std::filesystem::remove(path); },
+         "Cannot open file \"" + fixture.male + "f_1.bmp\". No such file or directory."},
+        {"not a bitmap", [](const std::string& path) { SpriteFixture::writeText(path, "GIF89a............"); },
+         "Bitmap image is not valid."},
+        {"bad anchor", [&](const std::string&) {
+             SpriteFixture::writeText(fixture.male + "liste.txt", "f:1\r\nCenterX: 3\r\nCenterY: 1 \r\n");
+         }, "' 1 ' is not a valid integer value."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp(); // fresh files
+        clickRow(0);
+        const Bitmap shown = form.Image1->picture();
+        const int place[] = {form.PuppyX, form.PuppyY};
+        c.breakMale(fixture.male + "f_1.bmp");
+        dialogs.errors.clear();
+
+        form.CheckBox1->click();
+        ASSERT_EQ(dialogs.errors.size(), 1);
+        EXPECT_EQ(dialogs.errors[0].toStdString(), c.message);
+        EXPECT_TRUE(form.CheckBox1->isChecked());
+        EXPECT_EQ(form.PuppyFolder, fixture.female);
+        EXPECT_EQ(form.PuppyFile, fixture.female + "f_1.bmp");
+        EXPECT_EQ(form.PuppyX, place[0]);
+        EXPECT_EQ(form.PuppyY, place[1]);
+        EXPECT_EQ(differingPixels(form.Image1->picture(), shown), 0);
+        EXPECT_EQ(form.ImagePuppy->picture().pixel(1, 1), kTintedGrey);
+    }
 }
 
 TEST_F(ItemSwitch, TintChangeReadsThePuppyAgain)

@@ -192,9 +192,10 @@ TEST_F(Placement, AHeldKeyIsOneUndoStep)
     EXPECT_EQ(form.ImageList1.count(), steps + 4);
 }
 
-// Moves and strokes share one history: undo takes them back newest first, each re-placing
-// the item and composing the preview again, and marks the item changed.
-TEST_F(Placement, UndoTakesBackMovesAndStrokesInOrder)
+// Moves and strokes share one history: undo takes them back newest first and redo brings
+// them back oldest first, each re-placing the item and composing the preview again, and
+// marks the item changed.
+TEST_F(Placement, UndoAndRedoTakeMovesAndStrokesInOrder)
 {
     load();
     const int x = form.ItemX;
@@ -229,6 +230,23 @@ TEST_F(Placement, UndoTakesBackMovesAndStrokesInOrder)
     // Saved after the undos: the list holds the anchors as loaded again.
     form.BtnSave->click();
     EXPECT_EQ(listBytes(), "a:1\r\nCenterX: 3\r\nCenterY: 10\r\n");
+
+    // Redo brings them back in the order they were made, the move included.
+    form.Redo(); // the first stroke
+    EXPECT_EQ(item(1, 2), core::clBlack);
+    EXPECT_EQ(form.ItemX, x);
+    form.BtnSave->click();
+    form.Redo(); // the move
+    EXPECT_TRUE(form.Changed);
+    EXPECT_EQ(form.ItemX, x + 10);
+    EXPECT_EQ(form.itemCenters(), (core::AnchorCenters{-7, 10}));
+    EXPECT_EQ(previewOfItem(0, 0), kCoat);
+    EXPECT_EQ(item(2, 3), core::clWhite);
+    form.Redo(); // the second stroke
+    EXPECT_EQ(item(2, 3), core::clBlack);
+    EXPECT_EQ(form.ItemX, x + 10);
+    form.BtnSave->click();
+    EXPECT_EQ(listBytes(), "a:1\r\nCenterX: -7\r\nCenterY: 10\r\n");
 }
 
 // Save writes the bitmap and then, when the anchors moved since the switch or the last

@@ -1,0 +1,329 @@
+#include "core/FrameCheck.h"
+
+#include "core/AnchorText.h"
+#include "core/Bitmap.h"
+#include "core/Composition.h"
+#include "core/Failure.h"
+#include "core/Frame.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+namespace zarvel::core {
+
+namespace {
+
+// A frame's anchor values in one list; not known when the list or a value failed.
+struct Anchors {
+    bool known = false;
+    int x = 0;
+    int y = 0;
+};
+
+std::string sizeText(const Bitmap& bitmap)
+{
+    return std::to_string(bitmap.width()) + " x " + std::to_string(bitmap.height());
+}
+
+const char* axisName(Axis axis)
+{
+    return axis == Axis::X ? "X" : "Y";
+}
+
+// Drawn (non-white) pixels of a bitmap placed at left, top, and how many of them fall
+// outside the preview. Within the preview as a whole, `drawn` is not counted (0).
+struct Clipping {
+    std::size_t drawn = 0;
+    std::size_t outside = 0;
+};
+
+Clipping clipping(const Bitmap& bitmap, int left, int top)
+{
+    const long long l = left;
+    const long long t = top;
+    Clipping result;
+    if (l >= 0 && t >= 0 && l + bitmap.width() <= kPreviewWidth && t + bitmap.height() <= kPreviewHeight)
+        return result;
+    std::vector<TColor> row(static_cast<std::size_t>(bitmap.width()));
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const bool rowOutside = t + y < 0 || t + y >= kPreviewHeight;
+        bitmap.readRow(y, row.data());
+        for (int x = 0; x < bitmap.width(); ++x) {
+            if (row[std::size_t(x)] != clWhite) {
+                ++result.drawn;
+                if (rowOutside || l + x < 0 || l + x >= kPreviewWidth)
+                    ++result.outside;
+            }
+        }
+    }
+    return result;
+}
+
+// Why a value text is refused, in words; "" when no simple reason is seen.
+std::string refusalReason(const std::string& value)
+{
+    if (value.find('\t') != std::string::npos)
+        return "a tab is not accepted, only blanks";
+    for (char c : value) {
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            return "a control character is not accepted";
+    }
+    if (holdsAnyLabel(value))
+        return "only the labels \"CenterX:\" and \"CenterY:\", written exactly so, are removed";
+    const std::size_t first = value.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "there is no number";
+    if (value.back() == ' ')
+        return "a blank after the number is not accepted";
+    std::size_t i = first + (value[first] == '+' || value[first] == '-' ? 1 : 0);
+    bool hex = true;
+    if (value.compare(i, 2, "0x") == 0 || value.compare(i, 2, "0X") == 0)
+        i += 2;
+    else if (i < value.size() && (value[i] == '$' || value[i] == 'x' || value[i] == 'X'))
+        i += 1;
+    else
+        hex = false;
+    if (i < value.size() && value.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789", i) == std::string::npos)
+        return "the number does not fit 32 bits";
+    if (value.find_first_of(".,", first) != std::string::npos)
+        return "only whole numbers are accepted";
+    return "expected blanks, a sign, then decimal digits or hexadecimal ones after $ or 0x";
+}
+
+// What the labels of a value line say against the way it is read; "" when nothing. The
+// reader removes both labels wherever they stand: one inside the number joins its parts,
+// and a line labelled for the other axis is still read for this one.
+std::string labelContradiction(std::string_view line, Axis axis, const std::string& key, int value)
+{
+    const std::string_view other = axis == Axis::X ? "CenterY:" : "CenterX:";
+    std::string_view rest = line.substr(std::min(line.size(), line.find_first_not_of(' ')));
+    if (rest.substr(0, 8) == "CenterX:" || rest.substr(0, 8) == "CenterY:")
+        rest.remove_prefix(8);
+    const std::string read = std::string(axisName(axis)) + " = " + std::to_string(value);
+    if (rest.find("CenterX:") != std::string_view::npos || rest.find("CenterY:") != std::string_view::npos)
+        return "a label inside the value of " + quotedText(key) + ": the labels of " + quotedText(line)
+               + " are removed and " + read + " is used";
+    if (line.find(other) != std::string_view::npos)
+        return "the line read for " + std::string(axisName(axis)) + " of " + quotedText(key) + " is labelled "
+               + quotedText(other) + "; " + read + " is used";
+    return "";
+}
+
+// ": (x, y), ..." for the first black pixels, "and N more" for the rest.
+std::string positionsText(const BlackPixels& black)
+{
+    std::string text;
+    for (const PixelPosition& p : black.positions)
+        text += (text.empty() ? ": (" : ", (") + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+    if (black.count > black.positions.size())
+        text += " and " + std::to_string(black.count - black.positions.size()) + " more";
+    return text;
+}
+
+// Checks one frame: collects its findings in the order of the editor's switch.
+class FrameChecker {
+public:
+    FrameChecker(const FrameCheckLists& lists, const std::string& fileName)
+        : m_lists(lists), m_name(fileName) {}
+
+    void add(const std::string& path, long long line, Severity severity, const std::string& message)
+    {
+        m_findings.push_back({path, line, severity, message});
+    }
+
+    // The frame's anchors in one list, by the lookup rules; findings for what fails.
+    Anchors anchorsIn(const CheckedList& sprites)
+    {
+        Anchors anchors;
+        if (!sprites.isRead())
+            return anchors;
+        const std::string listPath = sprites.path();
+        const std::string key = frameKey(m_name);
+        const AnchorListLines& lines = sprites.lines();
+        const AnchorKeyLines keyLines = lines.linesOf(m_name);
+        if (keyLines.keyLine < 0) {
+            add(listPath, 0, Severity::Error,
+                "no key " + quotedText(key) + " for " + escapeControls(m_name) + ": the frame would be placed at 0");
+            const bool hiddenByMark = keyLines.nearMiss == 0 && lines.hasByteOrderMark();
+            if (keyLines.nearMiss >= 0 && !hiddenByMark)
+                add(listPath, keyLines.nearMiss + 1, Severity::Warning,
+                    quotedText(lines.line(keyLines.nearMiss)) + " matches the key " + quotedText(key) + " of "
+                        + escapeControls(m_name) + " only when case or blanks are ignored");
+            anchors.known = true; // placed at 0, as the editor does
+            return anchors;
+        }
+        anchors.known = true;
+        for (Axis axis : {Axis::X, Axis::Y}) {
+            const long long valueLine = keyLines.keyLine + (axis == Axis::X ? 1 : 2);
+            const bool pastEnd = valueLine >= lines.lineCount();
+            int& value = axis == Axis::X ? anchors.x : anchors.y;
+            try {
+                value = sprites.list().valueAfterKeyLine(lines.lineEnd(keyLines.keyLine), axis);
+            } catch (const Failure& failure) {
+                std::string message = escapeControls(failure.what());
+                if (pastEnd)
+                    message += ": the list ends with line " + std::to_string(lines.lineCount()) + ", before the "
+                               + axisName(axis) + " value of the key " + quotedText(key) + " on line "
+                               + std::to_string(keyLines.keyLine + 1);
+                else if (const std::string reason = refusalReason(anchortext::valueText(lines.line(valueLine))); !reason.empty())
+                    message += ": " + reason;
+                add(listPath, pastEnd ? keyLines.keyLine + 1 : valueLine + 1, Severity::Error, message);
+                anchors.known = false;
+                continue;
+            }
+            const std::string contradiction = labelContradiction(lines.line(valueLine), axis, key, value);
+            if (!contradiction.empty())
+                add(listPath, valueLine + 1, Severity::Warning, contradiction);
+        }
+        return anchors;
+    }
+
+    // Reads and places the item bitmap; findings for black pixels, pixels outside the
+    // preview and a failure.
+    void checkItem(const Anchors& anchors)
+    {
+        const std::string path = m_lists.item().folder() + m_name;
+        int x = anchors.x;
+        int y = anchors.y;
+        try {
+            BlackPixels black;
+            black.positionsWanted = 5;
+            m_item = readPlacedItem(path, x, y, black);
+            if (m_item->isEmpty())
+                add(path, 0, Severity::Warning, "empty bitmap (" + sizeText(*m_item) + "): the frame draws no item");
+            if (black.count > 0)
+                add(path, 0, Severity::Warning,
+                    countText(black.count, "pure black pixel") + " (000000) turn transparent when the editor loads the item"
+                        + positionsText(black));
+            if (anchors.known) {
+                const Clipping clipped = clipping(*m_item, x, y);
+                if (clipped.outside > 0 && clipped.outside == clipped.drawn)
+                    add(path, 0, Severity::Error,
+                        "all " + countText(clipped.outside, "item pixel")
+                            + " fall outside the 161 x 121 preview: the frame shows no item");
+                else if (clipped.outside > 0)
+                    add(path, 0, Severity::Warning,
+                        countText(clipped.outside, "item pixel") + " fall outside the 161 x 121 preview");
+            }
+        } catch (const Failure& failure) {
+            add(path, 0, Severity::Error, escapeControls(failure.what()));
+        }
+    }
+
+    // Reads and places the puppy bitmap of a variant; findings for pixels outside the
+    // preview, an item larger than the puppy, and a failure.
+    void checkPuppy(Variant variant, const Anchors& anchors)
+    {
+        const std::string path = m_lists.puppy(variant).folder() + m_name;
+        int x = anchors.x;
+        int y = anchors.y;
+        try {
+            const Bitmap puppy = readPlacedPuppy(path, x, y);
+            if (puppy.isEmpty())
+                add(path, 0, Severity::Warning, "empty bitmap (" + sizeText(puppy) + "): the frame draws no puppy");
+            if (anchors.known) {
+                if (const std::size_t outside = clipping(puppy, x, y).outside)
+                    add(path, 0, Severity::Warning, countText(outside, "puppy pixel") + " fall outside the 161 x 121 preview");
+            }
+            if (m_item && !puppy.isEmpty() && (m_item->width() > puppy.width() || m_item->height() > puppy.height()))
+                add(m_lists.item().folder() + m_name, 0, Severity::Warning,
+                    "the item (" + sizeText(*m_item) + ") is larger than its " + variantFolderName(variant) + " frame ("
+                        + sizeText(puppy) + ")");
+        } catch (const Failure& failure) {
+            add(path, 0, Severity::Error, "puppy frame of " + escapeControls(m_name) + ": " + escapeControls(failure.what()));
+        }
+    }
+
+    std::vector<Finding> run(const std::vector<Variant>& variants)
+    {
+        const Anchors itemAnchors = anchorsIn(m_lists.item());
+        std::vector<Anchors> puppyAnchors;
+        for (Variant variant : variants)
+            puppyAnchors.push_back(anchorsIn(m_lists.puppy(variant)));
+        checkItem(itemAnchors);
+        for (std::size_t v = 0; v < variants.size(); ++v)
+            checkPuppy(variants[v], puppyAnchors[v]);
+        return std::move(m_findings);
+    }
+
+private:
+    const FrameCheckLists& m_lists;
+    const std::string& m_name;
+    std::optional<Bitmap> m_item;
+    std::vector<Finding> m_findings;
+};
+
+} // namespace
+
+const char* variantFolderName(Variant variant)
+{
+    return variant == Variant::Female ? "puppy_f" : "puppy_m";
+}
+
+CheckedList::CheckedList(std::string folder)
+    : m_folder(std::move(folder))
+{
+    try {
+        m_list = AnchorList::read(m_folder);
+    } catch (const Failure& failure) {
+        m_failure = failure.what();
+        return;
+    }
+    m_lines = std::make_unique<AnchorListLines>(*m_list);
+}
+
+CheckedList::CheckedList(std::string folder, AnchorList list)
+    : m_folder(std::move(folder))
+    , m_list(std::move(list))
+    , m_lines(std::make_unique<AnchorListLines>(*m_list))
+{
+}
+
+FrameCheckLists::FrameCheckLists(const std::string& itemFolder, const std::string& puppiesFolder)
+    : m_item(itemFolder)
+    , m_female(puppiesFolder + variantFolderName(Variant::Female) + "/")
+    , m_male(puppiesFolder + variantFolderName(Variant::Male) + "/")
+{
+}
+
+FrameCheckLists::FrameCheckLists(CheckedList item, CheckedList female, CheckedList male)
+    : m_item(std::move(item))
+    , m_female(std::move(female))
+    , m_male(std::move(male))
+{
+}
+
+std::vector<Finding> FrameCheckLists::listFindings() const
+{
+    std::vector<Finding> findings;
+    for (const CheckedList* list : {&m_item, &m_female, &m_male}) {
+        if (!list->isRead()) {
+            findings.push_back({list->path(), 0, Severity::Error, escapeControls(list->failure())});
+            continue;
+        }
+        if (list->lines().hasByteOrderMark())
+            findings.push_back({list->path(), 1, Severity::Warning,
+                                "byte-order mark at the start of line 1: a key on that line never matches"});
+        const std::string_view text = list->list().text();
+        if (text.size() < list->list().bytes().size()) {
+            // The NUL byte stands on the last line read, or on a new one after its line end.
+            const bool afterLineEnd = text.empty() || text.back() == '\n' || text.back() == '\r';
+            findings.push_back({list->path(), list->lines().lineCount() + (afterLineEnd ? 1 : 0), Severity::Warning,
+                                "a NUL byte ends the list here: the rest of the file is not read"});
+        }
+    }
+    return findings;
+}
+
+std::vector<Finding> checkFrame(const FrameCheckLists& lists, const std::string& fileName, Variant variant)
+{
+    return FrameChecker(lists, fileName).run({variant});
+}
+
+std::vector<Finding> checkFrame(const FrameCheckLists& lists, const std::string& fileName)
+{
+    return FrameChecker(lists, fileName).run({Variant::Female, Variant::Male});
+}
+
+} // namespace zarvel::core
