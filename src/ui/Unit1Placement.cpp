@@ -45,8 +45,9 @@ void TForm1::moveItem(int right, int up)
     if (!itemLoaded() || m_itemInPuppyFolder)
         return;
     // Everything that can fail is worked out before anything moves.
-    const core::AnchorCenters moved = core::movedCenters(m_itemCenters, right, up);
+    // Right lowers CenterX, up raises CenterY: the deltas the history records.
     const int centerXDelta = core::checkedSub(0, right);
+    const core::AnchorCenters moved = core::movedCenters(m_itemCenters, centerXDelta, up);
     const core::Bitmap& item = ImageItem->picture();
     const int left = core::placementLeft(item.width(), moved.x);
     const int top = core::placementTop(item.height(), moved.y);
@@ -72,9 +73,7 @@ void TForm1::followMove(const core::UndoHistory::Step& step)
 {
     if (!step.moved())
         return;
-    // The history hands back sums the anchors held before, so they fit in 32 bits.
-    m_itemCenters.x = static_cast<int>(m_itemCenters.x + step.centerXDelta);
-    m_itemCenters.y = static_cast<int>(m_itemCenters.y + step.centerYDelta);
+    m_itemCenters = core::movedCenters(m_itemCenters, step.centerXDelta, step.centerYDelta);
     const core::Bitmap& item = ImageItem->picture();
     ItemX = core::placementLeft(item.width(), m_itemCenters.x);
     ItemY = core::placementTop(item.height(), m_itemCenters.y);
