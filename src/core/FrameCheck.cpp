@@ -194,7 +194,8 @@ public:
                 add(path, 0, Severity::Warning, "empty bitmap (" + sizeText(*m_item) + "): the frame draws no item");
             if (black.count > 0)
                 add(path, 0, Severity::Warning,
-                    countText(black.count, "pure black pixel") + " (000000) turn transparent when the editor loads the item"
+                    countText(black.count, "pure black pixel") + " (000000)" + (black.count == 1 ? " turns" : " turn")
+                        + " transparent when the editor loads the item"
                         + positionsText(black));
             if (anchors.known) {
                 const Clipping clipped = clipping(*m_item, x, y);

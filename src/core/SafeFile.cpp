@@ -178,7 +178,7 @@ void writeNamed(std::string_view bytes, const std::string& target, const std::st
 
 } // namespace
 
-void writeFileSafely(const std::string& path, std::string_view bytes)
+void writeFileSafely(const std::string& path, std::string_view bytes, TemporaryFile temporary)
 {
     if (path.empty() || path.back() == '/')
         throw failures::cannotCreateFile(path, path.empty() ? ENOENT : EISDIR);
@@ -210,7 +210,8 @@ void writeFileSafely(const std::string& path, std::string_view bytes)
         throw failures::cannotCreateFile(path, EACCES);
 
     removeStaleTemporaries(folder, target);
-    if (writeUnnamed(bytes, target, path, folder, exists, targetStat) == Outcome::Done)
+    if (temporary == TemporaryFile::UnnamedWherePossible
+        && writeUnnamed(bytes, target, path, folder, exists, targetStat) == Outcome::Done)
         return;
     writeNamed(bytes, target, path, folder, exists, targetStat);
 }

@@ -13,6 +13,12 @@ namespace zarvel::core {
 // writing ("Stream write error") leaves the old file intact, and no temporary file is left
 // behind (temporaries of earlier saves that were killed are removed by the next one).
 // Every file the program writes goes through here: item bitmaps and anchor lists.
-void writeFileSafely(const std::string& path, std::string_view bytes);
+//
+// The temporary file is made without a name where the file system allows it (it then gets
+// its name only once complete), else with a name from the start. `NamedOnly` takes the
+// second way even where the first would work, so that tests reach it on any machine.
+enum class TemporaryFile { UnnamedWherePossible, NamedOnly };
+void writeFileSafely(const std::string& path, std::string_view bytes,
+                     TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
 
 } // namespace zarvel::core

@@ -1,6 +1,7 @@
 #include "SpriteFixture.h"
 
 #include "cli/Check.h"
+#include "core/Composition.h"
 
 #include <gtest/gtest.h>
 
@@ -111,17 +112,36 @@ const Expected kCases[] = {
      },
      Severity::Warning, "kleid/walk_1.bmp", 0,
      "3 pure black pixels (000000) turn transparent when the editor loads the item: (0, 0), (1, 0), (2, 0)", 0, 1},
+    {"OneBlackPixel", [](SpriteFixture& f) {
+         Bitmap item = SpriteFixture::solid(6, 4, 0x0000C0);
+         item.setPixel(4, 2, 0x000000);
+         SpriteFixture::write(item, f.items + "walk_1.bmp");
+     },
+     Severity::Warning, "kleid/walk_1.bmp", 0, "1 pure black pixel (000000) turns transparent when the editor loads the item: (4, 2)", 0, 1},
     {"ManyBlackPixels", [](SpriteFixture& f) { SpriteFixture::write(SpriteFixture::solid(6, 4, 0x000000), f.items + "walk_1.bmp"); },
      Severity::Warning, "kleid/walk_1.bmp", 0, "24 pure black pixels (000000) turn transparent when the editor loads the item: "
                                                "(0, 0), (1, 0), (2, 0), (3, 0), (4, 0) and 19 more", 0, 1},
     {"ItemOutsidePreview", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "walk:1\r\nCenterX: 83\r\nCenterY: 5\r\n"); },
      Severity::Warning, "kleid/walk_1.bmp", 0, "8 item pixels fall outside", 0, 1},
+    // The item's last column placed at x = 161, its last row at y = 121: just outside.
+    {"ItemJustRightOfThePreview", [](SpriteFixture& f) {
+         const int centerX = core::placementLeft(6, 0) - (core::kPreviewWidth - 5);
+         SpriteFixture::writeText(itemList(f), "walk:1\r\nCenterX: " + std::to_string(centerX) + "\r\nCenterY: 5\r\n");
+     },
+     Severity::Warning, "kleid/walk_1.bmp", 0, "4 item pixels fall outside", 0, 1},
+    {"ItemJustBelowThePreview", [](SpriteFixture& f) {
+         const int centerY = core::placementTop(4, 0) - (core::kPreviewHeight - 3);
+         SpriteFixture::writeText(itemList(f), "walk:1\r\nCenterX: 3\r\nCenterY: " + std::to_string(centerY) + "\r\n");
+     },
+     Severity::Warning, "kleid/walk_1.bmp", 0, "6 item pixels fall outside", 0, 1},
     {"ItemWhollyOutsidePreview", [](SpriteFixture& f) { SpriteFixture::writeText(itemList(f), "walk:1\r\nCenterX: -81\r\nCenterY: 5\r\n"); },
      Severity::Error, "kleid/walk_1.bmp", 0, "all 24 item pixels fall outside the 161 x 121 preview: the frame shows no item", 1, 0},
     {"PuppyOutsidePreview", [](SpriteFixture& f) { SpriteFixture::writeText(f.male + "liste.txt", "walk:1\r\nCenterX: 10\r\nCenterY: 66\r\n"); },
      Severity::Warning, "puppy_m/walk_1.bmp", 0, "100 puppy pixels fall outside", 0, 1},
     {"ItemLargerThanPuppy", [](SpriteFixture& f) { SpriteFixture::write(SpriteFixture::solid(21, 4, 0x0000C0), f.items + "walk_1.bmp"); },
      Severity::Warning, "kleid/walk_1.bmp", 0, "the item (21 x 4) is larger than its puppy_f frame (20 x 20)", 0, 2},
+    {"ItemTallerThanPuppy", [](SpriteFixture& f) { SpriteFixture::write(SpriteFixture::solid(6, 21, 0x0000C0), f.items + "walk_1.bmp"); },
+     Severity::Warning, "kleid/walk_1.bmp", 0, "the item (6 x 21) is larger than its puppy_m frame (20 x 20)", 0, 2},
     {"FrameOfOneVariantOnly", [](SpriteFixture& f) { SpriteFixture::write(SpriteFixture::solid(4, 4, 0x808080), f.female + "sit_1.bmp"); },
      Severity::Warning, "puppy_f/sit_1.bmp", 0, "frame only in puppy_f, none in puppy_m", 0, 2},
     {"PuppyFramesWithoutItemFrame", [](SpriteFixture& f) {

@@ -1,6 +1,7 @@
 // The program as a user runs it: exit statuses, output streams, help.
 #include "SpriteFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -64,6 +65,10 @@ TEST(Program, ExitStatuses)
     SpriteFixture wide;
     for (int k = 1; k <= 400; ++k)
         SpriteFixture::writeText(wide.items + "a_" + std::to_string(k) + ".bmp", "");
+    // An item folder with its list and no bitmap: a warning, and only that.
+    const QString noBitmaps = out.path() + "/no-bitmaps/";
+    ASSERT_TRUE(QDir().mkpath(noBitmaps));
+    SpriteFixture::writeText(noBitmaps.toStdString() + "liste.txt", "a:1\r\nCenterX: 2\r\nCenterY: 0\r\n");
     const QStringList warnRender = {"render", warnItems, "--puppies", warnPuppies, "--sheet", out.path() + "/refused.png"};
 
     struct Case {
@@ -75,6 +80,8 @@ TEST(Program, ExitStatuses)
     const Case cases[] = {
         {{"check", kSampleItem}, 0, "12 frames checked: 0 errors", ""},
         {{"check", warnItems, "--puppies", warnPuppies}, 0, "1 frame checked: 0 errors, 1 warning", ""},
+        {{"check", noBitmaps, "--puppies", warnPuppies}, 0, "warning: no bitmaps (*.bmp) in the item folder", ""},
+        {{"check", noBitmaps, "--puppies", warnPuppies, "--strict"}, 1, "warning: no bitmaps (*.bmp) in the item folder", ""},
         {{"check", warnItems, "--puppies", warnPuppies, "--strict"}, 1, "warning: 16 pure black pixels", ""},
         {{"check", warnItems}, 1, "puppy_f/a_1.bmp: error: puppy frame of a_1.bmp: Cannot open file", ""},
         {{"check", warnItems, "--json", "--puppies=" + warnPuppies}, 0, "\"warnings\": 1", ""},

@@ -3,6 +3,7 @@
 
 #include "core/Bmp.h"
 #include "core/Failure.h"
+#include "core/SafeFile.h"
 
 #include "BmpTestFiles.h"
 
@@ -344,6 +345,9 @@ protected:
     }
 
     // The old file is whole and nothing else was left in the folder.
+    // Writes into the item in a child process that may write only a few bytes into any file.
+    void expectWriteFailsPartWay(TemporaryFile way);
+
     void expectOldFileIntact()
     {
         EXPECT_EQ(fileBytes(m_item), m_oldBytes);
@@ -413,8 +417,20 @@ TEST_F(BmpSafeWrite, TargetsThatMayNotBeWrittenFailBeforeAnythingIsWritten)
     }
 }
 
+// Both ways of making the temporary file: without a name where the file system allows it,
+// and with a name from the start, as where it does not.
 TEST_F(BmpSafeWrite, FailureWhileWritingKeepsTheOldFileAndLeavesNoTemporaryFile)
 {
+    for (const TemporaryFile way : {TemporaryFile::UnnamedWherePossible, TemporaryFile::NamedOnly}) {
+        SCOPED_TRACE(way == TemporaryFile::NamedOnly ? "named" : "unnamed");
+        expectWriteFailsPartWay(way);
+    }
+}
+
+void BmpSafeWrite::expectWriteFailsPartWay(TemporaryFile way)
+{
+    const std::vector<std::uint8_t> bmp = encodeBmp(Bitmap(64, 64, clBlue));
+    const std::string_view bytes(reinterpret_cast<const char*>(bmp.data()), bmp.size());
     // The child process may write only a few bytes into any file, so writing fails part way.
     int channel[2];
     ASSERT_EQ(::pipe(channel), 0);
@@ -427,7 +443,7 @@ TEST_F(BmpSafeWrite, FailureWhileWritingKeepsTheOldFileAndLeavesNoTemporaryFile)
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::string text = "written";
         try {
-            writeBmpFile(Bitmap(64, 64, clBlue), m_item);
+            writeFileSafely(m_item, bytes, way);
         } catch (const Failure& failure) {
             text = failure.what();
         }
