@@ -383,7 +383,7 @@ TEST_F(FramesViewTest, DragOnTheEditedFrameMovesByWholePreviewPixelsAtScale2)
     QSignalSpy moved(&view, &FramesView::itemMoved);
     QSignalSpy clicked(&canvas, &FramesCanvas::pictureClicked);
     const core::AnchorCenters before = form.itemCenters();
-    const int steps = form.ImageList1.count();
+    const int undoSteps = form.ImageList1.count();
 
     const QPoint from = pictureCenter(0, 1);
     mouse(QEvent::MouseButtonPress, from);
@@ -402,7 +402,7 @@ TEST_F(FramesViewTest, DragOnTheEditedFrameMovesByWholePreviewPixelsAtScale2)
     // The main window moved its item by the drag's sum, one pixel left: one step of undo.
     EXPECT_EQ(form.itemCenters(), (core::AnchorCenters{before.x + 1, before.y}));
     EXPECT_TRUE(form.Changed);
-    EXPECT_EQ(form.ImageList1.count(), steps + 1);
+    EXPECT_EQ(form.ImageList1.count(), undoSteps + 1);
     form.handle([&] { form.sbundoClick(); });
     EXPECT_EQ(form.itemCenters(), before);
 
