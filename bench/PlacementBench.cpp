@@ -1,12 +1,14 @@
 // A move key on the bundled sample's first frame (Alt+Right, then Alt+Left, as the window
 // gets them from the platform: the shortcut and the key's release), from the key to the
-// repainted preview and grid, against one composition of that frame's preview. Counters:
+// repainted preview and grid (with the argument 1 also the Frames view, open, with the
+// edited frame's two pictures), against one composition of that frame's preview. Counters:
 // the mean time of each and their ratio (the move's target is at most 2), in this thread's
 // processor time, which other programs on a loaded machine do not inflate, and wall time.
 #include "QtBenchMain.h"
 
 #include "core/Composition.h"
 #include "ui/Dialogs.h"
+#include "ui/FramesView.h"
 #include "ui/Unit1.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/ImageView.h"
@@ -48,6 +50,13 @@ void BM_MoveKeyAgainstComposition(benchmark::State& state)
         state.SkipWithError("the window is not active: shortcuts would not work");
         return;
     }
+    if (state.range(0) == 1) {
+        form.BtnFramesClick();
+        while (form.Frames->pendingPictures() > 0)
+            QCoreApplication::processEvents();
+        form.activateWindow();
+        QCoreApplication::processEvents();
+    }
     form.DrawGrid1->setFocus();
     const zarvel::core::Bitmap& puppy = form.ImagePuppy->picture();
     const zarvel::core::Bitmap& item = form.ImageItem->picture();
@@ -69,7 +78,9 @@ void BM_MoveKeyAgainstComposition(benchmark::State& state)
         QKeyEvent release(QEvent::KeyRelease, key, Qt::AltModifier);
         release.setTimestamp(time + 50);
         QCoreApplication::sendEvent(form.DrawGrid1, &release);
-        QCoreApplication::processEvents(); // the preview's pending repaint
+        QCoreApplication::processEvents(); // the preview's pending repaint, and the Frames view's
+        while (state.range(0) == 1 && form.Frames->pendingPictures() > 0)
+            QCoreApplication::processEvents();
         const auto moved = Clock::now();
         const double movedCpu = threadSeconds();
         zarvel::core::composePreview(preview, form.BackColor, puppy, form.PuppyX, form.PuppyY, item, form.ItemX,
@@ -91,7 +102,7 @@ void BM_MoveKeyAgainstComposition(benchmark::State& state)
     state.counters["compose_us"] = composeSeconds / moves * 1e6;
     state.counters["ratio"] = moveSeconds / composeSeconds;
 }
-BENCHMARK(BM_MoveKeyAgainstComposition)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveKeyAgainstComposition)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
