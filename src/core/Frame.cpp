@@ -97,6 +97,8 @@ PlacedFrame readFrame(const FrameAnchorReader& anchors, const std::string& itemF
     PlacedFrame frame;
     file = itemFolder + "liste.txt";
     anchors.readItem(fileName, frame.itemX, frame.itemY);
+    frame.itemCenterX = frame.itemX;
+    frame.itemCenterY = frame.itemY;
     file = puppyFolder + "liste.txt";
     anchors.readPuppy(fileName, frame.puppyX, frame.puppyY);
     file = puppyFolder + fileName;

@@ -78,6 +78,9 @@ struct PlacedFrame {
     int puppyY = 0;
     int itemX = 0;
     int itemY = 0;
+    // The item's anchor values as its list gives them (itemX and itemY are its place).
+    int itemCenterX = 0;
+    int itemCenterY = 0;
 };
 
 // The whole switch of one frame without a window: anchors, puppy, item, in the switch's order.

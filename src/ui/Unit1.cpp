@@ -47,6 +47,7 @@ TForm1::TForm1(const std::string& programFile, Dialogs& dialogs, QWidget* parent
     resize(kClientWidth, kClientHeight);
     createControls();
     connectHandlers();
+    createMoveKeys();
     setTabOrder();
     createFramesView();
     FormCreate();

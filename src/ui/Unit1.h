@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AnchorListWrite.h"
 #include "core/Bitmap.h"
 #include "core/Color.h"
 #include "core/FileStamp.h"
@@ -55,7 +56,7 @@ public:
     ImageView* Image1;            // the 161 x 121 preview: background, tinted puppy, item
     ImageView* ImageItem;         // the edited item at its own size: the grid edits it, Save writes it
     ImageView* ImagePuppy;        // the frame's puppy, tinted; hidden, drawn into the preview
-    QPushButton* BtnSave;         // "Save": writes the edited item (Ctrl+S)
+    QPushButton* BtnSave;         // "Save": writes the edited item, after a move its anchors (Ctrl+S)
     QCheckBox* cbAutosave;        // "Autosave": a switch or close saves changes without asking
     SpeedButton* SpeedButton1;    // "W": white preview background
     SpeedButton* SpeedButton2;    // "B": black preview background
@@ -165,6 +166,24 @@ public:
     // ---- the Frames view (Unit1Frames.cpp) ----
     void BtnFramesClick();
 
+    // ---- placing the item (Unit1Placement.cpp) ----
+    // Alt+Left/Right/Up/Down move the edited frame's item by one preview pixel, with Shift
+    // by 10; a key press with its repeats is one gesture. Another window (the Frames view's
+    // drag) moves it the same way: beginItemMove() when the drag starts, then moveItem()
+    // for each step, each run through handle().
+    // A gesture that moves the item begins: its moves are one step of undo.
+    void beginItemMove();
+    // Moves the edited frame's item `right` preview pixels to the right and `up` upwards
+    // (negative: left, down): CenterX lowers by `right`, CenterY rises by `up`. The item is
+    // placed again, the preview composed and the grid repainted at once; the move joins the
+    // gesture's undo step and marks the item changed. Save then writes the anchors into the
+    // item folder's list. Does nothing without an edited item or for an item of a puppy
+    // folder (whose list is never written). A value that would leave the 32-bit range fails
+    // with "Integer overflow", and nothing moves.
+    void moveItem(int right, int up);
+    // The edited frame's item anchors as moved (CenterX, CenterY).
+    core::AnchorCenters itemCenters() const { return m_itemCenters; }
+
     // ---- animation, and the About box (Unit1Animation.cpp) ----
     void SpeedButton4Click();
     void SpeedButton7Click();
@@ -228,10 +247,22 @@ private:
     // Panel1 shows the colour painting will store (the nearest entry of a colour table),
     // marked while that is pure black.
     void showPenColor();
+    // Placement: the move keys; the anchors of a switched-to item, as read and as saved,
+    // and whether its folder is a puppy folder;
+    // an undone or redone move followed (anchors and place); the anchors written by
+    // Save when they moved since the switch or the last save (a failure throws).
+    void createMoveKeys();
+    void itemCentersLoaded(core::AnchorCenters centers);
+    void followMove(const core::UndoHistory::Step& step);
+    void saveItemCenters();
+    bool itemFolderIsPuppyFolder() const;
 
     std::string m_programFolder;
     // The item file as it was when read or last saved, to tell another program's writes.
     core::FileStamp m_itemFileStamp;
+    core::AnchorCenters m_itemCenters;  // the edited frame's item anchors, moved
+    core::AnchorCenters m_savedCenters; // and as its list holds them since the switch or Save
+    bool m_itemInPuppyFolder = false;   // the edited item is a puppy's: it does not move
     std::vector<core::TColor> m_pixelRow; // one row of pixels, read for the grid
     Dialogs& m_dialogs;
 };

@@ -213,6 +213,7 @@ void TForm1::followHistory(const core::UndoHistory::Step& step)
     // The item may now differ from its file (it was saved in between).
     if (step.pixelsChanged || step.moved())
         Changed = true;
+    followMove(step);
     ImageItem->pictureChanged();
     penWidthFromButtons();
     if (itemLoaded())

@@ -20,6 +20,10 @@ void TForm1::createFramesView()
     Frames = new FramesView(*this, this);
     connect(BtnFrames, &QPushButton::clicked, this, [this] { handle([this] { BtnFramesClick(); }); });
     connect(Frames, &FramesView::visibilityChanged, BtnFrames, &QPushButton::setChecked);
+    // A drag on the edited frame's picture moves its item: one drag, one step of undo. The
+    // view counts downwards as positive, the move upwards.
+    connect(Frames, &FramesView::itemMoveStarted, this, [this] { beginItemMove(); });
+    connect(Frames, &FramesView::itemMoved, this, [this](int dx, int dy) { handle([&] { moveItem(dx, -dy); }); });
     // Ctrl+Shift+F in either window.
     for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(Frames)}) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), window);

@@ -97,6 +97,7 @@ void TForm1::switchTo(int Index)
     ImageList1.reset(loaded.width(), loaded.height());
     ImageList1.add(loaded);
 
+    itemCentersLoaded({frame.itemCenterX, frame.itemCenterY});
     Changed = false;
     CurrentIndex = Index;
     ListBox1->setItemIndex(Index);
@@ -206,6 +207,8 @@ void TForm1::BtnSaveClick()
         return;
     core::writeBmpFile(ImageItem->picture(), ItemFile);
     m_itemFileStamp = core::fileStamp(ItemFile);
+    // Then the anchors, when they moved; a failure keeps the move unsaved.
+    saveItemCenters();
     Changed = false;
 }
 

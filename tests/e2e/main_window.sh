@@ -3,7 +3,8 @@
 # checks its size and the session log, loads the bundled sample and clicks a row, paints
 # a dot and closes the window: the unsaved-changes question appears, No keeps the
 # window, Yes ends the program without saving. Then, on a copy of the program folder, the
-# caption with its modified mark through a dot, Save, undo and redo. Last, checks that
+# caption with its modified mark through a dot, Save, undo and redo, and the item moved
+# with Alt+arrows, its anchors saved into liste.txt and the moves undone. Last, checks that
 # start-up fails with exit status 217 when the log cannot be written.
 set -euo pipefail
 program=$(readlink -f "$1")
@@ -82,11 +83,9 @@ check_stderr "$work/out.log"
 # Ctrl+Z takes the dot back and marks the item again, as the saved file still holds the
 # dot; Ctrl+Y and Ctrl+Shift+Z bring it back; a new dot clears what could be redone. The
 # preview, composed again after each step, shows what the item holds.
-app="$work/app"
-mkdir -p "$app"
-cp "$program" "$app/zarvel"
-cp -r "$folder/puppy_f" "$folder/puppy_m" "$folder/tep_kleider" "$app/"
+copy_program_folder
 kleid="$app/tep_kleider/kleid"
+cp "$kleid/liste.txt" "$work/liste.before"
 start_editor "$app/zarvel"
 expect_title "Zarvel MainForm"
 load_and_click_first_row
@@ -122,6 +121,36 @@ keys_to_editor ctrl+s
 expect_title "$caption" # both keys were handled
 expect_preview = "$work/second.png" "Ctrl+Y redid after a new dot"
 [ "$(md5sum <"$kleid/$first")" != "$saved" ] || fail "Save after undo and a new dot wrote the first dot again"
+# Placing the item: Alt+Right twice and Alt+Shift+Up move it in the preview and mark it;
+# the list is written only by Ctrl+S, where only the frame's two value texts change. Three
+# Ctrl+Z take the three moves back, and Ctrl+S writes the list as it was.
+keys_to_editor alt+Right alt+Right alt+shift+Up
+expect_title "$marked"
+expect_preview != "$work/second.png" "the preview did not follow the move keys"
+import -window root "$work/moved.png"
+[ -n "${ZARVEL_E2E_SHOTS:-}" ] && cp "$work/moved.png" "$ZARVEL_E2E_SHOTS/placement.png"
+cmp -s "$kleid/liste.txt" "$work/liste.before" || fail "the move keys wrote the list before Save"
+keys_to_editor ctrl+s
+expect_title "$caption"
+python3 - "$work/liste.before" "$kleid/liste.txt" "$first" <<'PY' || fail "liste.txt after Save is not the list with the moved anchors"
+import sys
+before, after, name = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read(), sys.argv[3]
+lines = before.split(b'\r\n')
+at = lines.index(name[:-4].replace('_', ':').encode())
+x = int(lines[at + 1].split(b':')[1])
+y = int(lines[at + 2].split(b':')[1])
+lines[at + 1] = b'CenterX: %d' % (x - 2)
+lines[at + 2] = b'CenterY: %d' % (y + 10)
+expected = b'\r\n'.join(lines)
+if after != expected:
+    sys.stderr.write('expected %r\ngot      %r\n' % (expected[:200], after[:200]))
+    sys.exit(1)
+PY
+keys_to_editor ctrl+z ctrl+z ctrl+z
+expect_title "$marked"
+expect_preview = "$work/second.png" "three Ctrl+Z did not take the three moves back"
+keys_to_editor ctrl+s
+cmp -s "$kleid/liste.txt" "$work/liste.before" || fail "Save after undoing the moves did not write the list back"
 python3 "$here/close_window.py" "$window"
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "the saved item's window did not close"

@@ -90,3 +90,12 @@ keys_to_editor() {
   xdotool windowfocus --sync "$window" key "$@"
   sleep 0.3
 }
+
+# A copy of the program folder in $work/app (where Save may write): sets app.
+copy_program_folder() {
+  app="$work/app"
+  rm -rf "$app"
+  mkdir -p "$app"
+  cp "$program" "$app/zarvel"
+  cp -r "$folder/puppy_f" "$folder/puppy_m" "$folder/tep_kleider" "$app/"
+}

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -90,27 +91,39 @@ struct Editor : ::testing::Test {
         release(col, row);
     }
     // A key pressed and let go.
-    void key(int code) { hold(code, 0); }
-    // A key held down for `repeats` repeats of its press, then let go. The repeats come
-    // flagged, or else as X11 sends them: each a release and a press at the same time.
-    void hold(int code, int repeats, bool flagged = true)
+    void key(int code, Qt::KeyboardModifiers mods = Qt::NoModifier) { hold(code, 0, true, mods); }
+    // A key held down for `repeats` repeats of its press, then let go, with the grid focused
+    // or `focus`. The repeats come flagged, or else as X11 sends them: each a release and a
+    // press at the same time.
+    void hold(int code, int repeats, bool flagged = true, Qt::KeyboardModifiers mods = Qt::NoModifier,
+              QWidget* focus = nullptr)
     {
+        QWidget* to = focus ? focus : form.DrawGrid1;
+        to->setFocus();
         time += 1000;
-        sendKey(QEvent::KeyPress, code, false);
+        sendKey(QEvent::KeyPress, code, false, mods, to);
         for (int i = 0; i < repeats; ++i) {
             time += 30;
             if (!flagged)
-                sendKey(QEvent::KeyRelease, code, false);
-            sendKey(QEvent::KeyPress, code, flagged);
+                sendKey(QEvent::KeyRelease, code, false, mods, to);
+            sendKey(QEvent::KeyPress, code, flagged, mods, to);
         }
         time += 30;
-        sendKey(QEvent::KeyRelease, code, false);
+        sendKey(QEvent::KeyRelease, code, false, mods, to);
     }
-    void sendKey(QEvent::Type type, int code, bool autoRepeat)
+    // As the platform delivers a key: a press goes to the window's shortcuts first (a
+    // shortcut override to the focused widget, which may claim it), and reaches the widget
+    // only when no shortcut takes it.
+    void sendKey(QEvent::Type type, int code, bool autoRepeat, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                 QWidget* to = nullptr)
     {
-        QKeyEvent event(type, code, Qt::NoModifier, QString(), autoRepeat);
+        if (!to)
+            to = form.DrawGrid1;
+        if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(to, time, code, mods, QString(), autoRepeat))
+            return;
+        QKeyEvent event(type, code, mods, QString(), autoRepeat);
         event.setTimestamp(time);
-        QApplication::sendEvent(form.DrawGrid1, &event);
+        QApplication::sendEvent(to, &event);
     }
     // Notches of the wheel; negative turns toward the user (down).
     void wheel(int notches)

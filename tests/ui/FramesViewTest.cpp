@@ -382,6 +382,8 @@ TEST_F(FramesViewTest, DragOnTheEditedFrameMovesByWholePreviewPixelsAtScale2)
     QSignalSpy started(&view, &FramesView::itemMoveStarted);
     QSignalSpy moved(&view, &FramesView::itemMoved);
     QSignalSpy clicked(&canvas, &FramesCanvas::pictureClicked);
+    const core::AnchorCenters before = form.itemCenters();
+    const int undoSteps = form.ImageList1.count();
 
     const QPoint from = pictureCenter(0, 1);
     mouse(QEvent::MouseButtonPress, from);
@@ -397,6 +399,12 @@ TEST_F(FramesViewTest, DragOnTheEditedFrameMovesByWholePreviewPixelsAtScale2)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ((QList<int>{moved[i][0].toInt(), moved[i][1].toInt()}), steps[i]) << i;
     EXPECT_EQ(clicked.count(), 0);
+    // The main window moved its item by the drag's sum, one pixel left: one step of undo.
+    EXPECT_EQ(form.itemCenters(), (core::AnchorCenters{before.x + 1, before.y}));
+    EXPECT_TRUE(form.Changed);
+    EXPECT_EQ(form.ImageList1.count(), undoSteps + 1);
+    form.handle([&] { form.sbundoClick(); });
+    EXPECT_EQ(form.itemCenters(), before);
 
     // A drag on another frame moves nothing (released on its picture, it is a click); on
     // the edited frame, less than a preview pixel of way is a click.

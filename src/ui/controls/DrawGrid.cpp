@@ -363,7 +363,7 @@ void DrawGrid::focusOutEvent(QFocusEvent* event)
     // A window taking the focus (a message box, say) also takes the pointer and the keys:
     // the drag ends here, as its release will not arrive, and so does a held key.
     stopDragging();
-    m_heldKey = 0;
+    m_keyRepeat.clear();
     viewport()->update();
 }
 

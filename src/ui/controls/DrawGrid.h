@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Color.h"
+#include "ui/controls/KeyRepeat.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -168,9 +169,7 @@ private:
     quint64 m_lastPressTime = 0;
     bool m_lastPressWasSecond = false;
     int m_wheelDelta = 0;      // wheel rotation not yet turned into whole notches
-    int m_heldKey = 0;         // the key of the last press that moves the current cell
-    bool m_keyDown = false;    // and whether it is still down
-    quint64 m_keyReleaseTime = 0; // or when it was let go
+    KeyRepeat m_keyRepeat;     // of the keys that move the current cell
     QTimer* m_autoScrollTimer = nullptr;
     // Reused between repaints: the cells and lines as painted, one cell row's colours,
     // and that row widened to pixels.

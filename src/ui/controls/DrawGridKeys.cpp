@@ -37,10 +37,7 @@ void DrawGrid::wheelEvent(QWheelEvent* event)
 
 void DrawGrid::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == m_heldKey) {
-        m_keyDown = false;
-        m_keyReleaseTime = event->timestamp();
-    }
+    m_keyRepeat.release(*event);
     QAbstractScrollArea::keyReleaseEvent(event);
 }
 
@@ -102,14 +99,8 @@ void DrawGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    // A key held down repeats its press. Not every platform flags the repeats: a press of
-    // the key still down, or one at the very time of its release (X11 sends each repeat
-    // as a release and a press at the same time), is a repeat too.
-    const bool repeat = event->isAutoRepeat()
-                        || (event->key() == m_heldKey && (m_keyDown || event->timestamp() == m_keyReleaseTime));
-    m_heldKey = event->key();
-    m_keyDown = true;
-    if (!repeat)
+    // A key held down repeats its press: the press and its repeats are one gesture.
+    if (!m_keyRepeat.press(*event))
         gestureStarts();
     col = std::clamp(col, 0, m_colCount - 1);
     row = std::clamp(row, 0, m_rowCount - 1);

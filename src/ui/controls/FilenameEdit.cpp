@@ -33,10 +33,15 @@ void FilenameEdit::resizeEvent(QResizeEvent*)
 
 bool FilenameEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+    const QEvent::Type type = event->type();
+    if (watched == m_edit && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier)) {
-            browse();
+            // The key is the edit's, also where the window has a shortcut for it.
+            if (type == QEvent::ShortcutOverride)
+                key->accept();
+            else
+                browse();
             return true;
         }
     }
