@@ -189,7 +189,7 @@ bool parseSize(const std::string& text, int& width, int& height)
         && width >= 1 && height >= 1 && width <= 65535 && height <= 65535;
 }
 
-void parseNew(ArgumentReader& reader, core::NewItemSpec& options)
+void parseNew(ArgumentReader& reader, core::NewItemRequest& options)
 {
     while (!reader.done()) {
         std::string arg = reader.next();

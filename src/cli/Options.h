@@ -59,7 +59,7 @@ struct Invocation {
     std::string commandName; // for CommandHelp
     CheckOptions check;
     RenderOptions render;
-    core::NewItemSpec start; // for New
+    core::NewItemRequest start; // for New
 };
 
 // Reads the arguments after the program name. `programFolder` is the default puppy folder.

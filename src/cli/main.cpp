@@ -28,16 +28,16 @@ int runCheck(const CheckOptions& options)
     return report.errors() > 0 || (options.strict && report.warnings() > 0) ? 1 : 0;
 }
 
-int runNew(const zarvel::core::NewItemSpec& spec)
+int runNew(const zarvel::core::NewItemRequest& request)
 {
-    const std::vector<zarvel::core::NewItemFile> files = zarvel::core::makeNewItem(spec);
+    const std::vector<zarvel::core::NewItemFile> files = zarvel::core::makeNewItem(request);
     try {
-        zarvel::core::writeNewItem(files, spec.folder);
+        zarvel::core::writeNewItem(files, request.folder);
     } catch (const zarvel::core::Failure& failure) {
         throw std::runtime_error(std::string(failure.what()) + "; nothing was written");
     }
     const std::size_t bitmaps = files.size() - 1;
-    std::cout << spec.folder << ": liste.txt and " << bitmaps << (bitmaps == 1 ? " blank bitmap" : " blank bitmaps")
+    std::cout << request.folder << ": liste.txt and " << bitmaps << (bitmaps == 1 ? " blank bitmap" : " blank bitmaps")
               << " written\n";
     return 0;
 }

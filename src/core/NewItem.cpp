@@ -41,12 +41,12 @@ std::optional<Bitmap> frameIn(const std::string& folder, const std::string& name
     return bitmap;
 }
 
-PixelFormat formatOf(const NewItemSpec& spec, const std::optional<Bitmap>& like)
+PixelFormat formatOf(const NewItemRequest& request, const std::optional<Bitmap>& like)
 {
     PixelFormat format;
-    if (spec.bitsPerPixel == 0 && like)
+    if (request.bitsPerPixel == 0 && like)
         return like->format();
-    format.bitsPerPixel = spec.bitsPerPixel == 0 ? 24 : spec.bitsPerPixel;
+    format.bitsPerPixel = request.bitsPerPixel == 0 ? 24 : request.bitsPerPixel;
     if (format.bitsPerPixel == 8)
         format.palette = like && like->format().bitsPerPixel == 8 ? like->format().palette : defaultPalette();
     return format;
@@ -132,36 +132,36 @@ std::vector<std::string> puppyFrameNames(const std::string& puppiesFolder)
     return names;
 }
 
-std::vector<NewItemFile> makeNewItem(const NewItemSpec& spec)
+std::vector<NewItemFile> makeNewItem(const NewItemRequest& request)
 {
-    const std::vector<std::string> names = puppyFrameNames(spec.puppiesFolder);
+    const std::vector<std::string> names = puppyFrameNames(request.puppiesFolder);
     if (names.empty())
-        throw Failure("no puppy frames (*.bmp) in " + spec.puppiesFolder + "puppy_f/ or " + spec.puppiesFolder
+        throw Failure("no puppy frames (*.bmp) in " + request.puppiesFolder + "puppy_f/ or " + request.puppiesFolder
                       + "puppy_m/");
     std::optional<AnchorList> likeList;
-    if (!spec.likeFolder.empty())
-        likeList = AnchorList::read(spec.likeFolder);
+    if (!request.likeFolder.empty())
+        likeList = AnchorList::read(request.likeFolder);
 
-    const std::string folder = WithBackslash(spec.folder);
+    const std::string folder = WithBackslash(request.folder);
     std::vector<NewItemFile> files;
     std::string list;
     for (const std::string& name : names) {
-        const std::optional<Bitmap> like = frameIn(spec.likeFolder, name);
-        int width = spec.width;
-        int height = spec.height;
+        const std::optional<Bitmap> like = frameIn(request.likeFolder, name);
+        int width = request.width;
+        int height = request.height;
         if (width == 0 && like) {
             width = like->width();
             height = like->height();
         } else if (width == 0) {
-            std::optional<Bitmap> puppy = frameIn(spec.puppiesFolder + "puppy_f/", name);
+            std::optional<Bitmap> puppy = frameIn(request.puppiesFolder + "puppy_f/", name);
             if (!puppy)
-                puppy = frameIn(spec.puppiesFolder + "puppy_m/", name);
+                puppy = frameIn(request.puppiesFolder + "puppy_m/", name);
             if (!puppy)
                 throw Failure("the puppy frames " + name + " are empty: no size to take after; give one with --size");
             width = puppy->width();
             height = puppy->height();
         }
-        Bitmap blank(width, height, formatOf(spec, like));
+        Bitmap blank(width, height, formatOf(request, like));
         blank.fillRect(0, 0, width, height, clWhite);
         files.push_back({folder + name, encodeBmp(blank)});
 

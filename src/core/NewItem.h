@@ -13,7 +13,7 @@ namespace zarvel::core {
 // What the new item looks like. Every frame takes, in this order of preference: the size
 // and bit depth given here, those of the frame of the same name in `likeFolder`, the size
 // of the puppy frame and 24 bits. Its anchor values are those of `likeFolder`'s list, or 0.
-struct NewItemSpec {
+struct NewItemRequest {
     std::string folder;        // the item folder to create or fill
     std::string puppiesFolder; // holding puppy_f/ and puppy_m/, ending in '/'
     std::string likeFolder;    // an item folder to take after, ending in '/'; empty: none
@@ -34,7 +34,7 @@ std::vector<std::string> puppyFrameNames(const std::string& puppiesFolder);
 // The bitmaps and the anchor list of a new item, the list last. Fails with the editor's
 // texts when a --like bitmap or list cannot be read or holds a refused value, and when
 // the puppies have no frames.
-std::vector<NewItemFile> makeNewItem(const NewItemSpec& spec);
+std::vector<NewItemFile> makeNewItem(const NewItemRequest& request);
 
 // Writes the files, creating their folder (and its missing parents) when needed. Nothing
 // that exists is replaced: when a file is there already, nothing at all is written and the

@@ -47,12 +47,12 @@ protected:
         writeBmpFile(bitmap, m_root + path);
     }
 
-    NewItemSpec spec(const std::string& folder = "coat/") const
+    NewItemRequest requestFor(const std::string& folder = "coat/") const
     {
-        NewItemSpec spec;
-        spec.folder = m_root + folder;
-        spec.puppiesFolder = m_root;
-        return spec;
+        NewItemRequest request;
+        request.folder = m_root + folder;
+        request.puppiesFolder = m_root;
+        return request;
     }
 
     static std::string text(const std::string& path)
@@ -79,7 +79,7 @@ protected:
 TEST_F(NewItem, EveryPuppyFrameGetsABlankBitmapAndABlock)
 {
     EXPECT_EQ(puppyFrameNames(m_root), (std::vector<std::string>{"a_1.bmp", "a_2.bmp", "a_10.bmp", "b_1.bmp"}));
-    writeNewItem(makeNewItem(spec()), m_root + "coat/");
+    writeNewItem(makeNewItem(requestFor()), m_root + "coat/");
 
     // Without --size or --like: the size of the puppy frame (female first), 24 bits.
     expectBlank(readBmpFile(m_root + "coat/a_1.bmp"), 10, 8, 24);
@@ -98,7 +98,7 @@ TEST_F(NewItem, TakesAfterTheLikeItemFrameByFrame)
     put(Bitmap(7, 3, depth(4, {clBlack, clWhite})), "model/b_1.bmp");
     std::ofstream(m_root + "model/liste.txt", std::ios::binary) << "a:1\nCenterX: 3\nCenterY: -2\nb:1\nCenterX:$1A\nCenterY: 7\n";
 
-    NewItemSpec like = spec();
+    NewItemRequest like = requestFor();
     like.likeFolder = m_root + "model/";
     writeNewItem(makeNewItem(like), m_root + "coat/");
     const Bitmap a1 = readBmpFile(m_root + "coat/a_1.bmp");
@@ -131,7 +131,7 @@ TEST_F(NewItem, NothingThatExistsIsReplacedAndNothingIsWrittenThen)
     fs::create_directories(m_root + "coat");
     std::ofstream(m_root + "coat/a_10.bmp") << "artwork";
     try {
-        writeNewItem(makeNewItem(spec()), m_root + "coat/");
+        writeNewItem(makeNewItem(requestFor()), m_root + "coat/");
         FAIL() << "an existing bitmap was replaced";
     } catch (const Failure& failure) {
         EXPECT_EQ(std::string(failure.what()), "Cannot create file \"" + m_root + "coat/a_10.bmp\". File exists");
@@ -141,21 +141,21 @@ TEST_F(NewItem, NothingThatExistsIsReplacedAndNothingIsWrittenThen)
 
     // A folder name taken by a file, a model list that the editor refuses, no puppies.
     std::ofstream(m_root + "taken") << "x";
-    EXPECT_THROW(writeNewItem(makeNewItem(spec("taken/")), m_root + "taken/"), Failure);
-    NewItemSpec like = spec("other/");
+    EXPECT_THROW(writeNewItem(makeNewItem(requestFor("taken/")), m_root + "taken/"), Failure);
+    NewItemRequest like = requestFor("other/");
     like.likeFolder = m_root + "model/";
     fs::create_directories(m_root + "model");
     std::ofstream(m_root + "model/liste.txt") << "a:2\nCenterX: 1 \n";
     EXPECT_THROW(makeNewItem(like), Failure);
-    NewItemSpec none = spec();
+    NewItemRequest none = requestFor();
     none.puppiesFolder = m_root + "coat/";
     EXPECT_THROW(makeNewItem(none), Failure);
     EXPECT_FALSE(fs::exists(m_root + "other"));
 
     // A 0-byte puppy frame has no size to take after, unless one is given.
     std::ofstream(m_root + "puppy_m/c_1.bmp");
-    EXPECT_THROW(makeNewItem(spec("other/")), Failure);
-    NewItemSpec sized = spec("other/");
+    EXPECT_THROW(makeNewItem(requestFor("other/")), Failure);
+    NewItemRequest sized = requestFor("other/");
     sized.width = 3;
     sized.height = 3;
     EXPECT_EQ(makeNewItem(sized).size(), 6u);
@@ -163,7 +163,7 @@ TEST_F(NewItem, NothingThatExistsIsReplacedAndNothingIsWrittenThen)
 
 TEST_F(NewItem, MissingParentFoldersAreMade)
 {
-    writeNewItem(makeNewItem(spec("packs/winter/coat/")), m_root + "packs/winter/coat/");
+    writeNewItem(makeNewItem(requestFor("packs/winter/coat/")), m_root + "packs/winter/coat/");
     EXPECT_TRUE(fs::is_regular_file(m_root + "packs/winter/coat/liste.txt"));
 }
 
