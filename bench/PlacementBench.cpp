@@ -1,9 +1,12 @@
 // A move key on the bundled sample's first frame (Alt+Right, then Alt+Left, as the window
 // gets them from the platform: the shortcut and the key's release), from the key to the
-// repainted preview and grid (with the argument 1 also the Frames view, open, with the
-// edited frame's two pictures), against one composition of that frame's preview. Counters:
+// repainted preview, against one composition of that frame's preview. The first argument 1
+// adds the Frames view, open, with the edited frame's two pictures; the second argument 1
+// keeps the grid's show-through on (the start-up state), so that the grid is repainted
+// too, 0 turns it off (the grid then has nothing to show of a move). Counters:
 // the mean time of each and their ratio (the move's target is at most 2), in this thread's
-// processor time, which other programs on a loaded machine do not inflate, and wall time.
+// processor time, which other programs on a loaded machine do not inflate, and wall time;
+// and the composition together with the painting of the preview it gives.
 #include "QtBenchMain.h"
 
 #include "core/Composition.h"
@@ -12,6 +15,7 @@
 #include "ui/Unit1.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/ImageView.h"
+#include "ui/controls/SpeedButton.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -50,6 +54,12 @@ void BM_MoveKeyAgainstComposition(benchmark::State& state)
         state.SkipWithError("the window is not active: shortcuts would not work");
         return;
     }
+    if (state.range(1) == 0)
+        form.sbShowPuppy->click();
+    if (form.sbShowPuppy->isDown() != (state.range(1) == 1)) {
+        state.SkipWithError("the show-through button did not follow");
+        return;
+    }
     if (state.range(0) == 1) {
         form.BtnFramesClick();
         while (form.Frames->pendingPictures() > 0)
@@ -68,6 +78,7 @@ void BM_MoveKeyAgainstComposition(benchmark::State& state)
     double composeSeconds = 0;
     double moveCpu = 0;
     double composeCpu = 0;
+    double showCpu = 0;
     for (auto _ : state) {
         const int key = moves % 2 == 0 ? Qt::Key_Right : Qt::Key_Left;
         ++moves;
@@ -86,10 +97,14 @@ void BM_MoveKeyAgainstComposition(benchmark::State& state)
         zarvel::core::composePreview(preview, form.BackColor, puppy, form.PuppyX, form.PuppyY, item, form.ItemX,
                                      form.ItemY);
         benchmark::DoNotOptimize(preview);
-        composeCpu += threadSeconds() - movedCpu;
+        const double composedCpu = threadSeconds();
+        const auto composed = Clock::now();
+        composeCpu += composedCpu - movedCpu;
+        form.Image1->repaint(); // the composed preview put on screen
+        showCpu += threadSeconds() - composedCpu;
         moveCpu += movedCpu - startCpu;
         moveSeconds += std::chrono::duration<double>(moved - start).count();
-        composeSeconds += std::chrono::duration<double>(Clock::now() - moved).count();
+        composeSeconds += std::chrono::duration<double>(composed - moved).count();
     }
     if (form.ImageList1.count() < 2) {
         state.SkipWithError("the keys did not move the item");
@@ -98,11 +113,18 @@ void BM_MoveKeyAgainstComposition(benchmark::State& state)
     state.counters["move_cpu_us"] = moveCpu / moves * 1e6;
     state.counters["compose_cpu_us"] = composeCpu / moves * 1e6;
     state.counters["ratio_cpu"] = moveCpu / composeCpu;
+    // The same move against a composition together with the painting of the preview, the
+    // part of the move's work that Qt does for every picture it puts on screen.
+    state.counters["compose_paint_cpu_us"] = (composeCpu + showCpu) / moves * 1e6;
+    state.counters["ratio_paint_cpu"] = moveCpu / (composeCpu + showCpu);
     state.counters["move_us"] = moveSeconds / moves * 1e6;
     state.counters["compose_us"] = composeSeconds / moves * 1e6;
     state.counters["ratio"] = moveSeconds / composeSeconds;
 }
-BENCHMARK(BM_MoveKeyAgainstComposition)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveKeyAgainstComposition)
+    ->ArgNames({"frames", "show_through"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

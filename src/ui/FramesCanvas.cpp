@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -76,7 +77,7 @@ void FramesCanvas::setPicture(int row, int variant, QImage image)
     FramePicture& picture = m_pictures[index(row, variant)];
     picture.image = std::move(image);
     picture.failure.clear();
-    updateRow(row);
+    updatePicture(row, variant);
 }
 
 void FramesCanvas::setFailure(int row, int variant, const QString& failure)
@@ -84,7 +85,7 @@ void FramesCanvas::setFailure(int row, int variant, const QString& failure)
     FramePicture& picture = m_pictures[index(row, variant)];
     picture.image = QImage();
     picture.failure = failure;
-    updateRow(row);
+    updatePicture(row, variant);
 }
 
 void FramesCanvas::setFindings(int row, int variant, const QStringList& errors, const QStringList& warnings)
@@ -168,9 +169,26 @@ void FramesCanvas::updateRow(int row)
 {
     if (row < 0 || row >= rows())
         return;
-    const QRect cell = framesLayout().cell(row).translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-    if (cell.intersects(viewport()->rect()))
-        viewport()->update(cell);
+    updateContentRect(framesLayout().cell(row));
+}
+
+void FramesCanvas::updatePicture(int row, int variant)
+{
+    // A new picture leaves its label, markers and frame as they are: the pictures alone are
+    // painted again (on every move of the edited item, for one). Both pictures of the row, as
+    // one rectangle: the two of the edited frame change together, and a plain rectangle is
+    // painted by a straight copy where a region of two would be filled span by span.
+    if (row < 0 || row >= rows())
+        return;
+    const FramesLayout l = framesLayout();
+    updateContentRect(l.picture(row, variant).united(l.picture(row, 1 - variant)));
+}
+
+void FramesCanvas::updateContentRect(const QRect& content)
+{
+    const QRect area = content.translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    if (area.intersects(viewport()->rect()))
+        viewport()->update(area);
 }
 
 void FramesCanvas::resizeEvent(QResizeEvent* event)
@@ -189,16 +207,55 @@ void FramesCanvas::scrollContentsBy(int, int)
 void FramesCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), palette().color(QPalette::Window));
     const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     painter.translate(-offset);
     const QRect exposed = event->rect().translated(offset);
     const FramesLayout l = framesLayout();
     const auto [first, last] = l.rowsIn(exposed.top(), exposed.height());
+    // Opaque pictures lie over everything else of their cells: they are drawn first, each
+    // pixel once, and the rest is painted around them. A move of the edited item repaints
+    // its two pictures alone, which then costs two image copies.
+    QRegion rest(exposed);
+    for (int row = first; row < last; ++row) {
+        for (int variant = 0; variant < 2; ++variant) {
+            const QImage& image = m_pictures[index(row, variant)].image;
+            const QRect target = l.picture(row, variant);
+            if (!image.isNull() && !image.hasAlphaChannel() && target.intersects(exposed)) {
+                painter.drawImage(target, image);
+                rest -= target;
+            }
+        }
+    }
+    if (rest.isEmpty())
+        return;
+    painter.setClipRegion(rest);
+    painter.fillRect(exposed, palette().color(QPalette::Window));
     for (int row = first; row < last; ++row) {
         if (l.cell(row).intersects(exposed))
             paintCell(painter, l, row, exposed);
     }
+}
+
+void FramesCanvas::paintLabel(QPainter& painter, QRect label, int row, int variant) const
+{
+    // The frame name with its variant, and the markers of the picture's findings at its right.
+    const FramePicture& picture = m_pictures[index(row, variant)];
+    const int markers = (picture.errors.isEmpty() ? 0 : 1) + (picture.warnings.isEmpty() ? 0 : 1);
+    QRect marker(label.right() - 13, label.top() + 1, 13, 13);
+    if (!picture.errors.isEmpty()) {
+        paintErrorMarker(painter, marker);
+        marker.translate(-16, 0);
+    }
+    if (!picture.warnings.isEmpty())
+        paintWarningMarker(painter, marker);
+    label.setRight(label.right() - 16 * markers - 2);
+    painter.setPen(palette().color(QPalette::WindowText));
+    QFont font = painter.font();
+    font.setBold(row == m_editedRow);
+    painter.setFont(font);
+    const QString text = m_names[row] + (variant == 0 ? QStringLiteral(" \u00b7 female") : QStringLiteral(" \u00b7 male"));
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(text, Qt::ElideMiddle, label.width()));
 }
 
 void FramesCanvas::paintCell(QPainter& painter, const FramesLayout& l, int row, const QRect& exposed) const
@@ -214,25 +271,10 @@ void FramesCanvas::paintCell(QPainter& painter, const FramesLayout& l, int row, 
     for (int variant = 0; variant < 2; ++variant) {
         const FramePicture& picture = m_pictures[index(row, variant)];
         const QRect target = l.picture(row, variant);
-        QRect label = l.label(row, variant);
-        const int markers = (picture.errors.isEmpty() ? 0 : 1) + (picture.warnings.isEmpty() ? 0 : 1);
-        QRect marker(label.right() - 13, label.top() + 1, 13, 13);
-        if (!picture.errors.isEmpty()) {
-            paintErrorMarker(painter, marker);
-            marker.translate(-16, 0);
-        }
-        if (!picture.warnings.isEmpty())
-            paintWarningMarker(painter, marker);
-        label.setRight(label.right() - 16 * markers - 2);
-        painter.setPen(palette().color(QPalette::WindowText));
-        QFont font = painter.font();
-        font.setBold(row == m_editedRow);
-        painter.setFont(font);
-        const QString text = m_names[row] + (variant == 0 ? QStringLiteral(" \u00b7 female") : QStringLiteral(" \u00b7 male"));
-        painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(text, Qt::ElideMiddle, label.width()));
-        if (!target.intersects(exposed))
-            continue;
+        if (l.label(row, variant).intersects(exposed))
+            paintLabel(painter, l.label(row, variant), row, variant);
+        if (!target.intersects(exposed) || (!picture.image.isNull() && !picture.image.hasAlphaChannel()))
+            continue; // an opaque picture is already drawn
         if (!picture.image.isNull()) {
             painter.drawImage(target, picture.image);
         } else {

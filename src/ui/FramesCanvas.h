@@ -77,6 +77,10 @@ private:
     QPoint contentPoint(QPoint viewportPoint) const;
     void updateScrollBars();
     void updateRow(int row);
+    void updatePicture(int row, int variant);
+    // Schedules the painting of a rectangle given in content coordinates, where it is in view.
+    void updateContentRect(const QRect& content);
+    void paintLabel(QPainter& painter, QRect label, int row, int variant) const;
     void paintCell(QPainter& painter, const FramesLayout& layout, int row, const QRect& exposed) const;
     QString toolTipAt(QPoint viewportPoint) const;
 

@@ -194,8 +194,10 @@ void FramesView::rebuild()
     m_scan = 0;
     m_editedRow = editedRowOfForm();
     m_canvas->setEditedRow(m_editedRow);
-    if (m_editedRow >= 0)
+    if (m_editedRow >= 0) {
+        watchEditedRow();
         composeEdited();
+    }
     watchFiles();
     schedule();
     updateProgress();
@@ -237,6 +239,8 @@ void FramesView::followForm()
             markPending(previous, 0);
             markPending(previous, 1);
         }
+        if (edited >= 0)
+            watchEditedRow();
     }
     if (m_editedRow >= 0)
         composeEdited();
@@ -298,19 +302,29 @@ void FramesView::checkPicture(int row, int variant)
     m_canvas->setFindings(row, variant, errors, warnings);
 }
 
+void FramesView::watchEditedRow()
+{
+    // Its files are watched from the start: its findings follow them, and its pictures
+    // once another row is edited.
+    for (int variant = 0; variant < core::kVariants; ++variant)
+        watchBitmaps(m_editedRow, variant);
+}
+
 void FramesView::composeEdited()
 {
+    // On every stroke, undo and move: the two pictures alone, from the puppies placed once.
+    // They are kept in full colour, a cheaper conversion than the compact one of the other
+    // pictures, which only two pictures can afford.
     const int row = m_editedRow;
     const core::Bitmap& item = m_form.ImageItem->picture();
     for (int variant = 0; variant < core::kVariants; ++variant) {
-        watchBitmaps(row, variant);
         std::optional<core::PlacedPuppy>& puppy = m_editedPuppies[variant];
         try {
             if (!puppy)
                 puppy = m_sheet->placedPuppy(m_names[std::size_t(row)], variantOf(variant), m_tint);
             core::composePreview(m_preview, m_back, puppy->bitmap, puppy->x, puppy->y, item, m_form.ItemX,
                                  m_form.ItemY);
-            m_canvas->setPicture(row, variant, toCompactImage(m_preview));
+            m_canvas->setPicture(row, variant, toQImage(m_preview));
         } catch (const std::exception& failure) {
             m_canvas->setFailure(row, variant, failureText(failure));
         }

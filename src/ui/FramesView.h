@@ -80,6 +80,7 @@ private:
     void markPending(int row, int variant);
     void composeFromFiles(int row, int variant);
     void composeEdited();
+    void watchEditedRow();
     // The findings of zarvel-cli check for a picture's frame and puppy, from the files.
     void checkPicture(int row, int variant);
     void schedule();

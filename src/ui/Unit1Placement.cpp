@@ -59,7 +59,10 @@ void TForm1::moveItem(int right, int up)
     Changed = true;
     sbundo->setEnabled(true);
     composePreview();
-    DrawGrid1->repaintNow();
+    // The grid shows a move only through its show-through; it is painted with the preview,
+    // in the same pass, and a held key's repeats between two passes cost one painting.
+    if (sbShowPuppy->isDown())
+        DrawGrid1->viewport()->update();
 }
 
 void TForm1::itemCentersLoaded(core::AnchorCenters centers)

@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace zarvel;
@@ -39,6 +41,49 @@ TEST(ImageView, PartialConversionMatchesTheWholeBitmap)
         for (int x = 0; x < 7; ++x)
             EXPECT_EQ(part.pixel(x, y), whole.pixel(30 + x, 5 + y)) << x << "," << y;
     EXPECT_TRUE(ui::toQImage(bitmap, QRect(40, 0, 5, 5)).isNull());
+}
+
+// Every storage converts to the colours its pixels read as: 24 bits and 32 bits in the
+// standard layout go straight from their bytes, the others through the colour values; a
+// 32-bit bitmap with other masks, or a stored alpha, must not take the straight way wrongly.
+TEST(ImageView, ConversionGivesEachPixelsColourInEveryStorage)
+{
+    std::vector<core::PixelFormat> formats(6);
+    formats[0].bitsPerPixel = 8;
+    formats[0].palette = {core::clWhite, core::clRed, 0x336699, 0x0A0B0C};
+    formats[1].bitsPerPixel = 16;
+    formats[1].redMask = 0x7C00;
+    formats[1].greenMask = 0x03E0;
+    formats[1].blueMask = 0x001F;
+    formats[2].bitsPerPixel = 24;
+    formats[3].bitsPerPixel = 32;
+    formats[4].bitsPerPixel = 32;
+    formats[4].bitFields = true;
+    formats[4].redMask = 0x000000FF;
+    formats[4].greenMask = 0x0000FF00;
+    formats[4].blueMask = 0x00FF0000;
+    formats[5].bitsPerPixel = 32;
+    formats[5].bitFields = true;
+    formats[5].alphaMask = 0xFF000000;
+    for (const core::PixelFormat& format : formats) {
+        core::Bitmap bitmap(7, 5, format);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                bitmap.setPixel(x, y, core::TColor(0x0A0B0C + 0x112233 * (x + 7 * y)) & 0xFFFFFF);
+        if (format.alphaMask != 0)
+            bitmap.bits()[3] = 0x40; // a stored alpha shows nowhere
+        const QImage whole = ui::toQImage(bitmap);
+        const QImage part = ui::toQImage(bitmap, QRect(2, 1, 4, 3));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) {
+                SCOPED_TRACE(testing::Message() << format.bitsPerPixel << " bits at " << x << "," << y);
+                const QRgb expected = ui::toQRgb(bitmap.pixel(x, y));
+                EXPECT_EQ(whole.pixel(x, y), expected);
+                if (x >= 2 && x < 6 && y >= 1 && y < 4) {
+                    EXPECT_EQ(part.pixel(x - 2, y - 1), expected);
+                }
+            }
+    }
 }
 
 TEST(ImageView, PaintsTheBitmapAtActualSizeWithWhiteTransparent)

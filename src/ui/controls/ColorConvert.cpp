@@ -1,6 +1,7 @@
 #include "ui/controls/ColorConvert.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -21,6 +22,39 @@ QImage toQImage(const core::Bitmap& bitmap, bool whiteTransparent)
     return toQImage(bitmap, QRect(0, 0, bitmap.width(), bitmap.height()), whiteTransparent);
 }
 
+namespace {
+
+// Opaque pixels of 24 bits and of 32 bits in the standard layout (every preview, and
+// most sprites) convert straight from their stored bytes: blue, green, red in that order
+// are 0x00RRGGBB read as a little-endian number, which is QRgb without its alpha. The
+// result equals the generic conversion's; it only skips the colour value in between.
+bool convertStoredRows(const core::Bitmap& bitmap, const QRect& part, QImage& image)
+{
+    const core::PixelFormat& format = bitmap.format();
+    const bool plain32 = format.bitsPerPixel == 32 && format.redMask == 0x00FF0000 && format.greenMask == 0x0000FF00
+        && format.blueMask == 0x000000FF;
+    if (!plain32 && format.bitsPerPixel != 24)
+        return false;
+    for (int y = 0; y < part.height(); ++y) {
+        const std::uint8_t* const in = bitmap.bits() + std::size_t(part.top() + y) * bitmap.stride();
+        QRgb* const out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const int width = part.width();
+        if (plain32) {
+            std::memcpy(out, in + std::size_t(part.left()) * 4, std::size_t(width) * 4);
+            for (int x = 0; x < width; ++x)
+                out[x] |= 0xFF000000u;
+        } else {
+            const std::uint8_t* __restrict p = in + std::size_t(part.left()) * 3;
+            QRgb* __restrict o = out;
+            for (int x = 0; x < width; ++x, p += 3)
+                o[x] = 0xFF000000u | (QRgb(p[2]) << 16) | (QRgb(p[1]) << 8) | QRgb(p[0]);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 QImage toQImage(const core::Bitmap& bitmap, const QRect& area, bool whiteTransparent)
 {
     const QRect part = area & QRect(0, 0, bitmap.width(), bitmap.height());
@@ -29,6 +63,8 @@ QImage toQImage(const core::Bitmap& bitmap, const QRect& area, bool whiteTranspa
         || !allocateImage(image, part.width(), part.height(),
                           whiteTransparent ? QImage::Format_ARGB32 : QImage::Format_RGB32))
         return {};
+    if (!whiteTransparent && convertStoredRows(bitmap, part, image))
+        return image;
     std::vector<core::TColor> row;
     try {
         row.resize(static_cast<std::size_t>(part.width()));
