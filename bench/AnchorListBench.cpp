@@ -2,9 +2,11 @@
 // temporary file, flush to storage, rename) against reading that list once (ReadCenter of
 // the same frame), in a folder on disk (/tmp/zarvel-bench-anchors/) and in one in memory
 // (/dev/shm/zarvel-bench-anchors/, where the flush costs nothing); and the new bytes alone,
-// computed in memory. The frame's block stands in the middle of the list.
+// computed in memory; and, for comparison, the same bytes saved without the writer. The
+// frame's block stands in the middle of the list.
 #include "core/AnchorList.h"
 #include "core/AnchorListWrite.h"
+#include "core/SafeFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,6 +63,31 @@ void BM_SaveMove(benchmark::State& state, const std::string& folder)
 }
 BENCHMARK_CAPTURE(BM_SaveMove, disk, std::string("/tmp/zarvel-bench-anchors/"))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SaveMove, memory, std::string("/dev/shm/zarvel-bench-anchors/"))->Unit(benchmark::kMicrosecond);
+
+// What any save of a list this long costs without the writer: the same bytes replaced
+// through writeFileSafely (temporary file, flush, rename), and, for the floor of a rewrite,
+// written over a copy in place with no flush at all (not a safe save).
+void BM_SafeWriteOnly(benchmark::State& state, const std::string& folder)
+{
+    const std::string path = prepared(folder) + "copy.txt";
+    const std::string text = listText();
+    for (auto _ : state)
+        zarvel::core::writeFileSafely(path, text);
+}
+BENCHMARK_CAPTURE(BM_SafeWriteOnly, disk, std::string("/tmp/zarvel-bench-anchors/"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SafeWriteOnly, memory, std::string("/dev/shm/zarvel-bench-anchors/"))
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_PlainWriteOnly(benchmark::State& state, const std::string& folder)
+{
+    const std::string path = prepared(folder) + "copy.txt";
+    const std::string text = listText();
+    for (auto _ : state)
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+BENCHMARK_CAPTURE(BM_PlainWriteOnly, disk, std::string("/tmp/zarvel-bench-anchors/"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainWriteOnly, memory, std::string("/dev/shm/zarvel-bench-anchors/"))
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_NewBytesOnly(benchmark::State& state)
 {

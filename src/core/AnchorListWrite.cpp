@@ -110,20 +110,79 @@ std::string_view lineEndStyle(std::string_view text)
     return text.compare(end, 2, "\r\n") == 0 ? std::string_view("\r\n") : std::string_view("\r");
 }
 
+// The new bytes of a list, as stretches of the old bytes that stay and texts that are new,
+// in order. Put together they are the new list; a save writes the stretches as they are,
+// without first copying a long list into one new string.
+class ListPieces {
+public:
+    void keep(std::string_view bytes)
+    {
+        if (!bytes.empty())
+            m_pieces.push_back({bytes, kOld});
+    }
+    void add(std::string text)
+    {
+        if (text.empty())
+            return;
+        m_texts.push_back(std::move(text));
+        m_pieces.push_back({{}, m_texts.size() - 1});
+    }
+    // The last byte so far; 0 when there is none.
+    char back() const
+    {
+        if (m_pieces.empty())
+            return '\0';
+        return view(m_pieces.back()).back();
+    }
+    std::vector<std::string_view> views() const
+    {
+        std::vector<std::string_view> result;
+        result.reserve(m_pieces.size());
+        for (const Piece& piece : m_pieces)
+            result.push_back(view(piece));
+        return result;
+    }
+    std::string joined() const
+    {
+        std::size_t size = 0;
+        for (const Piece& piece : m_pieces)
+            size += view(piece).size();
+        std::string result;
+        result.reserve(size);
+        for (const Piece& piece : m_pieces)
+            result.append(view(piece));
+        return result;
+    }
+
+private:
+    static constexpr std::size_t kOld = static_cast<std::size_t>(-1);
+    struct Piece {
+        std::string_view old; // kept bytes, when `text` is kOld
+        std::size_t text;     // else the index of the new text
+    };
+    std::string_view view(const Piece& piece) const { return piece.text == kOld ? piece.old : m_texts[piece.text]; }
+
+    std::vector<Piece> m_pieces;
+    std::vector<std::string> m_texts;
+};
+
 // Appends whole lines, each with the line end, after a line end for a text that does not
 // end with one.
-void appendLines(std::string& out, std::initializer_list<std::string> lines, std::string_view lineEnd)
+void appendLines(ListPieces& out, std::initializer_list<std::string> lines, std::string_view lineEnd)
 {
-    if (!out.empty() && out.back() != '\r' && out.back() != '\n')
-        out += lineEnd;
+    std::string added;
+    const auto last = [&] { return added.empty() ? out.back() : added.back(); };
+    if (last() != '\0' && last() != '\r' && last() != '\n')
+        added += lineEnd;
     for (const std::string& line : lines) {
         // After a lone CR at the end, an empty line ended by a lone LF would join it into
         // one CR LF, and the line would vanish.
-        if (line.empty() && !out.empty() && out.back() == '\r' && lineEnd == "\n")
-            out += "\r\n";
+        if (line.empty() && last() == '\r' && lineEnd == "\n")
+            added += "\r\n";
         else
-            out.append(line).append(lineEnd);
+            added.append(line).append(lineEnd);
     }
+    out.add(std::move(added));
 }
 
 std::string valueLine(const char* label, int value) { return label + std::to_string(value); }
@@ -146,8 +205,10 @@ bool anchorListCanHoldKey(const std::string& fileName)
     return frameKey(fileName).find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
 }
 
-std::string anchorListWithCenters(std::optional<std::string_view> list, const std::string& fileName,
-                                  AnchorCenters centers)
+namespace {
+
+// The list's new bytes as anchorListWithCenters describes them, in pieces.
+ListPieces listWithCenters(std::optional<std::string_view> list, const std::string& fileName, AnchorCenters centers)
 {
     if (!anchorListCanHoldKey(fileName))
         throw std::invalid_argument("no line of an anchor list can hold the frame key");
@@ -159,13 +220,12 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
     const std::string xLine = valueLine("CenterX: ", centers.x);
     const std::string yLine = valueLine("CenterY: ", centers.y);
 
-    std::string out;
-    out.reserve(bytes.size() + key.size() + xLine.size() + yLine.size() + 4 * lineEnd.size() + 2);
+    ListPieces out;
     const std::size_t keyLineEnd = anchortext::findKeyLine(text, key);
     if (keyLineEnd == std::string_view::npos) {
-        out.append(text);
+        out.keep(text);
         appendLines(out, {key, xLine, yLine}, lineEnd);
-        out.append(afterText);
+        out.keep(afterText);
         return out;
     }
 
@@ -178,20 +238,33 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
     const bool hasX = reader.next(x);
     const bool hasY = hasX && reader.next(y);
     // Both lines are converted before anything is put together: a refused value fails.
-    const std::string newX = hasX ? rewrittenLine(x.textIn(text), centers.x) : std::string();
-    const std::string newY = hasY ? rewrittenLine(y.textIn(text), centers.y) : std::string();
+    std::string newX = hasX ? rewrittenLine(x.textIn(text), centers.x) : std::string();
+    std::string newY = hasY ? rewrittenLine(y.textIn(text), centers.y) : std::string();
     if (!hasX) {
-        out.append(text);
+        out.keep(text);
         appendLines(out, {xLine, yLine}, lineEnd);
     } else if (!hasY) {
-        out.append(text.substr(0, x.begin)).append(newX).append(text.substr(x.end));
+        out.keep(text.substr(0, x.begin));
+        out.add(std::move(newX));
+        out.keep(text.substr(x.end));
         appendLines(out, {yLine}, lineEnd);
     } else {
-        out.append(text.substr(0, x.begin)).append(newX);
-        out.append(text.substr(x.end, y.begin - x.end)).append(newY).append(text.substr(y.end));
+        out.keep(text.substr(0, x.begin));
+        out.add(std::move(newX));
+        out.keep(text.substr(x.end, y.begin - x.end));
+        out.add(std::move(newY));
+        out.keep(text.substr(y.end));
     }
-    out.append(afterText);
+    out.keep(afterText);
     return out;
+}
+
+} // namespace
+
+std::string anchorListWithCenters(std::optional<std::string_view> list, const std::string& fileName,
+                                  AnchorCenters centers)
+{
+    return listWithCenters(list, fileName, centers).joined();
 }
 
 void writeCenters(const std::string& folder, const std::string& fileName, AnchorCenters centers)
@@ -200,9 +273,9 @@ void writeCenters(const std::string& folder, const std::string& fileName, Anchor
     if (!anchorListCanHoldKey(fileName))
         throw failures::cannotCreateFile(path, EINVAL);
     const std::optional<AnchorList> list = AnchorList::readIfPresent(folder);
-    const std::string bytes = anchorListWithCenters(
-        list ? std::optional<std::string_view>(list->bytes()) : std::nullopt, fileName, centers);
-    writeFileSafely(path, bytes);
+    const ListPieces pieces =
+        listWithCenters(list ? std::optional<std::string_view>(list->bytes()) : std::nullopt, fileName, centers);
+    writeFileSafely(path, pieces.views());
 }
 
 } // namespace zarvel::core

@@ -95,9 +95,11 @@ void removeStaleTemporaries(const std::string& folder, const std::string& target
 }
 
 // Writes the content, gives it the replaced file's owner and permissions, and flushes it.
-bool fill(int fd, std::string_view bytes, bool exists, const struct stat& targetStat)
+bool fill(int fd, const FileParts& parts, bool exists, const struct stat& targetStat)
 {
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < parts.size(); ++i)
+        ok = writeAll(fd, parts[i].data(), parts[i].size());
     if (ok && exists) {
         if (::fchown(fd, targetStat.st_uid, targetStat.st_gid) != 0) {
             // Not the owner's to give away: the new file keeps ours.
@@ -126,13 +128,13 @@ enum class Outcome { Done, Unsupported };
 
 // The content in a file without a name in the folder, given a name only once complete and
 // renamed over the target at once: a save killed before that leaves nothing behind.
-Outcome writeUnnamed(std::string_view bytes, const std::string& target, const std::string& path,
+Outcome writeUnnamed(const FileParts& parts, const std::string& target, const std::string& path,
                      const std::string& folder, bool exists, const struct stat& targetStat)
 {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0)
         return Outcome::Unsupported; // the named way meets and reports any real obstacle
-    if (!fill(fd, bytes, exists, targetStat)) {
+    if (!fill(fd, parts, exists, targetStat)) {
         ::close(fd);
         throw failures::streamWriteError();
     }
@@ -156,7 +158,7 @@ Outcome writeUnnamed(std::string_view bytes, const std::string& target, const st
 }
 
 // The content in a named temporary file beside the target, renamed over it once complete.
-void writeNamed(std::string_view bytes, const std::string& target, const std::string& path,
+void writeNamed(const FileParts& parts, const std::string& target, const std::string& path,
                 const std::string& folder, bool exists, const struct stat& targetStat)
 {
     std::string temporary;
@@ -167,7 +169,7 @@ void writeNamed(std::string_view bytes, const std::string& target, const std::st
         if (fd < 0 && (errno != EEXIST || attempt >= 100))
             throw failures::cannotCreateFile(path, errno);
     }
-    bool ok = fill(fd, bytes, exists, targetStat);
+    bool ok = fill(fd, parts, exists, targetStat);
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
         ::unlink(temporary.c_str());
@@ -179,6 +181,11 @@ void writeNamed(std::string_view bytes, const std::string& target, const std::st
 } // namespace
 
 void writeFileSafely(const std::string& path, std::string_view bytes, TemporaryFile temporary)
+{
+    writeFileSafely(path, FileParts{bytes}, temporary);
+}
+
+void writeFileSafely(const std::string& path, const FileParts& parts, TemporaryFile temporary)
 {
     if (path.empty() || path.back() == '/')
         throw failures::cannotCreateFile(path, path.empty() ? ENOENT : EISDIR);
@@ -211,9 +218,9 @@ void writeFileSafely(const std::string& path, std::string_view bytes, TemporaryF
 
     removeStaleTemporaries(folder, target);
     if (temporary == TemporaryFile::UnnamedWherePossible
-        && writeUnnamed(bytes, target, path, folder, exists, targetStat) == Outcome::Done)
+        && writeUnnamed(parts, target, path, folder, exists, targetStat) == Outcome::Done)
         return;
-    writeNamed(bytes, target, path, folder, exists, targetStat);
+    writeNamed(parts, target, path, folder, exists, targetStat);
 }
 
 } // namespace zarvel::core

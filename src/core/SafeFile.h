@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarvel::core {
 
@@ -19,6 +20,13 @@ namespace zarvel::core {
 // second way even where the first would work, so that tests reach it on any machine.
 enum class TemporaryFile { UnnamedWherePossible, NamedOnly };
 void writeFileSafely(const std::string& path, std::string_view bytes,
+                     TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
+
+// The same with the content in parts, written one after the other: a writer that changes a
+// few bytes of a long file hands over the stretches that stay as they are, without first
+// putting the whole content together in memory.
+using FileParts = std::vector<std::string_view>;
+void writeFileSafely(const std::string& path, const FileParts& parts,
                      TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
 
 } // namespace zarvel::core
