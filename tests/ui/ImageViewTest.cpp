@@ -111,3 +111,36 @@ TEST(ImageView, PaintsTheBitmapAtActualSizeWithWhiteTransparent)
             ASSERT_EQ(shot.pixel(x, y), expected) << x << "," << y;
         }
 }
+
+// An opaque picture smaller than its view leaves the rest to the parent's background; one
+// that covers the view shows alone, and only then does the view tell Qt that it paints
+// every pixel itself (else the screen would keep stale pixels where it does not reach).
+TEST(ImageView, ShowsTheBackgroundWhereAnOpaquePictureDoesNotReach)
+{
+    QWidget window;
+    window.resize(30, 30);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::green);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    ui::ImageView view(&window);
+    view.setGeometry(0, 0, 20, 20);
+    view.setPicture(core::Bitmap(10, 10, core::clRed));
+    QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(5, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(shot.pixel(15, 5), qRgb(0, 255, 0));
+    EXPECT_EQ(shot.pixel(5, 15), qRgb(0, 255, 0));
+    EXPECT_FALSE(view.testAttribute(Qt::WA_OpaquePaintEvent));
+
+    view.setPicture(core::Bitmap(20, 20, core::clBlue));
+    shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(15, 15), qRgb(0, 0, 255));
+    EXPECT_TRUE(view.testAttribute(Qt::WA_OpaquePaintEvent));
+    view.setTransparent(true); // white would show the background
+    EXPECT_FALSE(view.testAttribute(Qt::WA_OpaquePaintEvent));
+    view.setTransparent(false);
+    view.resize(25, 25); // grows past its picture
+    shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(22, 22), qRgb(0, 255, 0));
+    EXPECT_FALSE(view.testAttribute(Qt::WA_OpaquePaintEvent));
+}

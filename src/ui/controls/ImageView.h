@@ -15,7 +15,7 @@ public:
     explicit ImageView(QWidget* parent = nullptr);
 
     void setAutoSize(bool autoSize) { m_autoSize = autoSize; }
-    void setTransparent(bool transparent) { m_transparent = transparent; update(); }
+    void setTransparent(bool transparent);
 
     const core::Bitmap& picture() const { return m_picture; }
     // Direct access for drawing; call pictureChanged() afterwards.
@@ -25,8 +25,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void updateOpaque();
+
     core::Bitmap m_picture;
     bool m_autoSize = false;
     bool m_transparent = false;
