@@ -84,6 +84,24 @@ void Bitmap::drawTransparent(const Bitmap& source, int x, int y)
         }
         return;
     }
+    if (source.m_format.bitsPerPixel == 24 && m_plain32) {
+        // A true-colour sprite onto the preview: a 24-bit pixel's bytes (blue, green, red)
+        // are the stored value of a plain 32-bit one, short of its alpha.
+        const std::uint32_t alpha = m_format.alphaMask;
+        const int count = static_cast<int>(right - left);
+        for (long long dy = top; dy < bottom; ++dy) {
+            const std::uint8_t* from =
+                source.m_bits.data() + std::size_t(dy - y) * source.m_stride + 3 * std::size_t(left - x);
+            std::uint8_t* to = m_bits.data() + std::size_t(dy) * m_stride + 4 * std::size_t(left);
+            for (int i = 0; i < count; ++i, from += 3) {
+                const std::uint32_t value = std::uint32_t(from[0]) | (std::uint32_t(from[1]) << 8)
+                    | (std::uint32_t(from[2]) << 16);
+                if (value != 0xFFFFFFu)
+                    store32(to + 4 * i, value | alpha);
+            }
+        }
+        return;
+    }
     constexpr int kChunk = 256;
     TColor buffer[kChunk];
     for (long long dy = top; dy < bottom; ++dy) {

@@ -229,10 +229,11 @@ void FramesCanvas::paintEvent(QPaintEvent* event)
     if (rest.isEmpty())
         return;
     painter.setClipRegion(rest);
-    painter.fillRect(exposed, palette().color(QPalette::Window));
+    const QRect around = rest.boundingRect();
+    painter.fillRect(around, palette().color(QPalette::Window));
     for (int row = first; row < last; ++row) {
-        if (l.cell(row).intersects(exposed))
-            paintCell(painter, l, row, exposed);
+        if (l.cell(row).intersects(around))
+            paintCell(painter, l, row, around);
     }
 }
 
@@ -263,10 +264,13 @@ void FramesCanvas::paintCell(QPainter& painter, const FramesLayout& l, int row, 
     const QRect cell = l.cell(row).adjusted(1, 1, -1, -1);
     if (row == m_highlightedRow)
         painter.fillRect(cell, palette().color(QPalette::Highlight).lighter(170));
-    if (row == m_editedRow) {
+    // The edited frame's mark, a line 3 pixels wide along the cell's edge, where it shows.
+    const QRect mark = cell.adjusted(1, 1, -2, -2);
+    if (row == m_editedRow && exposed.intersects(mark.adjusted(-3, -3, 3, 3))
+        && !mark.adjusted(3, 3, -3, -3).contains(exposed)) {
         painter.setPen(QPen(kEditedMark, 3));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(cell.adjusted(1, 1, -2, -2));
+        painter.drawRect(mark);
     }
     for (int variant = 0; variant < 2; ++variant) {
         const FramePicture& picture = m_pictures[index(row, variant)];

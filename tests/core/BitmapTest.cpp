@@ -251,10 +251,18 @@ TEST(Bitmap, CopiesShareTheFileLayoutAndPixelWritesKeepIt)
 
 TEST(Bitmap, DrawTransparentLeavesWhiteOutAndClips)
 {
-    Bitmap sprite(3, 2, paletteFormat(8, {clWhite, clRed, clBlue}));
-    sprite.setPixel(0, 0, clRed);
-    sprite.setPixel(2, 1, clBlue);
-
+    // Every sprite storage onto every target storage: exactly white is left out, a colour
+    // close to white is drawn.
+    constexpr TColor kNearWhite = 0xF0FFFF; // still short of white in 5 bits a channel
+    const struct {
+        const char* name;
+        PixelFormat format;
+    } sprites[] = {
+        {"8-bit sprite", paletteFormat(8, {clWhite, clRed, kNearWhite})},
+        {"24-bit sprite", plainFormat(24)},
+        {"32-bit sprite", plainFormat(32)},
+        {"16-bit sprite", maskFormat(16, 0xF800, 0x07E0, 0x001F)},
+    };
     const struct {
         const char* name;
         PixelFormat target;
@@ -262,23 +270,33 @@ TEST(Bitmap, DrawTransparentLeavesWhiteOutAndClips)
         {"32 bits", plainFormat(32)},
         {"24 bits", plainFormat(24)},
         {"16 bits 5-6-5", maskFormat(16, 0xF800, 0x07E0, 0x001F)},
-        {"4-bit palette", paletteFormat(4, {clGray, clRed, clBlue})},
+        {"4-bit palette", paletteFormat(4, {clGray, clRed, kNearWhite})},
     };
-    for (const auto& [name, target] : targets) {
-        SCOPED_TRACE(name);
-        Bitmap preview(4, 3, target);
-        preview.fillRect(0, 0, 4, 3, clGray);
-        const TColor background = preview.pixel(0, 0); // grey as closely as stored
-        preview.drawTransparent(sprite, 2, 1);   // (0,0) lands on (2,1); (2,1) falls off
-        preview.drawTransparent(sprite, -2, -1); // only (2,1) lands, on (0,0)
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 4; ++x) {
-                const TColor expected = x == 2 && y == 1 ? clRed : x == 0 && y == 0 ? clBlue : background;
-                EXPECT_EQ(preview.pixel(x, y), expected) << x << "," << y;
-            }
+    for (const auto& [spriteName, spriteFormat] : sprites) {
+        Bitmap sprite(3, 2, spriteFormat);
+        sprite.fillRect(0, 0, 3, 2, clWhite);
+        sprite.setPixel(0, 0, clRed);
+        sprite.setPixel(2, 1, kNearWhite);
+        const TColor nearWhite = sprite.pixel(2, 1); // as closely as the sprite stores it
+        ASSERT_NE(nearWhite, clWhite) << spriteName;
+        for (const auto& [name, target] : targets) {
+            SCOPED_TRACE(std::string(spriteName) + " onto " + name);
+            Bitmap preview(4, 3, target);
+            preview.fillRect(0, 0, 4, 3, clGray);
+            const TColor background = preview.pixel(0, 0); // grey as closely as stored
+            const TColor drawnNearWhite = preview.storedColor(nearWhite);
+            preview.drawTransparent(sprite, 2, 1);   // (0,0) lands on (2,1); (2,1) falls off
+            preview.drawTransparent(sprite, -2, -1); // only (2,1) lands, on (0,0)
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    const TColor expected = x == 2 && y == 1 ? clRed : x == 0 && y == 0 ? drawnNearWhite : background;
+                    EXPECT_EQ(preview.pixel(x, y), expected) << x << "," << y;
+                }
+        }
     }
 
     // Far outside, and with offsets whose sums overflow 32 bits: nothing drawn.
+    const Bitmap sprite(3, 2, clRed);
     Bitmap preview(4, 3, clGray);
     preview.drawTransparent(sprite, 2147483647, -2147483647 - 1);
     preview.drawTransparent(sprite, 4, 0);
