@@ -174,7 +174,7 @@ TEST(AnchorTextLines, GiveTheOffsetsOfTextAndLineEnd)
     }
     EXPECT_EQ(lines[1].textIn(text), "CenterX: 1");
 
-    for (const std::string sample : {"a\r\n\rb\n"s, "\n\n"s, "x"s, ""s, "a\r"s, "\0a\n"s, "a\r\r\n\0\n"s}) {
+    for (const std::string& sample : {"a\r\n\rb\n"s, "\n\n"s, "x"s, ""s, "a\r"s, "\0a\n"s, "a\r\r\n\0\n"s}) {
         std::string joined;
         for (const anchortext::TextLine& line : anchortext::lines(sample))
             joined += sample.substr(line.begin, line.next - line.begin);
