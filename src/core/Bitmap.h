@@ -147,6 +147,9 @@ public:
     int height() const { return m_height; }
     bool isEmpty() const { return m_width <= 0 || m_height <= 0; }
     const PixelFormat& format() const { return m_format; }
+    // 32 bits a pixel with red, green and blue in bytes 2, 1 and 0 (alpha, if any, in byte
+    // 3): a stored pixel read as a little-endian number is 0xAARRGGBB.
+    bool isPlain32() const { return m_plain32; }
 
     // Colour of a pixel; clInvalid outside the image.
     TColor pixel(int x, int y) const

@@ -218,10 +218,10 @@ void FramesCanvas::paintEvent(QPaintEvent* event)
     QRegion rest(exposed);
     for (int row = first; row < last; ++row) {
         for (int variant = 0; variant < 2; ++variant) {
-            const QImage& image = m_pictures[index(row, variant)].image;
+            const FramePicture& picture = m_pictures[index(row, variant)];
             const QRect target = l.picture(row, variant);
-            if (!image.isNull() && !image.hasAlphaChannel() && target.intersects(exposed)) {
-                painter.drawImage(target, image);
+            if (isDrawnFirst(picture) && target.intersects(exposed)) {
+                painter.drawImage(target, picture.image);
                 rest -= target;
             }
         }
@@ -277,8 +277,8 @@ void FramesCanvas::paintCell(QPainter& painter, const FramesLayout& l, int row, 
         const QRect target = l.picture(row, variant);
         if (l.label(row, variant).intersects(exposed))
             paintLabel(painter, l.label(row, variant), row, variant);
-        if (!target.intersects(exposed) || (!picture.image.isNull() && !picture.image.hasAlphaChannel()))
-            continue; // an opaque picture is already drawn
+        if (!target.intersects(exposed) || isDrawnFirst(picture))
+            continue;
         if (!picture.image.isNull()) {
             painter.drawImage(target, picture.image);
         } else {

@@ -74,6 +74,11 @@ protected:
 
 private:
     static std::size_t index(int row, int variant) { return std::size_t(row) * 2 + std::size_t(variant); }
+    // An opaque picture covers its place wholly: it is drawn before everything else.
+    static bool isDrawnFirst(const FramePicture& picture)
+    {
+        return !picture.image.isNull() && !picture.image.hasAlphaChannel();
+    }
     QPoint contentPoint(QPoint viewportPoint) const;
     void updateScrollBars();
     void updateRow(int row);

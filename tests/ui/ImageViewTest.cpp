@@ -29,6 +29,16 @@ core::Bitmap pattern(int width, int height)
     return bitmap;
 }
 
+// A window of the size whose background is green, to tell it from any picture.
+void paintGreen(QWidget& window, int width, int height)
+{
+    window.resize(width, height);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::green);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+}
+
 } // namespace
 
 TEST(ImageView, PartialConversionMatchesTheWholeBitmap)
@@ -89,11 +99,7 @@ TEST(ImageView, ConversionGivesEachPixelsColourInEveryStorage)
 TEST(ImageView, PaintsTheBitmapAtActualSizeWithWhiteTransparent)
 {
     QWidget window;
-    window.resize(60, 40);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, Qt::green);
-    window.setPalette(palette);
-    window.setAutoFillBackground(true);
+    paintGreen(window, 60, 40);
     ui::ImageView view(&window);
     view.setAutoSize(true);
     view.setTransparent(true);
@@ -118,11 +124,7 @@ TEST(ImageView, PaintsTheBitmapAtActualSizeWithWhiteTransparent)
 TEST(ImageView, ShowsTheBackgroundWhereAnOpaquePictureDoesNotReach)
 {
     QWidget window;
-    window.resize(30, 30);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, Qt::green);
-    window.setPalette(palette);
-    window.setAutoFillBackground(true);
+    paintGreen(window, 30, 30);
     ui::ImageView view(&window);
     view.setGeometry(0, 0, 20, 20);
     view.setPicture(core::Bitmap(10, 10, core::clRed));

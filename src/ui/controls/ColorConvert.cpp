@@ -30,10 +30,8 @@ namespace {
 // result equals the generic conversion's; it only skips the colour value in between.
 bool convertStoredRows(const core::Bitmap& bitmap, const QRect& part, QImage& image)
 {
-    const core::PixelFormat& format = bitmap.format();
-    const bool plain32 = format.bitsPerPixel == 32 && format.redMask == 0x00FF0000 && format.greenMask == 0x0000FF00
-        && format.blueMask == 0x000000FF;
-    if (!plain32 && format.bitsPerPixel != 24)
+    const bool plain32 = bitmap.isPlain32();
+    if (!plain32 && bitmap.format().bitsPerPixel != 24)
         return false;
     for (int y = 0; y < part.height(); ++y) {
         const std::uint8_t* const in = bitmap.bits() + std::size_t(part.top() + y) * bitmap.stride();
