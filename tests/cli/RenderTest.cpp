@@ -537,12 +537,12 @@ TEST_F(RenderFiles, AnimationsAndTagsFollowTheNames)
         const QJsonObject byName = json["animations"].toObject();
         for (const QString& name : byName.keys())
             animations << name + ": " + stringsOf(byName[name]).join(' ');
-        EXPECT_EQ(animations, c.animations);
+        EXPECT_EQ(animations.join(" | ").toStdString(), c.animations.join(" | ").toStdString());
         QStringList tags;
         for (const QJsonValue& tag : json["meta"]["frameTags"].toArray())
             tags << QString("%1 %2..%3").arg(tag["name"].toString()).arg(tag["from"].toInt()).arg(tag["to"].toInt());
         tags.sort();
-        EXPECT_EQ(tags, c.tags);
+        EXPECT_EQ(tags.join(" | ").toStdString(), c.tags.join(" | ").toStdString());
     }
 }
 
