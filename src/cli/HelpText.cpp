@@ -67,8 +67,8 @@ const char* const kNewOptions =
 const char* const kExitStatus =
     "Exit status:\n"
     "  0  nothing is wrong (warnings alone included, unless --strict)\n"
-    "  1  check found an error, a frame or an output file failed, or new found a\n"
-    "     file already there\n"
+    "  1  check found an error, a frame or an output file failed, new found a file\n"
+    "     already there, or memory ran out (the step is named)\n"
     "  2  the command line is not valid\n";
 
 } // namespace

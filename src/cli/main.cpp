@@ -78,6 +78,9 @@ int main(int argc, char** argv)
     } catch (const UsageError& error) {
         std::cerr << help::kProgram << ": " << error.what() << "\n" << help::tryHelp(error.command());
         return 2;
+    } catch (const std::bad_alloc&) {
+        std::cerr << help::kProgram << ": Out of memory while reading the command line\n";
+        return 1;
     } catch (const std::exception& error) {
         std::cerr << help::kProgram << ": " << error.what() << "\n";
         return 1;
