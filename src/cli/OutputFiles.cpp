@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -119,8 +118,9 @@ void checkArtwork(const std::string& command, const std::vector<Output>& outputs
                 if (written.sameAs(artwork[k].second))
                     hit = artwork[k].first;
             }
-            if (!hit.empty())
-                throw UsageError(command, output.option + " " + quoted(output.path) + " would replace " + quoted(std::as_const(hit))
+            const std::string& replaced = hit;
+            if (!replaced.empty())
+                throw UsageError(command, output.option + " " + quoted(output.path) + " would replace " + quoted(replaced)
                                               + ": no output may be a bitmap (*.bmp) or liste.txt of the item folder or "
                                                 "of either puppy folder");
         }
