@@ -110,10 +110,15 @@ PlacedFrame readFrame(const FrameAnchorReader& anchors, const std::string& itemF
 
 void composeFrame(Bitmap& preview, PlacedFrame& frame, TColor back, TColor tint)
 {
+    tintPuppy(frame.puppy, tint);
+    composePlaced(preview, back, {frame.puppy, frame.puppyX, frame.puppyY, frame.item, frame.itemX, frame.itemY});
+}
+
+void composePlaced(Bitmap& preview, TColor back, const PlacedLayers& layers)
+{
     if (preview.width() != kPreviewWidth || preview.height() != kPreviewHeight)
         preview = Bitmap(kPreviewWidth, kPreviewHeight, back);
-    tintPuppy(frame.puppy, tint);
-    composePreview(preview, back, frame.puppy, frame.puppyX, frame.puppyY, frame.item, frame.itemX, frame.itemY);
+    composePreview(preview, back, layers.puppy, layers.puppyX, layers.puppyY, layers.item, layers.itemX, layers.itemY);
 }
 
 } // namespace zarvel::core

@@ -95,4 +95,21 @@ PlacedFrame readFrame(const FrameAnchorReader& anchors, const std::string& itemF
 // The preview becomes a 161 x 121 bitmap; the frame's puppy is tinted in place.
 void composeFrame(Bitmap& preview, PlacedFrame& frame, TColor back, TColor tint);
 
+// A frame's bitmaps once read and placed: the puppy, already tinted, and the item, each
+// with its left and top in the preview.
+struct PlacedLayers {
+    const Bitmap& puppy;
+    int puppyX = 0;
+    int puppyY = 0;
+    const Bitmap& item;
+    int itemX = 0;
+    int itemY = 0;
+};
+
+// Composes a frame from its placed bitmaps: the preview becomes a 161 x 121 bitmap
+// cleared with `back`, the puppy is drawn, the item on top. composeFrame ends in it, and
+// the editor composes its edited frame with it (its preview, and the Frames view's
+// pictures of the edited frame).
+void composePlaced(Bitmap& preview, TColor back, const PlacedLayers& layers);
+
 } // namespace zarvel::core

@@ -122,6 +122,8 @@ void FramesCanvas::setScale(int scale)
     // The row at the top stays at the top.
     const int top = visibleRows().first;
     m_scale = scale;
+    // A drag goes on from where the pointer is, in preview pixels of the new scale.
+    m_pressPos = m_pointerPos - m_moved * m_scale;
     updateScrollBars();
     ensureVisible(top);
     viewport()->update();
@@ -300,6 +302,7 @@ void FramesCanvas::mousePressEvent(QMouseEvent* event)
     m_pressRow = row;
     m_pressVariant = variant;
     m_pressPos = event->position().toPoint();
+    m_pointerPos = m_pressPos;
     m_moved = QPoint();
     m_moving = false;
 }
@@ -308,8 +311,9 @@ void FramesCanvas::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton) || m_pressRow < 0 || m_pressRow != m_editedRow)
         return;
+    m_pointerPos = event->position().toPoint();
     // Whole preview pixels, rounded toward zero, so that both directions need as much way.
-    const QPoint way = event->position().toPoint() - m_pressPos;
+    const QPoint way = m_pointerPos - m_pressPos;
     const QPoint pixels(way.x() / m_scale, way.y() / m_scale);
     if (pixels == m_moved)
         return;

@@ -99,7 +99,8 @@ private:
     // The left button's gesture.
     int m_pressRow = -1;
     int m_pressVariant = -1;
-    QPoint m_pressPos;
+    QPoint m_pressPos;   // where a drag of no preview pixels would be, at this scale
+    QPoint m_pointerPos; // where the pointer was last seen during the press
     QPoint m_moved;      // whole preview pixels reported so far
     bool m_moving = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/Composition.h"
 #include "core/Failure.h"
+#include "core/Frame.h"
 #include "core/PTools.h"
 #include "core/StartArguments.h"
 #include "ui/Dialogs.h"
@@ -276,9 +277,7 @@ bool TForm1::keepChanges()
 bool TForm1::FormCloseQuery()
 {
     // The guard of an item switch; a failed autosave is shown and keeps the window open.
-    bool close = false;
-    handle([&] { close = !keepChanges(); });
-    return close;
+    return guardChanges();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -316,10 +315,10 @@ void TForm1::drawPuppyAndItem()
     previewChanged();
 }
 
-void TForm1::composePreview()
+void TForm1::recomposePreview()
 {
-    core::composePreview(preview(), BackColor, ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX,
-                         ItemY);
+    core::composePlaced(preview(), BackColor,
+                        {ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX, ItemY});
     previewChanged();
 }
 

@@ -7,6 +7,7 @@
 #include "core/FrameList.h"
 #include "core/UndoHistory.h"
 #include "ui/ChangedFlag.h"
+#include "ui/FramesSource.h"
 
 #include <QWidget>
 
@@ -39,7 +40,8 @@ struct ColorDialog {
 // The main window "Zarvel MainForm": every control of the editor, all editor state and
 // every handler. Handlers are thin: they read controls, call the core, write controls.
 // A handler that fails throws core::Failure; handle() runs it and shows the error box.
-class TForm1 : public QWidget {
+// The Frames view sees it as its FramesSource.
+class TForm1 : public QWidget, public FramesSource {
     Q_OBJECT
 public:
     // `programFile` is the path of the program file; the puppy folders lie beside it.
@@ -165,6 +167,24 @@ public:
 
     // ---- the Frames view (Unit1Frames.cpp) ----
     void BtnFramesClick();
+    // What the Frames view asks of the editor (FramesSource).
+    int rowCount() const override;
+    std::string rowName(int row) const override;
+    std::string itemFolder() const override { return ItemFolder; }
+    std::string puppiesFolder() const override { return m_programFolder; }
+    int highlightedRow() const override;
+    // The row of the item list showing the edited item; -1 when it shows another folder or
+    // no item was switched to.
+    int editedRow() const override;
+    const core::Bitmap& editedItem() const override;
+    QPoint editedItemPlace() const override { return {ItemX, ItemY}; }
+    core::PlacedPuppy placedPuppy(core::Variant variant) const override;
+    core::TColor background() const override { return BackColor; }
+    core::TColor tint() const override;
+    void activate(int row, core::Variant variant) override;
+    void dragItem(int right, int down) override;
+    bool guardChanges() override;
+    void filesChanged() override;
 
     // ---- placing the item (Unit1Placement.cpp) ----
     // Alt+Left/Right/Up/Down move the edited frame's item by one preview pixel, with Shift
@@ -172,7 +192,7 @@ public:
     // drag) moves it the same way: beginItemMove() when the drag starts, then moveItem()
     // for each step, each run through handle().
     // A gesture that moves the item begins: its moves are one step of undo.
-    void beginItemMove();
+    void beginItemMove() override;
     // Moves the edited frame's item `right` preview pixels to the right and `up` upwards
     // (negative: left, down): CenterX lowers by `right`, CenterY rises by `up`. The item is
     // placed again, the preview composed and the grid repainted at once; the move joins the
@@ -214,8 +234,8 @@ private:
     std::string puppyFolderOfVariant() const;
     // The puppy and item drawn over the preview as it is (core::drawOver).
     void drawPuppyAndItem();
-    // The preview composed in full from the puppy and item images (core::composePreview).
-    void composePreview();
+    // The preview composed in full from the puppy and item images (core::composePlaced).
+    void recomposePreview();
     // The preview's picture was drawn again: shown, and told to the Frames view.
     void previewChanged();
     void penWidthFromButtons();
@@ -231,9 +251,6 @@ private:
     // Steps of an item switch after its guard: reads and places the frame of row Index,
     // and only once all of it was read replaces the edited item, its place and its files.
     void switchTo(int Index);
-    // The row of the item list showing the edited item; -1 when it shows another folder or
-    // no item was switched to.
-    int editedRow() const;
     void showEditedRow();
     // The caption names the edited item's file and its folder, with the modified mark.
     void showEditedFile();

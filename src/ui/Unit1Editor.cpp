@@ -82,7 +82,7 @@ bool TForm1::DrawGrid1SelectCell(int col, int row)
     // The preview is composed in full before the grid repaints, so that neither shows a
     // pixel that was just erased.
     if (itemLoaded())
-        composePreview();
+        recomposePreview();
     DrawGrid1->repaintNow();
     return true;
 }
@@ -217,7 +217,7 @@ void TForm1::followHistory(const core::UndoHistory::Step& step)
     ImageItem->pictureChanged();
     penWidthFromButtons();
     if (itemLoaded())
-        composePreview();
+        recomposePreview();
     DrawGrid1->repaintNow();
     sbundo->setEnabled(!ImageList1.isEmpty());
 }

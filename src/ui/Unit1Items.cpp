@@ -87,7 +87,7 @@ void TForm1::switchTo(int Index)
     penWidthFromButtons();
     // The composition of core::composeFrame (tint, clear, puppy, item), on the window's images.
     TintPuppy();
-    composePreview();
+    recomposePreview();
 
     const core::Bitmap& loaded = ImageItem->picture();
     DrawGrid1->setRowCount(loaded.height());
@@ -145,7 +145,7 @@ void TForm1::TintPuppy()
 void TForm1::SetBackground(core::TColor color)
 {
     BackColor = color;
-    composePreview();
+    recomposePreview();
 }
 
 void TForm1::SpeedButton1Click() { SetBackground(core::clWhite); }
@@ -178,7 +178,7 @@ void TForm1::CheckBox1Click()
     PuppyY = y;
     ImagePuppy->setPicture(std::move(puppy));
     TintPuppy();
-    composePreview();
+    recomposePreview();
     DrawGrid1->repaintNow();
 }
 

@@ -58,7 +58,7 @@ void TForm1::moveItem(int right, int up)
     ItemY = top;
     Changed = true;
     sbundo->setEnabled(true);
-    composePreview();
+    recomposePreview();
     // The grid shows a move only through its show-through; it is painted with the preview,
     // in the same pass, and a held key's repeats between two passes cost one painting.
     if (sbShowPuppy->isDown())
