@@ -1,6 +1,7 @@
-// zarvel-cli: checks an item folder, renders its frames as the editor composes them, or
-// starts a new one.
+// zarvel-cli: checks an item folder, renders its frames as the editor composes them,
+// starts a new one, or works on many of its frames at once.
 #include "cli/Check.h"
+#include "cli/Frames.h"
 #include "cli/HelpText.h"
 #include "cli/Options.h"
 #include "cli/Render.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
         case Command::CommandHelp:
             std::cout << (invocation.commandName == "check"    ? help::check()
                           : invocation.commandName == "render" ? help::render()
+                          : invocation.commandName == "frames" ? help::frames()
                                                                : help::newItem());
             return 0;
         case Command::Check:
@@ -69,6 +71,8 @@ int main(int argc, char** argv)
             return runRender(invocation.render, std::cerr);
         case Command::New:
             return runNew(invocation.start);
+        case Command::Frames:
+            return runFrames(invocation.frames, std::cout, std::cerr);
         }
     } catch (const UsageError& error) {
         std::cerr << help::kProgram << ": " << error.what() << "\n" << help::tryHelp(error.command());
