@@ -7,6 +7,7 @@
 #include "core/FileBytes.h"
 #include "core/PTools.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -370,8 +371,13 @@ void StagedFiles::commit()
         entry.temporary.clear();
     }
     dropKept();
-    for (const Entry& entry : m_entries)
-        syncFolder(entry.folder);
+    std::vector<std::string> folders;
+    for (const Entry& entry : m_entries) {
+        if (std::find(folders.begin(), folders.end(), entry.folder) == folders.end()) {
+            folders.push_back(entry.folder);
+            syncFolder(entry.folder); // make the renames durable; the data is already safe
+        }
+    }
 }
 
 } // namespace zarvel::core
