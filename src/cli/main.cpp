@@ -1,6 +1,7 @@
-// zarvel-cli: checks an item folder, renders its frames as the editor composes them, or
-// starts a new one.
+// zarvel-cli: checks an item folder, renders its frames as the editor composes them,
+// starts a new one, or works on many of its frames at once.
 #include "cli/Check.h"
+#include "cli/Frames.h"
 #include "cli/HelpText.h"
 #include "cli/Options.h"
 #include "cli/OutOfMemory.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
         case Command::CommandHelp:
             std::cout << (invocation.commandName == "check"    ? help::check()
                           : invocation.commandName == "render" ? help::render()
+                          : invocation.commandName == "frames" ? help::frames()
                                                                : help::newItem());
             return 0;
         // Memory that runs out is told with the step it ran out in, the command's own at least.
@@ -74,6 +76,9 @@ int main(int argc, char** argv)
         case Command::New:
             return duringStep("starting the item folder '" + invocation.start.folder + "'",
                               [&] { return runNew(invocation.start); });
+        case Command::Frames:
+            return duringStep("working on the frames of '" + invocation.frames.itemFolder + "'",
+                              [&] { return runFrames(invocation.frames, std::cout, std::cerr); });
         }
     } catch (const UsageError& error) {
         std::cerr << help::kProgram << ": " << error.what() << "\n" << help::tryHelp(error.command());
