@@ -11,8 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -51,7 +54,8 @@ QString findingText(const core::Finding& finding)
 } // namespace
 
 FramesView::FramesView(FramesSource& source, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_source(source), m_canvas(new FramesCanvas(this)), m_progress(new QLabel(this))
+    : QWidget(parent, Qt::Window), m_source(source), m_canvas(new FramesCanvas(this)), m_progress(new QLabel(this)),
+      m_status(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("Frames"));
     auto* layout = new QVBoxLayout(this);
@@ -59,6 +63,9 @@ FramesView::FramesView(FramesSource& source, QWidget* parent)
     layout->setSpacing(4);
     layout->addWidget(m_canvas, 1);
     layout->addWidget(m_progress);
+    layout->addWidget(m_status);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    createActions();
     // Two frames side by side at 1x.
     resize(FramesLayout(1, 1, 0, core::kPreviewWidth, core::kPreviewHeight).cellWidth() * 2 + 40, 600);
     m_preview = core::Bitmap(core::kPreviewWidth, core::kPreviewHeight, core::clWhite);
@@ -85,6 +92,92 @@ FramesView::FramesView(FramesSource& source, QWidget* parent)
 }
 
 FramesView::~FramesView() = default;
+
+void FramesView::createActions()
+{
+    // Window shortcuts of the Frames view; the menu shows them.
+    m_copyAction = new QAction(QStringLiteral("Copy item to selected frames"), this);
+    m_copyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    m_copyAction->setToolTip(QStringLiteral("The edited frame's item into the selected frames, in the same place "
+                                            "against each frame's puppy (Ctrl+Shift+D)"));
+    connect(m_copyAction, &QAction::triggered, this, &FramesView::copyItemRequested);
+    m_fitAction = new QAction(QStringLiteral("Fit selected frames to the puppy"), this);
+    m_fitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    m_fitAction->setToolTip(QStringLiteral("Places the selected frames' items where the puppy moved against the "
+                                           "edited frame (Ctrl+Shift+T)"));
+    connect(m_fitAction, &QAction::triggered, this, &FramesView::fitRequested);
+    for (QAction* action : {m_copyAction, m_fitAction}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    m_canvas->viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_canvas->viewport(), &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
+        const QPoint content = pos + QPoint(m_canvas->horizontalScrollBar()->value(), m_canvas->verticalScrollBar()->value());
+        if (m_canvas->framesLayout().pictureAt(content).first >= 0)
+            contextMenu(m_canvas->viewport()->mapToGlobal(pos));
+    });
+}
+
+QMenu* FramesView::contextMenu(QPoint globalPos, bool show)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool selected = !m_canvas->selectedRows().empty();
+    const bool edited = m_editedRow >= 0;
+    QMenu* move = menu->addMenu(QStringLiteral("Move selected frames"));
+    move->setEnabled(selected);
+    const struct {
+        const char* text;
+        int right;
+        int up;
+    } directions[] = {{"Left\tAlt+Left", -1, 0}, {"Right\tAlt+Right", 1, 0}, {"Up\tAlt+Up", 0, 1}, {"Down\tAlt+Down", 0, -1}};
+    for (const auto& direction : directions) {
+        const int right = direction.right;
+        const int up = direction.up;
+        move->addAction(QString::fromLatin1(direction.text), this, [this, right, up] { emit moveSelectedRequested(right, up); });
+    }
+    menu->addAction(m_copyAction);
+    menu->addAction(m_fitAction);
+    QAction* recolour = menu->addAction(QStringLiteral("Replace colour in selected frames..."), this,
+                                        [this, globalPos] { emit replaceColourRequested(globalPos); });
+    m_copyAction->setEnabled(selected && edited);
+    m_fitAction->setEnabled(selected && edited);
+    recolour->setEnabled(selected && edited);
+    if (!selected)
+        menu->addAction(QStringLiteral("Select frames: Ctrl+click, Shift+click, Ctrl+A"))->setEnabled(false);
+    else if (!edited)
+        menu->addAction(QStringLiteral("Click a frame to edit it: the source of a copy or fit"))->setEnabled(false);
+    // The shortcuts stay on whatever the menu showed: the editor tells why it cannot act.
+    connect(menu, &QObject::destroyed, this, [this] {
+        m_copyAction->setEnabled(true);
+        m_fitAction->setEnabled(true);
+    });
+    if (show)
+        menu->popup(globalPos);
+    return menu;
+}
+
+void FramesView::showStatus(const QString& text, const QString& details)
+{
+    m_status->setText(text);
+    m_status->setToolTip(details);
+}
+
+QString FramesView::statusText() const
+{
+    return m_status->text();
+}
+
+void FramesView::filesWritten(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        fileChanged(QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
+std::vector<int> FramesView::selectedRows() const
+{
+    return m_canvas->selectedRows();
+}
 
 void FramesView::toggle()
 {
@@ -129,6 +222,15 @@ void FramesView::hideEvent(QHideEvent* event)
 
 void FramesView::keyPressEvent(QKeyEvent* event)
 {
+    // Ctrl+A selects every frame, Escape clears the selection.
+    if (event->matches(QKeySequence::SelectAll)) {
+        m_canvas->selectAll();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_canvas->clearSelection();
+        return;
+    }
     // Ctrl+plus (also Ctrl+= and the keypad's plus) and Ctrl+minus scale the pictures.
     if (event->modifiers() & Qt::ControlModifier) {
         if (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal) {

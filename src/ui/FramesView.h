@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+class QAction;
 class QLabel;
 
 namespace zarvel::ui {
@@ -38,6 +39,8 @@ public:
     ~FramesView() override;
 
     FramesCanvas* canvas() const { return m_canvas; }
+    // The selected frames' rows, in row order (FramesCanvas keeps the selection).
+    std::vector<int> selectedRows() const;
     // Composes at most kSliceFrames pictures still to be composed, those in view first.
     // Returns how many it composed.
     int composeSlice();
@@ -48,8 +51,24 @@ public:
     // Opens the window, or closes it when open.
     void toggle();
 
+    // The status line of operations across frames: their progress, then what they did;
+    // `details` is its tooltip (a fit's shift and residual for every frame, say).
+    void showStatus(const QString& text, const QString& details = {});
+    QString statusText() const;
+    // The menu of a right click on a picture, with its actions enabled for the selection;
+    // shown at a global point unless `show` is false (tests look at it).
+    QMenu* contextMenu(QPoint globalPos, bool show = true);
+    // The files an operation wrote: the pictures composed from them follow at once.
+    void filesWritten(const std::vector<std::string>& paths);
+
 signals:
     void visibilityChanged(bool visible);
+    // The menu's operations on the selected frames (the edited frame being the source of a
+    // copy, fit or recolour). A move is by preview pixels, right and up positive.
+    void moveSelectedRequested(int right, int up);
+    void copyItemRequested();
+    void fitRequested();
+    void replaceColourRequested(QPoint globalPos);
 
 public slots:
     // The editor composed its preview again: the edited item, its place, the background,
@@ -99,10 +118,14 @@ private:
     void directoryChanged(const QString& path);
     void sourceChanged(const Watched& watched);
     void pictureClicked(int row, int column);
+    void createActions();
 
     FramesSource& m_source;
     FramesCanvas* m_canvas;
     QLabel* m_progress;
+    QLabel* m_status;
+    QAction* m_copyAction;
+    QAction* m_fitAction;
     QFileSystemWatcher m_watcher;
     QTimer m_sliceTimer;   // composes the next slice
     QTimer m_sourceTimer;    // follows the editor once its handler is done

@@ -5,6 +5,7 @@
 #include "core/Color.h"
 #include "core/FileStamp.h"
 #include "core/FrameList.h"
+#include "core/FrameOperations.h"
 #include "core/UndoHistory.h"
 #include "ui/ChangedFlag.h"
 #include "ui/FramesSource.h"
@@ -22,6 +23,7 @@ namespace zarvel::ui {
 
 class ColorSwatch;
 class Dialogs;
+class FramesJob;
 class DrawGrid;
 class FilenameEdit;
 class FramesView;
@@ -90,6 +92,8 @@ public:
     // ---- beyond the legacy controls ----
     QPushButton* BtnFrames; // opens and closes the Frames view, as Ctrl+Shift+F does
     FramesView* Frames;     // the window of every frame on both puppies
+    FramesJob* FramesWork;  // runs an operation across frames between events
+    PalettePopup* FramesColours; // the edited item's colours, for a colour replaced across frames
 
     // ---- components without a place on the window ----
     ColorDialog ColorDialog1;            // draw colour
@@ -186,6 +190,29 @@ public:
     bool guardChanges() override;
     void filesChanged() override;
 
+    // ---- operations on the frames selected in the Frames view (Unit1Operations.cpp) ----
+    // Each first runs the unsaved-changes guard of a switch, then plans and writes its files
+    // on a worker thread (FramesWork; Escape cancels before anything is written), all of them
+    // at once; it is one step of undo, and the edited frame is read again from its files.
+    // Problems stop it with nothing written, shown in the error box.
+    // Moves the selected frames' items `right` preview pixels to the right and `up` upwards.
+    // A move key held down is one step of undo: `startsGesture` on its first press.
+    void moveSelectedFrames(int right, int up, bool startsGesture);
+    // The edited frame's item into the selected frames, in its place against each frame's
+    // puppy (of the variant shown); frames whose colour tables cannot hold its colours are
+    // converted on the user's word.
+    void copyItemToSelectedFrames();
+    // The selected frames' items placed where their puppies moved against the edited frame's;
+    // the status line reports each shift and residual, a box lists the poor fits.
+    void fitSelectedFramesToPuppy();
+    // Replaces `from` (a colour of the edited item) by the drawing colour as the pen stores
+    // it in the edited item.
+    void replaceColourInSelectedFrames(core::TColor from);
+    // Opens the edited item's colours at a global point; a pick replaces that colour.
+    void chooseColourToReplace(QPoint globalPos);
+    // The edited item's colours other than white, in the order they first appear.
+    std::vector<core::TColor> editedItemColours() const;
+
     // ---- placing the item (Unit1Placement.cpp) ----
     // Alt+Left/Right/Up/Down move the edited frame's item by one preview pixel, with Shift
     // by 10; a key press with its repeats is one gesture. Another window (the Frames view's
@@ -228,6 +255,8 @@ protected:
 private:
     void createControls();
     void createFramesView();
+    // Save, undo and redo keys of a window: the main window and the Frames view.
+    void createEditShortcuts(QWidget& window);
     void connectHandlers();
     void setTabOrder();
     std::string rowFileName(int row) const;
@@ -269,10 +298,26 @@ private:
     // an undone or redone move followed (anchors and place); the anchors written by
     // Save when they moved since the switch or the last save (a failure throws).
     void createMoveKeys();
+    // A press of a move key (with Shift: 10 pixels); `startsGesture` unless it repeats.
+    void moveKeyPressed(int right, int up, bool shift, bool startsGesture);
     void itemCentersLoaded(core::AnchorCenters centers);
     void followMove(const core::UndoHistory::Step& step);
     void saveItemCenters();
     bool itemFolderIsPuppyFolder() const;
+    // Operations across frames: the selected rows as core frames (fails when none are
+    // selected); one run from its plan to its step of undo; the edited frame read again
+    // keeping the undo history; undo and redo of a files step.
+    core::FrameSelection selectedFrames() const;
+    using FramesPlanner = std::function<core::CopyPlan(const core::StepProgress&, bool convert)>;
+    void runFramesOperation(const QString& what, FramesPlanner planner, bool startsGesture, bool convert,
+                            std::function<void(const core::FramePlan&)> report);
+    void framesOperationDone(const core::FramePlan& plan, bool startsGesture, bool itemGivenUp);
+    void rereadEditedFrame();
+    void writeFilesStep(bool undo, bool overwrite);
+    // Runs the guard before files are written; true to go on. `itemGivenUp` tells whether
+    // the edited item's unsaved changes were given up (its undo steps then go).
+    bool guardFilesWrite(bool& itemGivenUp);
+    static std::vector<std::string> pathsOf(const core::FramePlan& plan);
 
     std::string m_programFolder;
     // The item file as it was when read or last saved, to tell another program's writes.

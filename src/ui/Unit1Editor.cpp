@@ -198,11 +198,20 @@ void TForm1::showPenPalette()
 
 void TForm1::sbundoClick()
 {
+    // A step of an operation across frames writes its files back.
+    if (ImageList1.filesToUndo()) {
+        writeFilesStep(true, false);
+        return;
+    }
     followHistory(ImageList1.undoInto(ImageItem->picture()));
 }
 
 void TForm1::Redo()
 {
+    if (ImageList1.filesToRedo()) {
+        writeFilesStep(false, false);
+        return;
+    }
     followHistory(ImageList1.redoInto(ImageItem->picture()));
 }
 

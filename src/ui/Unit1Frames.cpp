@@ -5,10 +5,13 @@
 #include "core/Composition.h"
 #include "core/Frame.h"
 #include "core/PTools.h"
+#include "ui/FramesJob.h"
 #include "ui/FramesView.h"
+#include "ui/controls/ArrowShortcuts.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/ImageView.h"
 #include "ui/controls/ListBox.h"
+#include "ui/controls/PalettePopup.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -37,6 +40,35 @@ void TForm1::createFramesView()
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(rows, signal, Frames, &FramesView::rowsChanged);
     connect(rows, &QAbstractItemModel::modelReset, Frames, &FramesView::rowsChanged);
+    // The main window's keys work in the Frames window as well; there the move keys move
+    // the selected frames, when there are any.
+    createEditShortcuts(*Frames);
+    new ArrowShortcuts(*Frames, Qt::AltModifier, [this](int right, int up, bool shift, bool startsGesture) {
+        handle([&] {
+            if (Frames->selectedRows().empty()) {
+                moveKeyPressed(right, up, shift, startsGesture);
+                return;
+            }
+            const int step = shift ? 10 : 1;
+            moveSelectedFrames(right * step, up * step, startsGesture);
+        });
+    });
+
+    // Operations on the selected frames, from the view's menu and shortcuts.
+    FramesWork = new FramesJob(this);
+    connect(FramesWork, &FramesJob::progress, Frames, [this](const QString& text) {
+        if (!text.isEmpty())
+            Frames->showStatus(text);
+    });
+    connect(Frames, &FramesView::moveSelectedRequested, this,
+            [this](int right, int up) { handle([&] { moveSelectedFrames(right, up, true); }); });
+    connect(Frames, &FramesView::copyItemRequested, this, [this] { handle([this] { copyItemToSelectedFrames(); }); });
+    connect(Frames, &FramesView::fitRequested, this, [this] { handle([this] { fitSelectedFramesToPuppy(); }); });
+    connect(Frames, &FramesView::replaceColourRequested, this,
+            [this](QPoint at) { handle([&] { chooseColourToReplace(at); }); });
+    FramesColours = new PalettePopup(Frames);
+    FramesColours->setToolTip(QStringLiteral("The colour to replace by the drawing colour in the selected frames"));
+    FramesColours->onPick = [this](core::TColor from) { handle([&] { replaceColourInSelectedFrames(from); }); };
     // Ctrl+Shift+F in either window.
     for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(Frames)}) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), window);

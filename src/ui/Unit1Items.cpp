@@ -94,7 +94,7 @@ void TForm1::switchTo(int Index)
     DrawGrid1->setColCount(loaded.width());
     DrawGrid1->repaintNow();
 
-    ImageList1.reset(loaded.width(), loaded.height());
+    ImageList1.resetItem(loaded.width(), loaded.height());
     ImageList1.add(loaded);
 
     itemCentersLoaded({frame.itemCenterX, frame.itemCenterY});

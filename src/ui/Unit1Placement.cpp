@@ -26,13 +26,16 @@ constexpr int kShiftStep = 10; // preview pixels of a move key with Shift
 void TForm1::createMoveKeys()
 {
     new ArrowShortcuts(*this, Qt::AltModifier, [this](int right, int up, bool shift, bool startsGesture) {
-        handle([&] {
-            if (startsGesture)
-                beginItemMove();
-            const int step = shift ? kShiftStep : 1;
-            moveItem(right * step, up * step);
-        });
+        handle([&] { moveKeyPressed(right, up, shift, startsGesture); });
     });
+}
+
+void TForm1::moveKeyPressed(int right, int up, bool shift, bool startsGesture)
+{
+    if (startsGesture)
+        beginItemMove();
+    const int step = shift ? kShiftStep : 1;
+    moveItem(right * step, up * step);
 }
 
 void TForm1::beginItemMove()
