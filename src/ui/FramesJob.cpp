@@ -74,9 +74,6 @@ void FramesJob::finish(Outcome outcome, const QString& failure)
     m_running = false;
     m_progressTimer.stop();
     qApp->removeEventFilter(this);
-    // A commit cancelled before its renames returns normally: the work's caller tells.
-    if (outcome == Outcome::Done && m_cancel)
-        outcome = Outcome::Cancelled;
     emit progress(QString());
     const Done done = std::move(m_onDone);
     m_onDone = nullptr;

@@ -55,7 +55,7 @@ QString findingText(const core::Finding& finding)
 
 FramesView::FramesView(FramesSource& source, QWidget* parent)
     : QWidget(parent, Qt::Window), m_source(source), m_canvas(new FramesCanvas(this)), m_progress(new QLabel(this)),
-      m_status(new QLabel(this))
+      m_status(new QLabel(this)), m_place(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("Frames"));
     auto* layout = new QVBoxLayout(this);
@@ -63,7 +63,11 @@ FramesView::FramesView(FramesSource& source, QWidget* parent)
     layout->setSpacing(4);
     layout->addWidget(m_canvas, 1);
     layout->addWidget(m_progress);
+    layout->addWidget(m_place);
     layout->addWidget(m_status);
+    m_place->setToolTip(QStringLiteral("Where the edited frame's item sits: its anchors, its offset from the puppy's "
+                                       "top-left and the change from the previous row's (Alt+arrows move it; "
+                                       "Ctrl+Shift+O shows the neighbour rows' items)"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     createActions();
     // Two frames side by side at 1x.
@@ -84,6 +88,8 @@ FramesView::FramesView(FramesSource& source, QWidget* parent)
 
     connect(m_canvas, &FramesCanvas::visibleRowsChanged, this, &FramesView::schedule);
     connect(m_canvas, &FramesCanvas::scaleChanged, this, &FramesView::updateProgress);
+    // The edited frame stays in view at another scale.
+    connect(m_canvas, &FramesCanvas::scaleChanged, this, [this] { m_canvas->ensureVisible(m_editedRow); });
     connect(m_canvas, &FramesCanvas::pictureClicked, this, &FramesView::pictureClicked);
     connect(m_canvas, &FramesCanvas::itemMoveStarted, this, [this] { m_source.beginItemMove(); });
     connect(m_canvas, &FramesCanvas::itemMoved, this, [this](int dx, int dy) { m_source.dragItem(dx, dy); });
@@ -166,6 +172,21 @@ void FramesView::showStatus(const QString& text, const QString& details)
 QString FramesView::statusText() const
 {
     return m_status->text();
+}
+
+void FramesView::showPlace(const QString& text)
+{
+    m_place->setText(text);
+}
+
+QString FramesView::placeText() const
+{
+    return m_place->text();
+}
+
+QString FramesView::statusDetails() const
+{
+    return m_status->toolTip();
 }
 
 void FramesView::filesWritten(const std::vector<std::string>& paths)
@@ -339,8 +360,10 @@ void FramesView::followSource()
             puppy.reset();
         if (previous >= 0) // back to its files
             markRowPending(previous);
-        if (edited >= 0)
+        if (edited >= 0) {
             watchEditedRow();
+            m_canvas->ensureVisible(edited);
+        }
     }
     if (m_editedRow >= 0)
         composeEdited();

@@ -55,6 +55,10 @@ public:
     // `details` is its tooltip (a fit's shift and residual for every frame, say).
     void showStatus(const QString& text, const QString& details = {});
     QString statusText() const;
+    QString statusDetails() const;
+    // The line on where the edited frame's item sits.
+    void showPlace(const QString& text);
+    QString placeText() const;
     // The menu of a right click on a picture, with its actions enabled for the selection;
     // shown at a global point unless `show` is false (tests look at it).
     QMenu* contextMenu(QPoint globalPos, bool show = true);
@@ -124,6 +128,7 @@ private:
     FramesCanvas* m_canvas;
     QLabel* m_progress;
     QLabel* m_status;
+    QLabel* m_place;
     QAction* m_copyAction;
     QAction* m_fitAction;
     QFileSystemWatcher m_watcher;

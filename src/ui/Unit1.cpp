@@ -325,12 +325,14 @@ void TForm1::recomposePreview()
 {
     core::composePlaced(preview(), BackColor,
                         {ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX, ItemY});
+    drawOnionSkin();
     previewChanged();
 }
 
 void TForm1::previewChanged()
 {
     Image1->pictureChanged();
+    showItemPlace();
     emit editedItemChanged();
 }
 

@@ -4,6 +4,7 @@
 #include "core/Bitmap.h"
 #include "core/Color.h"
 #include "core/FileStamp.h"
+#include "core/Frame.h"
 #include "core/FrameList.h"
 #include "core/FrameOperations.h"
 #include "core/UndoHistory.h"
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,6 +215,16 @@ public:
     // The edited item's colours other than white, in the order they first appear.
     std::vector<core::TColor> editedItemColours() const;
 
+    // ---- the onion skin, and where the item sits (Unit1Onion.cpp) ----
+    // Ctrl+Shift+O in either window: the previous and next rows' items, placed by their own
+    // anchors, faintly in the preview and the grid where the edited item is empty. A guide
+    // only: never in the item, never picked, never saved or rendered.
+    void toggleOnionSkin();
+    bool onionSkin() const { return m_onionSkin; }
+    // For the Frames window's status line: the edited frame's CenterX and CenterY, the
+    // item's offset from the shown puppy's top-left, and its change from the previous row's.
+    QString itemPlaceText() const;
+
     // ---- placing the item (Unit1Placement.cpp) ----
     // Alt+Left/Right/Up/Down move the edited frame's item by one preview pixel, with Shift
     // by 10; a key press with its repeats is one gesture. Another window (the Frames view's
@@ -318,6 +330,15 @@ private:
     // the edited item's unsaved changes were given up (its undo steps then go).
     bool guardFilesWrite(bool& itemGivenUp);
     static std::vector<std::string> pathsOf(const core::FramePlan& plan);
+
+    // The onion skin's neighbours (previous and next rows), read at a switch while the skin
+    // or the Frames view is shown; drawn over the preview and in the grid.
+    void loadNeighbours();
+    void drawOnionSkin();
+    void onionSkinCells(int row, int col, int count, core::TColor* fills, bool* changed) const;
+    void showItemPlace();
+    bool m_onionSkin = false;
+    std::optional<core::PlacedFrame> m_neighbours[2];
 
     std::string m_programFolder;
     // The item file as it was when read or last saved, to tell another program's writes.

@@ -41,6 +41,7 @@ void TForm1::DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills,
             }
         }
     }
+    onionSkinCells(row, col, count, fills, changed);
     // The item pixel wins where it is not white; pure black is marked, as it turns
     // transparent when the item is loaded.
     const core::Bitmap& item = ImageItem->picture();

@@ -69,6 +69,18 @@ void TForm1::createFramesView()
     FramesColours = new PalettePopup(Frames);
     FramesColours->setToolTip(QStringLiteral("The colour to replace by the drawing colour in the selected frames"));
     FramesColours->onPick = [this](core::TColor from) { handle([&] { replaceColourInSelectedFrames(from); }); };
+    // Ctrl+Shift+O in either window: the onion skin.
+    for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(Frames)}) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), window);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, [this] { handle([this] { toggleOnionSkin(); }); });
+    }
+    connect(Frames, &FramesView::visibilityChanged, this, [this](bool visible) {
+        if (visible) {
+            loadNeighbours();
+            showItemPlace();
+        }
+    });
     // Ctrl+Shift+F in either window.
     for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(Frames)}) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), window);

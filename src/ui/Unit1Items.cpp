@@ -85,6 +85,8 @@ void TForm1::switchTo(int Index)
     ImageItem->setPicture(std::move(frame.item));
     ImagePuppy->setPicture(std::move(frame.puppy));
     penWidthFromButtons();
+    itemCentersLoaded({frame.itemCenterX, frame.itemCenterY});
+    loadNeighbours();
     // The composition of core::composeFrame (tint, clear, puppy, item), on the window's images.
     TintPuppy();
     recomposePreview();
@@ -97,7 +99,6 @@ void TForm1::switchTo(int Index)
     ImageList1.resetItem(loaded.width(), loaded.height());
     ImageList1.add(loaded);
 
-    itemCentersLoaded({frame.itemCenterX, frame.itemCenterY});
     Changed = false;
     CurrentIndex = Index;
     ListBox1->setItemIndex(Index);
@@ -176,6 +177,7 @@ void TForm1::CheckBox1Click()
     PuppyFile = folder + name;
     PuppyX = x;
     PuppyY = y;
+    loadNeighbours();
     ImagePuppy->setPicture(std::move(puppy));
     TintPuppy();
     recomposePreview();
