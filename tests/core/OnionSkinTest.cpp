@@ -24,7 +24,8 @@ TEST(OnionSkin, LaidFaintlyWhereTheItemIsEmptyOnly)
     EXPECT_EQ(preview.pixel(5, 5), onionSkinColor(clBlue, clRed));
     EXPECT_EQ(preview.pixel(6, 6), onionSkinColor(clWhite, clRed));
     EXPECT_EQ(preview.pixel(2, 3), clWhite);
-    EXPECT_EQ(preview.pixel(9, 7), onionSkinColor(clWhite, clRed));
+    EXPECT_EQ(preview.pixel(8, 6), onionSkinColor(clWhite, clRed));
+    EXPECT_EQ(preview.pixel(9, 7), clWhite); // the skin's white
     // The skin's own white leaves the preview as it is.
     Bitmap clear(10, 8, clWhite);
     drawOnionSkin(clear, skin, 0, 0, item, 9, 9);
