@@ -223,13 +223,15 @@ void TForm1::BtnSaveClick()
     if (list && list->changedByAnother && !overwriteAllowed(list->path))
         return;
 
+    // The bitmap and the list together, all or nothing.
+    core::StagedFiles files;
     if (writeBitmap)
-        core::writeFileSafely(ItemFile, bitmap);
+        files.stage(ItemFile, bitmap);
+    if (list)
+        files.stage(list->path, list->bytes);
+    files.commit();
     m_itemFileStamp = core::fileStamp(ItemFile);
-    if (list) {
-        core::writeFileSafely(list->path, list->bytes);
-        m_savedCenters = m_itemCenters;
-    }
+    m_savedCenters = m_itemCenters;
     Changed = false;
 }
 

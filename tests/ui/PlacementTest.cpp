@@ -323,9 +323,9 @@ TEST_F(Placement, TheGuardAndAutosaveCoverMoves)
     EXPECT_EQ(listBytes(), "a:1\r\nCenterX: 13\r\nCenterY: 9\r\n");
 }
 
-// A list that cannot be written: Save shows the system's text, the bitmap is written as
-// ever, the move stays unsaved and the old list intact. A read-only folder fails already
-// at the bitmap, as before.
+// A list that cannot be written: Save shows the system's text and writes nothing, neither
+// the list nor the bitmap (they are written together, all or nothing); the edits stay
+// unsaved. A read-only folder fails already at the bitmap.
 TEST_F(Placement, AFailingListSaveKeepsTheMoveUnsaved)
 {
     const std::string old = listBytes();
@@ -355,7 +355,7 @@ TEST_F(Placement, AFailingListSaveKeepsTheMoveUnsaved)
         EXPECT_EQ(dialogs.errors[0].toStdString(), c.failure);
         EXPECT_TRUE(form.Changed);
         EXPECT_EQ(listBytes(), old);
-        EXPECT_EQ(core::readBmpFile(bitmap).pixel(c.col, 3), listFails ? core::clBlack : core::clWhite);
+        EXPECT_EQ(core::readBmpFile(bitmap).pixel(c.col, 3), core::clWhite);
         // Written once the list may be written again.
         form.BtnSave->click();
         EXPECT_EQ(dialogs.errors.size(), 1);
@@ -404,7 +404,9 @@ TEST_F(Placement, ALinkedListIsWrittenThroughUnlessItLeadsToAPuppysListOrNowhere
         SCOPED_TRACE(c.what);
         SpriteFixture::writeText(list(), old);
         dialogs.errors.clear();
+        dialogs.answers = {Dialogs::Answer::Yes}; // a move the last case kept unsaved is given up
         load();
+        dialogs.answers.clear();
         const std::string puppyList = c.target.empty() ? "" : SpriteFixture::readText(c.target);
         fs::remove(list());
         fs::create_symlink(c.linkTo, list());
@@ -422,8 +424,9 @@ TEST_F(Placement, ALinkedListIsWrittenThroughUnlessItLeadsToAPuppysListOrNowhere
         } else {
             ASSERT_EQ(dialogs.errors.size(), 1);
             EXPECT_EQ(dialogs.errors[0].toStdString(), c.failure);
-            if (!c.target.empty())
+            if (!c.target.empty()) {
                 EXPECT_EQ(SpriteFixture::readText(c.target), puppyList);
+            }
             EXPECT_TRUE(form.Changed);
             EXPECT_EQ(form.itemCenters(), (core::AnchorCenters{2, 10}));
             EXPECT_EQ(saved, core::clWhite);
