@@ -198,6 +198,7 @@ void TForm1::Panel2Click()
 
 void TForm1::BtnSaveClick()
 {
+    settleSelection(); // what floats is saved with the item
     // A file another program wrote since it was read or saved here is overwritten only on
     // the user's word; otherwise the edits stay unsaved. A file deleted meanwhile is
     // written back: nothing is overwritten.
