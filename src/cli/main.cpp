@@ -1,8 +1,9 @@
-// zarvel-cli: checks an item folder, renders its frames as the editor composes them, or
-// starts a new one.
+// zarvel-cli: checks an item folder, renders its frames as the editor composes them,
+// starts a new one, or brings its frames out to PNG files and back.
 #include "cli/Check.h"
 #include "cli/HelpText.h"
 #include "cli/Options.h"
+#include "cli/PngTransfer.h"
 #include "cli/Render.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv)
         case Command::CommandHelp:
             std::cout << (invocation.commandName == "check"    ? help::check()
                           : invocation.commandName == "render" ? help::render()
+                          : invocation.commandName == "export" ? help::exportPng()
+                          : invocation.commandName == "import" ? help::importPng()
                                                                : help::newItem());
             return 0;
         case Command::Check:
@@ -69,6 +72,10 @@ int main(int argc, char** argv)
             return runRender(invocation.render, std::cerr);
         case Command::New:
             return runNew(invocation.start);
+        case Command::Export:
+            return runExport(invocation.exportPng, std::cout, std::cerr);
+        case Command::Import:
+            return runImport(invocation.importPng, std::cout, std::cerr);
         }
     } catch (const UsageError& error) {
         std::cerr << help::kProgram << ": " << error.what() << "\n" << help::tryHelp(error.command());
