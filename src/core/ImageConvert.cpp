@@ -23,7 +23,7 @@ public:
             return count(c, m_lastTo);
         auto found = m_known.find(c);
         if (found == m_known.end()) {
-            const TColor stored = m_item.storedColor(c);
+            const TColor stored = c == kNearBlack ? nearBlackStored() : m_item.storedColor(c);
             found = m_known.emplace(c, stored).first;
             if (stored != c)
                 m_report.changedColors.emplace_back(c, stored);
@@ -34,6 +34,26 @@ public:
     }
 
 private:
+    // What near-black is stored as: a colour table's nearest entry, unless that is pure
+    // black (which would vanish at the next load); then the nearest entry that is not.
+    TColor nearBlackStored() const
+    {
+        const TColor stored = m_item.storedColor(kNearBlack);
+        if (stored != clBlack)
+            return stored;
+        TColor best = stored;
+        int bestDistance = -1;
+        for (const TColor entry : m_item.colorTable()) {
+            const int r = redOf(entry), g = greenOf(entry), b = blueOf(entry);
+            const int distance = (r - 1) * (r - 1) + (g - 1) * (g - 1) + (b - 1) * (b - 1);
+            if (entry != clBlack && (bestDistance < 0 || distance < bestDistance)) {
+                best = entry;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    }
+
     TColor count(TColor from, TColor to)
     {
         m_report.changedPixels += from != to;

@@ -37,7 +37,9 @@ inline TColor itemColorOf(std::uint32_t argb)
 }
 
 // An outside image as an item of `format` (its colour table, depth and masks): each pixel
-// through itemColorOf and then stored as the pen stores it. `stride` counts pixels a row.
+// through itemColorOf and then stored as the pen stores it, except that near-black never
+// becomes a table's pure black entry (the nearest other entry instead). `stride` counts
+// pixels a row.
 Bitmap convertImage(const std::uint32_t* pixels, int width, int height, std::size_t stride,
                     const PixelFormat& format, ConversionReport& report);
 

@@ -316,3 +316,19 @@ TEST(ImageConversion, ExportThenConvertIntoWritesNothingAndKeepsEveryByte)
     EXPECT_EQ(convertInto(item, pixels.data(), 3, report), 1u);
     EXPECT_EQ(rowsOf(item), (Rows{"rb.", "gb.", "..."}));
 }
+
+TEST(ImageConversion, PureBlackNeverLandsOnATablesPureBlack)
+{
+    PixelFormat format;
+    format.bitsPerPixel = 8;
+    format.palette = {clWhite, clBlack, 0x303030, 0x0000F0};
+    const std::uint32_t image[] = {0xFF000000, 0xFF010101, 0xFF000001};
+    ConversionReport report;
+    const Bitmap item = convertImage(image, 3, 1, 3, format, report);
+    // Pure black and near-black alike take the grey, the nearest entry that is not pure
+    // black; a colour merely close to black keeps the table's nearest entry.
+    EXPECT_EQ(item.pixel(0, 0), TColor(0x303030));
+    EXPECT_EQ(item.pixel(1, 0), TColor(0x303030));
+    EXPECT_EQ(item.pixel(2, 0), clBlack);
+    EXPECT_EQ(report.blackPixels, 1u);
+}
