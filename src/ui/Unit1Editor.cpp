@@ -10,7 +10,6 @@
 #include "ui/controls/SpeedButton.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace zarvel::ui {
 
@@ -44,14 +43,12 @@ void TForm1::DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills,
     }
     // The item pixel wins where it is not white; pure black is marked, as it turns
     // transparent when the item is loaded.
-    // Pixels lifted by a selection's move show white until it is committed.
     const core::Bitmap& item = ImageItem->picture();
-    const std::optional<core::PixelRect>& lifted = m_selection.liftedFrom();
     if (overlap(item, col, row, first, last)) {
         item.readSpan(row, col + first, last - first, m_pixelRow.data());
         for (int i = first; i < last; ++i) {
             const core::TColor pixel = m_pixelRow[static_cast<std::size_t>(i - first)];
-            if (pixel != core::clWhite && !(lifted && lifted->contains(col + i, row))) {
+            if (pixel != core::clWhite) {
                 fills[i] = pixel;
                 changed[i] = true;
                 marked[i] = pixel == core::clBlack;

@@ -318,6 +318,14 @@ void TForm1::toolDrawCells(int row, int col, int count, core::TColor* fills, boo
     };
     int first = 0;
     int last = 0;
+    // Pixels lifted by a move show the grid's background until the commit clears them (the
+    // preview seen through the grid still holds them).
+    if (const std::optional<core::PixelRect>& lifted = m_selection.liftedFrom();
+        lifted && cellsOf(core::clippedTo(*lifted, item), first, last)) {
+        std::fill(fills + first, fills + last, DrawGrid1->color());
+        std::fill(changed + first, changed + last, false);
+        std::fill(marked + first, marked + last, false);
+    }
     // The floating pixels, white ones transparent.
     if (const core::Bitmap* floating = m_selection.floating()) {
         const core::PixelRect at = m_selection.rect();

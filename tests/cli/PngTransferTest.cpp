@@ -148,7 +148,10 @@ TEST_F(Transfer, ImportKeepsEachBitmapsFormatAndReportsColours)
     EXPECT_EQ(import({png, fresh}, true), 1);
     EXPECT_EQ(bytesOf(target), oldBytes);
     EXPECT_FALSE(fs::exists(item + "brand_new.bmp"));
-    EXPECT_NE(errors.str().find(png + ": 1 pixel took the nearest colour"), std::string::npos) << errors.str();
+    // The samples' table holds pure black but no near-black: 010101 is reported too.
+    EXPECT_NE(errors.str().find(png + ": 2 pixels took the nearest colour of the item's table: 123457 as"),
+              std::string::npos)
+        << errors.str();
     EXPECT_NE(errors.str().find("1 pure black pixel became 010101"), std::string::npos) << errors.str();
 
     EXPECT_EQ(import({png, fresh}), 0) << errors.str();
