@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace zarvel::core {
@@ -30,41 +31,108 @@ PixelRect united(const PixelRect& a, const PixelRect& b)
 
 namespace {
 
-// The scanline fill over a storage: `matches(x, y)` tells a pixel of the area, `fill(y, l, r)`
-// paints pixels l..r-1 of row y, after which none of them matches any more. Each pixel is
-// looked at by its own row's scan and by the scans of the rows above and below it.
-template <class Matches, class Fill>
-PixelRect scanlineFill(int width, int height, int x, int y, Matches matches, Fill fill)
+// The scanline fill over a storage, through a policy that tells the pixels of the area:
+// matches(x, y); runEnd(y, x, limit), the first pixel from x on before `limit` that does not
+// match (or `limit`); nextMatch(y, x, limit), the first that does; and fill(y, l, r), which
+// paints pixels l..r-1 of row y so that none of them matches any more. A span looks at the
+// rows above and below it, but at the row it was found from only beyond that row's span
+// (filled already), so each pixel is looked at about twice.
+template <class Area>
+PixelRect scanlineFill(int width, int height, int x, int y, Area& area)
 {
-    PixelRect changed;
-    std::vector<PixelPoint> seeds{{x, y}};
+    struct Seed {
+        int x, y;
+        int parentY, parentLeft, parentRight; // the span it was found from
+    };
+    PixelRect changed{x, y, x + 1, y + 1};
+    std::vector<Seed> seeds{{x, y, y, x, x}};
+    const auto scan = [&](int ny, int from, int to, int parentY, int left, int right) {
+        for (int nx = area.nextMatch(ny, from, to); nx < to; nx = area.nextMatch(ny, nx, to)) {
+            seeds.push_back({nx, ny, parentY, left, right});
+            nx = area.runEnd(ny, nx + 1, to);
+        }
+    };
     while (!seeds.empty()) {
-        const PixelPoint seed = seeds.back();
+        const Seed seed = seeds.back();
         seeds.pop_back();
-        if (!matches(seed.x, seed.y))
+        if (!area.matches(seed.x, seed.y))
             continue;
         int left = seed.x;
-        while (left > 0 && matches(left - 1, seed.y))
+        while (left > 0 && area.matches(left - 1, seed.y))
             --left;
-        int right = seed.x + 1;
-        while (right < width && matches(right, seed.y))
-            ++right;
-        fill(seed.y, left, right);
+        const int right = area.runEnd(seed.y, seed.x + 1, width);
+        area.fill(seed.y, left, right);
         changed = united(changed, {left, seed.y, right, seed.y + 1});
         for (const int ny : {seed.y - 1, seed.y + 1}) {
             if (ny < 0 || ny >= height)
                 continue;
-            bool inRun = false;
-            for (int nx = left; nx < right; ++nx) {
-                const bool m = matches(nx, ny);
-                if (m && !inRun)
-                    seeds.push_back({nx, ny});
-                inRun = m;
+            if (ny == seed.parentY && seed.parentY != seed.y) {
+                scan(ny, left, std::min(right, seed.parentLeft), seed.y, left, right);
+                scan(ny, std::max(left, seed.parentRight), right, seed.y, left, right);
+            } else {
+                scan(ny, left, right, seed.y, left, right);
             }
         }
     }
     return changed;
 }
+
+// An area told pixel by pixel.
+template <class Matches, class Fill>
+struct PixelArea {
+    Matches matches;
+    Fill fill;
+    int runEnd(int y, int x, int limit) const
+    {
+        while (x < limit && matches(x, y))
+            ++x;
+        return x;
+    }
+    int nextMatch(int y, int x, int limit) const
+    {
+        while (x < limit && !matches(x, y))
+            ++x;
+        return x;
+    }
+};
+template <class Matches, class Fill>
+PixelArea<Matches, Fill> pixelArea(Matches matches, Fill fill)
+{
+    return {matches, fill};
+}
+
+// An 8-bit area of one index: runs found eight bytes at a time.
+struct IndexArea {
+    std::uint8_t* bits;
+    std::size_t stride;
+    std::uint8_t index;
+    std::uint8_t value; // what the fill stores
+
+    static constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const std::uint8_t* row(int y) const { return bits + std::size_t(y) * stride; }
+    bool matches(int x, int y) const { return row(y)[x] == index; }
+    void fill(int y, int l, int r) const { std::memset(bits + std::size_t(y) * stride + l, value, std::size_t(r - l)); }
+    // The first byte from x on, before limit, that is (want) or is not (!want) the index.
+    int find(int y, int x, int limit, bool want) const
+    {
+        const std::uint8_t* p = row(y);
+        const std::uint64_t pattern = kOnes * index;
+        while (x + 8 <= limit) {
+            std::uint64_t word;
+            std::memcpy(&word, p + x, 8);
+            word ^= pattern; // zero bytes are the index
+            const std::uint64_t hits = want ? (word - kOnes) & ~word & (kOnes << 7) : word;
+            if (hits != 0)
+                break;
+            x += 8;
+        }
+        while (x < limit && (p[x] == index) != want)
+            ++x;
+        return x;
+    }
+    int runEnd(int y, int x, int limit) const { return find(y, x, limit, false); }
+    int nextMatch(int y, int x, int limit) const { return find(y, x, limit, true); }
+};
 
 } // namespace
 
@@ -89,14 +157,31 @@ PixelRect floodFill(Bitmap& item, int x, int y, TColor color)
         item.setPixel(x, y, color);
         const std::uint8_t value = seed;
         seed = before;
-        return scanlineFill(
-            item.width(), item.height(), x, y,
-            [&](int px, int py) { return inArea[bits[std::size_t(py) * stride + std::size_t(px)]]; },
-            [&](int py, int l, int r) { std::fill(bits + std::size_t(py) * stride + l, bits + std::size_t(py) * stride + r, value); });
+        if (std::count(inArea, inArea + 256, true) == 1) {
+            IndexArea area{bits, stride, before, value};
+            return scanlineFill(item.width(), item.height(), x, y, area);
+        }
+        auto area = pixelArea([&](int px, int py) { return inArea[bits[std::size_t(py) * stride + std::size_t(px)]]; },
+                              [&](int py, int l, int r) { std::memset(bits + std::size_t(py) * stride + l, value, std::size_t(r - l)); });
+        return scanlineFill(item.width(), item.height(), x, y, area);
     }
-    return scanlineFill(
-        item.width(), item.height(), x, y, [&](int px, int py) { return item.pixel(px, py) == target; },
-        [&](int py, int l, int r) { item.fillRect(l, py, r, py + 1, color); });
+    if (item.isPlain32()) {
+        // Stored values read as 0x??RRGGBB; alpha plays no part in the colour.
+        const std::uint8_t* bits = item.bits();
+        const std::size_t stride = item.stride();
+        const std::uint32_t value = (std::uint32_t(redOf(target)) << 16) | (std::uint32_t(greenOf(target)) << 8) | blueOf(target);
+        auto area = pixelArea(
+            [&](int px, int py) {
+                std::uint32_t raw;
+                std::memcpy(&raw, bits + std::size_t(py) * stride + 4 * std::size_t(px), 4);
+                return (raw & 0xFFFFFFu) == value;
+            },
+            [&](int py, int l, int r) { item.fillRect(l, py, r, py + 1, color); });
+        return scanlineFill(item.width(), item.height(), x, y, area);
+    }
+    auto area = pixelArea([&](int px, int py) { return item.pixel(px, py) == target; },
+                          [&](int py, int l, int r) { item.fillRect(l, py, r, py + 1, color); });
+    return scanlineFill(item.width(), item.height(), x, y, area);
 }
 
 std::vector<PixelPoint> linePoints(PixelPoint a, PixelPoint b)

@@ -332,3 +332,29 @@ TEST(ImageConversion, PureBlackNeverLandsOnATablesPureBlack)
     EXPECT_EQ(item.pixel(2, 0), clBlack);
     EXPECT_EQ(report.blackPixels, 1u);
 }
+
+// The storages fill the same area: the 8-bit one finds runs eight pixels at a time, so the
+// picture is wider than a few words and its runs end anywhere in them.
+TEST(FloodFill, StoragesAgreeOnAMaze)
+{
+    PixelFormat single;
+    single.bitsPerPixel = 8;
+    single.palette = {clWhite, clRed, clBlue};
+    Bitmap eight(37, 23, single);
+    Bitmap full(37, 23, clWhite);
+    unsigned state = 12345;
+    for (int y = 0; y < 23; ++y) {
+        for (int x = 0; x < 37; ++x) {
+            state = state * 1103515245u + 12345u;
+            const TColor c = (state >> 16) % 3 == 0 ? clRed : clWhite;
+            eight.setPixel(x, y, c);
+            full.setPixel(x, y, c);
+        }
+    }
+    for (const PixelPoint seed : {PixelPoint{0, 0}, PixelPoint{36, 22}, PixelPoint{18, 11}, PixelPoint{9, 3}}) {
+        Bitmap a = eight;
+        Bitmap b = full;
+        EXPECT_EQ(floodFill(a, seed.x, seed.y, clBlue), floodFill(b, seed.x, seed.y, clBlue));
+        EXPECT_EQ(rowsOf(a), rowsOf(b)) << seed.x << "," << seed.y;
+    }
+}
