@@ -203,6 +203,7 @@ void TForm1::Panel2Click()
 
 void TForm1::BtnSaveClick()
 {
+    settleSelection(); // what floats is saved with the item
     // Everything is worked out and asked before anything is written; a question answered
     // No, or a failure, writes nothing and keeps the edits unsaved. The bitmap is written
     // only when its bytes differ from the file's, the list only when the anchors moved, so
