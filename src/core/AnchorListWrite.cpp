@@ -340,10 +340,7 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
         edits.push_back({y.begin, y.end, std::move(newY)});
     }
     std::sort(edits.begin(), edits.end(), [](const LineEdit& a, const LineEdit& b) { return a.begin < b.begin; });
-    for (std::size_t e = 1; e < edits.size(); ++e) {
-        if (edits[e].begin < edits[e - 1].end || edits[e].begin == edits[e - 1].begin)
-            return oneByOne();
-    }
+    // Two blocks share a line only where one's value line is the other's key line.
     for (std::size_t end : keyLineEnds) {
         const auto after = std::upper_bound(edits.begin(), edits.end(), end,
                                             [](std::size_t offset, const LineEdit& edit) { return offset < edit.begin; });
