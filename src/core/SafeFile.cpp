@@ -7,7 +7,6 @@
 #include "core/FileBytes.h"
 #include "core/PTools.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -186,198 +185,42 @@ void writeFileSafely(const std::string& path, std::string_view bytes, TemporaryF
     writeFileSafely(path, FileParts{bytes}, temporary);
 }
 
-namespace {
-
-// A target checked for being written: the file a link names, its folder, and what it was.
-struct CheckedTarget {
-    std::string target;
-    std::string folder;
-    bool exists = false;
-    struct stat targetStat {};
-};
-
-// May the target be written? Privileged users pass access(), so a file or folder with no
-// write permission bit at all counts as read-only too.
-CheckedTarget checkTarget(const std::string& path)
+void writeFileSafely(const std::string& path, const FileParts& parts, TemporaryFile temporary)
 {
     if (path.empty() || path.back() == '/')
         throw failures::cannotCreateFile(path, path.empty() ? ENOENT : EISDIR);
-    CheckedTarget checked;
-    checked.target = resolveLinks(path);
-    checked.folder = folderOf(checked.target);
+    const std::string target = resolveLinks(path);
+    const std::string folder = folderOf(target);
+
+    // May the target be written? Privileged users pass access(), so a file or folder with
+    // no write permission bit at all counts as read-only too.
     struct stat folderStat {};
-    if (::stat(checked.folder.c_str(), &folderStat) != 0)
+    if (::stat(folder.c_str(), &folderStat) != 0)
         throw failures::cannotCreateFile(path, errno);
     if (!S_ISDIR(folderStat.st_mode))
         throw failures::cannotCreateFile(path, ENOTDIR);
-    checked.exists = ::stat(checked.target.c_str(), &checked.targetStat) == 0;
-    if (checked.exists) {
-        if (S_ISDIR(checked.targetStat.st_mode))
+    struct stat targetStat {};
+    const bool exists = ::stat(target.c_str(), &targetStat) == 0;
+    if (exists) {
+        if (S_ISDIR(targetStat.st_mode))
             throw failures::cannotCreateFile(path, EISDIR);
-        if (::access(checked.target.c_str(), W_OK) != 0)
+        if (::access(target.c_str(), W_OK) != 0)
             throw failures::cannotCreateFile(path, errno);
-        if (hasNoWriteBit(checked.targetStat))
+        if (hasNoWriteBit(targetStat))
             throw failures::cannotCreateFile(path, EACCES);
     } else if (errno != ENOENT) {
         throw failures::cannotCreateFile(path, errno);
     }
-    if (::access(checked.folder.c_str(), W_OK) != 0)
+    if (::access(folder.c_str(), W_OK) != 0)
         throw failures::cannotCreateFile(path, errno);
     if (hasNoWriteBit(folderStat))
         throw failures::cannotCreateFile(path, EACCES);
-    return checked;
-}
 
-// A named temporary file beside the target holding the content, flushed; its name.
-std::string writeTemporary(const FileParts& parts, const std::string& path, const CheckedTarget& checked)
-{
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = temporaryName(checked.folder, checked.target);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100))
-            throw failures::cannotCreateFile(path, errno);
-    }
-    bool ok = fill(fd, parts, checked.exists, checked.targetStat);
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        throw failures::streamWriteError();
-    }
-    return temporary;
-}
-
-void syncFolder(const std::string& folder)
-{
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-}
-
-} // namespace
-
-void writeFileSafely(const std::string& path, const FileParts& parts, TemporaryFile temporary)
-{
-    const CheckedTarget checked = checkTarget(path);
-    removeStaleTemporaries(checked.folder, checked.target);
+    removeStaleTemporaries(folder, target);
     if (temporary == TemporaryFile::UnnamedWherePossible
-        && writeUnnamed(parts, checked.target, path, checked.folder, checked.exists, checked.targetStat)
-            == Outcome::Done)
+        && writeUnnamed(parts, target, path, folder, exists, targetStat) == Outcome::Done)
         return;
-    writeNamed(parts, checked.target, path, checked.folder, checked.exists, checked.targetStat);
-}
-
-struct StagedFiles::Entry {
-    std::string path;      // as given
-    std::string target;    // the file a link names
-    std::string folder;
-    std::string temporary; // the new content; empty once renamed
-    std::string kept;      // a second name of the replaced file while the set is renamed
-    bool existed = false;
-};
-
-StagedFiles::StagedFiles(TemporaryFile /*temporary*/) {}
-
-StagedFiles::~StagedFiles()
-{
-    for (const Entry& entry : m_entries) {
-        if (!entry.temporary.empty())
-            ::unlink(entry.temporary.c_str());
-    }
-}
-
-void StagedFiles::stage(const std::string& path, std::string_view bytes)
-{
-    stage(path, FileParts{bytes});
-}
-
-void StagedFiles::stage(const std::string& path, const FileParts& parts)
-{
-    const CheckedTarget checked = checkTarget(path);
-    removeStaleTemporaries(checked.folder, checked.target);
-    Entry entry;
-    entry.path = path;
-    entry.target = checked.target;
-    entry.folder = checked.folder;
-    entry.existed = checked.exists;
-    entry.temporary = writeTemporary(parts, path, checked);
-    m_entries.push_back(std::move(entry));
-}
-
-bool StagedFiles::empty() const
-{
-    return m_entries.empty();
-}
-
-void StagedFiles::setRenameHook(RenameHook hook)
-{
-    m_renameHook = std::move(hook);
-}
-
-void StagedFiles::commit()
-{
-    const auto dropKept = [this] {
-        for (Entry& entry : m_entries) {
-            if (!entry.kept.empty())
-                ::unlink(entry.kept.c_str());
-            entry.kept.clear();
-        }
-    };
-    // Every target must still be replaceable, and every replaced file keeps a second name
-    // until the last rename succeeded.
-    for (Entry& entry : m_entries) {
-        try {
-            checkTarget(entry.path);
-        } catch (...) {
-            dropKept();
-            throw;
-        }
-        if (!entry.existed)
-            continue;
-        for (int attempt = 0;; ++attempt) {
-            entry.kept = temporaryName(entry.folder, entry.target);
-            if (::link(entry.target.c_str(), entry.kept.c_str()) == 0)
-                break;
-            const int err = errno;
-            entry.kept.clear();
-            if (err != EEXIST || attempt >= 100) {
-                dropKept();
-                throw failures::cannotCreateFile(entry.path, err);
-            }
-        }
-    }
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        Entry& entry = m_entries[i];
-        int err = m_renameHook ? m_renameHook(i, entry.target) : 0;
-        if (err == 0 && ::rename(entry.temporary.c_str(), entry.target.c_str()) != 0)
-            err = errno;
-        if (err != 0) {
-            // The files already replaced get their old content back; new ones go.
-            for (std::size_t j = i; j-- > 0;) {
-                Entry& done = m_entries[j];
-                if (done.existed) {
-                    ::rename(done.kept.c_str(), done.target.c_str());
-                    done.kept.clear();
-                } else {
-                    ::unlink(done.target.c_str());
-                }
-            }
-            dropKept();
-            throw failures::cannotCreateFile(entry.path, err);
-        }
-        entry.temporary.clear();
-    }
-    dropKept();
-    std::vector<std::string> folders;
-    for (const Entry& entry : m_entries) {
-        if (std::find(folders.begin(), folders.end(), entry.folder) == folders.end()) {
-            folders.push_back(entry.folder);
-            syncFolder(entry.folder); // make the renames durable; the data is already safe
-        }
-    }
+    writeNamed(parts, target, path, folder, exists, targetStat);
 }
 
 } // namespace zarvel::core

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,37 +28,5 @@ void writeFileSafely(const std::string& path, std::string_view bytes,
 using FileParts = std::vector<std::string_view>;
 void writeFileSafely(const std::string& path, const FileParts& parts,
                      TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
-
-// Several files replaced together, all or nothing. stage() writes each file's new content to
-// a temporary file beside its target (links resolved: a link stays a link and the file it
-// names is replaced; the replaced file's permissions kept), flushed; it fails at once with the
-// editor's texts ("Cannot create file "%s". %s", "Stream write error") and then nothing of
-// the set is changed. commit() first checks that every target can still be replaced, then
-// renames the temporaries over their targets, keeping each replaced file's old content
-// until the last rename succeeded; when a rename fails, the targets already replaced get
-// their old content back and files that did not exist are removed, and the failure is
-// thrown. What is not committed is removed when the object goes.
-class StagedFiles {
-public:
-    explicit StagedFiles(TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
-    ~StagedFiles();
-    StagedFiles(const StagedFiles&) = delete;
-    StagedFiles& operator=(const StagedFiles&) = delete;
-
-    void stage(const std::string& path, std::string_view bytes);
-    void stage(const std::string& path, const FileParts& parts);
-    bool empty() const;
-    void commit();
-
-    // Test seam: called before each rename with its index (0-based) and target; a non-zero
-    // errno it returns makes that rename fail with that error.
-    using RenameHook = std::function<int(std::size_t index, const std::string& target)>;
-    void setRenameHook(RenameHook hook);
-
-private:
-    struct Entry;
-    std::vector<Entry> m_entries;
-    RenameHook m_renameHook;
-};
 
 } // namespace zarvel::core
