@@ -321,12 +321,12 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
 
     std::vector<LineEdit> edits;
     std::vector<std::size_t> missing;
+    anchortext::LineReader reader(text);
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (keyLineEnds[k] == std::string_view::npos) {
             missing.push_back(k);
             continue;
         }
-        anchortext::LineReader reader(text);
         reader.seek(keyLineEnds[k]);
         TextLine line;
         TextLine x;
