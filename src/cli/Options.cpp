@@ -195,6 +195,46 @@ void parseNew(ArgumentReader& reader, core::NewItemRequest& options)
         reader.fail("missing FOLDER");
 }
 
+void parseExport(ArgumentReader& reader, ExportOptions& options)
+{
+    std::vector<std::string> operands;
+    while (!reader.done()) {
+        std::string arg = reader.next();
+        const std::string name = ArgumentReader::nameOf(arg);
+        if (name == "--rows")
+            parseRows(reader, reader.valueOf(arg), options.firstRow, options.lastRow);
+        else if (arg == "--force")
+            options.force = true;
+        else if (arg.size() > 1 && arg[0] == '-')
+            reader.fail("unknown option '" + arg + "'");
+        else
+            operands.push_back(arg);
+    }
+    if (operands.size() != 2)
+        reader.fail(operands.size() < 2 ? "expected ITEMFOLDER and OUTDIR" : "one item folder and one OUTDIR only");
+    options.itemFolder = operands[0];
+    options.outFolder = operands[1];
+}
+
+void parseImport(ArgumentReader& reader, ImportOptions& options)
+{
+    while (!reader.done()) {
+        std::string arg = reader.next();
+        if (arg == "--strict")
+            options.strict = true;
+        else if (arg.size() > 1 && arg[0] == '-')
+            reader.fail("unknown option '" + arg + "'");
+        else if (options.itemFolder.empty())
+            options.itemFolder = arg;
+        else if (!hasPngExtension(arg))
+            reader.fail("'" + arg + "' is no PNG file: its name must end in .png");
+        else
+            options.files.push_back(arg);
+    }
+    if (options.files.empty())
+        reader.fail(options.itemFolder.empty() ? "missing ITEMFOLDER" : "missing FILE.png");
+}
+
 bool wantsHelp(const std::vector<std::string>& args)
 {
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -242,7 +282,8 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         invocation.command = Command::Version;
         return invocation;
     }
-    if (first != "check" && first != "render" && first != "new" && first != "frames")
+    if (first != "check" && first != "render" && first != "new" && first != "export" && first != "import"
+        && first != "frames")
         throw UsageError("", first.rfind("-", 0) == 0 ? "unknown option '" + first + "'"
                                                       : "unknown command '" + first + "'");
     if (wantsHelp(args)) {
@@ -259,6 +300,12 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         invocation.command = Command::Render;
         invocation.render.puppiesFolder = programFolder;
         parseRender(reader, invocation.render);
+    } else if (first == "export") {
+        invocation.command = Command::Export;
+        parseExport(reader, invocation.exportPng);
+    } else if (first == "import") {
+        invocation.command = Command::Import;
+        parseImport(reader, invocation.importPng);
     } else if (first == "frames") {
         invocation.command = Command::Frames;
         invocation.frames.puppiesFolder = programFolder;

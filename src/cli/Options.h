@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Color.h"
+#include "cli/PngTransfer.h"
 #include "core/NewItem.h"
 
 #include <stdexcept>
@@ -72,7 +73,7 @@ struct FramesOptions {
     bool dryRun = false;
 };
 
-enum class Command { Help, Version, CommandHelp, Check, Render, New, Frames };
+enum class Command { Help, Version, CommandHelp, Check, Render, New, Export, Import, Frames };
 
 struct Invocation {
     Command command = Command::Help;
@@ -80,6 +81,8 @@ struct Invocation {
     CheckOptions check;
     RenderOptions render;
     core::NewItemRequest start; // for New
+    ExportOptions exportPng;
+    ImportOptions importPng;
     FramesOptions frames;
 };
 

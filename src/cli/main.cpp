@@ -1,10 +1,12 @@
 // zarvel-cli: checks an item folder, renders its frames as the editor composes them,
-// starts a new one, or works on many of its frames at once.
+// starts a new one, works on many of its frames at once, or brings its frames out to
+// PNG files and back.
 #include "cli/Check.h"
 #include "cli/Frames.h"
 #include "cli/HelpText.h"
 #include "cli/Options.h"
 #include "cli/OutOfMemory.h"
+#include "cli/PngTransfer.h"
 #include "cli/Render.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
@@ -62,6 +64,8 @@ int main(int argc, char** argv)
         case Command::CommandHelp:
             std::cout << (invocation.commandName == "check"    ? help::check()
                           : invocation.commandName == "render" ? help::render()
+                          : invocation.commandName == "export" ? help::exportPng()
+                          : invocation.commandName == "import" ? help::importPng()
                           : invocation.commandName == "frames" ? help::frames()
                                                                : help::newItem());
             return 0;
@@ -76,6 +80,12 @@ int main(int argc, char** argv)
         case Command::New:
             return duringStep("starting the item folder '" + invocation.start.folder + "'",
                               [&] { return runNew(invocation.start); });
+        case Command::Export:
+            return duringStep("exporting the item folder '" + invocation.exportPng.itemFolder + "'",
+                              [&] { return runExport(invocation.exportPng, std::cout, std::cerr); });
+        case Command::Import:
+            return duringStep("importing into the item folder '" + invocation.importPng.itemFolder + "'",
+                              [&] { return runImport(invocation.importPng, std::cout, std::cerr); });
         case Command::Frames:
             return duringStep("working on the frames of '" + invocation.frames.itemFolder + "'",
                               [&] { return runFrames(invocation.frames, std::cout, std::cerr); });

@@ -321,12 +321,12 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
 
     std::vector<LineEdit> edits;
     std::vector<std::size_t> missing;
+    anchortext::LineReader reader(text);
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (keyLineEnds[k] == std::string_view::npos) {
             missing.push_back(k);
             continue;
         }
-        anchortext::LineReader reader(text);
         reader.seek(keyLineEnds[k]);
         TextLine line;
         TextLine x;
@@ -340,10 +340,7 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
         edits.push_back({y.begin, y.end, std::move(newY)});
     }
     std::sort(edits.begin(), edits.end(), [](const LineEdit& a, const LineEdit& b) { return a.begin < b.begin; });
-    for (std::size_t e = 1; e < edits.size(); ++e) {
-        if (edits[e].begin < edits[e - 1].end || edits[e].begin == edits[e - 1].begin)
-            return oneByOne();
-    }
+    // Two blocks share a line only where one's value line is the other's key line.
     for (std::size_t end : keyLineEnds) {
         const auto after = std::upper_bound(edits.begin(), edits.end(), end,
                                             [](std::size_t offset, const LineEdit& edit) { return offset < edit.begin; });

@@ -29,15 +29,34 @@ std::vector<CentersRead> readCenters(const AnchorList& list, const std::vector<s
     for (const std::string& name : fileNames)
         keys.push_back(frameKey(name));
     const std::vector<std::size_t> ends = anchortext::findKeyLines(list.text(), keys);
+    const std::string_view text = list.text();
     std::vector<CentersRead> read(fileNames.size());
     for (std::size_t k = 0; k < fileNames.size(); ++k) {
         if (ends[k] == std::string_view::npos)
             continue; // a missing key gives 0
+        // The block alone (the rest of its key line and two more lines), so that a lookup
+        // does not walk the whole list; a failure is taken from the whole list, whose line
+        // numbers it names.
+        std::size_t end = ends[k];
+        for (int breaks = 0; breaks < 3 && end < text.size();) {
+            const char c = text[end++];
+            if (c == '\n' || c == '\r') {
+                if (c == '\r' && end < text.size() && text[end] == '\n')
+                    ++end;
+                ++breaks;
+            }
+        }
+        const AnchorList block = AnchorList::fromText(text.substr(ends[k], end - ends[k]));
         try {
-            read[k].centers.x = list.valueAfterKeyLine(ends[k], Axis::X);
-            read[k].centers.y = list.valueAfterKeyLine(ends[k], Axis::Y);
-        } catch (const Failure& failure) {
-            read[k].failure = failure.what();
+            read[k].centers.x = block.valueAfterKeyLine(0, Axis::X);
+            read[k].centers.y = block.valueAfterKeyLine(0, Axis::Y);
+        } catch (const Failure&) {
+            try {
+                read[k].centers.x = list.valueAfterKeyLine(ends[k], Axis::X);
+                read[k].centers.y = list.valueAfterKeyLine(ends[k], Axis::Y);
+            } catch (const Failure& failure) {
+                read[k].failure = failure.what();
+            }
         }
     }
     return read;

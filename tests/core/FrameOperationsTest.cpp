@@ -460,13 +460,13 @@ TEST_F(FrameOperations, FitRecoversKnownShiftsOfThePuppy)
         EXPECT_EQ(placementTop(4, list.center(f.name, Axis::Y)) - placementTop(70, f.cy), sourceTop + f.dy);
     }
 
-    // Ties: one column under the item's pixel, found one to the left and one to the right
-    // (the left wins: dx ascending), or one to the right and one below (the right wins: the
-    // least |dy|).
-    const auto single = [&](std::vector<std::pair<int, int>> dots) {
+    // Ties: the puppy pixel under the item's pixel, found a little darker one to the left
+    // and one to the right (the left wins: dx ascending), or one to the right and one below
+    // (the right wins: the least |dy|).
+    const auto single = [&](std::vector<std::pair<int, int>> dots, TColor color) {
         Bitmap puppy = filled(30, 30, formatOf(24), clWhite);
         for (auto [x, y] : dots)
-            puppy.setPixel(x, y, clRed);
+            puppy.setPixel(x, y, color);
         return puppy;
     };
     Bitmap dot = filled(1, 1, formatOf(24), clBlue);
@@ -475,12 +475,12 @@ TEST_F(FrameOperations, FitRecoversKnownShiftsOfThePuppy)
     const int x = placementLeft(1, -10) - placementLeft(30, 0);
     const int y = placementTop(1, 10) - placementTop(30, 0);
     writeFile(puppies(Variant::Female) + "liste.txt", "");
-    writeBmpFile(single({{x, y}}), puppies(Variant::Female) + "src.bmp");
-    writeBmpFile(single({{x - 1, y}, {x + 1, y}}), puppies(Variant::Female) + "a.bmp");
-    writeBmpFile(single({{x + 1, y}, {x, y + 1}}), puppies(Variant::Female) + "b.bmp");
+    writeBmpFile(single({{x, y}}, clRed), puppies(Variant::Female) + "src.bmp");
+    writeBmpFile(single({{x - 1, y}, {x + 1, y}}, 0x0000F0), puppies(Variant::Female) + "a.bmp");
+    writeBmpFile(single({{x + 1, y}, {x, y + 1}}, 0x0000F0), puppies(Variant::Female) + "b.bmp");
     const FramePlan ties = planFit(selection({"src.bmp", "a.bmp", "b.bmp"}), {"src.bmp", Variant::Female, 16});
-    EXPECT_EQ(ties.report, (std::vector<std::string>{"a.bmp: shift -1,0, residual 0 over 1 pixels",
-                                                      "b.bmp: shift +1,0, residual 0 over 1 pixels"}));
+    EXPECT_EQ(ties.report, (std::vector<std::string>{"a.bmp: shift -1,0, residual 225 over 1 pixels",
+                                                      "b.bmp: shift +1,0, residual 225 over 1 pixels"}));
 }
 
 } // namespace
