@@ -114,6 +114,8 @@ TEST(Program, ExitStatuses)
         {{"new", out.path() + "/coat", "--puppies", warnPuppies}, 1, "", "coat/a_1.bmp\". File exists"},
         {{"new", out.path() + "/sized", "--like", warnItems, "--size", "3x2", "--format", "8"}, 0, "sized/: liste.txt and 12 blank bitmaps written", ""},
         {{"new", "x", "--size", "0x4"}, 2, "", "invalid size '0x4'"},
+        {{"new", out.path() + "/huge", "--size", "65535x65535", "--puppies", warnPuppies}, 2, "",
+         "the size 65535x65535 is too large: a new item's bitmaps are at most 16384 pixels per side"},
         {{"new", "x", "--format", "16"}, 2, "", "invalid format '16'"},
         {{"new"}, 2, "", "missing FOLDER\nTry 'zarvel-cli new --help'"},
         {{"new", "--help"}, 0, "  --like ITEMFOLDER ", ""},
@@ -138,6 +140,7 @@ TEST(Program, ExitStatuses)
     }
     EXPECT_EQ(readAll(warnItems + "a_1.bmp"), artwork);
     EXPECT_FALSE(QFile::exists(out.path() + "/refused.png")); // refused runs write nothing
+    EXPECT_FALSE(QFile::exists(out.path() + "/huge"));
 }
 
 } // namespace

@@ -514,6 +514,8 @@ TEST_F(RenderFiles, FailingRenameLeavesEveryOldOutputAsItWas)
 {
     SpriteFixture fixture;
     writeFrames(fixture, {"a_1.bmp", "a_2.bmp"});
+    SpriteFixture::writeText(fixture.female + "liste.txt", "");
+    SpriteFixture::writeText(fixture.items + "liste.txt", "");
     cli::RenderOptions options = fixtureOptions(fixture);
     options.jsonPath = path("sheet.json");
     options.gifPath = path("sheet.gif");

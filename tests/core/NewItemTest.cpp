@@ -6,19 +6,16 @@
 #include "core/Bmp.h"
 #include "core/Failure.h"
 
+#include "FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace zarvel::core;
 namespace fs = std::filesystem;
@@ -248,31 +245,7 @@ TEST_F(NewItem, FailingPartWayLeavesTheFolderAsItWas)
         request.likeFolder = m_root + "model/";
         std::string failure;
         if (c.sizeLimit) {
-            int channel[2];
-            ASSERT_EQ(::pipe(channel), 0);
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                ::close(channel[0]);
-                std::signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{2000, 2000};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-                std::string text = "written";
-                try {
-                    writeNewItem(request);
-                } catch (const Failure& error) {
-                    text = error.what();
-                }
-                ::_exit(::write(channel[1], text.data(), text.size()) < 0 ? 2 : 0);
-            }
-            ::close(channel[1]);
-            char buffer[256];
-            for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-                failure.append(buffer, std::size_t(n));
-            ::close(channel[0]);
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            failure = failureUnderFileSizeLimit(2000, [&] { writeNewItem(request); });
             EXPECT_EQ(failure, "Stream write error");
         } else {
             try {
