@@ -5,11 +5,9 @@
 #include "cli/OutputFiles.h"
 #include "cli/Progress.h"
 #include "cli/SheetJson.h"
-#include "core/AnchorList.h"
 #include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/Finding.h"
-#include "core/Frame.h"
 #include "core/FrameSheet.h"
 #include "core/PTools.h"
 
