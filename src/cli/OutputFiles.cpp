@@ -89,7 +89,7 @@ bool OutputFiles::fail(const std::string& path, const std::string& failure)
 {
     // Most failures name the file already ("Cannot create file ..."); the others get its name.
     m_errors << help::kProgram << ": ";
-    if (failure.find("\"" + path + "\"") == std::string::npos)
+    if (!path.empty() && failure.find("\"" + path + "\"") == std::string::npos)
         m_errors << "cannot write " << core::escapeControls(path) << ": ";
     m_errors << core::escapeControls(failure) << "; no output was replaced\n";
     return false;
@@ -111,7 +111,7 @@ bool OutputFiles::commit()
         m_files.commit();
         return true;
     } catch (const core::Failure& failure) {
-        return fail("", failure.what());
+        return fail({}, failure.what()); // a commit's failures name the file
     }
 }
 

@@ -528,8 +528,8 @@ TEST_F(RenderFiles, FailingRenameLeavesEveryOldOutputAsItWas)
         const auto hook = [&](std::size_t index, const std::string&) { return index == failing ? EPERM : 0; };
         EXPECT_EQ(cli::runRender(options, errors, hook), 1);
         const std::string failed = failing == 1 ? options.jsonPath : options.gifPath;
-        EXPECT_NE(errors.str().find("Cannot create file \"" + failed + "\". Operation not permitted"), std::string::npos)
-            << errors.str();
+        EXPECT_EQ(errors.str(), "zarvel-cli: Cannot create file \"" + failed
+                                    + "\". Operation not permitted; no output was replaced\n");
         std::map<std::string, std::string> now;
         for (const QString& name : QDir(out.path()).entryList(QDir::Files | QDir::Hidden)) {
             QFile file(out.path() + "/" + name);
