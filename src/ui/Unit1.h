@@ -247,14 +247,16 @@ private:
     // Panel1 shows the colour painting will store (the nearest entry of a colour table),
     // marked while that is pure black.
     void showPenColor();
+    // Save's question before it writes over another program's change of the file: true
+    // on Yes.
+    bool overwriteAllowed(const std::string& path);
     // Placement: the move keys; the anchors of a switched-to item, as read and as saved,
-    // and whether its folder is a puppy folder;
-    // an undone or redone move followed (anchors and place); the anchors written by
-    // Save when they moved since the switch or the last save (a failure throws).
+    // and whether its folder is a puppy folder (one of puppyFolders(), whose lists are
+    // never written); an undone or redone move followed (anchors and place).
     void createMoveKeys();
     void itemCentersLoaded(core::AnchorCenters centers);
     void followMove(const core::UndoHistory::Step& step);
-    void saveItemCenters();
+    std::vector<std::string> puppyFolders() const;
     bool itemFolderIsPuppyFolder() const;
 
     std::string m_programFolder;
