@@ -57,8 +57,8 @@ const char* const kRenderOptions =
 const char* const kNewOptions =
     "  --like ITEMFOLDER    take each frame's size, format and anchor values from the\n"
     "                       frame of the same name in ITEMFOLDER\n"
-    "  --size WxH           size of every blank bitmap (default: that of the --like\n"
-    "                       frame, else of the puppy frame)\n"
+    "  --size WxH           size of every blank bitmap, at most 16384 per side\n"
+    "                       (default: that of the --like frame, else of the puppy frame)\n"
     "  --format 8|24        bits per pixel of every blank bitmap (default: that of the\n"
     "                       --like frame, else 24)\n"
     "  --puppies DIR        folder holding puppy_f and puppy_m (default: the folder\n"

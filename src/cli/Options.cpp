@@ -2,7 +2,8 @@
 
 #include "cli/ArgumentReader.h"
 #include "cli/Frames.h"
-
+#include "core/Failure.h"
+#include "core/NewItem.h"
 #include "core/PTools.h"
 
 #include <cerrno>
@@ -177,7 +178,12 @@ void parseNew(ArgumentReader& reader, core::NewItemRequest& options)
         } else if (name == "--size") {
             const std::string v = reader.valueOf(arg);
             if (!parseSize(v, options.width, options.height))
-                reader.fail("invalid size '" + v + "': expected WxH, each 1 to 65535");
+                reader.fail("invalid size '" + v + "': expected WxH, each 1 to " + std::to_string(core::kNewItemMaxSide));
+            try {
+                core::checkNewItemSize(options.width, options.height);
+            } catch (const core::Failure& failure) {
+                reader.fail(failure.what());
+            }
         } else if (name == "--format") {
             const std::string v = reader.valueOf(arg);
             if (v != "8" && v != "24")
