@@ -159,6 +159,8 @@ void parseRender(ArgumentReader& reader, RenderOptions& options)
             const std::string v = reader.valueOf(arg);
             if (!parseInt(v, options.delayMs) || options.delayMs < 50 || options.delayMs > 500)
                 reader.fail("invalid delay '" + v + "': expected 50 to 500 milliseconds");
+        } else if (arg == "--keep-going") {
+            options.keepGoing = true;
         } else if (name == "--sheet") {
             options.sheetPath = reader.valueOf(arg);
         } else if (name == "--json") {

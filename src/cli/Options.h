@@ -50,6 +50,7 @@ struct RenderOptions {
     std::string jsonPath;
     std::string gifPath;
     int delayMs = 250;
+    bool keepGoing = false; // write the outputs without the frames that failed
 };
 
 enum class Command { Help, Version, CommandHelp, Check, Render, New };
