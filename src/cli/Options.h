@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Color.h"
+#include "cli/PngTransfer.h"
 #include "core/NewItem.h"
 
 #include <stdexcept>
@@ -53,7 +54,7 @@ struct RenderOptions {
     bool keepGoing = false; // write the outputs without the frames that failed
 };
 
-enum class Command { Help, Version, CommandHelp, Check, Render, New };
+enum class Command { Help, Version, CommandHelp, Check, Render, New, Export, Import };
 
 struct Invocation {
     Command command = Command::Help;
@@ -61,6 +62,8 @@ struct Invocation {
     CheckOptions check;
     RenderOptions render;
     core::NewItemRequest start; // for New
+    ExportOptions exportPng;
+    ImportOptions importPng;
 };
 
 // Reads the arguments after the program name. `programFolder` is the default puppy folder.
