@@ -306,8 +306,7 @@ void FramesView::rebuild()
     m_pendingCount = int(m_pending.size());
     m_scan = 0;
     m_editedRow = editedRowOfSource();
-    m_itemFolderGone =
-        !m_names.empty() && !QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(m_sheet->itemFolder())));
+    m_itemFolderGone = !m_names.empty() && !QFileInfo::exists(itemFolderPath());
     m_canvas->setEditedRow(m_editedRow);
     if (m_editedRow >= 0) {
         watchEditedRow();

@@ -118,6 +118,7 @@ private:
     void watchFiles();
     void watchBitmaps(int row, core::Variant variant);
     QString pathOf(const Watched& file) const;
+    QString itemFolderPath() const;
     void fileChanged(const QString& path);
     void directoryChanged(const QString& path);
     void sourceChanged(const Watched& watched);

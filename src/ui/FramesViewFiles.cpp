@@ -4,6 +4,7 @@
 
 #include "ui/FramesCanvas.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -32,7 +33,16 @@ void FramesView::watchFiles()
         if (QFileInfo::exists(folder))
             paths << folder;
     }
+    // The folder holding the item folder tells when the item folder is renamed.
+    const QString holder = QFileInfo(QDir::cleanPath(itemFolderPath())).path();
+    if (!m_names.empty() && !paths.contains(holder) && QFileInfo::exists(holder))
+        paths << holder;
     m_watcher.addPaths(paths); // a missing file stays unwatched until its folder changes
+}
+
+QString FramesView::itemFolderPath() const
+{
+    return QFile::decodeName(QByteArray::fromStdString(m_sheet->itemFolder()));
 }
 
 void FramesView::watchBitmaps(int row, core::Variant variant)
@@ -61,20 +71,24 @@ void FramesView::fileChanged(const QString& path)
 
 void FramesView::directoryChanged(const QString& path)
 {
-    const QString folder = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-    if (!QFileInfo::exists(path)) {
-        // The folder was renamed away or deleted: every picture from it is composed again,
-        // which fails, naming what is missing, and the progress line says so.
-        for (const auto& [file, what] : m_watched) {
-            if (what.row < 0 && file.startsWith(folder) && file.indexOf(QLatin1Char('/'), folder.size()) < 0) {
-                if (what.folder == Folder::Item)
-                    m_itemFolderGone = true;
-                sourceChanged(what);
-                break;
-            }
+    if (!m_sheet || m_names.empty())
+        return;
+    // The item folder renamed away or deleted (told by the folder itself, or by the one
+    // holding it): every picture from its files is composed again, which fails naming what
+    // is missing, and the progress line says so. Back under its name, it is read anew.
+    const bool itemFolderThere = QFileInfo::exists(itemFolderPath());
+    if (itemFolderThere == m_itemFolderGone) {
+        if (itemFolderThere) {
+            m_rebuildTimer.start();
+        } else {
+            m_itemFolderGone = true;
+            sourceChanged(Watched{Folder::Item, core::Variant::Female, -1});
         }
         return;
     }
+    if (!QFileInfo::exists(path))
+        return;
+    const QString folder = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
     // Files that appeared in the folder (created, or renamed into place).
     const QStringList watchedList = m_watcher.files();
     const QSet<QString> watched(watchedList.begin(), watchedList.end());

@@ -136,8 +136,8 @@ TEST_F(FramesViewTest, NewTintWhileEditingReachesTheEditedFrame)
     EXPECT_EQ(shown(1, 0), toQImage(form.Image1->picture()));
 }
 
-// The item folder renamed away, then deleted: the progress line names it and every picture
-// from its files shows the failure.
+// The item folder renamed away (and back), then deleted: the progress line names it and
+// every picture from its files shows the failure.
 TEST_F(FramesViewTest, ItemFolderGoneShowsAsFailures)
 {
     std::string folder = fixture.items;
@@ -163,9 +163,14 @@ TEST_F(FramesViewTest, ItemFolderGoneShowsAsFailures)
                 EXPECT_TRUE(canvas.picture(row, variant).failure.startsWith("Cannot open file")) << row << variant;
             }
         }
-        view.close();
-        if (!deleted)
+        if (!deleted) { // back under its name, it is read anew
             std::filesystem::rename(away, folder);
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return !view.progressText().contains("gone") && view.pendingPictures() == 0
+                       && !canvas.picture(0, 0).image.isNull();
+            }, 5000)) << view.progressText().toStdString();
+        }
+        view.close();
     }
 }
 
