@@ -136,17 +136,23 @@ void writeLoop(GifFileType* gif)
 
 } // namespace
 
-int gifDelay(int frame, int delayMs)
+std::vector<int> gifDelays(const std::vector<int>& delaysMs)
 {
-    const long long end = (static_cast<long long>(frame) + 1) * delayMs;
-    const long long start = static_cast<long long>(frame) * delayMs;
-    return int((end + 5) / 10 - (start + 5) / 10);
+    std::vector<int> delays;
+    long long start = 0;
+    for (int delay : delaysMs) {
+        const long long end = start + delay;
+        delays.push_back(int((end + 5) / 10 - (start + 5) / 10));
+        start = end;
+    }
+    return delays;
 }
 
-std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>& frameAt, int delayMs,
-                                     bool transparent, std::vector<int>& quantised,
+std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>& frameAt,
+                                     const std::vector<int>& delaysMs, bool transparent, std::vector<int>& quantised,
                                      const std::function<void(int)>& frameDone)
 {
+    const std::vector<int> delays = gifDelays(delaysMs);
     std::vector<unsigned char> bytes;
     if (count <= 0)
         return bytes;
@@ -195,7 +201,7 @@ std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>
             GraphicsControlBlock control{};
             control.DisposalMode = transparent ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
             control.UserInputFlag = false;
-            control.DelayTime = gifDelay(f, delayMs);
+            control.DelayTime = delays.at(std::size_t(f));
             control.TransparentColor = transparent ? map.index.at(0) : NO_TRANSPARENT_COLOR;
             GifByteType extension[4];
             const std::size_t length = EGifGCBToExtension(&control, extension);

@@ -1,5 +1,7 @@
 #include "cli/Render.h"
 
+#include "cli/AnimationGifs.h"
+#include "cli/Atlas.h"
 #include "cli/GifWriter.h"
 #include "cli/HelpText.h"
 #include "cli/OutputFiles.h"
@@ -18,6 +20,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
 #include <unordered_map>
 
 #include <sys/mman.h>
@@ -245,7 +250,7 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
                 reading = puppyFolder + "liste.txt";
                 const core::FrameAnchorReader anchors(items, puppyList.get());
                 core::PlacedFrame placed = core::readFrame(anchors, itemFolder, puppyFolder, frame.name, &reading);
-                core::composeFrame(preview, placed, background, options.tint);
+                core::composeLayer(preview, placed, background, options.tint, options.layer);
                 canvas.put(preview, frame.x, frame.y, options.scale);
                 frame.composed = true;
             } catch (const core::Failure& failure) {
@@ -308,6 +313,58 @@ std::vector<std::string> renderInputs(const RenderOptions& options)
     return inputs;
 }
 
+namespace {
+
+// The PNG file of a sheet; false (and a message) when it cannot be encoded.
+bool encodePng(const QImage& image, const std::string& path, QByteArray& png, std::ostream& errors)
+{
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(80); // zlib level 1: sheets are large and highly repetitive
+    if (writer.write(image))
+        return true;
+    errors << help::kProgram << ": cannot write " << path << ": " << writer.errorString().toStdString() << "\n";
+    return false;
+}
+
+// Encodes a GIF of `count` frames; false (and a message) when that fails.
+bool encodeGifFile(int count, const std::function<QImage(int)>& frameAt, const std::vector<int>& delays,
+                   const RenderOptions& options, const std::string& what, std::vector<unsigned char>& gif,
+                   std::ostream& errors)
+{
+    std::vector<int> quantised;
+    try {
+        Progress progress("gif", count);
+        gif = encodeGif(count, frameAt, delays, options.transparent, quantised,
+                        [&progress](int done) { progress.step(done); });
+    } catch (const std::runtime_error& failure) {
+        errors << help::kProgram << ": " << failure.what() << "\n";
+        return false;
+    }
+    for (int frame : quantised)
+        errors << help::kProgram << ": warning: " << what << "frame " << frame + 1
+               << " has more than 256 colours; its colours were reduced\n";
+    return true;
+}
+
+// A --delay NAME=MS that names no animation of the items is most likely mistyped.
+void warnUnknownDelays(const std::vector<RenderedSheet>& items, const RenderOptions& options, std::ostream& errors)
+{
+    std::set<std::string> names;
+    for (const RenderedSheet& item : items) {
+        for (const SheetFrame& frame : item.frames)
+            names.insert(animationName(frameName(frame.name)));
+    }
+    for (const auto& delay : options.animationDelays) {
+        if (names.count(delay.first) == 0)
+            errors << help::kProgram << ": warning: --delay " << delay.first << "=" << delay.second
+                   << " names no animation of the rendered frames\n";
+    }
+}
+
+} // namespace
+
 int runRender(const RenderOptions& options, std::ostream& errors)
 {
     std::vector<Output> outputs{{"--sheet", options.sheetPath}};
@@ -315,55 +372,111 @@ int runRender(const RenderOptions& options, std::ostream& errors)
         outputs.push_back({"--json", options.jsonPath});
     if (!options.gifPath.empty())
         outputs.push_back({"--gif", options.gifPath});
-    checkOutputs("render", outputs, renderInputs(options));
+    std::vector<std::string> inputs;
+    for (const std::string& folder : itemFoldersOf(options)) {
+        RenderOptions item = options;
+        item.itemFolder = folder;
+        const std::vector<std::string> read = renderInputs(item);
+        inputs.insert(inputs.end(), read.begin(), read.end());
+    }
+    checkOutputs("render", outputs, inputs);
 
-    const RenderedSheet sheet = renderSheet(options, errors);
-    if (sheet.failures > 0)
-        errors << help::kProgram << ": " << sheet.failures << " of " << sheet.frames.size()
-               << " frames failed and were left out\n";
+    const std::vector<RenderedSheet> items = renderItems(options, errors);
+    int failures = 0;
+    std::size_t frames = 0;
+    for (const RenderedSheet& item : items) {
+        failures += item.failures;
+        frames += item.frames.size();
+    }
+    if (failures > 0)
+        errors << help::kProgram << ": " << failures << " of " << frames << " frames failed and were left out\n";
+    warnUnknownDelays(items, options, errors);
+    std::vector<RenderedSheet> pages = layoutPages(items, options);
+    const int pageCount = int(pages.size());
+    const std::vector<AnimationClip> clips
+        = options.gifFolder.empty() ? std::vector<AnimationClip>() : animationClips(items, options);
+
+    // The files of several pages and per-animation GIFs are known now: checked again, all
+    // of them, before any is written.
+    if (pageCount > 1 || !clips.empty()) {
+        outputs.clear();
+        for (int p = 0; p < pageCount; ++p) {
+            outputs.push_back({"--sheet", pagePath(options.sheetPath, p, pageCount)});
+            if (!options.jsonPath.empty())
+                outputs.push_back({"--json", pagePath(options.jsonPath, p, pageCount)});
+        }
+        if (!options.gifPath.empty())
+            outputs.push_back({"--gif", options.gifPath});
+        for (const AnimationClip& clip : clips)
+            outputs.push_back({"--gif-per-animation", clipPath(options.gifFolder, clip)});
+        checkOutputs("render", outputs, inputs);
+    }
 
     OutputFiles files(errors);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(80); // zlib level 1: sheets are large and highly repetitive
-    if (!writer.write(sheet.image)) {
-        errors << help::kProgram << ": cannot write " << options.sheetPath << ": " << writer.errorString().toStdString()
+    int firstIndex = 0;
+    for (int p = 0; p < pageCount; ++p) {
+        const RenderedSheet& page = pages[std::size_t(p)];
+        const std::string sheetPath = pagePath(options.sheetPath, p, pageCount);
+        QByteArray png;
+        if (!encodePng(page.image, sheetPath, png, errors)
+            || !files.stage(sheetPath, png.constData(), std::size_t(png.size())))
+            return 1;
+        png = QByteArray();
+        if (!options.jsonPath.empty()) {
+            const std::string jsonPath = pagePath(options.jsonPath, p, pageCount);
+            SheetPage place;
+            place.firstIndex = firstIndex;
+            for (int other = 0; other < pageCount; ++other) {
+                if (other != p)
+                    place.related.push_back(core::namePart(pagePath(options.jsonPath, other, pageCount)));
+            }
+            const std::string json = sheetJson(page, options, relativePath(sheetPath, jsonPath), place);
+            if (!files.stage(jsonPath, json.data(), json.size()))
+                return 1;
+        }
+        for (const SheetFrame& frame : page.frames)
+            firstIndex += frame.composed ? 1 : 0;
+    }
+    pages.clear();
+
+    if (!options.gifPath.empty()) {
+        // Every row of every item in turn, the variants side by side.
+        std::vector<std::pair<const RenderedSheet*, int>> rows;
+        std::vector<int> delays;
+        for (const RenderedSheet& item : items) {
+            for (int column : animatedColumns(item)) {
+                rows.emplace_back(&item, column);
+                const auto frame = std::find_if(item.frames.begin(), item.frames.end(),
+                                                [&](const SheetFrame& f) { return f.column == column; });
+                delays.push_back(delayOf(options, animationName(frameName(frame->name))));
+            }
+        }
+        std::vector<unsigned char> gif;
+        if (!encodeGifFile(
+                int(rows.size()),
+                [&](int k) { return animationFrame(*rows[std::size_t(k)].first, options, rows[std::size_t(k)].second); },
+                delays, options, "GIF ", gif, errors)
+            || !files.stage(options.gifPath, reinterpret_cast<const char*>(gif.data()), gif.size()))
+            return 1;
+    }
+    std::error_code madeFolder;
+    if (!clips.empty() && !std::filesystem::is_directory(options.gifFolder)
+        && !std::filesystem::create_directories(options.gifFolder, madeFolder)) {
+        errors << help::kProgram << ": cannot make the folder " << options.gifFolder << ": " << madeFolder.message()
                << "\n";
         return 1;
     }
-    if (!files.stage(options.sheetPath, png.constData(), std::size_t(png.size())))
-        return 1;
-    png = QByteArray();
-
-    if (!options.jsonPath.empty()) {
-        const std::string json = sheetJson(sheet, options, relativePath(options.sheetPath, options.jsonPath));
-        if (!files.stage(options.jsonPath, json.data(), json.size()))
-            return 1;
-    }
-
-    if (!options.gifPath.empty()) {
-        std::vector<int> quantised;
+    for (const AnimationClip& clip : clips) {
+        const std::string path = clipPath(options.gifFolder, clip);
+        const std::vector<int> delays(clip.frames.size(), delayOf(options, animationName(frameName(clip.frames[0]->name))));
         std::vector<unsigned char> gif;
-        try {
-            const std::vector<int> columns = animatedColumns(sheet);
-            Progress progress("gif", int(columns.size()));
-            gif = encodeGif(
-                int(columns.size()),
-                [&](int k) { return animationFrame(sheet, options, columns[std::size_t(k)]); },
-                options.delayMs, options.transparent, quantised, [&progress](int done) { progress.step(done); });
-        } catch (const std::runtime_error& failure) {
-            errors << help::kProgram << ": " << failure.what() << "\n";
-            return 1;
-        }
-        for (int frame : quantised)
-            errors << help::kProgram << ": warning: GIF frame " << frame + 1
-                   << " has more than 256 colours; its colours were reduced\n";
-        if (!files.stage(options.gifPath, reinterpret_cast<const char*>(gif.data()), gif.size()))
+        if (!encodeGifFile(
+                int(clip.frames.size()), [&](int k) { return clipFrame(clip, options, k); }, delays, options,
+                core::namePart(path) + " ", gif, errors)
+            || !files.stage(path, reinterpret_cast<const char*>(gif.data()), gif.size()))
             return 1;
     }
-    return files.commit() && sheet.failures == 0 ? 0 : 1;
+    return files.commit() && failures == 0 ? 0 : 1;
 }
 
 } // namespace zarvel::cli

@@ -18,6 +18,11 @@ struct SheetFrame {
     int x = 0;         // the cell's top-left pixel in the sheet
     int y = 0;
     bool composed = false;
+    int width = 0;      // the frame's rectangle in the sheet; 0: the whole cell
+    int height = 0;
+    int sourceX = 0;    // where that rectangle lies in the cell (a trimmed frame)
+    int sourceY = 0;
+    std::string prefix{}; // what the frame's key and animation name start with ("hat/"), or empty
 };
 
 struct RenderedSheet {

@@ -4,8 +4,15 @@
 #include "cli/Render.h"
 
 #include <string>
+#include <vector>
 
 namespace zarvel::cli {
+
+// Where a sheet stands among the pages of one atlas.
+struct SheetPage {
+    int firstIndex = 0;               // the key of its first frame with FrameNames::Index
+    std::vector<std::string> related; // the other pages' JSON files, relative to this one's folder
+};
 
 // The sprite-sheet JSON "hash" layout of a rendered sheet, as engines load it:
 // - "frames": every composed frame's rectangle, keyed "VARIANT/NAME" (NAME the file name
@@ -15,6 +22,19 @@ namespace zarvel::cli {
 //   '_'), its frame keys in row order;
 // - "meta": `imagePath` (the sheet relative to the JSON file's folder), the pixel format
 //   the PNG holds, the sheet's size, and one frame tag (from, to, direction) per animation.
-std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, const std::string& imagePath);
+std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, const std::string& imagePath,
+                      const SheetPage& page = {});
+
+// The file name without its ".bmp", in any case.
+std::string frameName(const std::string& file);
+
+// The animation a frame belongs to: its name up to the last '_' ("walk_3" is of "walk").
+std::string animationName(const std::string& frame);
+
+// The full name of a frame's animation in the JSON: "f/walk", or "hat/f/walk" with a prefix.
+std::string animationOf(const SheetFrame& frame, const RenderOptions& options);
+
+// How long each frame of an animation ("walk") shows, in milliseconds.
+int delayOf(const RenderOptions& options, const std::string& animation);
 
 } // namespace zarvel::cli

@@ -110,10 +110,25 @@ PlacedFrame readFrame(const FrameAnchorReader& anchors, const std::string& itemF
 
 void composeFrame(Bitmap& preview, PlacedFrame& frame, TColor back, TColor tint)
 {
+    composeLayer(preview, frame, back, tint, Layer::Both);
+}
+
+void composeLayer(Bitmap& preview, PlacedFrame& frame, TColor back, TColor tint, Layer layer)
+{
     if (preview.width() != kPreviewWidth || preview.height() != kPreviewHeight)
         preview = Bitmap(kPreviewWidth, kPreviewHeight, back);
-    tintPuppy(frame.puppy, tint);
-    composePreview(preview, back, frame.puppy, frame.puppyX, frame.puppyY, frame.item, frame.itemX, frame.itemY);
+    if (layer == Layer::Both) {
+        tintPuppy(frame.puppy, tint);
+        composePreview(preview, back, frame.puppy, frame.puppyX, frame.puppyY, frame.item, frame.itemX, frame.itemY);
+        return;
+    }
+    preview.fillRect(0, 0, preview.width(), preview.height(), back);
+    if (layer == Layer::Puppy) {
+        tintPuppy(frame.puppy, tint);
+        preview.drawTransparent(frame.puppy, frame.puppyX, frame.puppyY);
+    } else {
+        preview.drawTransparent(frame.item, frame.itemX, frame.itemY);
+    }
 }
 
 } // namespace zarvel::core
