@@ -283,18 +283,15 @@ std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderO
             pages.push_back(drawPage(cells, onPage, plan, options));
             break;
         }
-        // The animations whose every image found a place make this page; the places of
-        // the others stay empty, and they go on to the next page.
-        std::vector<int> onPage;
+        // The animations whose every image found a place make this page; then each other
+        // animation joins it if all still fit, until several in a row did not.
+        std::vector<std::vector<int>> onPage;
         std::vector<std::vector<int>> later;
         for (std::vector<int>& group : remaining) {
             const bool placed = std::all_of(group.begin(), group.end(), [&](int cell) {
                 return plan.rects[std::size_t(plan.imageOf[std::size_t(cell)])].packed;
             });
-            if (placed)
-                onPage.insert(onPage.end(), group.begin(), group.end());
-            else
-                later.push_back(std::move(group));
+            (placed ? onPage : later).push_back(std::move(group));
         }
         if (onPage.empty()) {
             // The first animation does not fit on a page by itself: its frames that fit on
@@ -302,17 +299,42 @@ std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderO
             std::vector<int> first = std::move(later.front());
             plan = planFor(cells, hashes, {first}, options);
             packRectangles(plan.rects, limit, limit);
+            std::vector<int> placed;
             std::vector<int> rest;
             for (int cell : first)
-                (plan.rects[std::size_t(plan.imageOf[std::size_t(cell)])].packed ? onPage : rest).push_back(cell);
+                (plan.rects[std::size_t(plan.imageOf[std::size_t(cell)])].packed ? placed : rest).push_back(cell);
+            onPage.push_back(std::move(placed));
             later.front() = std::move(rest);
+        } else {
+            PagePlan fresh = planFor(cells, hashes, onPage, options);
+            if (packRectangles(fresh.rects, limit, limit))
+                plan = std::move(fresh);
+            constexpr int kTriesInARow = 8;
+            int failed = 0;
+            for (std::size_t g = 0; g < later.size() && failed < kTriesInARow;) {
+                std::vector<std::vector<int>> tried = onPage;
+                tried.push_back(later[g]);
+                PagePlan more = planFor(cells, hashes, tried, options);
+                if (packRectangles(more.rects, limit, limit)) {
+                    plan = std::move(more);
+                    onPage = std::move(tried);
+                    later.erase(later.begin() + std::ptrdiff_t(g));
+                    failed = 0;
+                } else {
+                    ++g;
+                    ++failed;
+                }
+            }
         }
+        std::vector<int> cellsOnPage;
+        for (const std::vector<int>& group : onPage)
+            cellsOnPage.insert(cellsOnPage.end(), group.begin(), group.end());
         for (PackedRect& rect : plan.rects)
             rect.packed = false; // the page is as large as its own frames need
-        for (int cell : onPage)
+        for (int cell : cellsOnPage)
             plan.rects[std::size_t(plan.imageOf[std::size_t(cell)])].packed = true;
-        std::sort(onPage.begin(), onPage.end());
-        pages.push_back(drawPage(cells, onPage, plan, options));
+        std::sort(cellsOnPage.begin(), cellsOnPage.end());
+        pages.push_back(drawPage(cells, cellsOnPage, plan, options));
         remaining = std::move(later);
     }
     return pages;

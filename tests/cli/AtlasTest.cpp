@@ -94,6 +94,8 @@ TEST_F(Atlas, PuppyLayerUnderItemLayerIsTheWholeFrame)
     core::Bitmap item = SpriteFixture::solid(6, 6, 0x2040C0);
     item.fillRect(1, 1, 2, 2, core::clBlack);
     SpriteFixture::write(item, fixture.items + "a_1.bmp");
+    for (const std::string& folder : {fixture.female, fixture.male, fixture.items})
+        SpriteFixture::addAnchors(folder, "a:1", 3, 2);
 
     for (const auto& [itemFolder, puppies] : {std::pair(kSampleItem, kProgramFolder), std::pair(fixture.items, fixture.root)}) {
         cli::RenderOptions options;
@@ -219,7 +221,8 @@ std::vector<Page> readPages(const std::string& folder, int pages)
     for (int p = 0; p < pages; ++p) {
         const std::string suffix = pages == 1 ? "" : "-" + std::to_string(p);
         Page page{readJson(folder + "atlas" + suffix + ".json"), {}};
-        page.image = QImage(QString::fromStdString(folder + page.json["meta"]["image"].toString().toStdString()))
+        const QString image = page.json["meta"].toObject()["image"].toString();
+        page.image = QImage(QString::fromStdString(folder) + image)
                          .convertToFormat(QImage::Format_ARGB32);
         read.push_back(page);
     }
@@ -251,6 +254,10 @@ TEST_F(Atlas, TrimmedPagesGiveBackTheCells)
     const cli::RenderedSheet reference = render(options({"hat"}), core::Layer::Both);
     for (const int maxSize : {256, 4096}) {
         cli::RenderOptions options = this->options({"hat", "coat"});
+        const std::string folder = root + std::to_string(maxSize) + "/";
+        std::filesystem::create_directories(folder);
+        options.sheetPath = folder + "atlas.png";
+        options.jsonPath = folder + "atlas.json";
         options.trim = true;
         options.padding = 2;
         options.extrude = 1;
@@ -258,11 +265,11 @@ TEST_F(Atlas, TrimmedPagesGiveBackTheCells)
         std::ostringstream errors;
         ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
         int pages = 0;
-        while (QFile::exists(QString::fromStdString(root + "atlas-" + std::to_string(pages) + ".png")))
+        while (QFile::exists(QString::fromStdString(folder + "atlas-" + std::to_string(pages) + ".png")))
             ++pages;
         EXPECT_EQ(pages > 1, maxSize == 256) << pages;
-        EXPECT_EQ(QFile::exists(QString::fromStdString(root + "atlas.png")), maxSize == 4096);
-        const std::vector<Page> read = readPages(root, std::max(pages, 1));
+        EXPECT_EQ(QFile::exists(QString::fromStdString(options.sheetPath)), maxSize == 4096);
+        const std::vector<Page> read = readPages(folder, std::max(pages, 1));
         std::set<QString> keys;
         std::set<QString> animations;
         for (std::size_t p = 0; p < read.size(); ++p) {
@@ -307,9 +314,11 @@ TEST_F(Atlas, TrimmedPagesGiveBackTheCells)
                     distinct.push_back(rect);
             }
             for (std::size_t a = 0; a < distinct.size(); ++a) {
-                for (std::size_t b = a + 1; b < distinct.size(); ++b)
+                for (std::size_t b = a + 1; b < distinct.size(); ++b) {
                     EXPECT_FALSE(distinct[a].adjusted(-1, -1, 1 + 2, 1 + 2).intersects(distinct[b].adjusted(-1, -1, 1 + 2, 1 + 2)))
                         << "frames closer than the padding";
+                    EXPECT_NE(page.image.copy(distinct[a]), page.image.copy(distinct[b])) << "the same pixels stored twice";
+                }
             }
             const QJsonObject pageAnimations = page.json["animations"].toObject();
             for (const QString& animation : pageAnimations.keys()) {
@@ -317,9 +326,8 @@ TEST_F(Atlas, TrimmedPagesGiveBackTheCells)
                 for (const QString& key : stringsOf(pageAnimations[animation]))
                     EXPECT_TRUE(frames.contains(key)) << key.toStdString() << " of " << animation.toStdString();
             }
-            if (maxSize == 4096) {
+            if (maxSize == 4096) { // the second item's frames are the first's
                 EXPECT_EQ(frames["hat/f/sit_1"]["frame"], frames["coat/f/sit_1"]["frame"]);
-                EXPECT_EQ(distinct.size(), 24u); // the second item's frames are the first's
             }
         }
         EXPECT_EQ(keys.size(), 48u);
@@ -365,7 +373,7 @@ TEST_F(Atlas, GifPerAnimationWithItsDelays)
 
     QStringList made = QDir(QString::fromStdString(options.gifFolder)).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(made, (QStringList{"f_sit.gif", "f_walk.gif", "m_sit.gif", "m_walk.gif"}));
-    for (const QString& animation : {"f/sit", "f/walk", "m/sit", "m/walk"}) {
+    for (const QString& animation : QStringList{"f/sit", "f/walk", "m/sit", "m/walk"}) {
         const QStringList keys = stringsOf(json["animations"][animation]);
         QImageReader reader(QString::fromStdString(options.gifFolder) + QString(animation).replace('/', '_') + ".gif");
         ASSERT_EQ(reader.imageCount(), keys.size()) << animation.toStdString();
