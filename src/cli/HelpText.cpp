@@ -47,7 +47,25 @@ const char* const kRenderOptions =
     "  --delay MS           frame duration in milliseconds, 50 to 500 (default: 250);\n"
     "                       GIF delays count in hundredths of a second, so they are\n"
     "                       rounded in turn: the GIF's running time stays within 5 ms\n"
-    "                       of the delays asked for at every frame\n";
+    "                       of the delays asked for at every frame; NAME=MS sets the\n"
+    "                       animation NAME's (--delay 200,walk=100,sit=250)\n"
+    "  --gif-per-animation DIR\n"
+    "                       write one GIF per variant and animation into DIR\n"
+    "                       (f_walk.gif, ...), made when missing\n"
+    "  --layer item|puppy|both\n"
+    "                       draw the item alone (untinted, pure black left out), the\n"
+    "                       tinted puppy alone, or both (default); a layer alone is\n"
+    "                       transparent unless --background is given\n"
+    "  --prefix P           start every key and animation name with P/; with several\n"
+    "                       ITEMFOLDERs each starts with its folder's name\n"
+    "  --trim               keep only each frame's non-transparent bounds (needs a\n"
+    "                       transparent background) and pack the frames\n"
+    "  --pack               pack the frames instead of laying them in a grid\n"
+    "  --padding N          empty pixels between packed frames (default: 0)\n"
+    "  --extrude N          repeat each packed frame's edge N pixels outward\n"
+    "  --max-size N         largest packed page, in pixels each way (default: 4096);\n"
+    "                       more pages are NAME-0.png, NAME-1.png, ... each with its\n"
+    "                       JSON, naming the others in meta.related_multi_packs\n";
 
 const char* const kNewOptions =
     "  --like ITEMFOLDER    take each frame's size, format and anchor values from the\n"
@@ -126,10 +144,12 @@ std::string check()
 std::string render()
 {
     return std::string("Usage: ") + kProgram +
-           " render ITEMFOLDER --sheet OUT.png [--variant f|m|both]\n"
+           " render ITEMFOLDER... --sheet OUT.png [--variant f|m|both]\n"
            "       [--background COLOUR] [--tint RRGGBB] [--rows FROM..TO] [--scale N]\n"
            "       [--columns N] [--json OUT.json [--frame-names path|index]]\n"
-           "       [--gif OUT.gif [--delay MS]] [--puppies DIR]\n"
+           "       [--gif OUT.gif] [--gif-per-animation DIR] [--delay MS|NAME=MS,...]\n"
+           "       [--layer item|puppy|both] [--prefix P] [--trim] [--pack] [--padding N]\n"
+           "       [--extrude N] [--max-size N] [--puppies DIR]\n"
            "Compose every frame of ITEMFOLDER as the editor's preview does and write them\n"
            "as a sprite sheet. A frame that fails is named on standard error and left out.\n"
            "Every output is written to a temporary file and put in place only when all\n"
