@@ -26,21 +26,23 @@ QImage::Format pageFormat(const RenderOptions& options)
     return options.transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32;
 }
 
-// The bounds of the pixels of non-zero alpha; empty when there are none.
-QRect opaqueBounds(const QImage& image)
+// The bounds of the pixels of non-zero alpha within `area` of `image`; empty when there
+// are none.
+QRect opaqueBounds(const QImage& image, const QRect& area)
 {
-    int left = image.width();
+    const int width = area.width();
+    int left = width;
     int right = -1;
     int top = -1;
     int bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int y = 0; y < area.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(area.y() + y)) + area.x();
         int first = 0;
-        while (first < image.width() && qAlpha(row[first]) == 0)
+        while (first < width && qAlpha(row[first]) == 0)
             ++first;
-        if (first == image.width())
+        if (first == width)
             continue;
-        int last = image.width() - 1;
+        int last = width - 1;
         while (qAlpha(row[last]) == 0)
             --last;
         left = std::min(left, first);
@@ -208,16 +210,25 @@ std::string keyPrefix(const RenderOptions& options, const std::string& itemFolde
     return options.prefix.empty() ? std::string() : options.prefix + "/";
 }
 
-std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostream& errors)
+std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostream& errors,
+                                       std::vector<AtlasCell>* cells, bool keepImages)
 {
     std::vector<RenderedSheet> sheets;
     for (const std::string& folder : itemFoldersOf(options)) {
         RenderOptions one = options;
         one.itemFolder = folder;
+        if (cells && options.columns == 0) // frames cut out again: rows within a texture's width
+            one.columns = std::max(1, kTextureLimit / (core::kPreviewWidth * options.scale));
         sheets.push_back(renderSheet(one, errors));
         const std::string prefix = keyPrefix(options, folder);
         for (SheetFrame& frame : sheets.back().frames)
             frame.prefix = prefix;
+        if (cells) {
+            std::vector<AtlasCell> more = cutCells(sheets.back(), options);
+            std::move(more.begin(), more.end(), std::back_inserter(*cells));
+            if (!keepImages)
+                sheets.back().image = QImage();
+        }
     }
     return sheets;
 }
@@ -226,19 +237,20 @@ std::vector<AtlasCell> cutCells(const RenderedSheet& sheet, const RenderOptions&
 {
     const int w = core::kPreviewWidth * options.scale;
     const int h = core::kPreviewHeight * options.scale;
+    const QImage image = sheet.image.convertToFormat(pageFormat(options));
     std::vector<AtlasCell> cells;
     for (const SheetFrame& frame : sheet.frames) {
         if (!frame.composed)
             continue;
-        AtlasCell cell{frame, sheet.image.copy(frame.x, frame.y, w, h).convertToFormat(pageFormat(options))};
+        QRect bounds(0, 0, w, h);
         if (options.trim) {
-            QRect bounds = opaqueBounds(cell.image);
+            bounds = opaqueBounds(image, QRect(frame.x, frame.y, w, h));
             if (bounds.isEmpty())
                 bounds = QRect(0, 0, 1, 1);
-            cell.image = cell.image.copy(bounds);
-            cell.frame.sourceX = bounds.x();
-            cell.frame.sourceY = bounds.y();
         }
+        AtlasCell cell{frame, image.copy(bounds.translated(frame.x, frame.y))};
+        cell.frame.sourceX = bounds.x();
+        cell.frame.sourceY = bounds.y();
         cell.frame.width = cell.image.width();
         cell.frame.height = cell.image.height();
         cells.push_back(std::move(cell));
@@ -340,16 +352,8 @@ std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderO
     return pages;
 }
 
-std::vector<RenderedSheet> layoutPages(const std::vector<RenderedSheet>& items, const RenderOptions& options)
+std::vector<RenderedSheet> stackSheets(const std::vector<RenderedSheet>& items, const RenderOptions& options)
 {
-    if (options.packs()) {
-        std::vector<AtlasCell> cells;
-        for (const RenderedSheet& item : items) {
-            std::vector<AtlasCell> more = cutCells(item, options);
-            std::move(more.begin(), more.end(), std::back_inserter(cells));
-        }
-        return packPages(std::move(cells), options);
-    }
     if (items.size() == 1)
         return items;
     RenderedSheet stacked;

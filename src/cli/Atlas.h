@@ -19,9 +19,13 @@ std::vector<std::string> itemFoldersOf(const RenderOptions& options);
 // folder ".../hat" when several items are rendered, "P/" with --prefix P, else nothing.
 std::string keyPrefix(const RenderOptions& options, const std::string& itemFolder);
 
+struct AtlasCell;
+
 // Renders every item folder into a sheet of its own (renderSheet), each frame carrying
-// its item's key prefix.
-std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostream& errors);
+// its item's key prefix. With `cells`, each item's frames are cut into it (cutCells) as
+// soon as the item is rendered, and without `keepImages` its sheet's image is let go then.
+std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostream& errors,
+                                       std::vector<AtlasCell>* cells = nullptr, bool keepImages = true);
 
 // A composed frame cut out of its item's sheet, 32 bits per pixel: its whole cell, or
 // with trimming the bounds of its pixels of non-zero alpha (one transparent pixel for a
@@ -41,9 +45,8 @@ std::vector<AtlasCell> cutCells(const RenderedSheet& sheet, const RenderOptions&
 // UsageError naming a frame that does not fit on a page by itself.
 std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderOptions& options);
 
-// The sheets of the items in one layout: an item's own sheet, several one below another
-// (the grid), or packed pages (packPages) with --trim or --pack.
-std::vector<RenderedSheet> layoutPages(const std::vector<RenderedSheet>& items, const RenderOptions& options);
+// The sheets of the items in one grid: an item's own sheet, or several one below another.
+std::vector<RenderedSheet> stackSheets(const std::vector<RenderedSheet>& items, const RenderOptions& options);
 
 // The path of page `page` of `pages`: `path` itself for a single page, else "NAME-0.png",
 // "NAME-1.png", ... for "NAME.png".

@@ -36,7 +36,7 @@ QImage reduceColours(const QImage& frame, bool transparent)
     if (!attr)
         throw std::bad_alloc();
     liq_set_max_colors(attr.get(), transparent ? 255 : 256); // the transparent colour's own entry
-    liq_set_speed(attr.get(), 8);
+    liq_set_speed(attr.get(), 10);
     const std::unique_ptr<liq_image, LiqFree> image(
         liq_image_create_rgba(attr.get(), rgba.constBits(), rgba.width(), rgba.height(), 0));
     liq_result* made = nullptr;

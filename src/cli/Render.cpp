@@ -381,7 +381,9 @@ int runRender(const RenderOptions& options, std::ostream& errors)
     }
     checkOutputs("render", outputs, inputs);
 
-    const std::vector<RenderedSheet> items = renderItems(options, errors);
+    std::vector<AtlasCell> cells;
+    const bool gifs = !options.gifPath.empty() || !options.gifFolder.empty();
+    const std::vector<RenderedSheet> items = renderItems(options, errors, options.packs() ? &cells : nullptr, gifs);
     int failures = 0;
     std::size_t frames = 0;
     for (const RenderedSheet& item : items) {
@@ -391,7 +393,8 @@ int runRender(const RenderOptions& options, std::ostream& errors)
     if (failures > 0)
         errors << help::kProgram << ": " << failures << " of " << frames << " frames failed and were left out\n";
     warnUnknownDelays(items, options, errors);
-    std::vector<RenderedSheet> pages = layoutPages(items, options);
+    std::vector<RenderedSheet> pages
+        = options.packs() ? packPages(std::move(cells), options) : stackSheets(items, options);
     const int pageCount = int(pages.size());
     const std::vector<AnimationClip> clips
         = options.gifFolder.empty() ? std::vector<AnimationClip>() : animationClips(items, options);
