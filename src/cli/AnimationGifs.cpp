@@ -16,7 +16,7 @@ std::vector<AnimationClip> animationClips(const std::vector<RenderedSheet>& item
         for (const SheetFrame& frame : item.frames) {
             if (!frame.composed)
                 continue;
-            const std::string name = animationOf(frame, options);
+            const std::string name = animationKey(frame, options);
             const auto found = index.emplace(name, clips.size());
             if (found.second)
                 clips.push_back({name, &item, {}});

@@ -278,7 +278,7 @@ std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderO
     std::vector<std::vector<int>> remaining;
     std::unordered_map<std::string, std::size_t> groupOf;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        const auto found = groupOf.emplace(animationOf(cells[i].frame, options), remaining.size());
+        const auto found = groupOf.emplace(animationKey(cells[i].frame, options), remaining.size());
         if (found.second)
             remaining.emplace_back();
         remaining[found.first->second].push_back(int(i));

@@ -35,11 +35,13 @@ const char* const kRenderOptions =
     "                       each variant in one row, the variants one below the other\n"
     "  --columns N          wrap each variant's frames into rows of N frames; a sheet\n"
     "                       wider or higher than 8192 pixels, which many engines do\n"
-    "                       not load as one texture, is warned about\n"
+    "                       not load as one texture, is warned about, naming the N\n"
+    "                       that fits both ways, or what else makes the sheet smaller\n"
     "  --json OUT.json      write the frame rectangles in the sprite-sheet JSON hash\n"
     "                       layout, with \"animations\" (f/walk: its frames in row order)\n"
-    "                       and one frame tag per animation; the image is named\n"
-    "                       relative to the JSON file's folder\n"
+    "                       and a frame tag for each run of an animation's frames; the\n"
+    "                       image is named by a URL relative to the JSON file, from the\n"
+    "                       paths as given, percent-encoded where needed\n"
     "  --frame-names path|index\n"
     "                       key the JSON's frames VARIANT/NAME (default) or 0, 1, ...\n"
     "                       in sheet order, for importers that find frames by number\n"
@@ -65,7 +67,10 @@ const char* const kRenderOptions =
     "  --extrude N          repeat each packed frame's edge N pixels outward\n"
     "  --max-size N         largest packed page, in pixels each way (default: 4096);\n"
     "                       more pages are NAME-0.png, NAME-1.png, ... each with its\n"
-    "                       JSON, naming the others in meta.related_multi_packs\n";
+    "                       JSON, naming the others in meta.related_multi_packs\n"
+    "  --keep-going         when frames fail, write the outputs without them (their\n"
+    "                       animations shortened, named on standard error) instead of\n"
+    "                       writing nothing; the status is 1 all the same\n";
 
 const char* const kNewOptions =
     "  --like ITEMFOLDER    take each frame's size, format and anchor values from the\n"
@@ -80,8 +85,8 @@ const char* const kNewOptions =
 const char* const kExitStatus =
     "Exit status:\n"
     "  0  nothing is wrong (warnings alone included, unless --strict)\n"
-    "  1  check found an error, a frame or an output file failed, or new found a\n"
-    "     file already there\n"
+    "  1  check found an error, a frame or an output file failed, new found a file\n"
+    "     already there, or memory ran out (the step is named)\n"
     "  2  the command line is not valid\n";
 
 } // namespace
@@ -149,12 +154,15 @@ std::string render()
            "       [--columns N] [--json OUT.json [--frame-names path|index]]\n"
            "       [--gif OUT.gif] [--gif-per-animation DIR] [--delay MS|NAME=MS,...]\n"
            "       [--layer item|puppy|both] [--prefix P] [--trim] [--pack] [--padding N]\n"
-           "       [--extrude N] [--max-size N] [--puppies DIR]\n"
+           "       [--extrude N] [--max-size N] [--keep-going] [--puppies DIR]\n"
            "Compose every frame of ITEMFOLDER as the editor's preview does and write them\n"
-           "as a sprite sheet. A frame that fails is named on standard error and left out.\n"
-           "Every output is written to a temporary file and put in place only when all\n"
-           "were written. An output may not be a file the run reads, a folder, device or\n"
-           "FIFO, or another output's file.\n"
+           "as a sprite sheet. A frame that fails is named on standard error, and then no\n"
+           "output is written (with --keep-going the frame is left out instead). Every\n"
+           "output is written to a temporary file and put in place only when all were\n"
+           "written. An output may not be a bitmap (*.bmp) or liste.txt of the item folder\n"
+           "or of either puppy folder (also through a link, and also one that does not\n"
+           "exist yet), another file the run reads, a folder, device or FIFO, or another\n"
+           "output's file.\n"
            "\n"
            "Options:\n" +
            kRenderOptions + "  -h, --help           display this help and exit\n\n" + kExitStatus;

@@ -250,6 +250,8 @@ void parseRender(ArgumentReader& reader, RenderOptions& options)
             parseDelays(reader, reader.valueOf(arg), options);
         } else if (parseAtlasOption(reader, name, arg, options)) {
             // read
+        } else if (arg == "--keep-going") {
+            options.keepGoing = true;
         } else if (name == "--sheet") {
             options.sheetPath = reader.valueOf(arg);
         } else if (name == "--json") {

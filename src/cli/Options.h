@@ -65,6 +65,8 @@ struct RenderOptions {
     int maxSize = 4096; // the largest page width and height when packing
     std::string gifFolder; // --gif-per-animation: one GIF per variant and animation
 
+    bool keepGoing = false; // write the outputs without the frames that failed
+
     bool packs() const { return trim || pack; }
 };
 

@@ -4,6 +4,8 @@
 #include "cli/Atlas.h"
 #include "cli/GifWriter.h"
 #include "cli/HelpText.h"
+#include "cli/Json.h"
+#include "cli/OutOfMemory.h"
 #include "cli/OutputFiles.h"
 #include "cli/Progress.h"
 #include "cli/SheetJson.h"
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -69,7 +72,7 @@ public:
         : m_image(width, height, QImage::Format_Indexed8), m_transparent(transparent)
     {
         if (m_image.isNull())
-            throw std::bad_alloc();
+            throw OutOfMemory("making the sheet of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
         preferLargePages(m_image);
     }
 
@@ -161,9 +164,11 @@ private:
     {
         m_image.setColorTable(m_table);
         const bool transparent = m_transparent || m_index.count(qRgba(0, 0, 0, 0)) > 0;
+        const QSize size = m_image.size();
         m_image = m_image.convertToFormat(transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (m_image.isNull())
-            throw std::bad_alloc();
+            throw OutOfMemory("making the sheet of " + std::to_string(size.width()) + " x "
+                              + std::to_string(size.height()) + " pixels in 32-bit colour, for more than 256 colours");
     }
 
     QImage m_image;
@@ -199,6 +204,67 @@ struct Layout {
 // The largest width and height the PNG writer accepts.
 constexpr long long kPngLimit = 1000000;
 
+bool fitsTexture(const Layout& layout)
+{
+    return layout.width <= kTextureLimit && layout.height <= kTextureLimit;
+}
+
+// The most frames in a row that keep a sheet of `frames` frames a variant within the
+// texture limit both ways at `options`' scale; 0 when no number of columns does.
+int columnsThatFit(RenderOptions options, int frames)
+{
+    options.columns = std::max(1, std::min(frames, kTextureLimit / (kPreviewWidth * options.scale)));
+    return fitsTexture(Layout(options, frames)) ? options.columns : 0;
+}
+
+// What to change when a sheet exceeds the texture limit: the --columns that keeps it
+// within the limit both ways, or, when none does, the options that make it smaller.
+std::string textureAdvice(const RenderOptions& options, int frames)
+{
+    const std::string limit = std::to_string(kTextureLimit) + " x " + std::to_string(kTextureLimit) + " pixels";
+    if (const int columns = columnsThatFit(options, frames)) {
+        RenderOptions wrapped = options;
+        wrapped.columns = columns;
+        return "--columns " + std::to_string(columns) + " keeps it within " + limit + " (" + Layout(wrapped, frames).size()
+            + ")";
+    }
+    std::string advice = "no --columns keeps it within " + limit + "; render ";
+    if (options.variants.size() > 1)
+        advice += "one variant (--variant), ";
+    advice += "fewer frames (--rows)";
+    RenderOptions smaller = options;
+    for (smaller.scale = options.scale - 1; smaller.scale >= 1; --smaller.scale) {
+        if (const int columns = columnsThatFit(smaller, frames)) {
+            advice += " or at a smaller scale (--scale " + std::to_string(smaller.scale) + " --columns "
+                + std::to_string(columns) + " fits)";
+            break;
+        }
+    }
+    return advice;
+}
+
+// The animations that lost frames, each with the frames it kept: "f/walk (7 of 8 frames)".
+std::string shortAnimations(const RenderedSheet& sheet, const RenderOptions& options)
+{
+    std::vector<std::string> names; // in sheet order
+    std::map<std::string, std::pair<int, int>> counts; // composed, all
+    for (const SheetFrame& frame : sheet.frames) {
+        const std::string name = animationKey(frame, options);
+        auto& count = counts[name];
+        if (count.second++ == 0)
+            names.push_back(name);
+        count.first += frame.composed ? 1 : 0;
+    }
+    std::string text;
+    for (const std::string& name : names) {
+        const auto& count = counts[name];
+        if (count.first < count.second)
+            text += (text.empty() ? "" : ", ") + core::escapeControls(name) + " (" + std::to_string(count.first) + " of "
+                + std::to_string(count.second) + " frames)";
+    }
+    return text;
+}
+
 } // namespace
 
 RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
@@ -225,11 +291,10 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
     if (layout.width * layout.height > 2'000'000'000LL / 4)
         throw UsageError("render", "the sheet of " + std::to_string(sheet.rowsRendered * variants) + " frames at scale "
                                        + std::to_string(options.scale) + " (" + layout.size() + ") is too large");
-    if (layout.width > kTextureLimit || layout.height > kTextureLimit)
+    if (!fitsTexture(layout))
         errors << help::kProgram << ": warning: the sheet is " << layout.size() << ", more than the "
-               << kTextureLimit << " many engines load as one texture; --columns "
-               << std::max(1, kTextureLimit / layout.cellWidth) << " wraps the frames within " << kTextureLimit
-               << " pixels of width\n";
+               << kTextureLimit << " many engines load as one texture; "
+               << textureAdvice(options, sheet.rowsRendered) << "\n";
     SheetCanvas canvas(int(layout.width), int(layout.height), options.transparent);
     const core::TColor background = options.transparent ? core::clWhite : options.background;
 
@@ -286,11 +351,15 @@ QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, 
     const int w = kPreviewWidth * options.scale;
     const int h = kPreviewHeight * options.scale;
     QImage image(w * int(options.variants.size()), h, options.transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        throw std::bad_alloc();
     image.fill(options.transparent ? qRgba(0, 0, 0, 0) : toQRgb(options.background));
     for (const SheetFrame& frame : sheet.frames) {
         if (frame.column != column || !frame.composed)
             continue;
         const QImage cell = sheet.image.copy(frame.x, frame.y, w, h).convertToFormat(image.format());
+        if (cell.isNull())
+            throw std::bad_alloc();
         for (int y = 0; y < h; ++y)
             std::memcpy(image.scanLine(y) + std::size_t(frame.variant) * w * 4, cell.constScanLine(y), std::size_t(w) * 4);
     }
@@ -322,7 +391,7 @@ bool encodePng(const QImage& image, const std::string& path, QByteArray& png, st
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     writer.setQuality(80); // zlib level 1: sheets are large and highly repetitive
-    if (writer.write(image))
+    if (duringStep("writing the sheet as PNG", [&] { return writer.write(image); }))
         return true;
     errors << help::kProgram << ": cannot write " << path << ": " << writer.errorString().toStdString() << "\n";
     return false;
@@ -336,8 +405,10 @@ bool encodeGifFile(int count, const std::function<QImage(int)>& frameAt, const s
     std::vector<int> quantised;
     try {
         Progress progress("gif", count);
-        gif = encodeGif(count, frameAt, delays, options.transparent, quantised,
-                        [&progress](int done) { progress.step(done); });
+        gif = duringStep("encoding the GIF", [&] {
+            return encodeGif(count, frameAt, delays, options.transparent, quantised,
+                             [&progress](int done) { progress.step(done); });
+        });
     } catch (const std::runtime_error& failure) {
         errors << help::kProgram << ": " << failure.what() << "\n";
         return false;
@@ -354,7 +425,7 @@ void warnUnknownDelays(const std::vector<RenderedSheet>& items, const RenderOpti
     std::set<std::string> names;
     for (const RenderedSheet& item : items) {
         for (const SheetFrame& frame : item.frames)
-            names.insert(animationName(frameName(frame.name)));
+            names.insert(animationOf(frame.name));
     }
     for (const auto& delay : options.animationDelays) {
         if (names.count(delay.first) == 0)
@@ -373,28 +444,41 @@ int runRender(const RenderOptions& options, std::ostream& errors)
     if (!options.gifPath.empty())
         outputs.push_back({"--gif", options.gifPath});
     std::vector<std::string> inputs;
+    std::vector<std::string> artwork{folderOfVariant(options, 'f'), folderOfVariant(options, 'm')};
     for (const std::string& folder : itemFoldersOf(options)) {
         RenderOptions item = options;
         item.itemFolder = folder;
         const std::vector<std::string> read = renderInputs(item);
         inputs.insert(inputs.end(), read.begin(), read.end());
+        artwork.push_back(core::WithBackslash(folder));
     }
-    checkOutputs("render", outputs, inputs);
+    checkOutputs("render", outputs, inputs, artwork);
 
     std::vector<AtlasCell> cells;
     const bool gifs = !options.gifPath.empty() || !options.gifFolder.empty();
-    const std::vector<RenderedSheet> items = renderItems(options, errors, options.packs() ? &cells : nullptr, gifs);
+    const std::vector<RenderedSheet> items = duringStep(
+        "composing the sheet", [&] { return renderItems(options, errors, options.packs() ? &cells : nullptr, gifs); });
     int failures = 0;
     std::size_t frames = 0;
+    std::string shortOnes;
     for (const RenderedSheet& item : items) {
         failures += item.failures;
         frames += item.frames.size();
+        const std::string more = item.failures > 0 ? shortAnimations(item, options) : std::string();
+        shortOnes += (shortOnes.empty() || more.empty() ? "" : ", ") + more;
+    }
+    if (failures > 0 && !options.keepGoing) {
+        errors << help::kProgram << ": " << failures << " of " << frames
+               << " frames failed: no output was written (--keep-going writes the others)\n";
+        return 1;
     }
     if (failures > 0)
-        errors << help::kProgram << ": " << failures << " of " << frames << " frames failed and were left out\n";
+        errors << help::kProgram << ": " << failures << " of " << frames
+               << " frames failed and were left out; short animations: " << shortOnes << "\n";
     warnUnknownDelays(items, options, errors);
-    std::vector<RenderedSheet> pages
-        = options.packs() ? packPages(std::move(cells), options) : stackSheets(items, options);
+    std::vector<RenderedSheet> pages = duringStep("packing the frames", [&] {
+        return options.packs() ? packPages(std::move(cells), options) : stackSheets(items, options);
+    });
     const int pageCount = int(pages.size());
     const std::vector<AnimationClip> clips
         = options.gifFolder.empty() ? std::vector<AnimationClip>() : animationClips(items, options);
@@ -412,7 +496,7 @@ int runRender(const RenderOptions& options, std::ostream& errors)
             outputs.push_back({"--gif", options.gifPath});
         for (const AnimationClip& clip : clips)
             outputs.push_back({"--gif-per-animation", clipPath(options.gifFolder, clip)});
-        checkOutputs("render", outputs, inputs);
+        checkOutputs("render", outputs, inputs, artwork);
     }
 
     OutputFiles files(errors);
@@ -433,7 +517,9 @@ int runRender(const RenderOptions& options, std::ostream& errors)
                 if (other != p)
                     place.related.push_back(core::namePart(pagePath(options.jsonPath, other, pageCount)));
             }
-            const std::string json = sheetJson(page, options, relativePath(sheetPath, jsonPath), place);
+            const std::string json = duringStep("writing the JSON", [&] {
+                return sheetJson(page, options, urlPath(relativePath(sheetPath, jsonPath)), place);
+            });
             if (!files.stage(jsonPath, json.data(), json.size()))
                 return 1;
         }
@@ -451,7 +537,7 @@ int runRender(const RenderOptions& options, std::ostream& errors)
                 rows.emplace_back(&item, column);
                 const auto frame = std::find_if(item.frames.begin(), item.frames.end(),
                                                 [&](const SheetFrame& f) { return f.column == column; });
-                delays.push_back(delayOf(options, animationName(frameName(frame->name))));
+                delays.push_back(delayOf(options, animationOf(frame->name)));
             }
         }
         std::vector<unsigned char> gif;
@@ -471,7 +557,7 @@ int runRender(const RenderOptions& options, std::ostream& errors)
     }
     for (const AnimationClip& clip : clips) {
         const std::string path = clipPath(options.gifFolder, clip);
-        const std::vector<int> delays(clip.frames.size(), delayOf(options, animationName(frameName(clip.frames[0]->name))));
+        const std::vector<int> delays(clip.frames.size(), delayOf(options, animationOf(clip.frames[0]->name)));
         std::vector<unsigned char> gif;
         if (!encodeGifFile(
                 int(clip.frames.size()), [&](int k) { return clipFrame(clip, options, k); }, delays, options,

@@ -19,16 +19,9 @@ std::string frameName(const std::string& file)
     return file;
 }
 
-std::string animationName(const std::string& frame)
+std::string animationKey(const SheetFrame& frame, const RenderOptions& options)
 {
-    const std::size_t underscore = frame.rfind('_');
-    return underscore == std::string::npos || underscore == 0 ? frame : frame.substr(0, underscore);
-}
-
-std::string animationOf(const SheetFrame& frame, const RenderOptions& options)
-{
-    return frame.prefix + std::string(1, options.variants[std::size_t(frame.variant)]) + "/"
-        + animationName(frameName(frame.name));
+    return frame.prefix + std::string(1, options.variants[std::size_t(frame.variant)]) + "/" + animationOf(frame.name);
 }
 
 int delayOf(const RenderOptions& options, const std::string& animation)
@@ -38,6 +31,13 @@ int delayOf(const RenderOptions& options, const std::string& animation)
 }
 
 namespace {
+
+// The animation a frame belongs to: its name up to the last '_' ("walk_3" is of "walk").
+std::string animationName(const std::string& frame)
+{
+    const std::size_t underscore = frame.rfind('_');
+    return underscore == std::string::npos || underscore == 0 ? frame : frame.substr(0, underscore);
+}
 
 // JSON string literals of names that must stay apart: each name as printed, or, where two
 // print alike, its alternative; a number is added to what still meets an earlier literal.
@@ -67,7 +67,7 @@ std::vector<Animation> animationsOf(const std::vector<const SheetFrame*>& shown,
     std::vector<Animation> animations;
     std::unordered_map<std::string, std::size_t> index;
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        const std::string name = animationOf(*shown[i], options);
+        const std::string name = animationKey(*shown[i], options);
         const auto found = index.emplace(name, animations.size());
         if (found.second)
             animations.push_back({name, {}});
@@ -84,7 +84,12 @@ std::string rectangle(int x, int y, int w, int h)
 
 } // namespace
 
-std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, const std::string& imagePath,
+std::string animationOf(const std::string& fileName)
+{
+    return animationName(frameName(fileName));
+}
+
+std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, const std::string& imageUrl,
                       const SheetPage& page)
 {
     const int w = core::kPreviewWidth * options.scale;
@@ -116,7 +121,7 @@ std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, 
         json += keys[i] + ": {\"frame\": " + rectangle(frame.x, frame.y, fw, fh) + ", \"rotated\": false, \"trimmed\": "
             + (options.trim ? "true" : "false") + ", \"spriteSourceSize\": "
             + rectangle(frame.sourceX, frame.sourceY, fw, fh) + ", \"sourceSize\": {" + size + "}, \"duration\": "
-            + std::to_string(delayOf(options, animationName(frameName(frame.name)))) + "}";
+            + std::to_string(delayOf(options, animationOf(frame.name))) + "}";
     }
 
     const std::vector<Animation> animations = animationsOf(shown, options);
@@ -138,7 +143,7 @@ std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, 
     std::string version = help::version().substr(help::version().rfind(' ') + 1);
     version.pop_back(); // the line end
     json += "\n  },\n  \"meta\": {\n    \"app\": \"" + std::string(help::kProgram) + "\",\n    \"version\": \"" + version
-        + "\",\n    \"image\": " + jsonString(imagePath) + ",\n    \"format\": \""
+        + "\",\n    \"image\": " + jsonString(imageUrl) + ",\n    \"format\": \""
         + (sheet.image.hasAlphaChannel() ? "RGBA8888" : "RGB888") + "\",\n    \"size\": {\"w\": "
         + std::to_string(sheet.image.width()) + ", \"h\": " + std::to_string(sheet.image.height())
         + "},\n    \"scale\": \"1\",\n";

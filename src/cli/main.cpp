@@ -3,6 +3,7 @@
 #include "cli/Check.h"
 #include "cli/HelpText.h"
 #include "cli/Options.h"
+#include "cli/OutOfMemory.h"
 #include "cli/Render.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
@@ -62,17 +63,24 @@ int main(int argc, char** argv)
                           : invocation.commandName == "render" ? help::render()
                                                                : help::newItem());
             return 0;
+        // Memory that runs out is told with the step it ran out in, the command's own at least.
         case Command::Check:
-            return runCheck(invocation.check);
+            return duringStep("checking the item folder '" + invocation.check.itemFolder + "'",
+                              [&] { return runCheck(invocation.check); });
         case Command::Render:
             // Qt writes the image files only; no application object or display is needed.
-            return runRender(invocation.render, std::cerr);
+            return duringStep("rendering the item folder '" + invocation.render.itemFolder + "'",
+                              [&] { return runRender(invocation.render, std::cerr); });
         case Command::New:
-            return runNew(invocation.start);
+            return duringStep("starting the item folder '" + invocation.start.folder + "'",
+                              [&] { return runNew(invocation.start); });
         }
     } catch (const UsageError& error) {
         std::cerr << help::kProgram << ": " << error.what() << "\n" << help::tryHelp(error.command());
         return 2;
+    } catch (const std::bad_alloc&) {
+        std::cerr << help::kProgram << ": Out of memory while reading the command line\n";
+        return 1;
     } catch (const std::exception& error) {
         std::cerr << help::kProgram << ": " << error.what() << "\n";
         return 1;

@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 // pixi.js looks at the browser's navigator while its modules load; Node 20 has none.
 globalThis.navigator ??= { userAgent: 'node' };
@@ -38,7 +39,8 @@ async function load(name, options) {
     execFileSync(cli, ['render', item, '--variant', 'both', '--columns', '5', '--sheet', join(work, 'img', `${name}.png`),
         '--json', json, ...options], { stdio: 'inherit' });
     const data = JSON.parse(readFileSync(json, 'utf8'));
-    const size = pngSize(resolve(dirname(json), data.meta.image));
+    // meta.image is a URL relative to the JSON's, as a loader resolves it.
+    const size = pngSize(fileURLToPath(new URL(data.meta.image, pathToFileURL(json))));
     assert.deepEqual(size, data.meta.size, 'meta.size is the size of the PNG that meta.image names');
     const texture = new Texture({ source: new TextureSource({ width: size.w, height: size.h }) });
     const sheet = new Spritesheet(texture, data);
@@ -67,10 +69,13 @@ const range = (prefix, from, to) => Array.from({ length: to - from + 1 }, (_, k)
 try {
     const named = await load('named', []);
     const keys = ['f/', 'm/'].flatMap((v) => [...range(`${v}sit_`, 1, 4), ...range(`${v}walk_`, 1, 8)]);
-    checkSheet(named, keys, {
+    const animations = {
         'f/sit': range('f/sit_', 1, 4), 'f/walk': range('f/walk_', 1, 8),
         'm/sit': range('m/sit_', 1, 4), 'm/walk': range('m/walk_', 1, 8),
-    });
+    };
+    checkSheet(named, keys, animations);
+    // A sheet whose name a URL would misread unless encoded.
+    checkSheet(await load('odd #1 100%?', []), keys, animations);
     assert.deepEqual(named.size, { w: 5 * 161, h: 2 * 3 * 121 }); // rows of 5, each variant on rows of its own
     assert.deepEqual([named.textures['m/sit_1'].frame.x, named.textures['m/sit_1'].frame.y], [0, 3 * 121]);
 
@@ -80,7 +85,7 @@ try {
     });
     for (let k = 0; k < 24; ++k)
         assert.deepEqual(indexed.data.frames[String(k)].frame, named.data.frames[keys[k]].frame, `frame ${k}`);
-    console.log('pixi.js Spritesheet: 24 frames and 4 animations, named and by index');
+    console.log('pixi.js Spritesheet: 24 frames and 4 animations, named and by index, the sheet found by its URL');
 
     // Two items (copies of the sample: hat and coat) in one trimmed atlas of two pages.
     for (const name of ['hat', 'coat'])
@@ -92,11 +97,11 @@ try {
         '--sheet', join(atlas, 'wardrobe.png'), '--json', join(atlas, 'wardrobe.json')], { stdio: 'inherit' });
     assert.ok(existsSync(join(atlas, 'wardrobe-1.json')) && !existsSync(join(atlas, 'wardrobe-2.json')), 'two pages');
     const seen = new Set();
-    const animations = {};
+    const lengths = {};
     for (const page of [0, 1]) {
         const data = JSON.parse(readFileSync(join(atlas, `wardrobe-${page}.json`), 'utf8'));
         assert.deepEqual(data.meta.related_multi_packs, [`wardrobe-${1 - page}.json`]);
-        const size = pngSize(join(atlas, data.meta.image));
+        const size = pngSize(fileURLToPath(new URL(data.meta.image, pathToFileURL(join(atlas, `wardrobe-${page}.json`)))));
         assert.deepEqual(size, data.meta.size);
         const texture = new Texture({ source: new TextureSource({ width: size.w, height: size.h }) });
         const sheet = new Spritesheet(texture, data);
@@ -114,14 +119,14 @@ try {
             assert.ok(frame.w < 161 && frame.h < 121 && source.x + frame.w <= 161 && source.y + frame.h <= 121, key);
         }
         for (const [name, frames] of Object.entries(sheet.animations)) {
-            assert.ok(!(name in animations), `${name} on one page only`);
-            animations[name] = frames.length;
+            assert.ok(!(name in lengths), `${name} on one page only`);
+            lengths[name] = frames.length;
             assert.deepEqual(frames, data.animations[name].map((key) => textures[key]), name);
             assert.ok(frames.every((t) => t !== undefined), `${name}: every frame on its page`);
         }
     }
     assert.equal(seen.size, 48);
-    assert.deepEqual(animations, {
+    assert.deepEqual(lengths, {
         'coat/f/sit': 4, 'coat/f/walk': 8, 'coat/m/sit': 4, 'coat/m/walk': 8,
         'hat/f/sit': 4, 'hat/f/walk': 8, 'hat/m/sit': 4, 'hat/m/walk': 8,
     });
