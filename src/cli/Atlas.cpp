@@ -26,34 +26,6 @@ QImage::Format pageFormat(const RenderOptions& options)
     return options.transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32;
 }
 
-// The bounds of the pixels of non-zero alpha within `area` of `image`; empty when there
-// are none.
-QRect opaqueBounds(const QImage& image, const QRect& area)
-{
-    const int width = area.width();
-    int left = width;
-    int right = -1;
-    int top = -1;
-    int bottom = -1;
-    for (int y = 0; y < area.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(area.y() + y)) + area.x();
-        int first = 0;
-        while (first < width && qAlpha(row[first]) == 0)
-            ++first;
-        if (first == width)
-            continue;
-        int last = width - 1;
-        while (qAlpha(row[last]) == 0)
-            --last;
-        left = std::min(left, first);
-        right = std::max(right, last);
-        if (top < 0)
-            top = y;
-        bottom = y;
-    }
-    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 std::size_t hashOf(const QImage& image)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(image.constBits()), std::size_t(image.sizeInBytes()));
@@ -217,45 +189,86 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
     for (const std::string& folder : itemFoldersOf(options)) {
         RenderOptions one = options;
         one.itemFolder = folder;
-        if (cells && options.columns == 0) // frames cut out again: rows within a texture's width
+        if (cells && options.columns == 0) // the sheet serves the GIFs alone: rows a texture wide
             one.columns = std::max(1, kTextureLimit / (core::kPreviewWidth * options.scale));
-        sheets.push_back(renderSheet(one, errors));
         const std::string prefix = keyPrefix(options, folder);
+        FrameSink sink;
+        if (cells) {
+            sink = [&](const core::Bitmap& preview, const SheetFrame& frame) {
+                cells->push_back(cutCell(preview, frame, options));
+                cells->back().frame.prefix = prefix;
+            };
+        }
+        sheets.push_back(renderSheet(one, errors, sink, keepImages || !cells));
         for (SheetFrame& frame : sheets.back().frames)
             frame.prefix = prefix;
-        if (cells) {
-            std::vector<AtlasCell> more = cutCells(sheets.back(), options);
-            std::move(more.begin(), more.end(), std::back_inserter(*cells));
-            if (!keepImages)
-                sheets.back().image = QImage();
-        }
     }
     return sheets;
 }
 
-std::vector<AtlasCell> cutCells(const RenderedSheet& sheet, const RenderOptions& options)
+AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const RenderOptions& options)
 {
-    const int w = core::kPreviewWidth * options.scale;
-    const int h = core::kPreviewHeight * options.scale;
-    const QImage image = sheet.image.convertToFormat(pageFormat(options));
-    std::vector<AtlasCell> cells;
-    for (const SheetFrame& frame : sheet.frames) {
-        if (!frame.composed)
-            continue;
-        QRect bounds(0, 0, w, h);
-        if (options.trim) {
-            bounds = opaqueBounds(image, QRect(frame.x, frame.y, w, h));
-            if (bounds.isEmpty())
-                bounds = QRect(0, 0, 1, 1);
+    constexpr int w = core::kPreviewWidth;
+    constexpr int h = core::kPreviewHeight;
+    std::vector<core::TColor> pixels(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        preview.readRow(y, pixels.data() + std::size_t(y) * w);
+    // The bounds of what is not empty (white turns alpha 0), in the preview's pixels.
+    int left = 0;
+    int top = 0;
+    int right = w - 1;
+    int bottom = h - 1;
+    if (options.trim) {
+        left = w;
+        right = -1;
+        top = -1;
+        for (int y = 0; y < h; ++y) {
+            const core::TColor* row = pixels.data() + std::size_t(y) * w;
+            int first = 0;
+            while (first < w && row[first] == core::clWhite)
+                ++first;
+            if (first == w)
+                continue;
+            int last = w - 1;
+            while (row[last] == core::clWhite)
+                --last;
+            left = std::min(left, first);
+            right = std::max(right, last);
+            if (top < 0)
+                top = y;
+            bottom = y;
         }
-        AtlasCell cell{frame, image.copy(bounds.translated(frame.x, frame.y))};
-        cell.frame.sourceX = bounds.x();
-        cell.frame.sourceY = bounds.y();
-        cell.frame.width = cell.image.width();
-        cell.frame.height = cell.image.height();
-        cells.push_back(std::move(cell));
+        if (top < 0) // nothing at all: one empty pixel
+            left = right = top = bottom = 0;
     }
-    return cells;
+    const int scale = options.scale;
+    QImage image((right - left + 1) * scale, (bottom - top + 1) * scale, pageFormat(options));
+    if (image.isNull())
+        throw std::bad_alloc();
+    core::TColor last = pixels[0] ^ 1u;
+    QRgb pixel = 0;
+    for (int y = top; y <= bottom; ++y) {
+        const core::TColor* row = pixels.data() + std::size_t(y) * w;
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine((y - top) * scale));
+        for (int x = left; x <= right; ++x) {
+            if (row[x] != last) { // runs of one colour are long
+                last = row[x];
+                pixel = sheetPixel(last, options.transparent);
+            }
+            if (scale == 1)
+                line[x - left] = pixel;
+            else
+                std::fill_n(line + (x - left) * scale, scale, pixel);
+        }
+        for (int k = 1; k < scale; ++k)
+            std::memcpy(image.scanLine((y - top) * scale + k), line, std::size_t(image.width()) * sizeof(QRgb));
+    }
+    AtlasCell cell{frame, image};
+    cell.frame.sourceX = left * scale;
+    cell.frame.sourceY = top * scale;
+    cell.frame.width = image.width();
+    cell.frame.height = image.height();
+    return cell;
 }
 
 std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderOptions& options)

@@ -22,20 +22,21 @@ std::string keyPrefix(const RenderOptions& options, const std::string& itemFolde
 struct AtlasCell;
 
 // Renders every item folder into a sheet of its own (renderSheet), each frame carrying
-// its item's key prefix. With `cells`, each item's frames are cut into it (cutCells) as
-// soon as the item is rendered, and without `keepImages` its sheet's image is let go then.
+// its item's key prefix. With `cells`, each composed frame is cut into it (cutCell) from
+// its preview, and without `keepImages` no sheet image is made.
 std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostream& errors,
                                        std::vector<AtlasCell>* cells = nullptr, bool keepImages = true);
 
-// A composed frame cut out of its item's sheet, 32 bits per pixel: its whole cell, or
-// with trimming the bounds of its pixels of non-zero alpha (one transparent pixel for a
-// frame with none); `frame` says where the cut lies in the cell.
+// A composed frame cut out of its preview, 32 bits per pixel (as the sheet holds it,
+// enlarged by the scale): its whole cell, or with trimming the bounds of its pixels of
+// non-zero alpha (one transparent pixel for a frame with none); `frame` says where the cut
+// lies in the cell.
 struct AtlasCell {
     SheetFrame frame;
     QImage image;
 };
 
-std::vector<AtlasCell> cutCells(const RenderedSheet& sheet, const RenderOptions& options);
+AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const RenderOptions& options);
 
 // Packs the cells into pages of at most `options.maxSize` pixels each way, `padding`
 // empty pixels apart, each frame's edge repeated `extrude` pixels outward. The frames of

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -46,6 +47,15 @@ std::string folderOfVariant(const RenderOptions& options, char variant)
 {
     return options.puppiesFolder + (variant == 'f' ? "puppy_f/" : "puppy_m/");
 }
+
+} // namespace
+
+QRgb sheetPixel(core::TColor colour, bool transparent)
+{
+    return transparent && colour == core::clWhite ? qRgba(0, 0, 0, 0) : toQRgb(colour);
+}
+
+namespace {
 
 // A sheet is tens of megabytes written once: large pages save most of the page faults.
 void preferLargePages(QImage& image)
@@ -91,7 +101,7 @@ public:
             for (int x = 0; x < kPreviewWidth; ++x) {
                 if (row[std::size_t(x)] != last) { // runs of one colour are long
                     last = row[std::size_t(x)];
-                    c = m_transparent && last == core::clWhite ? qRgba(0, 0, 0, 0) : toQRgb(last);
+                    c = sheetPixel(last, m_transparent);
                     index = indexed ? indexOf(c) : 0;
                 }
                 if (indexed) {
@@ -267,7 +277,7 @@ std::string shortAnimations(const RenderedSheet& sheet, const RenderOptions& opt
 
 } // namespace
 
-RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
+RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, const FrameSink& sink, bool withImage)
 {
     RenderedSheet sheet;
     const std::string itemFolder = core::WithBackslash(options.itemFolder);
@@ -291,11 +301,13 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
     if (layout.width * layout.height > 2'000'000'000LL / 4)
         throw UsageError("render", "the sheet of " + std::to_string(sheet.rowsRendered * variants) + " frames at scale "
                                        + std::to_string(options.scale) + " (" + layout.size() + ") is too large");
-    if (!fitsTexture(layout))
+    if (withImage && !fitsTexture(layout))
         errors << help::kProgram << ": warning: the sheet is " << layout.size() << ", more than the "
                << kTextureLimit << " many engines load as one texture; "
                << textureAdvice(options, sheet.rowsRendered) << "\n";
-    SheetCanvas canvas(int(layout.width), int(layout.height), options.transparent);
+    std::optional<SheetCanvas> canvas;
+    if (withImage)
+        canvas.emplace(int(layout.width), int(layout.height), options.transparent);
     const core::TColor background = options.transparent ? core::clWhite : options.background;
 
     // Each anchor list is read once; the lookups follow the editor's rules.
@@ -316,20 +328,25 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
                 const core::FrameAnchorReader anchors(items, puppyList.get());
                 core::PlacedFrame placed = core::readFrame(anchors, itemFolder, puppyFolder, frame.name, &reading);
                 core::composeLayer(preview, placed, background, options.tint, options.layer);
-                canvas.put(preview, frame.x, frame.y, options.scale);
                 frame.composed = true;
+                if (canvas)
+                    canvas->put(preview, frame.x, frame.y, options.scale);
+                if (sink)
+                    sink(preview, frame);
             } catch (const core::Failure& failure) {
                 errors << help::kProgram << ": " << core::escapeControls(reading) << ": "
                        << core::escapeControls(failure.what()) << " (frame " << core::escapeControls(frame.name)
                        << ", puppy_" << options.variants[std::size_t(v)] << ")\n";
                 ++sheet.failures;
-                canvas.clear(frame.x, frame.y, layout.cellWidth, layout.cellHeight);
+                if (canvas)
+                    canvas->clear(frame.x, frame.y, layout.cellWidth, layout.cellHeight);
             }
             sheet.frames.push_back(frame);
             progress.step(v * sheet.rowsRendered + c + 1);
         }
     }
-    sheet.image = canvas.take();
+    if (canvas)
+        sheet.image = canvas->take();
     return sheet;
 }
 

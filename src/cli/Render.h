@@ -2,7 +2,11 @@
 
 #include "cli/Options.h"
 
+#include "core/Bitmap.h"
+
 #include <QImage>
+
+#include <functional>
 
 #include <ostream>
 #include <string>
@@ -46,7 +50,14 @@ std::vector<std::string> renderInputs(const RenderOptions& options);
 // exceeds kTextureLimit, naming the --columns that keeps it within the limit both ways
 // or, when none does, what makes it smaller. Fails with UsageError when the rows do not exist or the sheet is
 // larger than a PNG file holds, with std::runtime_error when the folder holds no bitmaps.
-RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors);
+// `sink`, when given, hears every composed frame with its preview; without `withImage`
+// the sheet's image is not made (nor warned about), only its frames listed.
+using FrameSink = std::function<void(const core::Bitmap& preview, const SheetFrame& frame)>;
+RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, const FrameSink& sink = {},
+                          bool withImage = true);
+
+// A composed pixel as the sheet holds it: white is alpha 0 with a transparent background.
+QRgb sheetPixel(core::TColor colour, bool transparent);
 
 // The rows (positions in the rows rendered) that hold a composed frame: the GIF's frames.
 std::vector<int> animatedColumns(const RenderedSheet& sheet);
