@@ -1,6 +1,7 @@
 #include "cli/Quantize.h"
 
 #include <libimagequant.h>
+#include <omp.h>
 
 #include <memory>
 #include <new>
@@ -32,6 +33,9 @@ QImage reduceColours(const QImage& frame, bool transparent)
                 p[3] = 255;
         }
     }
+    // A frame is small: threads of the quantizer would only wait for each other (and on a
+    // busy machine spin for whole time slices).
+    omp_set_num_threads(1);
     const std::unique_ptr<liq_attr, LiqFree> attr(liq_attr_create());
     if (!attr)
         throw std::bad_alloc();
