@@ -100,7 +100,8 @@ std::string general()
 {
     return std::string("Usage: ") + kProgram + " COMMAND ITEMFOLDER [OPTION]...\n"
            "Check an item folder of the sprite editor Zarvel, render all its frames\n"
-           "composed exactly as the editor's preview shows them, or start a new one.\n"
+           "composed exactly as the editor's preview shows them, start a new one, or\n"
+           "bring its frames out to PNG files and back.\n"
            "\n"
            "Commands:\n"
            "  check ITEMFOLDER     report what makes a frame wrong in the editor: missing\n"
@@ -111,6 +112,12 @@ std::string general()
            "                       sheet, optionally its JSON and an animated GIF\n"
            "  new FOLDER           start an item: a blank white bitmap for every puppy\n"
            "                       frame and a liste.txt with a block for each\n"
+           "  export ITEMFOLDER OUTDIR\n"
+           "                       write every frame as a PNG with alpha (white\n"
+           "                       transparent) for paint programs\n"
+           "  import ITEMFOLDER FILE.png...\n"
+           "                       bring PNG files into the frames of the same names, in\n"
+           "                       each bitmap's own format\n"
            "\n"
            "Options of check:\n" +
            kCheckOptions +
@@ -180,6 +187,34 @@ std::string newItem()
              "\n"
              "Options:\n"
            + kNewOptions + "  -h, --help           display this help and exit\n\n" + kExitStatus;
+}
+
+std::string exportPng()
+{
+    return std::string("Usage: ") + kProgram + " export ITEMFOLDER OUTDIR [--rows FROM..TO] [--force]\n"
+           "Write each frame bitmap NAME.bmp of ITEMFOLDER as OUTDIR/NAME.png (made when\n"
+           "missing), RGBA with white as alpha 0, for paint programs. No file is replaced\n"
+           "unless --force; all files are put in place only when every one was written.\n"
+           "\n"
+           "Options:\n"
+           "  --rows FROM..TO      only rows FROM to TO of the item list, counted from 1\n"
+           "  --force              replace PNG files that exist\n"
+           "  -h, --help           display this help and exit\n\n" + kExitStatus;
+}
+
+std::string importPng()
+{
+    return std::string("Usage: ") + kProgram + " import ITEMFOLDER FILE.png... [--strict]\n"
+           "Bring each PNG into the bitmap of ITEMFOLDER with the same name (walk_3.png into\n"
+           "walk_3.bmp), in that bitmap's own format (depth, colour table, compression); a\n"
+           "missing bitmap is made in the format of the folder's others. Alpha below 128\n"
+           "becomes white (transparent), pure black becomes 010101, and other colours the\n"
+           "nearest entry of the bitmap's colour table, reported per file. A bitmap that\n"
+           "already shows its image is left as it is. All files or none are written.\n"
+           "\n"
+           "Options:\n"
+           "  --strict             write nothing when a colour table cannot hold a colour\n"
+           "  -h, --help           display this help and exit\n\n" + kExitStatus;
 }
 
 std::string tryHelp(const std::string& command)

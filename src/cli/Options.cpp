@@ -95,7 +95,7 @@ void parseCheck(ArgumentReader& reader, CheckOptions& options)
         reader.fail("missing ITEMFOLDER");
 }
 
-void parseRows(ArgumentReader& reader, const std::string& text, RenderOptions& options)
+void parseRows(ArgumentReader& reader, const std::string& text, int& firstRow, int& lastRow)
 {
     const std::size_t dots = text.find("..");
     const std::string from = dots == std::string::npos ? text : text.substr(0, dots);
@@ -105,8 +105,8 @@ void parseRows(ArgumentReader& reader, const std::string& text, RenderOptions& o
     if ((!from.empty() && !parseInt(from, first)) || (!to.empty() && !parseInt(to, last)) || first < 1
         || (!to.empty() && last < first) || (from.empty() && to.empty()))
         reader.fail("invalid rows '" + text + "': expected FROM..TO, counted from 1");
-    options.firstRow = first;
-    options.lastRow = to.empty() ? 0 : last;
+    firstRow = first;
+    lastRow = to.empty() ? 0 : last;
 }
 
 // "MS", "NAME=MS" or a list of them separated by commas: the plain number for every
@@ -229,7 +229,7 @@ void parseRender(ArgumentReader& reader, RenderOptions& options)
             if (!parseHexColor(v, options.tint))
                 reader.fail("invalid tint '" + v + "': expected RRGGBB");
         } else if (name == "--rows") {
-            parseRows(reader, reader.valueOf(arg), options);
+            parseRows(reader, reader.valueOf(arg), options.firstRow, options.lastRow);
         } else if (name == "--scale") {
             const std::string v = reader.valueOf(arg);
             if (!parseInt(v, options.scale) || options.scale < 1 || options.scale > 16)
@@ -312,6 +312,46 @@ void parseNew(ArgumentReader& reader, core::NewItemRequest& options)
         reader.fail("missing FOLDER");
 }
 
+void parseExport(ArgumentReader& reader, ExportOptions& options)
+{
+    std::vector<std::string> operands;
+    while (!reader.done()) {
+        std::string arg = reader.next();
+        const std::string name = ArgumentReader::nameOf(arg);
+        if (name == "--rows")
+            parseRows(reader, reader.valueOf(arg), options.firstRow, options.lastRow);
+        else if (arg == "--force")
+            options.force = true;
+        else if (arg.size() > 1 && arg[0] == '-')
+            reader.fail("unknown option '" + arg + "'");
+        else
+            operands.push_back(arg);
+    }
+    if (operands.size() != 2)
+        reader.fail(operands.size() < 2 ? "expected ITEMFOLDER and OUTDIR" : "one item folder and one OUTDIR only");
+    options.itemFolder = operands[0];
+    options.outFolder = operands[1];
+}
+
+void parseImport(ArgumentReader& reader, ImportOptions& options)
+{
+    while (!reader.done()) {
+        std::string arg = reader.next();
+        if (arg == "--strict")
+            options.strict = true;
+        else if (arg.size() > 1 && arg[0] == '-')
+            reader.fail("unknown option '" + arg + "'");
+        else if (options.itemFolder.empty())
+            options.itemFolder = arg;
+        else if (!hasPngExtension(arg))
+            reader.fail("'" + arg + "' is no PNG file: its name must end in .png");
+        else
+            options.files.push_back(arg);
+    }
+    if (options.files.empty())
+        reader.fail(options.itemFolder.empty() ? "missing ITEMFOLDER" : "missing FILE.png");
+}
+
 bool wantsHelp(const std::vector<std::string>& args)
 {
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -367,7 +407,7 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         invocation.command = Command::Version;
         return invocation;
     }
-    if (first != "check" && first != "render" && first != "new")
+    if (first != "check" && first != "render" && first != "new" && first != "export" && first != "import")
         throw UsageError("", first.rfind("-", 0) == 0 ? "unknown option '" + first + "'"
                                                       : "unknown command '" + first + "'");
     if (wantsHelp(args)) {
@@ -384,6 +424,12 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         invocation.command = Command::Render;
         invocation.render.puppiesFolder = programFolder;
         parseRender(reader, invocation.render);
+    } else if (first == "export") {
+        invocation.command = Command::Export;
+        parseExport(reader, invocation.exportPng);
+    } else if (first == "import") {
+        invocation.command = Command::Import;
+        parseImport(reader, invocation.importPng);
     } else {
         invocation.command = Command::New;
         invocation.start.puppiesFolder = programFolder;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Color.h"
+#include "cli/PngTransfer.h"
 #include "core/Frame.h"
 #include "core/NewItem.h"
 
@@ -70,7 +71,7 @@ struct RenderOptions {
     bool packs() const { return trim || pack; }
 };
 
-enum class Command { Help, Version, CommandHelp, Check, Render, New };
+enum class Command { Help, Version, CommandHelp, Check, Render, New, Export, Import };
 
 struct Invocation {
     Command command = Command::Help;
@@ -78,6 +79,8 @@ struct Invocation {
     CheckOptions check;
     RenderOptions render;
     core::NewItemRequest start; // for New
+    ExportOptions exportPng;
+    ImportOptions importPng;
 };
 
 // Reads the arguments after the program name. `programFolder` is the default puppy folder.

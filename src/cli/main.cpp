@@ -1,9 +1,10 @@
-// zarvel-cli: checks an item folder, renders its frames as the editor composes them, or
-// starts a new one.
+// zarvel-cli: checks an item folder, renders its frames as the editor composes them,
+// starts a new one, or brings its frames out to PNG files and back.
 #include "cli/Check.h"
 #include "cli/HelpText.h"
 #include "cli/Options.h"
 #include "cli/OutOfMemory.h"
+#include "cli/PngTransfer.h"
 #include "cli/Render.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
         case Command::CommandHelp:
             std::cout << (invocation.commandName == "check"    ? help::check()
                           : invocation.commandName == "render" ? help::render()
+                          : invocation.commandName == "export" ? help::exportPng()
+                          : invocation.commandName == "import" ? help::importPng()
                                                                : help::newItem());
             return 0;
         // Memory that runs out is told with the step it ran out in, the command's own at least.
@@ -74,6 +77,12 @@ int main(int argc, char** argv)
         case Command::New:
             return duringStep("starting the item folder '" + invocation.start.folder + "'",
                               [&] { return runNew(invocation.start); });
+        case Command::Export:
+            return duringStep("exporting the item folder '" + invocation.exportPng.itemFolder + "'",
+                              [&] { return runExport(invocation.exportPng, std::cout, std::cerr); });
+        case Command::Import:
+            return duringStep("importing into the item folder '" + invocation.importPng.itemFolder + "'",
+                              [&] { return runImport(invocation.importPng, std::cout, std::cerr); });
         }
     } catch (const UsageError& error) {
         std::cerr << help::kProgram << ": " << error.what() << "\n" << help::tryHelp(error.command());
