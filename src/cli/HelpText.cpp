@@ -75,10 +75,39 @@ const char* const kRenderOptions =
 const char* const kNewOptions =
     "  --like ITEMFOLDER    take each frame's size, format and anchor values from the\n"
     "                       frame of the same name in ITEMFOLDER\n"
-    "  --size WxH           size of every blank bitmap (default: that of the --like\n"
-    "                       frame, else of the puppy frame)\n"
+    "  --size WxH           size of every blank bitmap, at most 16384 per side\n"
+    "                       (default: that of the --like frame, else of the puppy frame)\n"
     "  --format 8|24        bits per pixel of every blank bitmap (default: that of the\n"
     "                       --like frame, else 24)\n"
+    "  --puppies DIR        folder holding puppy_f and puppy_m (default: the folder\n"
+    "                       of the program)\n";
+
+const char* const kFramesActions =
+    "  move ITEMFOLDER --by DX,DY\n"
+    "                       move the items by DX preview pixels to the right and DY\n"
+    "                       downwards, as the move keys do (right lowers CenterX,\n"
+    "                       up raises CenterY)\n"
+    "  copy ITEMFOLDER --from NAME\n"
+    "                       copy the item of frame NAME into the other frames, each\n"
+    "                       placed against its own puppy as NAME's is against its\n"
+    "                       puppy; each bitmap keeps its format and takes NAME's size\n"
+    "  fit ITEMFOLDER --from NAME\n"
+    "                       place the item of every other frame where the puppy under\n"
+    "                       NAME's item moved (searched within 16 pixels each way);\n"
+    "                       prints each frame's shift and residual, the sum of squared\n"
+    "                       colour differences left: a large one is a poor fit\n"
+    "  recolour ITEMFOLDER --from RRGGBB --to RRGGBB\n"
+    "                       replace one exact colour by another in the items\n";
+
+const char* const kFramesOptions =
+    "  --rows FROM..TO      work on rows FROM to TO of the item list, counted from 1\n"
+    "                       in the editor's row order; either end may be left out\n"
+    "                       (default: every row)\n"
+    "  --variant f|m        copy, fit: the puppy variant the place is kept against\n"
+    "                       (default: f)\n"
+    "  --convert            copy: a frame whose colour table cannot hold the source's\n"
+    "                       colours takes the source's format (else nothing is written)\n"
+    "  --dry-run            print what would be written, and write nothing\n"
     "  --puppies DIR        folder holding puppy_f and puppy_m (default: the folder\n"
     "                       of the program)\n";
 
@@ -86,7 +115,8 @@ const char* const kExitStatus =
     "Exit status:\n"
     "  0  nothing is wrong (warnings alone included, unless --strict)\n"
     "  1  check found an error, a frame or an output file failed, new found a file\n"
-    "     already there, or memory ran out (the step is named)\n"
+    "     already there, frames could write nothing, or memory ran out (the step\n"
+    "     is named)\n"
     "  2  the command line is not valid\n";
 
 } // namespace
@@ -100,8 +130,8 @@ std::string general()
 {
     return std::string("Usage: ") + kProgram + " COMMAND ITEMFOLDER [OPTION]...\n"
            "Check an item folder of the sprite editor Zarvel, render all its frames\n"
-           "composed exactly as the editor's preview shows them, start a new one, or\n"
-           "bring its frames out to PNG files and back.\n"
+           "composed exactly as the editor's preview shows them, start a new one, work on\n"
+           "many of its frames at once, or bring its frames out to PNG files and back.\n"
            "\n"
            "Commands:\n"
            "  check ITEMFOLDER     report what makes a frame wrong in the editor: missing\n"
@@ -118,6 +148,9 @@ std::string general()
            "  import ITEMFOLDER FILE.png...\n"
            "                       bring PNG files into the frames of the same names, in\n"
            "                       each bitmap's own format\n"
+           "  frames ACTION ITEMFOLDER\n"
+           "                       move, copy, fit or recolour the items of many frames at\n"
+           "                       once; every file changes together or none does\n"
            "\n"
            "Options of check:\n" +
            kCheckOptions +
@@ -127,6 +160,12 @@ std::string general()
            "\n"
            "Options of new:\n" +
            kNewOptions +
+           "\n"
+           "Actions of frames:\n" +
+           kFramesActions +
+           "\n"
+           "Options of frames:\n" +
+           kFramesOptions +
            "\n"
            "General options:\n"
            "  -h, --help           display this help and exit (after a command: its help)\n"
@@ -215,6 +254,26 @@ std::string importPng()
            "Options:\n"
            "  --strict             write nothing when a colour table cannot hold a colour\n"
            "  -h, --help           display this help and exit\n\n" + kExitStatus;
+}
+
+std::string frames()
+{
+    return std::string("Usage: ") + kProgram
+           + " frames ACTION ITEMFOLDER [--rows FROM..TO] [--dry-run] [--puppies DIR]\n"
+             "       (move --by DX,DY | copy --from NAME [--variant f|m] [--convert]\n"
+             "       | fit --from NAME [--variant f|m] | recolour --from RRGGBB --to RRGGBB)\n"
+             "Work on the items of many frames of ITEMFOLDER at once, as the editor's Frames\n"
+             "window does. Every file that changes is written together: first each to a\n"
+             "temporary file, then all renamed; when one fails, none stays changed. Bitmaps\n"
+             "keep their format and are written as the editor saves them (pure black, which\n"
+             "the editor shows as empty, becomes white); anchors go into the item folder's\n"
+             "liste.txt, a frame without a block getting one. The puppies' files are never\n"
+             "written. One line is printed for each file written; a frame that cannot be\n"
+             "done is named on standard error, and then nothing is written.\n"
+             "\n"
+             "Actions:\n"
+           + kFramesActions + "\nOptions:\n" + kFramesOptions + "  -h, --help           display this help and exit\n\n"
+           + kExitStatus;
 }
 
 std::string tryHelp(const std::string& command)

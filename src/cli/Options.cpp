@@ -1,5 +1,9 @@
 #include "cli/Options.h"
 
+#include "cli/ArgumentReader.h"
+#include "cli/Frames.h"
+#include "core/Failure.h"
+#include "core/NewItem.h"
 #include "core/PTools.h"
 
 #include <algorithm>
@@ -22,6 +26,8 @@ bool hasPngExtension(const std::string& path)
     return extension == "png";
 }
 
+} // namespace
+
 bool parseInt(const std::string& text, int& value)
 {
     if (text.empty() || text.size() > 9)
@@ -34,42 +40,7 @@ bool parseInt(const std::string& text, int& value)
     return true;
 }
 
-// "--name=value" or "--name value": the value of an option that takes one.
-class ArgumentReader {
-public:
-    ArgumentReader(const std::vector<std::string>& args, std::string command)
-        : m_args(args), m_command(std::move(command)) {}
-
-    bool done() const { return m_next >= m_args.size(); }
-    std::string next() { return m_args[m_next++]; }
-
-    std::string valueOf(std::string& arg)
-    {
-        const std::size_t equals = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-            std::string value = arg.substr(equals + 1);
-            arg = arg.substr(0, equals);
-            return value;
-        }
-        if (done())
-            fail("option '" + arg + "' requires an argument");
-        return next();
-    }
-
-    // Splits "--name=value" so the name can be compared; the value stays for valueOf.
-    static std::string nameOf(const std::string& arg)
-    {
-        const std::size_t equals = arg.find('=');
-        return arg.rfind("--", 0) == 0 && equals != std::string::npos ? arg.substr(0, equals) : arg;
-    }
-
-    [[noreturn]] void fail(const std::string& text) const { throw UsageError(m_command, text); }
-
-private:
-    const std::vector<std::string>& m_args;
-    std::string m_command;
-    std::size_t m_next = 1; // after the command
-};
+namespace {
 
 void parseCheck(ArgumentReader& reader, CheckOptions& options)
 {
@@ -95,6 +66,8 @@ void parseCheck(ArgumentReader& reader, CheckOptions& options)
         reader.fail("missing ITEMFOLDER");
 }
 
+} // namespace
+
 void parseRows(ArgumentReader& reader, const std::string& text, int& firstRow, int& lastRow)
 {
     const std::size_t dots = text.find("..");
@@ -108,6 +81,8 @@ void parseRows(ArgumentReader& reader, const std::string& text, int& firstRow, i
     firstRow = first;
     lastRow = to.empty() ? 0 : last;
 }
+
+namespace {
 
 // "MS", "NAME=MS" or a list of them separated by commas: the plain number for every
 // animation, NAME=MS for the animation NAME.
@@ -294,7 +269,12 @@ void parseNew(ArgumentReader& reader, core::NewItemRequest& options)
         } else if (name == "--size") {
             const std::string v = reader.valueOf(arg);
             if (!parseSize(v, options.width, options.height))
-                reader.fail("invalid size '" + v + "': expected WxH, each 1 to 65535");
+                reader.fail("invalid size '" + v + "': expected WxH, each 1 to " + std::to_string(core::kNewItemMaxSide));
+            try {
+                core::checkNewItemSize(options.width, options.height);
+            } catch (const core::Failure& failure) {
+                reader.fail(failure.what());
+            }
         } else if (name == "--format") {
             const std::string v = reader.valueOf(arg);
             if (v != "8" && v != "24")
@@ -407,7 +387,8 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         invocation.command = Command::Version;
         return invocation;
     }
-    if (first != "check" && first != "render" && first != "new" && first != "export" && first != "import")
+    if (first != "check" && first != "render" && first != "new" && first != "export" && first != "import"
+        && first != "frames")
         throw UsageError("", first.rfind("-", 0) == 0 ? "unknown option '" + first + "'"
                                                       : "unknown command '" + first + "'");
     if (wantsHelp(args)) {
@@ -430,6 +411,10 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
     } else if (first == "import") {
         invocation.command = Command::Import;
         parseImport(reader, invocation.importPng);
+    } else if (first == "frames") {
+        invocation.command = Command::Frames;
+        invocation.frames.puppiesFolder = programFolder;
+        parseFrames(reader, invocation.frames);
     } else {
         invocation.command = Command::New;
         invocation.start.puppiesFolder = programFolder;

@@ -9,11 +9,9 @@
 #include "cli/OutputFiles.h"
 #include "cli/Progress.h"
 #include "cli/SheetJson.h"
-#include "core/AnchorList.h"
 #include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/Finding.h"
-#include "core/Frame.h"
 #include "core/FrameSheet.h"
 #include "core/PTools.h"
 
@@ -311,23 +309,17 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
     const core::TColor background = options.transparent ? core::clWhite : options.background;
 
     // Each anchor list is read once; the lookups follow the editor's rules.
-    const core::AnchorListOnce itemList(itemFolder);
+    const core::FrameSheet frames(itemFolder, options.puppiesFolder);
 
     Progress progress("render", sheet.rowsRendered * variants);
     core::Bitmap preview(kPreviewWidth, kPreviewHeight, background);
     for (int v = 0; v < variants; ++v) {
-        const std::string puppyFolder = folderOfVariant(options, options.variants[std::size_t(v)]);
-        const core::AnchorListOnce puppyList(puppyFolder);
+        const core::Variant variant = options.variants[std::size_t(v)] == 'f' ? core::Variant::Female : core::Variant::Male;
         for (int c = 0; c < sheet.rowsRendered; ++c) {
             SheetFrame frame{core::namePart(files[std::size_t(first - 1 + c)]), v, c, layout.x(c), layout.y(v, c), false};
-            std::string reading = itemFolder + "liste.txt"; // the file a failure is reported for
+            std::string reading; // the file a failure is reported for
             try {
-                // The editor reads the item list before the puppy list.
-                const core::AnchorList& items = itemList.get();
-                reading = puppyFolder + "liste.txt";
-                const core::FrameAnchorReader anchors(items, puppyList.get());
-                core::PlacedFrame placed = core::readFrame(anchors, itemFolder, puppyFolder, frame.name, &reading);
-                core::composeLayer(preview, placed, background, options.tint, options.layer);
+                frames.compose(preview, frame.name, variant, background, options.tint, &reading, options.layer);
                 frame.composed = true;
                 if (canvas)
                     canvas->put(preview, frame.x, frame.y, options.scale);
@@ -453,7 +445,7 @@ void warnUnknownDelays(const std::vector<RenderedSheet>& items, const RenderOpti
 
 } // namespace
 
-int runRender(const RenderOptions& options, std::ostream& errors)
+int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFiles::RenameHook renameHook)
 {
     std::vector<Output> outputs{{"--sheet", options.sheetPath}};
     if (!options.jsonPath.empty())
@@ -517,6 +509,7 @@ int runRender(const RenderOptions& options, std::ostream& errors)
     }
 
     OutputFiles files(errors);
+    files.setRenameHook(std::move(renameHook));
     int firstIndex = 0;
     for (int p = 0; p < pageCount; ++p) {
         const RenderedSheet& page = pages[std::size_t(p)];

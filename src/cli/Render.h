@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Options.h"
+#include "core/SafeFile.h"
 
 #include "core/Bitmap.h"
 
@@ -68,11 +69,14 @@ QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, 
 
 // Renders and writes every output of the options; returns the exit status (0 or 1). Each
 // output goes to a temporary file first; they replace their targets only when all were
-// written. When a frame fails, nothing is written, unless `keepGoing`: then the outputs
-// leave the frame out, standard error names the animations left short, and the status is
-// still 1. Fails with UsageError, before any file is read, when an output is one of
-// renderInputs, any bitmap or anchor list of the item folder or of either puppy folder, an
-// existing file that is not a regular one, or the path of another output.
-int runRender(const RenderOptions& options, std::ostream& errors);
+// written and every target can be replaced, and a failed run leaves every old output as it
+// was (OutputFiles). When a frame fails, nothing is written, unless `keepGoing`: then the
+// outputs leave the frame out, standard error names the animations left short, and the
+// status is still 1. Fails with UsageError, before any file is read, when an output is one
+// of renderInputs, any bitmap or anchor list of the item folder or of either puppy folder,
+// an existing file that is not a regular one, or the path of another output. `renameHook`
+// is a test seam: the outputs' rename hook (core::StagedFiles).
+int runRender(const RenderOptions& options, std::ostream& errors,
+              core::StagedFiles::RenameHook renameHook = {});
 
 } // namespace zarvel::cli

@@ -1,6 +1,8 @@
 // zarvel-cli: checks an item folder, renders its frames as the editor composes them,
-// starts a new one, or brings its frames out to PNG files and back.
+// starts a new one, works on many of its frames at once, or brings its frames out to
+// PNG files and back.
 #include "cli/Check.h"
+#include "cli/Frames.h"
 #include "cli/HelpText.h"
 #include "cli/Options.h"
 #include "cli/OutOfMemory.h"
@@ -32,13 +34,12 @@ int runCheck(const CheckOptions& options)
 
 int runNew(const zarvel::core::NewItemRequest& request)
 {
-    const std::vector<zarvel::core::NewItemFile> files = zarvel::core::makeNewItem(request);
+    std::size_t bitmaps = 0;
     try {
-        zarvel::core::writeNewItem(files, request.folder);
+        bitmaps = zarvel::core::writeNewItem(request);
     } catch (const zarvel::core::Failure& failure) {
         throw std::runtime_error(std::string(failure.what()) + "; nothing was written");
     }
-    const std::size_t bitmaps = files.size() - 1;
     std::cout << request.folder << ": liste.txt and " << bitmaps << (bitmaps == 1 ? " blank bitmap" : " blank bitmaps")
               << " written\n";
     return 0;
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
                           : invocation.commandName == "render" ? help::render()
                           : invocation.commandName == "export" ? help::exportPng()
                           : invocation.commandName == "import" ? help::importPng()
+                          : invocation.commandName == "frames" ? help::frames()
                                                                : help::newItem());
             return 0;
         // Memory that runs out is told with the step it ran out in, the command's own at least.
@@ -83,6 +85,9 @@ int main(int argc, char** argv)
         case Command::Import:
             return duringStep("importing into the item folder '" + invocation.importPng.itemFolder + "'",
                               [&] { return runImport(invocation.importPng, std::cout, std::cerr); });
+        case Command::Frames:
+            return duringStep("working on the frames of '" + invocation.frames.itemFolder + "'",
+                              [&] { return runFrames(invocation.frames, std::cout, std::cerr); });
         }
     } catch (const UsageError& error) {
         std::cerr << help::kProgram << ": " << error.what() << "\n" << help::tryHelp(error.command());

@@ -6,8 +6,10 @@
 #include "core/SafeFile.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace zarvel::core {
@@ -15,8 +17,6 @@ namespace zarvel::core {
 namespace {
 
 using anchortext::TextLine;
-
-bool isHexPrefix(char c) { return c == '$' || c == 'x' || c == 'X'; }
 
 // The digits of a magnitude in base 10 or 16 (letters in the given case), at least `width`
 // of them.
@@ -47,15 +47,12 @@ std::string rewrittenLine(std::string_view line, int value)
 
     // The parts of the value text, as indices into it: blanks [0, signAt or numberAt),
     // the sign, the prefix [numberAt, digitsAt), the digits [digitsAt, end).
-    std::size_t numberAt = text.find_first_not_of(' ');
-    const std::size_t signAt = (text[numberAt] == '+' || text[numberAt] == '-') ? numberAt++ : std::string::npos;
+    const anchortext::ValueSyntax parts = anchortext::valueSyntax(text);
+    const std::size_t signAt = parts.signAt;
+    const std::size_t numberAt = parts.numberAt;
+    const std::size_t digitsAt = parts.digitsAt;
     const char oldSign = signAt == std::string::npos ? '\0' : text[signAt];
-    std::size_t digitsAt = numberAt;
-    if (isHexPrefix(text[numberAt]))
-        digitsAt += 1;
-    else if (text[numberAt] == '0' && numberAt + 1 < text.size() && (text[numberAt + 1] == 'x' || text[numberAt + 1] == 'X'))
-        digitsAt += 2;
-    const bool hex = digitsAt > numberAt;
+    const bool hex = parts.hex();
     const std::string_view oldDigits = std::string_view(text).substr(digitsAt);
 
     const std::size_t letter = oldDigits.find_first_not_of("0123456789");
@@ -168,7 +165,7 @@ private:
 
 // Appends whole lines, each with the line end, after a line end for a text that does not
 // end with one.
-void appendLines(ListPieces& out, std::initializer_list<std::string> lines, std::string_view lineEnd)
+void appendLines(ListPieces& out, const std::vector<std::string>& lines, std::string_view lineEnd)
 {
     std::string added;
     const auto last = [&] { return added.empty() ? out.back() : added.back(); };
@@ -185,19 +182,11 @@ void appendLines(ListPieces& out, std::initializer_list<std::string> lines, std:
     out.add(std::move(added));
 }
 
-std::string valueLine(const char* label, int value) { return label + std::to_string(value); }
-
 } // namespace
 
-AnchorCenters movedCenters(AnchorCenters centers, std::int64_t centerXDelta, std::int64_t centerYDelta)
+std::vector<std::string> anchorBlockLines(const std::string& fileName, AnchorCenters centers)
 {
-    const auto moved = [](int value, std::int64_t delta) {
-        std::int64_t sum = 0;
-        if (__builtin_add_overflow(std::int64_t(value), delta, &sum) || sum < INT32_MIN || sum > INT32_MAX)
-            throw failures::integerOverflow();
-        return static_cast<int>(sum);
-    };
-    return {moved(centers.x, centerXDelta), moved(centers.y, centerYDelta)};
+    return {frameKey(fileName), "CenterX: " + std::to_string(centers.x), "CenterY: " + std::to_string(centers.y)};
 }
 
 bool anchorListCanHoldKey(const std::string& fileName)
@@ -216,9 +205,10 @@ ListPieces listWithCenters(std::optional<std::string_view> list, const std::stri
     const std::string_view text = anchortext::upToNul(bytes);
     const std::string_view afterText = bytes.substr(text.size());
     const std::string_view lineEnd = lineEndStyle(text);
-    const std::string key = frameKey(fileName);
-    const std::string xLine = valueLine("CenterX: ", centers.x);
-    const std::string yLine = valueLine("CenterY: ", centers.y);
+    const std::vector<std::string> block = anchorBlockLines(fileName, centers);
+    const std::string& key = block[0];
+    const std::string& xLine = block[1];
+    const std::string& yLine = block[2];
 
     ListPieces out;
     const std::size_t keyLineEnd = anchortext::findKeyLine(text, key);
@@ -265,6 +255,102 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
                                   AnchorCenters centers)
 {
     return listWithCenters(list, fileName, centers).joined();
+}
+
+namespace {
+
+// A value line to replace: its place in the text and its new text.
+struct LineEdit {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string text;
+};
+
+} // namespace
+
+std::string anchorListWithCenters(std::optional<std::string_view> list, const std::vector<FrameCenters>& frames)
+{
+    // The frames by key, each key once with its last values, in the order first given.
+    std::vector<std::string> keys;
+    std::vector<std::string> fileNames; // the first file name given for each key
+    std::vector<AnchorCenters> values;
+    std::unordered_map<std::string, std::size_t> indexOf;
+    for (const FrameCenters& frame : frames) {
+        if (!anchorListCanHoldKey(frame.fileName))
+            throw std::invalid_argument("no line of an anchor list can hold the frame key");
+        const auto [at, added] = indexOf.emplace(frameKey(frame.fileName), keys.size());
+        if (added) {
+            keys.push_back(at->first);
+            fileNames.push_back(frame.fileName);
+            values.push_back(frame.centers);
+        } else {
+            values[at->second] = frame.centers;
+        }
+    }
+    const std::string_view bytes = list.value_or(std::string_view());
+    const std::string_view text = anchortext::upToNul(bytes);
+    const std::vector<std::size_t> keyLineEnds = anchortext::findKeyLines(text, keys);
+
+    // Frame by frame, as the one-frame writer does them, where blocks are incomplete (the
+    // text ends inside one) or share lines (one block's value line is another's key line):
+    // the later frames then meet what the earlier ones wrote.
+    const auto oneByOne = [&] {
+        std::string result(bytes);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            for (const FrameCenters& frame : frames) {
+                if (frameKey(frame.fileName) == keys[k]) {
+                    result = anchorListWithCenters(list ? std::optional<std::string_view>(result) : std::nullopt,
+                                                   frame.fileName, values[k]);
+                    list = result;
+                    break;
+                }
+            }
+        }
+        return result;
+    };
+
+    std::vector<LineEdit> edits;
+    std::vector<std::size_t> missing;
+    anchortext::LineReader reader(text);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (keyLineEnds[k] == std::string_view::npos) {
+            missing.push_back(k);
+            continue;
+        }
+        reader.seek(keyLineEnds[k]);
+        TextLine line;
+        TextLine x;
+        TextLine y;
+        reader.next(line);
+        if (!reader.next(x) || !reader.next(y))
+            return oneByOne();
+        std::string newX = rewrittenLine(x.textIn(text), values[k].x);
+        std::string newY = rewrittenLine(y.textIn(text), values[k].y);
+        edits.push_back({x.begin, x.end, std::move(newX)});
+        edits.push_back({y.begin, y.end, std::move(newY)});
+    }
+    std::sort(edits.begin(), edits.end(), [](const LineEdit& a, const LineEdit& b) { return a.begin < b.begin; });
+    // Two blocks share a line only where one's value line is the other's key line.
+    for (std::size_t end : keyLineEnds) {
+        const auto after = std::upper_bound(edits.begin(), edits.end(), end,
+                                            [](std::size_t offset, const LineEdit& edit) { return offset < edit.begin; });
+        if (after != edits.begin() && end <= std::prev(after)->end && end != std::string_view::npos)
+            return oneByOne();
+    }
+
+    ListPieces out;
+    std::size_t kept = 0;
+    for (LineEdit& edit : edits) {
+        out.keep(text.substr(kept, edit.begin - kept));
+        out.add(std::move(edit.text));
+        kept = edit.end;
+    }
+    out.keep(text.substr(kept));
+    const std::string_view lineEnd = lineEndStyle(text);
+    for (std::size_t k : missing)
+        appendLines(out, anchorBlockLines(fileNames[k], values[k]), lineEnd);
+    out.keep(bytes.substr(text.size()));
+    return out.joined();
 }
 
 void writeCenters(const std::string& folder, const std::string& fileName, AnchorCenters centers)

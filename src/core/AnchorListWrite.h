@@ -27,26 +27,18 @@
 // - where a label stands among the sign, prefix and digits ("1CenterX:2"), the labels keep
 //   their order and the new digits take the place of the first old digit.
 
-#include <cstdint>
+#include "core/Composition.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarvel::core {
 
-// A frame's two anchor values.
-struct AnchorCenters {
-    int x = 0;
-    int y = 0;
-    bool operator==(const AnchorCenters& other) const { return x == other.x && y == other.y; }
-    bool operator!=(const AnchorCenters& other) const { return !(*this == other); }
-};
-
-// The anchor values plus a move's deltas (as the undo history records them). In the
-// preview, a move to the right lowers CenterX, a move upwards raises CenterY: one preview
-// pixel to the right is the delta (-1, 0), one up (0, +1). A value that would leave the
-// 32-bit signed range fails with "Integer overflow", and neither value moves.
-AnchorCenters movedCenters(AnchorCenters centers, std::int64_t centerXDelta, std::int64_t centerYDelta);
+// The lines of a new block for the frame, without line ends: its key line, "CenterX: n"
+// and "CenterY: n". Every block this program adds to a list or writes into a new one.
+std::vector<std::string> anchorBlockLines(const std::string& fileName, AnchorCenters centers);
 
 // Whether a line of an anchor list can hold the frame key of the file name: not when the
 // key holds a line end or a NUL byte, which no line of a list can hold (the reader never
@@ -73,6 +65,18 @@ bool anchorListCanHoldKey(const std::string& fileName);
 // it, and the bytes from the NUL on stay as they are (the reader never sees them).
 std::string anchorListWithCenters(std::optional<std::string_view> list, const std::string& fileName,
                                   AnchorCenters centers);
+
+// One frame's new values, for writing many frames into one list.
+struct FrameCenters {
+    std::string fileName;
+    AnchorCenters centers;
+};
+
+// The bytes of the list after writing the values of every frame, as anchorListWithCenters
+// applied for each frame in turn gives them (a file name given twice: its last values),
+// worked out in one pass over the list, so that moving a thousand frames of a long list
+// costs about one reading of it. Fails as anchorListWithCenters does.
+std::string anchorListWithCenters(std::optional<std::string_view> list, const std::vector<FrameCenters>& frames);
 
 // Writes the frame's values into folder + "liste.txt" (the folder ends with "/"): reads the
 // list afresh (a missing list is created), computes the new bytes as anchorListWithCenters

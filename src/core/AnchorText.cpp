@@ -1,6 +1,7 @@
 #include "core/AnchorText.h"
 
 #include <numeric>
+#include <unordered_map>
 
 #include <string.h>
 
@@ -121,6 +122,29 @@ std::size_t findKeyLine(std::string_view text, std::string_view key)
     return std::string_view::npos;
 }
 
+std::vector<std::size_t> findKeyLines(std::string_view text, const std::vector<std::string>& keys)
+{
+    std::vector<std::size_t> ends(keys.size(), std::string_view::npos);
+    // Each key's first index; a key given twice is found once and copied.
+    std::unordered_map<std::string_view, std::size_t> wanted;
+    wanted.reserve(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        wanted.emplace(keys[k], k);
+    std::size_t left = wanted.size();
+    LineReader reader(text);
+    TextLine line;
+    while (left > 0 && reader.next(line)) {
+        const auto found = wanted.find(trimmed(line.textIn(text)));
+        if (found != wanted.end() && ends[found->second] == std::string_view::npos) {
+            ends[found->second] = line.end;
+            --left;
+        }
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        ends[k] = ends[wanted.at(keys[k])];
+    return ends;
+}
+
 long long lineIndexAt(std::string_view text, std::size_t offset)
 {
     LineReader reader(text);
@@ -141,6 +165,23 @@ std::vector<std::size_t> valueTextOffsets(std::string_view line)
     removeAll(line, offsets, "CenterY:");
     removeAll(line, offsets, "CenterX:");
     return offsets;
+}
+
+ValueSyntax valueSyntax(std::string_view text)
+{
+    ValueSyntax parts;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        parts.signAt = i++;
+    parts.numberAt = i;
+    if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X'))
+        i += 1;
+    else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X'))
+        i += 2;
+    parts.digitsAt = i;
+    return parts;
 }
 
 std::string valueText(std::string_view line)

@@ -68,6 +68,10 @@ std::vector<TextLine> lines(std::string_view text);
 // its NUL (LineReader::text()). This is the line every lookup of the key uses.
 std::size_t findKeyLine(std::string_view text, std::string_view key);
 
+// findKeyLine for many keys in one pass over the text: for each key, the end of the text of
+// the first line whose trimmed text equals it, npos for none.
+std::vector<std::size_t> findKeyLines(std::string_view text, const std::vector<std::string>& keys);
+
 // The 0-based index of the first line whose text ends at or after the offset (for the end
 // of a line's text, that line); the number of lines when there is none.
 long long lineIndexAt(std::string_view text, std::size_t offset);
@@ -76,6 +80,18 @@ long long lineIndexAt(std::string_view text, std::size_t offset);
 // to right, occurrences not overlapping; the second pass may find a "CenterX:" that the
 // first one joined).
 std::string valueText(std::string_view line);
+
+// The parts of a value text in the reader's syntax, as offsets into it: blanks (character
+// 32 only), at most one sign ("+", "-"), an optional hexadecimal prefix ("$", "x", "X",
+// "0x", "0X"), then what must be the digits. Every reader and writer of values splits the
+// text here; whether the digits are digits is theirs to judge.
+struct ValueSyntax {
+    std::size_t signAt = std::string_view::npos; // the sign; npos when there is none
+    std::size_t numberAt = 0; // after the blanks and the sign: the prefix, or the digits
+    std::size_t digitsAt = 0; // after the prefix: the digits (the text's end when none)
+    bool hex() const { return digitsAt > numberAt; }
+};
+ValueSyntax valueSyntax(std::string_view text);
 
 // Where the value text's characters stand in the line: the offset of each, in order. The
 // other bytes of the line are its labels. A writer changes a value through these.
