@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -390,6 +392,46 @@ TEST_F(Atlas, GifPerAnimationWithItsDelays)
         all.read();
         EXPECT_EQ(all.nextImageDelay(), k < 4 ? 200 : 100) << k;
     }
+}
+
+// Pages, their JSONs and a GIF per animation are one set of outputs: when the last of them
+// cannot be put in place, every old one is as it was and no new one is left.
+TEST_F(Atlas, FailingRenameLeavesEveryPageAndGifAsItWas)
+{
+    cli::RenderOptions options = this->options({"hat", "coat"});
+    options.trim = true;
+    options.maxSize = 256;
+    options.gifFolder = root + "gifs/";
+    std::filesystem::create_directories(options.gifFolder);
+    const std::map<std::string, std::string> old{{root + "atlas-0.png", "old page"},
+                                                 {root + "atlas-1.json", "{\"old\": 1}\n"},
+                                                 {options.gifFolder + "hat_m_walk.gif", "old gif"}};
+    const auto filesNow = [&] {
+        std::map<std::string, std::string> now;
+        for (const std::string& folder : {root, options.gifFolder}) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                if (entry.is_regular_file()) {
+                    QFile file(QString::fromStdString(entry.path().string()));
+                    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+                    now[entry.path().string()] = file.readAll().toStdString();
+                }
+            }
+        }
+        return now;
+    };
+    for (const auto& [path, bytes] : old)
+        SpriteFixture::writeText(path, bytes);
+    std::size_t renamed = 0; // before the failing rename
+    std::ostringstream errors;
+    const auto hook = [&](std::size_t index, const std::string& target) {
+        renamed = index;
+        return target.size() > 15 && target.compare(target.size() - 15, 15, "coat_m_walk.gif") == 0 ? EPERM : 0;
+    };
+    EXPECT_EQ(cli::runRender(options, errors, hook), 1);
+    EXPECT_NE(errors.str().find("coat_m_walk.gif\". Operation not permitted; no output was replaced"), std::string::npos)
+        << errors.str();
+    EXPECT_GE(renamed, 5u) << "pages, JSONs and the other GIFs were put in place first, then put back";
+    EXPECT_EQ(filesNow(), old);
 }
 
 } // namespace
