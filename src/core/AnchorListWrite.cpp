@@ -165,7 +165,7 @@ private:
 
 // Appends whole lines, each with the line end, after a line end for a text that does not
 // end with one.
-void appendLines(ListPieces& out, const std::vector<std::string>& lines, std::string_view lineEnd)
+void appendLines(ListPieces& out, std::initializer_list<std::string> lines, std::string_view lineEnd)
 {
     std::string added;
     const auto last = [&] { return added.empty() ? out.back() : added.back(); };
@@ -272,7 +272,7 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
 {
     // The frames by key, each key once with its last values, in the order first given.
     std::vector<std::string> keys;
-    std::vector<std::string> fileNames; // the first file name given for each key
+    std::vector<const std::string*> fileNames; // a file name of each key, for its block text
     std::vector<AnchorCenters> values;
     std::unordered_map<std::string, std::size_t> indexOf;
     for (const FrameCenters& frame : frames) {
@@ -281,7 +281,7 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
         const auto [at, added] = indexOf.emplace(frameKey(frame.fileName), keys.size());
         if (added) {
             keys.push_back(at->first);
-            fileNames.push_back(frame.fileName);
+            fileNames.push_back(&frame.fileName);
             values.push_back(frame.centers);
         } else {
             values[at->second] = frame.centers;
@@ -347,8 +347,10 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
     }
     out.keep(text.substr(kept));
     const std::string_view lineEnd = lineEndStyle(text);
-    for (std::size_t k : missing)
-        appendLines(out, anchorBlockLines(fileNames[k], values[k]), lineEnd);
+    for (std::size_t k : missing) {
+        const std::vector<std::string> block = anchorBlockLines(*fileNames[k], values[k]);
+        appendLines(out, {block[0], block[1], block[2]}, lineEnd);
+    }
     out.keep(bytes.substr(text.size()));
     return out.joined();
 }
