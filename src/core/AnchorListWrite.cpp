@@ -272,7 +272,7 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
 {
     // The frames by key, each key once with its last values, in the order first given.
     std::vector<std::string> keys;
-    std::vector<const std::string*> fileNames; // the first file name of each key
+    std::vector<const std::string*> fileNames; // a file name of each key, for its block text
     std::vector<AnchorCenters> values;
     std::unordered_map<std::string, std::size_t> indexOf;
     for (const FrameCenters& frame : frames) {

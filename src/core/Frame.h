@@ -112,4 +112,12 @@ struct PlacedLayers {
 // pictures of the edited frame).
 void composePlaced(Bitmap& preview, TColor back, const PlacedLayers& layers);
 
+// What of a frame is drawn: the item and its puppy, or one of them alone.
+enum class Layer { Both, Item, Puppy };
+
+// composeFrame drawing only `layer`, each at the place it has in the whole frame: the item
+// as read (pure black already white, untinted), the puppy tinted. White is left out as in
+// the whole frame, so the puppy layer with the item layer drawn over it is the whole frame.
+void composeLayer(Bitmap& preview, PlacedFrame& frame, TColor back, TColor tint, Layer layer);
+
 } // namespace zarvel::core

@@ -35,7 +35,7 @@ const AnchorList& FrameSheet::puppyList(Variant variant) const
 }
 
 void FrameSheet::compose(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint,
-                         std::string* reading) const
+                         std::string* reading, Layer layer) const
 {
     const auto read = [reading](const std::string& path) {
         if (reading != nullptr)
@@ -47,7 +47,7 @@ void FrameSheet::compose(Bitmap& preview, const std::string& fileName, Variant v
     read(puppyFolder(variant) + "liste.txt");
     const FrameAnchorReader anchors(items, puppyList(variant));
     PlacedFrame frame = readFrame(anchors, m_itemFolder, puppyFolder(variant), fileName, reading);
-    composeFrame(preview, frame, back, tint);
+    composeLayer(preview, frame, back, tint, layer);
 }
 
 PlacedPuppy FrameSheet::placedPuppy(const std::string& fileName, Variant variant, TColor tint) const

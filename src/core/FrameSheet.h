@@ -3,6 +3,7 @@
 #include "core/AnchorList.h"
 #include "core/Bitmap.h"
 #include "core/Color.h"
+#include "core/Frame.h"
 #include "core/FrameCheck.h"
 
 #include <optional>
@@ -41,9 +42,10 @@ public:
     // Composes the frame of bitmap `fileName` on a puppy into `preview` (161 x 121), as the
     // item switch would show it with `back` and `tint`. `reading`, when given, names the
     // file being read at each step (the item's anchor list, the puppy's, then the bitmaps:
-    // readFrame), so that after a failure it names the file that failed.
+    // readFrame), so that after a failure it names the file that failed. `layer` draws the
+    // item or the puppy alone, each where it is in the whole frame (composeLayer).
     void compose(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint,
-                 std::string* reading = nullptr) const;
+                 std::string* reading = nullptr, Layer layer = Layer::Both) const;
 
     // The puppy of a frame, read, placed and tinted.
     PlacedPuppy placedPuppy(const std::string& fileName, Variant variant, TColor tint) const;
