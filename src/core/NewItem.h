@@ -32,8 +32,8 @@ struct NewItemFile {
 std::vector<std::string> puppyFrameNames(const std::string& puppiesFolder);
 
 // The bitmaps and the anchor list of a new item, the list last. Fails with the editor's
-// texts when a --like bitmap or list cannot be read or holds a refused value, and when
-// the puppies have no frames.
+// texts when a bitmap or the list of `likeFolder` cannot be read or holds a refused value,
+// and when the puppies have no frames.
 std::vector<NewItemFile> makeNewItem(const NewItemRequest& request);
 
 // Writes the files, creating their folder (and its missing parents) when needed. Nothing
