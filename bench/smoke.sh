@@ -47,4 +47,4 @@ PY
   fi
   echo " ($((SECONDS - started)) s)"
 done
-echo "bench: ${#programs[@]} programs ran without an error"
+echo "bench: ${#programs[@]} programs ran without an error in $SECONDS s"
