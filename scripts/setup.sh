@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake make g++ qt6-base-dev libgif-dev libgtest-dev libbenchmark-dev fonts-dejavu-core help2man)
 if [ "${1:-}" = "test" ]; then
-  packages+=(xvfb xdotool imagemagick x11-utils python3 python3-pil desktop-file-utils appstream man-db)
+  packages+=(xvfb xdotool xclip imagemagick x11-utils python3 python3-pil desktop-file-utils appstream man-db)
   # Node and npm for the sprite-sheet test with pixi.js, unless the machine has them already.
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)

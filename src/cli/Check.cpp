@@ -63,7 +63,8 @@ std::string reportJson(const CheckReport& report)
     for (std::size_t i = 0; i < report.findings.size(); ++i) {
         const Finding& f = report.findings[i];
         json += i ? ",\n    " : "\n    ";
-        json += "{\"path\": " + jsonString(f.path) + ", \"line\": " + (f.line > 0 ? std::to_string(f.line) : "null")
+        json += "{\"path\": " + jsonString(f.path)
+                + (isValidUtf8(f.path) ? "" : ", \"pathBytes\": " + jsonString(percentBytes(f.path))) + ", \"line\": " + (f.line > 0 ? std::to_string(f.line) : "null")
                 + ", \"severity\": \"" + severityName(f.severity)
                 + "\", \"message\": " + jsonString(f.message) + "}";
     }

@@ -29,7 +29,9 @@ std::string findingLine(const Finding& finding);
 // "N frames checked: E errors, W warnings".
 std::string summaryLine(const CheckReport& report);
 // {"frames": N, "errors": E, "warnings": W, "findings": [{"path", "line", "severity", "message"}]},
-// severity being "error", "warning" or "note".
+// severity being "error", "warning" or "note". A path that is not valid UTF-8 shows its
+// invalid bytes as U+FFFD, and has "pathBytes" beside it: its exact bytes, with '%' and the
+// invalid bytes percent-encoded (percentBytes).
 std::string reportJson(const CheckReport& report);
 
 } // namespace zarvel::cli

@@ -35,11 +35,13 @@ const char* const kRenderOptions =
     "                       each variant in one row, the variants one below the other\n"
     "  --columns N          wrap each variant's frames into rows of N frames; a sheet\n"
     "                       wider or higher than 8192 pixels, which many engines do\n"
-    "                       not load as one texture, is warned about\n"
+    "                       not load as one texture, is warned about, naming the N\n"
+    "                       that fits both ways, or what else makes the sheet smaller\n"
     "  --json OUT.json      write the frame rectangles in the sprite-sheet JSON hash\n"
     "                       layout, with \"animations\" (f/walk: its frames in row order)\n"
-    "                       and one frame tag per animation; the image is named\n"
-    "                       relative to the JSON file's folder\n"
+    "                       and a frame tag for each run of an animation's frames; the\n"
+    "                       image is named by a URL relative to the JSON file, from the\n"
+    "                       paths as given, percent-encoded where needed\n"
     "  --frame-names path|index\n"
     "                       key the JSON's frames VARIANT/NAME (default) or 0, 1, ...\n"
     "                       in sheet order, for importers that find frames by number\n"
@@ -47,7 +49,10 @@ const char* const kRenderOptions =
     "  --delay MS           frame duration in milliseconds, 50 to 500 (default: 250);\n"
     "                       GIF delays count in hundredths of a second, so they are\n"
     "                       rounded in turn: the GIF's running time stays within 5 ms\n"
-    "                       of the delays asked for at every frame\n";
+    "                       of the delays asked for at every frame\n"
+    "  --keep-going         when frames fail, write the outputs without them (their\n"
+    "                       animations shortened, named on standard error) instead of\n"
+    "                       writing nothing; the status is 1 all the same\n";
 
 const char* const kNewOptions =
     "  --like ITEMFOLDER    take each frame's size, format and anchor values from the\n"
@@ -59,11 +64,41 @@ const char* const kNewOptions =
     "  --puppies DIR        folder holding puppy_f and puppy_m (default: the folder\n"
     "                       of the program)\n";
 
+const char* const kFramesActions =
+    "  move ITEMFOLDER --by DX,DY\n"
+    "                       move the items by DX preview pixels to the right and DY\n"
+    "                       downwards, as the move keys do (right lowers CenterX,\n"
+    "                       up raises CenterY)\n"
+    "  copy ITEMFOLDER --from NAME\n"
+    "                       copy the item of frame NAME into the other frames, each\n"
+    "                       placed against its own puppy as NAME's is against its\n"
+    "                       puppy; each bitmap keeps its format and takes NAME's size\n"
+    "  fit ITEMFOLDER --from NAME\n"
+    "                       place the item of every other frame where the puppy under\n"
+    "                       NAME's item moved (searched within 16 pixels each way);\n"
+    "                       prints each frame's shift and residual, the sum of squared\n"
+    "                       colour differences left: a large one is a poor fit\n"
+    "  recolour ITEMFOLDER --from RRGGBB --to RRGGBB\n"
+    "                       replace one exact colour by another in the items\n";
+
+const char* const kFramesOptions =
+    "  --rows FROM..TO      work on rows FROM to TO of the item list, counted from 1\n"
+    "                       in the editor's row order; either end may be left out\n"
+    "                       (default: every row)\n"
+    "  --variant f|m        copy, fit: the puppy variant the place is kept against\n"
+    "                       (default: f)\n"
+    "  --convert            copy: a frame whose colour table cannot hold the source's\n"
+    "                       colours takes the source's format (else nothing is written)\n"
+    "  --dry-run            print what would be written, and write nothing\n"
+    "  --puppies DIR        folder holding puppy_f and puppy_m (default: the folder\n"
+    "                       of the program)\n";
+
 const char* const kExitStatus =
     "Exit status:\n"
     "  0  nothing is wrong (warnings alone included, unless --strict)\n"
-    "  1  check found an error, a frame or an output file failed, or new found a\n"
-    "     file already there\n"
+    "  1  check found an error, a frame or an output file failed, new found a file\n"
+    "     already there, frames could write nothing, or memory ran out (the step\n"
+    "     is named)\n"
     "  2  the command line is not valid\n";
 
 } // namespace
@@ -77,7 +112,8 @@ std::string general()
 {
     return std::string("Usage: ") + kProgram + " COMMAND ITEMFOLDER [OPTION]...\n"
            "Check an item folder of the sprite editor Zarvel, render all its frames\n"
-           "composed exactly as the editor's preview shows them, or start a new one.\n"
+           "composed exactly as the editor's preview shows them, start a new one, work on\n"
+           "many of its frames at once, or bring its frames out to PNG files and back.\n"
            "\n"
            "Commands:\n"
            "  check ITEMFOLDER     report what makes a frame wrong in the editor: missing\n"
@@ -88,6 +124,15 @@ std::string general()
            "                       sheet, optionally its JSON and an animated GIF\n"
            "  new FOLDER           start an item: a blank white bitmap for every puppy\n"
            "                       frame and a liste.txt with a block for each\n"
+           "  export ITEMFOLDER OUTDIR\n"
+           "                       write every frame as a PNG with alpha (white\n"
+           "                       transparent) for paint programs\n"
+           "  import ITEMFOLDER FILE.png...\n"
+           "                       bring PNG files into the frames of the same names, in\n"
+           "                       each bitmap's own format\n"
+           "  frames ACTION ITEMFOLDER\n"
+           "                       move, copy, fit or recolour the items of many frames at\n"
+           "                       once; every file changes together or none does\n"
            "\n"
            "Options of check:\n" +
            kCheckOptions +
@@ -97,6 +142,12 @@ std::string general()
            "\n"
            "Options of new:\n" +
            kNewOptions +
+           "\n"
+           "Actions of frames:\n" +
+           kFramesActions +
+           "\n"
+           "Options of frames:\n" +
+           kFramesOptions +
            "\n"
            "General options:\n"
            "  -h, --help           display this help and exit (after a command: its help)\n"
@@ -129,12 +180,15 @@ std::string render()
            " render ITEMFOLDER --sheet OUT.png [--variant f|m|both]\n"
            "       [--background COLOUR] [--tint RRGGBB] [--rows FROM..TO] [--scale N]\n"
            "       [--columns N] [--json OUT.json [--frame-names path|index]]\n"
-           "       [--gif OUT.gif [--delay MS]] [--puppies DIR]\n"
+           "       [--gif OUT.gif [--delay MS]] [--keep-going] [--puppies DIR]\n"
            "Compose every frame of ITEMFOLDER as the editor's preview does and write them\n"
-           "as a sprite sheet. A frame that fails is named on standard error and left out.\n"
-           "Every output is written to a temporary file and put in place only when all\n"
-           "were written. An output may not be a file the run reads, a folder, device or\n"
-           "FIFO, or another output's file.\n"
+           "as a sprite sheet. A frame that fails is named on standard error, and then no\n"
+           "output is written (with --keep-going the frame is left out instead). Every\n"
+           "output is written to a temporary file and put in place only when all were\n"
+           "written. An output may not be a bitmap (*.bmp) or liste.txt of the item folder\n"
+           "or of either puppy folder (also through a link, and also one that does not\n"
+           "exist yet), another file the run reads, a folder, device or FIFO, or another\n"
+           "output's file.\n"
            "\n"
            "Options:\n" +
            kRenderOptions + "  -h, --help           display this help and exit\n\n" + kExitStatus;
@@ -152,6 +206,54 @@ std::string newItem()
              "\n"
              "Options:\n"
            + kNewOptions + "  -h, --help           display this help and exit\n\n" + kExitStatus;
+}
+
+std::string exportPng()
+{
+    return std::string("Usage: ") + kProgram + " export ITEMFOLDER OUTDIR [--rows FROM..TO] [--force]\n"
+           "Write each frame bitmap NAME.bmp of ITEMFOLDER as OUTDIR/NAME.png (made when\n"
+           "missing), RGBA with white as alpha 0, for paint programs. No file is replaced\n"
+           "unless --force; all files are put in place only when every one was written.\n"
+           "\n"
+           "Options:\n"
+           "  --rows FROM..TO      only rows FROM to TO of the item list, counted from 1\n"
+           "  --force              replace PNG files that exist\n"
+           "  -h, --help           display this help and exit\n\n" + kExitStatus;
+}
+
+std::string importPng()
+{
+    return std::string("Usage: ") + kProgram + " import ITEMFOLDER FILE.png... [--strict]\n"
+           "Bring each PNG into the bitmap of ITEMFOLDER with the same name (walk_3.png into\n"
+           "walk_3.bmp), in that bitmap's own format (depth, colour table, compression); a\n"
+           "missing bitmap is made in the format of the folder's others. Alpha below 128\n"
+           "becomes white (transparent), pure black becomes 010101, and other colours the\n"
+           "nearest entry of the bitmap's colour table, reported per file. A bitmap that\n"
+           "already shows its image is left as it is. All files or none are written.\n"
+           "\n"
+           "Options:\n"
+           "  --strict             write nothing when a colour table cannot hold a colour\n"
+           "  -h, --help           display this help and exit\n\n" + kExitStatus;
+}
+
+std::string frames()
+{
+    return std::string("Usage: ") + kProgram
+           + " frames ACTION ITEMFOLDER [--rows FROM..TO] [--dry-run] [--puppies DIR]\n"
+             "       (move --by DX,DY | copy --from NAME [--variant f|m] [--convert]\n"
+             "       | fit --from NAME [--variant f|m] | recolour --from RRGGBB --to RRGGBB)\n"
+             "Work on the items of many frames of ITEMFOLDER at once, as the editor's Frames\n"
+             "window does. Every file that changes is written together: first each to a\n"
+             "temporary file, then all renamed; when one fails, none stays changed. Bitmaps\n"
+             "keep their format and are written as the editor saves them (pure black, which\n"
+             "the editor shows as empty, becomes white); anchors go into the item folder's\n"
+             "liste.txt, a frame without a block getting one. The puppies' files are never\n"
+             "written. One line is printed for each file written; a frame that cannot be\n"
+             "done is named on standard error, and then nothing is written.\n"
+             "\n"
+             "Actions:\n"
+           + kFramesActions + "\nOptions:\n" + kFramesOptions + "  -h, --help           display this help and exit\n\n"
+           + kExitStatus;
 }
 
 std::string tryHelp(const std::string& command)

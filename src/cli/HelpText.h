@@ -14,6 +14,9 @@ std::string general();               // output of --help
 std::string check();                 // output of check --help
 std::string render();                // output of render --help
 std::string newItem();               // output of new --help
+std::string exportPng();             // output of export --help
+std::string importPng();             // output of import --help
+std::string frames();                // output of frames --help
 std::string tryHelp(const std::string& command); // the hint after a usage error
 
 } // namespace help

@@ -1,6 +1,7 @@
 #include "cli/Json.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace zarvel::cli {
 
@@ -25,7 +26,53 @@ std::size_t utf8Length(const std::string& text, std::size_t i)
     return length;
 }
 
+// The text with `escaped(byte, offset)` ASCII bytes and every byte that is not part of
+// valid UTF-8 written %HH.
+template <class Escaped>
+std::string percentEncoded(const std::string& text, Escaped escaped)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8Length(text, i);
+        if (length == 0 || (length == 1 && escaped(static_cast<unsigned char>(text[i]), i))) {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", static_cast<unsigned char>(text[i]));
+            out += code;
+            ++i;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+bool isValidUtf8(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8Length(text, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string percentBytes(const std::string& text)
+{
+    return percentEncoded(text, [](unsigned char c, std::size_t) { return c == '%'; });
+}
+
+std::string urlPath(const std::string& path)
+{
+    const std::size_t firstSlash = path.find('/');
+    return percentEncoded(path, [firstSlash](unsigned char c, std::size_t at) {
+        return c <= 0x20 || c == 0x7F || std::strchr("%#?\\\"<>[]^`{|}", c) != nullptr
+            || (c == ':' && at < firstSlash);
+    });
+}
 
 std::string jsonString(const std::string& text)
 {

@@ -11,4 +11,17 @@ std::string jsonString(const std::string& text);
 // which print alike as JSON strings stay apart.
 std::string spelledBytes(const std::string& text);
 
+// Whether every byte of the text is part of valid UTF-8.
+bool isValidUtf8(const std::string& text);
+
+// The bytes of a text, given back exactly by percent-decoding: '%' and every byte that is
+// not part of valid UTF-8 written %HH (upper-case hex), the rest as it is.
+std::string percentBytes(const std::string& text);
+
+// A '/'-separated path as a relative URL reference to the same file: '%', '#', '?', blanks,
+// control characters, backslashes, the characters a URL cannot hold ("<>[]^`{|}) and bytes that
+// are not valid UTF-8 are percent-encoded, and so is ':' in the first segment (where it
+// would read as a scheme); '/' and the rest, UTF-8 beyond ASCII included, stay.
+std::string urlPath(const std::string& path);
+
 } // namespace zarvel::cli

@@ -1,5 +1,8 @@
 #include "cli/Options.h"
 
+#include "cli/ArgumentReader.h"
+#include "cli/Frames.h"
+
 #include "core/PTools.h"
 
 #include <cerrno>
@@ -20,6 +23,8 @@ bool hasPngExtension(const std::string& path)
     return extension == "png";
 }
 
+} // namespace
+
 bool parseInt(const std::string& text, int& value)
 {
     if (text.empty() || text.size() > 9)
@@ -32,42 +37,7 @@ bool parseInt(const std::string& text, int& value)
     return true;
 }
 
-// "--name=value" or "--name value": the value of an option that takes one.
-class ArgumentReader {
-public:
-    ArgumentReader(const std::vector<std::string>& args, std::string command)
-        : m_args(args), m_command(std::move(command)) {}
-
-    bool done() const { return m_next >= m_args.size(); }
-    std::string next() { return m_args[m_next++]; }
-
-    std::string valueOf(std::string& arg)
-    {
-        const std::size_t equals = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-            std::string value = arg.substr(equals + 1);
-            arg = arg.substr(0, equals);
-            return value;
-        }
-        if (done())
-            fail("option '" + arg + "' requires an argument");
-        return next();
-    }
-
-    // Splits "--name=value" so the name can be compared; the value stays for valueOf.
-    static std::string nameOf(const std::string& arg)
-    {
-        const std::size_t equals = arg.find('=');
-        return arg.rfind("--", 0) == 0 && equals != std::string::npos ? arg.substr(0, equals) : arg;
-    }
-
-    [[noreturn]] void fail(const std::string& text) const { throw UsageError(m_command, text); }
-
-private:
-    const std::vector<std::string>& m_args;
-    std::string m_command;
-    std::size_t m_next = 1; // after the command
-};
+namespace {
 
 void parseCheck(ArgumentReader& reader, CheckOptions& options)
 {
@@ -93,7 +63,9 @@ void parseCheck(ArgumentReader& reader, CheckOptions& options)
         reader.fail("missing ITEMFOLDER");
 }
 
-void parseRows(ArgumentReader& reader, const std::string& text, RenderOptions& options)
+} // namespace
+
+void parseRows(ArgumentReader& reader, const std::string& text, int& firstRow, int& lastRow)
 {
     const std::size_t dots = text.find("..");
     const std::string from = dots == std::string::npos ? text : text.substr(0, dots);
@@ -103,9 +75,11 @@ void parseRows(ArgumentReader& reader, const std::string& text, RenderOptions& o
     if ((!from.empty() && !parseInt(from, first)) || (!to.empty() && !parseInt(to, last)) || first < 1
         || (!to.empty() && last < first) || (from.empty() && to.empty()))
         reader.fail("invalid rows '" + text + "': expected FROM..TO, counted from 1");
-    options.firstRow = first;
-    options.lastRow = to.empty() ? 0 : last;
+    firstRow = first;
+    lastRow = to.empty() ? 0 : last;
 }
+
+namespace {
 
 void parseRender(ArgumentReader& reader, RenderOptions& options)
 {
@@ -138,7 +112,7 @@ void parseRender(ArgumentReader& reader, RenderOptions& options)
             if (!parseHexColor(v, options.tint))
                 reader.fail("invalid tint '" + v + "': expected RRGGBB");
         } else if (name == "--rows") {
-            parseRows(reader, reader.valueOf(arg), options);
+            parseRows(reader, reader.valueOf(arg), options.firstRow, options.lastRow);
         } else if (name == "--scale") {
             const std::string v = reader.valueOf(arg);
             if (!parseInt(v, options.scale) || options.scale < 1 || options.scale > 16)
@@ -159,6 +133,8 @@ void parseRender(ArgumentReader& reader, RenderOptions& options)
             const std::string v = reader.valueOf(arg);
             if (!parseInt(v, options.delayMs) || options.delayMs < 50 || options.delayMs > 500)
                 reader.fail("invalid delay '" + v + "': expected 50 to 500 milliseconds");
+        } else if (arg == "--keep-going") {
+            options.keepGoing = true;
         } else if (name == "--sheet") {
             options.sheetPath = reader.valueOf(arg);
         } else if (name == "--json") {
@@ -219,6 +195,46 @@ void parseNew(ArgumentReader& reader, core::NewItemRequest& options)
         reader.fail("missing FOLDER");
 }
 
+void parseExport(ArgumentReader& reader, ExportOptions& options)
+{
+    std::vector<std::string> operands;
+    while (!reader.done()) {
+        std::string arg = reader.next();
+        const std::string name = ArgumentReader::nameOf(arg);
+        if (name == "--rows")
+            parseRows(reader, reader.valueOf(arg), options.firstRow, options.lastRow);
+        else if (arg == "--force")
+            options.force = true;
+        else if (arg.size() > 1 && arg[0] == '-')
+            reader.fail("unknown option '" + arg + "'");
+        else
+            operands.push_back(arg);
+    }
+    if (operands.size() != 2)
+        reader.fail(operands.size() < 2 ? "expected ITEMFOLDER and OUTDIR" : "one item folder and one OUTDIR only");
+    options.itemFolder = operands[0];
+    options.outFolder = operands[1];
+}
+
+void parseImport(ArgumentReader& reader, ImportOptions& options)
+{
+    while (!reader.done()) {
+        std::string arg = reader.next();
+        if (arg == "--strict")
+            options.strict = true;
+        else if (arg.size() > 1 && arg[0] == '-')
+            reader.fail("unknown option '" + arg + "'");
+        else if (options.itemFolder.empty())
+            options.itemFolder = arg;
+        else if (!hasPngExtension(arg))
+            reader.fail("'" + arg + "' is no PNG file: its name must end in .png");
+        else
+            options.files.push_back(arg);
+    }
+    if (options.files.empty())
+        reader.fail(options.itemFolder.empty() ? "missing ITEMFOLDER" : "missing FILE.png");
+}
+
 bool wantsHelp(const std::vector<std::string>& args)
 {
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -266,7 +282,8 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         invocation.command = Command::Version;
         return invocation;
     }
-    if (first != "check" && first != "render" && first != "new")
+    if (first != "check" && first != "render" && first != "new" && first != "export" && first != "import"
+        && first != "frames")
         throw UsageError("", first.rfind("-", 0) == 0 ? "unknown option '" + first + "'"
                                                       : "unknown command '" + first + "'");
     if (wantsHelp(args)) {
@@ -283,6 +300,16 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         invocation.command = Command::Render;
         invocation.render.puppiesFolder = programFolder;
         parseRender(reader, invocation.render);
+    } else if (first == "export") {
+        invocation.command = Command::Export;
+        parseExport(reader, invocation.exportPng);
+    } else if (first == "import") {
+        invocation.command = Command::Import;
+        parseImport(reader, invocation.importPng);
+    } else if (first == "frames") {
+        invocation.command = Command::Frames;
+        invocation.frames.puppiesFolder = programFolder;
+        parseFrames(reader, invocation.frames);
     } else {
         invocation.command = Command::New;
         invocation.start.puppiesFolder = programFolder;

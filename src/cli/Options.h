@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Color.h"
+#include "cli/PngTransfer.h"
 #include "core/NewItem.h"
 
 #include <stdexcept>
@@ -50,9 +51,29 @@ struct RenderOptions {
     std::string jsonPath;
     std::string gifPath;
     int delayMs = 250;
+    bool keepGoing = false; // write the outputs without the frames that failed
 };
 
-enum class Command { Help, Version, CommandHelp, Check, Render, New };
+// `frames`: an operation on many frames of an item folder (core/FrameOperations.h).
+enum class FramesAction { Move, Copy, Fit, Recolour };
+
+struct FramesOptions {
+    FramesAction action = FramesAction::Move;
+    std::string itemFolder;    // ends in '/'
+    std::string puppiesFolder; // ends in '/'
+    int firstRow = 1;          // 1-based, inclusive
+    int lastRow = 0;           // 0: to the last row
+    int right = 0;             // move: preview pixels to the right and downwards
+    int down = 0;
+    std::string source;        // copy, fit: the frame's file name
+    core::TColor fromColor = 0; // recolour
+    core::TColor toColor = 0;
+    char variant = 'f';        // copy, fit: the puppy the place is kept against
+    bool convert = false;      // copy
+    bool dryRun = false;
+};
+
+enum class Command { Help, Version, CommandHelp, Check, Render, New, Export, Import, Frames };
 
 struct Invocation {
     Command command = Command::Help;
@@ -60,6 +81,9 @@ struct Invocation {
     CheckOptions check;
     RenderOptions render;
     core::NewItemRequest start; // for New
+    ExportOptions exportPng;
+    ImportOptions importPng;
+    FramesOptions frames;
 };
 
 // Reads the arguments after the program name. `programFolder` is the default puppy folder.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,9 +62,75 @@ struct Identity {
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
+// A file name of an item's or a puppy's artwork: a bitmap (".bmp" in any case) or the
+// anchor list.
+bool isArtworkName(const std::string& name)
+{
+    return name == "liste.txt" || core::matchesMask(name, "*.bmp");
+}
+
+// Where a file written at `path` lands: the real path of its folder and its name, after
+// following the path's own links to their end, also when the last one dangles.
+std::string landingPlace(std::string path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+        if (length <= 0 || std::size_t(length) >= sizeof target)
+            break;
+        const std::string link(target, std::size_t(length));
+        path = link[0] == '/' ? link : core::folderPart(path) + link;
+    }
+    char real[PATH_MAX];
+    return ::realpath(folderOrCurrent(path).c_str(), real) != nullptr ? core::WithBackslash(real) + core::namePart(path)
+                                                                      : core::absolutePath(path);
+}
+
+// Fails when an output would replace artwork of one of the folders: a file there of an
+// artwork name, by place (links followed, also for files not made yet) or as the same file
+// under another name (a hard link).
+void checkArtwork(const std::string& command, const std::vector<Output>& outputs,
+                  const std::vector<std::string>& artworkFolders)
+{
+    for (const std::string& folder : artworkFolders) {
+        char real[PATH_MAX];
+        if (::realpath(folderOrCurrent(folder).c_str(), real) == nullptr)
+            continue;
+        const std::string realFolder = core::WithBackslash(real);
+        std::vector<std::pair<std::string, Identity>> artwork; // the folder's files, named through `folder`
+        if (DIR* dir = ::opendir(real)) {
+            while (const dirent* entry = ::readdir(dir)) {
+                if (isArtworkName(entry->d_name)) {
+                    const std::string path = core::WithBackslash(folder) + entry->d_name;
+                    artwork.emplace_back(path, Identity(path));
+                }
+            }
+            ::closedir(dir);
+        }
+        for (const Output& output : outputs) {
+            const std::string place = landingPlace(output.path);
+            std::string hit;
+            if (place.compare(0, realFolder.size(), realFolder) == 0 && place.find('/', realFolder.size()) == std::string::npos
+                && isArtworkName(place.substr(realFolder.size())))
+                hit = core::WithBackslash(folder) + place.substr(realFolder.size());
+            const Identity written(output.path);
+            for (std::size_t k = 0; hit.empty() && written.exists && k < artwork.size(); ++k) {
+                if (written.sameAs(artwork[k].second))
+                    hit = artwork[k].first;
+            }
+            const std::string& replaced = hit;
+            if (!replaced.empty())
+                throw UsageError(command, output.option + " " + quoted(output.path) + " would replace " + quoted(replaced)
+                                              + ": no output may be a bitmap (*.bmp) or liste.txt of the item folder or "
+                                                "of either puppy folder");
+        }
+    }
+}
+
 } // namespace
 
-void checkOutputs(const std::string& command, const std::vector<Output>& outputs, const std::vector<std::string>& inputs)
+void checkOutputs(const std::string& command, const std::vector<Output>& outputs, const std::vector<std::string>& inputs,
+                  const std::vector<std::string>& artworkFolders)
 {
     std::vector<Identity> identities;
     for (const Output& output : outputs) {
@@ -86,6 +153,7 @@ void checkOutputs(const std::string& command, const std::vector<Output>& outputs
                                               + quoted(input) + ", a file this run reads");
         }
     }
+    checkArtwork(command, outputs, artworkFolders);
 }
 
 OutputFiles::~OutputFiles()
@@ -145,10 +213,12 @@ bool OutputFiles::commit()
 
 std::string relativePath(const std::string& target, const std::string& from)
 {
+    // By the paths as given, not the real folders: a reader that follows the path of
+    // `from` (a web server, a browser) meets the same links and ".." the user wrote.
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path targetFolder = fs::weakly_canonical(fs::absolute(folderOrCurrent(target)), error);
-    const fs::path fromFolder = fs::weakly_canonical(fs::absolute(folderOrCurrent(from)), error);
+    const fs::path targetFolder = fs::absolute(target, error).lexically_normal().parent_path();
+    const fs::path fromFolder = fs::absolute(from, error).lexically_normal().parent_path();
     const fs::path relative = targetFolder.lexically_relative(fromFolder);
     if (error || relative.empty())
         return core::absolutePath(target);

@@ -13,10 +13,12 @@ struct Output {
 };
 
 // Fails with UsageError (of `command`) when an output is one of the input files, names an
-// existing file that is not a regular one (a folder, device, FIFO, ...), or is also the
-// path of another output. Files are compared as the system finds them (links followed),
-// paths that do not exist yet by their folder's real path.
-void checkOutputs(const std::string& command, const std::vector<Output>& outputs, const std::vector<std::string>& inputs);
+// existing file that is not a regular one (a folder, device, FIFO, ...), is also the path
+// of another output, or is artwork of one of `artworkFolders`: any `*.bmp` (in any case)
+// or liste.txt there, read by this run or not. Files are compared as the system finds them
+// (links followed), paths that do not exist yet by their folder's real path.
+void checkOutputs(const std::string& command, const std::vector<Output>& outputs, const std::vector<std::string>& inputs,
+                  const std::vector<std::string>& artworkFolders = {});
 
 // The outputs of a run, all or none: each written to a temporary file beside its target,
 // and renamed over the targets only by commit(). What is not committed is removed.
@@ -45,7 +47,8 @@ private:
     std::vector<Staged> m_staged;
 };
 
-// The path of `target` relative to the folder of the file `from`.
+// The path of `target` relative to the folder of the file `from`, worked out from the paths
+// as given (links are not resolved).
 std::string relativePath(const std::string& target, const std::string& from);
 
 } // namespace zarvel::cli

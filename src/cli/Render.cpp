@@ -2,6 +2,8 @@
 
 #include "cli/GifWriter.h"
 #include "cli/HelpText.h"
+#include "cli/Json.h"
+#include "cli/OutOfMemory.h"
 #include "cli/OutputFiles.h"
 #include "cli/Progress.h"
 #include "cli/SheetJson.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 
 #include <sys/mman.h>
@@ -64,7 +67,7 @@ public:
         : m_image(width, height, QImage::Format_Indexed8), m_transparent(transparent)
     {
         if (m_image.isNull())
-            throw std::bad_alloc();
+            throw OutOfMemory("making the sheet of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
         preferLargePages(m_image);
     }
 
@@ -156,9 +159,11 @@ private:
     {
         m_image.setColorTable(m_table);
         const bool transparent = m_transparent || m_index.count(qRgba(0, 0, 0, 0)) > 0;
+        const QSize size = m_image.size();
         m_image = m_image.convertToFormat(transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (m_image.isNull())
-            throw std::bad_alloc();
+            throw OutOfMemory("making the sheet of " + std::to_string(size.width()) + " x "
+                              + std::to_string(size.height()) + " pixels in 32-bit colour, for more than 256 colours");
     }
 
     QImage m_image;
@@ -194,6 +199,67 @@ struct Layout {
 // The largest width and height the PNG writer accepts.
 constexpr long long kPngLimit = 1000000;
 
+bool fitsTexture(const Layout& layout)
+{
+    return layout.width <= kTextureLimit && layout.height <= kTextureLimit;
+}
+
+// The most frames in a row that keep a sheet of `frames` frames a variant within the
+// texture limit both ways at `options`' scale; 0 when no number of columns does.
+int columnsThatFit(RenderOptions options, int frames)
+{
+    options.columns = std::max(1, std::min(frames, kTextureLimit / (kPreviewWidth * options.scale)));
+    return fitsTexture(Layout(options, frames)) ? options.columns : 0;
+}
+
+// What to change when a sheet exceeds the texture limit: the --columns that keeps it
+// within the limit both ways, or, when none does, the options that make it smaller.
+std::string textureAdvice(const RenderOptions& options, int frames)
+{
+    const std::string limit = std::to_string(kTextureLimit) + " x " + std::to_string(kTextureLimit) + " pixels";
+    if (const int columns = columnsThatFit(options, frames)) {
+        RenderOptions wrapped = options;
+        wrapped.columns = columns;
+        return "--columns " + std::to_string(columns) + " keeps it within " + limit + " (" + Layout(wrapped, frames).size()
+            + ")";
+    }
+    std::string advice = "no --columns keeps it within " + limit + "; render ";
+    if (options.variants.size() > 1)
+        advice += "one variant (--variant), ";
+    advice += "fewer frames (--rows)";
+    RenderOptions smaller = options;
+    for (smaller.scale = options.scale - 1; smaller.scale >= 1; --smaller.scale) {
+        if (const int columns = columnsThatFit(smaller, frames)) {
+            advice += " or at a smaller scale (--scale " + std::to_string(smaller.scale) + " --columns "
+                + std::to_string(columns) + " fits)";
+            break;
+        }
+    }
+    return advice;
+}
+
+// The animations that lost frames, each with the frames it kept: "f/walk (7 of 8 frames)".
+std::string shortAnimations(const RenderedSheet& sheet, const RenderOptions& options)
+{
+    std::vector<std::string> names; // in sheet order
+    std::map<std::string, std::pair<int, int>> counts; // composed, all
+    for (const SheetFrame& frame : sheet.frames) {
+        const std::string name = std::string(1, options.variants[std::size_t(frame.variant)]) + "/" + animationOf(frame.name);
+        auto& count = counts[name];
+        if (count.second++ == 0)
+            names.push_back(name);
+        count.first += frame.composed ? 1 : 0;
+    }
+    std::string text;
+    for (const std::string& name : names) {
+        const auto& count = counts[name];
+        if (count.first < count.second)
+            text += (text.empty() ? "" : ", ") + core::escapeControls(name) + " (" + std::to_string(count.first) + " of "
+                + std::to_string(count.second) + " frames)";
+    }
+    return text;
+}
+
 } // namespace
 
 RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
@@ -220,11 +286,10 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
     if (layout.width * layout.height > 2'000'000'000LL / 4)
         throw UsageError("render", "the sheet of " + std::to_string(sheet.rowsRendered * variants) + " frames at scale "
                                        + std::to_string(options.scale) + " (" + layout.size() + ") is too large");
-    if (layout.width > kTextureLimit || layout.height > kTextureLimit)
+    if (!fitsTexture(layout))
         errors << help::kProgram << ": warning: the sheet is " << layout.size() << ", more than the "
-               << kTextureLimit << " many engines load as one texture; --columns "
-               << std::max(1, kTextureLimit / layout.cellWidth) << " wraps the frames within " << kTextureLimit
-               << " pixels of width\n";
+               << kTextureLimit << " many engines load as one texture; "
+               << textureAdvice(options, sheet.rowsRendered) << "\n";
     SheetCanvas canvas(int(layout.width), int(layout.height), options.transparent);
     const core::TColor background = options.transparent ? core::clWhite : options.background;
 
@@ -281,11 +346,15 @@ QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, 
     const int w = kPreviewWidth * options.scale;
     const int h = kPreviewHeight * options.scale;
     QImage image(w * int(options.variants.size()), h, options.transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        throw std::bad_alloc();
     image.fill(options.transparent ? qRgba(0, 0, 0, 0) : toQRgb(options.background));
     for (const SheetFrame& frame : sheet.frames) {
         if (frame.column != column || !frame.composed)
             continue;
         const QImage cell = sheet.image.copy(frame.x, frame.y, w, h).convertToFormat(image.format());
+        if (cell.isNull())
+            throw std::bad_alloc();
         for (int y = 0; y < h; ++y)
             std::memcpy(image.scanLine(y) + std::size_t(frame.variant) * w * 4, cell.constScanLine(y), std::size_t(w) * 4);
     }
@@ -315,12 +384,18 @@ int runRender(const RenderOptions& options, std::ostream& errors)
         outputs.push_back({"--json", options.jsonPath});
     if (!options.gifPath.empty())
         outputs.push_back({"--gif", options.gifPath});
-    checkOutputs("render", outputs, renderInputs(options));
+    checkOutputs("render", outputs, renderInputs(options),
+                 {core::WithBackslash(options.itemFolder), folderOfVariant(options, 'f'), folderOfVariant(options, 'm')});
 
-    const RenderedSheet sheet = renderSheet(options, errors);
+    const RenderedSheet sheet = duringStep("composing the sheet", [&] { return renderSheet(options, errors); });
+    if (sheet.failures > 0 && !options.keepGoing) {
+        errors << help::kProgram << ": " << sheet.failures << " of " << sheet.frames.size()
+               << " frames failed: no output was written (--keep-going writes the others)\n";
+        return 1;
+    }
     if (sheet.failures > 0)
         errors << help::kProgram << ": " << sheet.failures << " of " << sheet.frames.size()
-               << " frames failed and were left out\n";
+               << " frames failed and were left out; short animations: " << shortAnimations(sheet, options) << "\n";
 
     OutputFiles files(errors);
     QByteArray png;
@@ -328,7 +403,7 @@ int runRender(const RenderOptions& options, std::ostream& errors)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     writer.setQuality(80); // zlib level 1: sheets are large and highly repetitive
-    if (!writer.write(sheet.image)) {
+    if (!duringStep("writing the sheet as PNG", [&] { return writer.write(sheet.image); })) {
         errors << help::kProgram << ": cannot write " << options.sheetPath << ": " << writer.errorString().toStdString()
                << "\n";
         return 1;
@@ -338,7 +413,9 @@ int runRender(const RenderOptions& options, std::ostream& errors)
     png = QByteArray();
 
     if (!options.jsonPath.empty()) {
-        const std::string json = sheetJson(sheet, options, relativePath(options.sheetPath, options.jsonPath));
+        const std::string json = duringStep("writing the JSON", [&] {
+            return sheetJson(sheet, options, urlPath(relativePath(options.sheetPath, options.jsonPath)));
+        });
         if (!files.stage(options.jsonPath, json.data(), json.size()))
             return 1;
     }
@@ -349,10 +426,12 @@ int runRender(const RenderOptions& options, std::ostream& errors)
         try {
             const std::vector<int> columns = animatedColumns(sheet);
             Progress progress("gif", int(columns.size()));
-            gif = encodeGif(
-                int(columns.size()),
-                [&](int k) { return animationFrame(sheet, options, columns[std::size_t(k)]); },
-                options.delayMs, options.transparent, quantised, [&progress](int done) { progress.step(done); });
+            gif = duringStep("encoding the GIF", [&] {
+                return encodeGif(
+                    int(columns.size()),
+                    [&](int k) { return animationFrame(sheet, options, columns[std::size_t(k)]); },
+                    options.delayMs, options.transparent, quantised, [&progress](int done) { progress.step(done); });
+            });
         } catch (const std::runtime_error& failure) {
             errors << help::kProgram << ": " << failure.what() << "\n";
             return 1;

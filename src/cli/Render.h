@@ -38,7 +38,8 @@ std::vector<std::string> renderInputs(const RenderOptions& options);
 // through the editor's frame rules: each variant's frames in rows of `columns` frames (all
 // in one row when 0), the variants one below the other. A frame that fails is named on
 // `errors` with the editor's failure text and left out. Warns on `errors` when the sheet
-// exceeds kTextureLimit. Fails with UsageError when the rows do not exist or the sheet is
+// exceeds kTextureLimit, naming the --columns that keeps it within the limit both ways
+// or, when none does, what makes it smaller. Fails with UsageError when the rows do not exist or the sheet is
 // larger than a PNG file holds, with std::runtime_error when the folder holds no bitmaps.
 RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors);
 
@@ -51,8 +52,11 @@ QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, 
 
 // Renders and writes every output of the options; returns the exit status (0 or 1). Each
 // output goes to a temporary file first; they replace their targets only when all were
-// written. Fails with UsageError, before any file is read, when an output is one of
-// renderInputs, an existing file that is not a regular one, or the path of another output.
+// written. When a frame fails, nothing is written, unless `keepGoing`: then the outputs
+// leave the frame out, standard error names the animations left short, and the status is
+// still 1. Fails with UsageError, before any file is read, when an output is one of
+// renderInputs, any bitmap or anchor list of the item folder or of either puppy folder, an
+// existing file that is not a regular one, or the path of another output.
 int runRender(const RenderOptions& options, std::ostream& errors);
 
 } // namespace zarvel::cli

@@ -58,7 +58,7 @@ std::vector<Animation> animationsOf(const std::vector<const SheetFrame*>& shown,
     std::unordered_map<std::string, std::size_t> index;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const std::string name = std::string(1, options.variants[std::size_t(shown[i]->variant)]) + "/"
-            + animationName(frameName(shown[i]->name));
+            + animationOf(shown[i]->name);
         const auto found = index.emplace(name, animations.size());
         if (found.second)
             animations.push_back({name, {}});
@@ -75,7 +75,12 @@ std::string rectangle(int x, int y, int w, int h)
 
 } // namespace
 
-std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, const std::string& imagePath)
+std::string animationOf(const std::string& fileName)
+{
+    return animationName(frameName(fileName));
+}
+
+std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, const std::string& imageUrl)
 {
     const int w = core::kPreviewWidth * options.scale;
     const int h = core::kPreviewHeight * options.scale;
@@ -122,7 +127,7 @@ std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, 
     std::string version = help::version().substr(help::version().rfind(' ') + 1);
     version.pop_back(); // the line end
     json += "\n  },\n  \"meta\": {\n    \"app\": \"" + std::string(help::kProgram) + "\",\n    \"version\": \"" + version
-        + "\",\n    \"image\": " + jsonString(imagePath) + ",\n    \"format\": \""
+        + "\",\n    \"image\": " + jsonString(imageUrl) + ",\n    \"format\": \""
         + (sheet.image.hasAlphaChannel() ? "RGBA8888" : "RGB888") + "\",\n    \"size\": {\"w\": "
         + std::to_string(sheet.image.width()) + ", \"h\": " + std::to_string(sheet.image.height())
         + "},\n    \"scale\": \"1\",\n    \"frameTags\": [";

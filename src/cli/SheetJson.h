@@ -13,8 +13,13 @@ namespace zarvel::cli {
 //   whose keys would print alike are keyed by their whole file names instead;
 // - "animations": for every variant and animation ("f/walk": the frame name up to its last
 //   '_'), its frame keys in row order;
-// - "meta": `imagePath` (the sheet relative to the JSON file's folder), the pixel format
-//   the PNG holds, the sheet's size, and one frame tag (from, to, direction) per animation.
-std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, const std::string& imagePath);
+// - "meta": `imageUrl` (the sheet as a URL relative to the JSON file's), the pixel format
+//   the PNG holds, the sheet's size, and frame tags (from, to, direction): one per run of an
+//   animation's frames that lie together in sheet order.
+// The animation a frame's bitmap belongs to: its name without ".bmp" (in any case) up to
+// the last '_' ("walk_left_3.bmp" is of "walk_left").
+std::string animationOf(const std::string& fileName);
+
+std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, const std::string& imageUrl);
 
 } // namespace zarvel::cli

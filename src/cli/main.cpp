@@ -1,8 +1,12 @@
-// zarvel-cli: checks an item folder, renders its frames as the editor composes them, or
-// starts a new one.
+// zarvel-cli: checks an item folder, renders its frames as the editor composes them,
+// starts a new one, works on many of its frames at once, or brings its frames out to
+// PNG files and back.
 #include "cli/Check.h"
+#include "cli/Frames.h"
 #include "cli/HelpText.h"
 #include "cli/Options.h"
+#include "cli/OutOfMemory.h"
+#include "cli/PngTransfer.h"
 #include "cli/Render.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
@@ -60,19 +64,38 @@ int main(int argc, char** argv)
         case Command::CommandHelp:
             std::cout << (invocation.commandName == "check"    ? help::check()
                           : invocation.commandName == "render" ? help::render()
+                          : invocation.commandName == "export" ? help::exportPng()
+                          : invocation.commandName == "import" ? help::importPng()
+                          : invocation.commandName == "frames" ? help::frames()
                                                                : help::newItem());
             return 0;
+        // Memory that runs out is told with the step it ran out in, the command's own at least.
         case Command::Check:
-            return runCheck(invocation.check);
+            return duringStep("checking the item folder '" + invocation.check.itemFolder + "'",
+                              [&] { return runCheck(invocation.check); });
         case Command::Render:
             // Qt writes the image files only; no application object or display is needed.
-            return runRender(invocation.render, std::cerr);
+            return duringStep("rendering the item folder '" + invocation.render.itemFolder + "'",
+                              [&] { return runRender(invocation.render, std::cerr); });
         case Command::New:
-            return runNew(invocation.start);
+            return duringStep("starting the item folder '" + invocation.start.folder + "'",
+                              [&] { return runNew(invocation.start); });
+        case Command::Export:
+            return duringStep("exporting the item folder '" + invocation.exportPng.itemFolder + "'",
+                              [&] { return runExport(invocation.exportPng, std::cout, std::cerr); });
+        case Command::Import:
+            return duringStep("importing into the item folder '" + invocation.importPng.itemFolder + "'",
+                              [&] { return runImport(invocation.importPng, std::cout, std::cerr); });
+        case Command::Frames:
+            return duringStep("working on the frames of '" + invocation.frames.itemFolder + "'",
+                              [&] { return runFrames(invocation.frames, std::cout, std::cerr); });
         }
     } catch (const UsageError& error) {
         std::cerr << help::kProgram << ": " << error.what() << "\n" << help::tryHelp(error.command());
         return 2;
+    } catch (const std::bad_alloc&) {
+        std::cerr << help::kProgram << ": Out of memory while reading the command line\n";
+        return 1;
     } catch (const std::exception& error) {
         std::cerr << help::kProgram << ": " << error.what() << "\n";
         return 1;

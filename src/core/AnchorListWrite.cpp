@@ -6,8 +6,10 @@
 #include "core/SafeFile.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace zarvel::core {
@@ -265,6 +267,100 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
                                   AnchorCenters centers)
 {
     return listWithCenters(list, fileName, centers).joined();
+}
+
+namespace {
+
+// A value line to replace: its place in the text and its new text.
+struct LineEdit {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string text;
+};
+
+} // namespace
+
+std::string anchorListWithCenters(std::optional<std::string_view> list, const std::vector<FrameCenters>& frames)
+{
+    // The frames by key, each key once with its last values, in the order first given.
+    std::vector<std::string> keys;
+    std::vector<AnchorCenters> values;
+    std::unordered_map<std::string, std::size_t> indexOf;
+    for (const FrameCenters& frame : frames) {
+        if (!anchorListCanHoldKey(frame.fileName))
+            throw std::invalid_argument("no line of an anchor list can hold the frame key");
+        const auto [at, added] = indexOf.emplace(frameKey(frame.fileName), keys.size());
+        if (added) {
+            keys.push_back(at->first);
+            values.push_back(frame.centers);
+        } else {
+            values[at->second] = frame.centers;
+        }
+    }
+    const std::string_view bytes = list.value_or(std::string_view());
+    const std::string_view text = anchortext::upToNul(bytes);
+    const std::vector<std::size_t> keyLineEnds = anchortext::findKeyLines(text, keys);
+
+    // Frame by frame, as the one-frame writer does them, where blocks are incomplete (the
+    // text ends inside one) or share lines (one block's value line is another's key line):
+    // the later frames then meet what the earlier ones wrote.
+    const auto oneByOne = [&] {
+        std::string result(bytes);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            for (const FrameCenters& frame : frames) {
+                if (frameKey(frame.fileName) == keys[k]) {
+                    result = anchorListWithCenters(list ? std::optional<std::string_view>(result) : std::nullopt,
+                                                   frame.fileName, values[k]);
+                    list = result;
+                    break;
+                }
+            }
+        }
+        return result;
+    };
+
+    std::vector<LineEdit> edits;
+    std::vector<std::size_t> missing;
+    anchortext::LineReader reader(text);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (keyLineEnds[k] == std::string_view::npos) {
+            missing.push_back(k);
+            continue;
+        }
+        reader.seek(keyLineEnds[k]);
+        TextLine line;
+        TextLine x;
+        TextLine y;
+        reader.next(line);
+        if (!reader.next(x) || !reader.next(y))
+            return oneByOne();
+        std::string newX = rewrittenLine(x.textIn(text), values[k].x);
+        std::string newY = rewrittenLine(y.textIn(text), values[k].y);
+        edits.push_back({x.begin, x.end, std::move(newX)});
+        edits.push_back({y.begin, y.end, std::move(newY)});
+    }
+    std::sort(edits.begin(), edits.end(), [](const LineEdit& a, const LineEdit& b) { return a.begin < b.begin; });
+    // Two blocks share a line only where one's value line is the other's key line.
+    for (std::size_t end : keyLineEnds) {
+        const auto after = std::upper_bound(edits.begin(), edits.end(), end,
+                                            [](std::size_t offset, const LineEdit& edit) { return offset < edit.begin; });
+        if (after != edits.begin() && end <= std::prev(after)->end && end != std::string_view::npos)
+            return oneByOne();
+    }
+
+    ListPieces out;
+    std::size_t kept = 0;
+    for (LineEdit& edit : edits) {
+        out.keep(text.substr(kept, edit.begin - kept));
+        out.add(std::move(edit.text));
+        kept = edit.end;
+    }
+    out.keep(text.substr(kept));
+    const std::string_view lineEnd = lineEndStyle(text);
+    for (std::size_t k : missing)
+        appendLines(out, {keys[k], valueLine("CenterX: ", values[k].x), valueLine("CenterY: ", values[k].y)}, lineEnd);
+    out.keep(bytes.substr(text.size()));
+    return out.joined();
 }
 
 void writeCenters(const std::string& folder, const std::string& fileName, AnchorCenters centers)

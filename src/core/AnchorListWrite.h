@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarvel::core {
 
@@ -73,6 +74,18 @@ bool anchorListCanHoldKey(const std::string& fileName);
 // it, and the bytes from the NUL on stay as they are (the reader never sees them).
 std::string anchorListWithCenters(std::optional<std::string_view> list, const std::string& fileName,
                                   AnchorCenters centers);
+
+// One frame's new values, for writing many frames into one list.
+struct FrameCenters {
+    std::string fileName;
+    AnchorCenters centers;
+};
+
+// The bytes of the list after writing the values of every frame, as anchorListWithCenters
+// applied for each frame in turn gives them (a file name given twice: its last values),
+// worked out in one pass over the list, so that moving a thousand frames of a long list
+// costs about one reading of it. Fails as anchorListWithCenters does.
+std::string anchorListWithCenters(std::optional<std::string_view> list, const std::vector<FrameCenters>& frames);
 
 // Writes the frame's values into folder + "liste.txt" (the folder ends with "/"): reads the
 // list afresh (a missing list is created), computes the new bytes as anchorListWithCenters

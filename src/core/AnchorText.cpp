@@ -1,6 +1,7 @@
 #include "core/AnchorText.h"
 
 #include <numeric>
+#include <unordered_map>
 
 #include <string.h>
 
@@ -119,6 +120,29 @@ std::size_t findKeyLine(std::string_view text, std::string_view key)
             return end;
     }
     return std::string_view::npos;
+}
+
+std::vector<std::size_t> findKeyLines(std::string_view text, const std::vector<std::string>& keys)
+{
+    std::vector<std::size_t> ends(keys.size(), std::string_view::npos);
+    // Each key's first index; a key given twice is found once and copied.
+    std::unordered_map<std::string_view, std::size_t> wanted;
+    wanted.reserve(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        wanted.emplace(keys[k], k);
+    std::size_t left = wanted.size();
+    LineReader reader(text);
+    TextLine line;
+    while (left > 0 && reader.next(line)) {
+        const auto found = wanted.find(trimmed(line.textIn(text)));
+        if (found != wanted.end() && ends[found->second] == std::string_view::npos) {
+            ends[found->second] = line.end;
+            --left;
+        }
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        ends[k] = ends[wanted.at(keys[k])];
+    return ends;
 }
 
 long long lineIndexAt(std::string_view text, std::size_t offset)

@@ -68,6 +68,10 @@ std::vector<TextLine> lines(std::string_view text);
 // its NUL (LineReader::text()). This is the line every lookup of the key uses.
 std::size_t findKeyLine(std::string_view text, std::string_view key);
 
+// findKeyLine for many keys in one pass over the text: for each key, the end of the text of
+// the first line whose trimmed text equals it, npos for none.
+std::vector<std::size_t> findKeyLines(std::string_view text, const std::vector<std::string>& keys);
+
 // The 0-based index of the first line whose text ends at or after the offset (for the end
 // of a line's text, that line); the number of lines when there is none.
 long long lineIndexAt(std::string_view text, std::size_t offset);

@@ -38,6 +38,13 @@ Bitmap readBmpFile(const std::string& path);
 // which reads back as an empty bitmap.
 std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap);
 
+// A bitmap of `width` x `height` (each at least 1) in the storage of `model`, every stored
+// value 0, that encodeBmp writes in the layout of the file `model` was read from: the same
+// headers, colour table and bytes around the pixel data, with the width and height fields
+// set to the new size (a top-down file stays top-down) and run-length data encoded afresh.
+// A bitmap made in memory gives one made in memory.
+Bitmap bitmapLike(const Bitmap& model, int width, int height);
+
 // Writes a BMP file, replacing the old one safely: "Cannot create file "%s". %s" when the
 // target may not be written, "Stream write error" when writing fails; on failure the old
 // file stays intact.

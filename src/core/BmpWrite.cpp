@@ -192,6 +192,50 @@ std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
     return out;
 }
 
+Bitmap bitmapLike(const Bitmap& model, int width, int height)
+{
+    Bitmap bitmap(width, height, model.format());
+    const BmpLayout& layout = model.layout();
+    if (!layout.isRecorded() || layout.bytes->head.size() < 14 + 12)
+        return bitmap;
+    auto bytes = std::make_shared<BmpLayout::Bytes>();
+    bytes->head = layout.bytes->head;
+    bytes->tail = layout.bytes->tail;
+    std::uint8_t* h = bytes->head.data() + 14;
+    if (get32(h) == 12) {
+        put16(h + 4, std::uint32_t(width));
+        put16(h + 6, std::uint32_t(height));
+    } else {
+        put32(h + 4, std::uint32_t(width));
+        put32(h + 8, layout.topDown ? 0u - std::uint32_t(height) : std::uint32_t(height));
+    }
+    BmpLayout resized;
+    resized.compression = layout.compression;
+    resized.topDown = layout.topDown;
+    if (layout.isRunLength()) {
+        // Run-length data of the old size describes no pixel of the new one: with none
+        // kept, encodeBmp encodes the pixels afresh and corrects the fields.
+        resized.pixelSize = layout.pixelSize;
+    } else {
+        // Rows are written in full; the fields that count them are set here.
+        resized.pixelSize = bitmap.stride() * std::size_t(height);
+        const std::size_t head = bytes->head.size();
+        put32(bytes->head.data() + 2, std::uint32_t(head + resized.pixelSize + bytes->tail.size()));
+        const std::uint32_t headerSize = get32(h);
+        if (headerSize >= 24 && get32(h + 20) != 0)
+            put32(h + 20, std::uint32_t(resized.pixelSize));
+        if (headerSize >= 124 && head >= 14 + 124) {
+            const std::uint32_t offset = get32(h + 112);
+            if (14 + std::size_t(offset) >= head + layout.pixelSize && (offset != 0 || get32(h + 116) != 0))
+                put32(h + 112, std::uint32_t(std::int64_t(offset) + std::int64_t(resized.pixelSize)
+                                             - std::int64_t(layout.pixelSize)));
+        }
+    }
+    resized.bytes = std::move(bytes);
+    bitmap.setLayout(std::move(resized));
+    return bitmap;
+}
+
 void writeBmpFile(const Bitmap& bitmap, const std::string& path)
 {
     const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);

@@ -61,6 +61,16 @@ Failure notValidInteger(const std::string& text)
 Failure invalidImageSize() { return Failure("Invalid image size"); }
 Failure integerOverflow() { return Failure("Integer overflow"); }
 
+Failure puppyListNotWritten(const std::string& path, const std::string& target)
+{
+    const std::string file = absolutePath(path);
+    const std::string named = absolutePath(target);
+    if (named == file)
+        return Failure("The file \"" + file + "\" is a puppy's anchor list: the puppies' lists are never written");
+    return Failure("The file \"" + file + "\" is a link to the puppy's anchor list \"" + named
+                   + "\": the puppies' lists are never written");
+}
+
 } // namespace failures
 
 std::string systemErrorText(int errnum)

@@ -25,6 +25,9 @@ Failure listIndexOutOfBounds(int index);
 Failure notValidInteger(const std::string& text);
 Failure invalidImageSize();
 Failure integerOverflow();
+// A list in a puppy folder, or a link to one, that a save would write: the puppies' lists
+// are never written. `target` is the file the link names, or the path itself.
+Failure puppyListNotWritten(const std::string& path, const std::string& target);
 } // namespace failures
 
 // The system's description of an error number, without trailing full stops and blanks.

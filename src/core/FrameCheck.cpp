@@ -121,6 +121,37 @@ std::string positionsText(const BlackPixels& black)
     return text;
 }
 
+// Pixels that the bitmap's alpha channel marks transparent (alpha 0) but that the editor
+// draws, as it ignores alpha and keys on white only: those not white once loaded (pure
+// black has turned white by then). Counted only when the alpha channel is used: one that
+// is 0 everywhere is how most 32-bit files say they have none. The alpha channel is the
+// file's alpha mask, or, without one, the fourth byte of plain 32-bit pixels.
+std::size_t alphaTransparentDrawn(const Bitmap& bitmap)
+{
+    const PixelFormat& format = bitmap.format();
+    const int bytes = format.bitsPerPixel / 8;
+    const std::uint32_t alpha = format.alphaMask != 0 ? format.alphaMask : bitmap.isPlain32() ? 0xFF000000u : 0;
+    if (alpha == 0 || (bytes != 2 && bytes != 4))
+        return 0;
+    bool used = false;
+    std::size_t drawn = 0;
+    std::vector<TColor> row(static_cast<std::size_t>(bitmap.width()));
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const std::uint8_t* line = bitmap.bits() + std::size_t(y) * bitmap.stride();
+        bitmap.readRow(y, row.data());
+        for (int x = 0; x < bitmap.width(); ++x) {
+            std::uint32_t raw = 0;
+            for (int k = bytes - 1; k >= 0; --k) // little-endian
+                raw = raw << 8 | line[std::size_t(x) * std::size_t(bytes) + std::size_t(k)];
+            if ((raw & alpha) != 0)
+                used = true;
+            else if (row[std::size_t(x)] != clWhite)
+                ++drawn;
+        }
+    }
+    return used ? drawn : 0;
+}
+
 // Checks one frame: collects its findings in the order of the editor's switch.
 class FrameChecker {
 public:
@@ -197,6 +228,11 @@ public:
                     countText(black.count, "pure black pixel") + " (000000)" + (black.count == 1 ? " turns" : " turn")
                         + " transparent when the editor loads the item"
                         + positionsText(black));
+            if (const std::size_t hidden = alphaTransparentDrawn(*m_item))
+                add(path, 0, Severity::Warning,
+                    countText(hidden, "pixel") + (hidden == 1 ? " is" : " are")
+                        + " transparent in the alpha channel but not white: the editor draws "
+                        + (hidden == 1 ? "it" : "them"));
             if (anchors.known) {
                 const Clipping clipped = clipping(*m_item, x, y);
                 if (clipped.outside > 0 && clipped.outside == clipped.drawn)

@@ -94,7 +94,8 @@ private:
 //   labels mislead (labelled for the other axis, or a label inside the number), naming the
 //   value used.
 //   Bitmaps (path: the bitmap): unreadable (error); empty; pure black pixels (the first five
-//   positions named); pixels outside the preview, an error when no item pixel is left in
+//   positions named); item pixels that a used alpha channel marks transparent (alpha 0)
+//   but the editor draws (not white); pixels outside the preview, an error when no item pixel is left in
 //   it; an item larger than the puppy.
 // Texts taken from files and names have their control characters escaped (escapeControls).
 std::vector<Finding> checkFrame(const FrameCheckLists& lists, const std::string& fileName, Variant variant);

@@ -17,6 +17,13 @@ PenFootprint penFootprint(const Bitmap& item, int col, int row, int penWidth)
             clip(std::int64_t(col) + extent, item.width()), clip(std::int64_t(row) + extent, item.height())};
 }
 
+PixelRect penRect(int col, int row, int penWidth)
+{
+    const int h = penWidth > 1 ? penWidth / 2 : 0;
+    const int extent = penWidth > 1 ? h : 1;
+    return {col - h, row - h, col + extent, row + extent};
+}
+
 void paintPen(Bitmap& item, int col, int row, int penWidth, TColor color)
 {
     if (penWidth == 1) {

@@ -1,5 +1,6 @@
-// Replacing a file on disk safely: the new content is written completely beside the old
-// file and only then takes its name, and no temporary file outlives a save.
+// Replacing files on disk safely: the new content is written completely beside the old
+// file and only then takes its name; several files take their names together or not at
+// all; and no temporary file outlives a save.
 
 #include "core/SafeFile.h"
 
@@ -12,6 +13,8 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include <dirent.h>
@@ -48,14 +51,49 @@ std::string resolveLinks(const std::string& path)
     return resolved;
 }
 
+// The temporary and backup files this process holds right now: no other set of it may
+// take them for leftovers of a killed run.
+std::mutex heldMutex;
+std::set<std::string>& heldFiles()
+{
+    static std::set<std::string> held;
+    return held;
+}
+
+bool isHeld(const std::string& path)
+{
+    const std::lock_guard<std::mutex> lock(heldMutex);
+    return heldFiles().count(path) != 0;
+}
+
+void release(const std::string& path)
+{
+    const std::lock_guard<std::mutex> lock(heldMutex);
+    heldFiles().erase(path);
+}
+
+// Removes a file this process holds and lets go of its name; nothing for an empty name.
+void removeHeld(std::string& path)
+{
+    if (path.empty())
+        return;
+    ::unlink(path.c_str());
+    release(path);
+    path.clear();
+}
+
 // Temporary files of a target are named "." + its name + ".tmp<process>-<number>".
 std::string temporaryPrefix(const std::string& target) { return "." + namePart(target) + ".tmp"; }
 
+// A name for a new temporary file of the target, held by this process from now on.
 std::string temporaryName(const std::string& folder, const std::string& target)
 {
     static std::atomic<unsigned> counter{0};
-    return folder + "/" + temporaryPrefix(target) + std::to_string(::getpid()) + "-"
+    std::string name = folder + "/" + temporaryPrefix(target) + std::to_string(::getpid()) + "-"
         + std::to_string(counter.fetch_add(1));
+    const std::lock_guard<std::mutex> lock(heldMutex);
+    heldFiles().insert(name);
+    return name;
 }
 
 // The process that made a temporary file of the target, or 0 when the name is not one.
@@ -74,7 +112,7 @@ long processOfTemporary(const std::string& entry, const std::string& prefix)
 }
 
 // Removes what earlier saves of the target left behind when they were killed: temporary files
-// of this process (no save of it is under way) and of processes that no longer run.
+// of this process that it no longer holds and of processes that no longer run.
 void removeStaleTemporaries(const std::string& folder, const std::string& target)
 {
     DIR* dir = ::opendir(folder.c_str());
@@ -88,97 +126,327 @@ void removeStaleTemporaries(const std::string& folder, const std::string& target
         const bool gone = pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
         const std::string path = folder + "/" + entry->d_name;
         struct stat st {};
-        if (gone && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (gone && !isHeld(path) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             ::unlink(path.c_str());
     }
     ::closedir(dir);
 }
 
+// Where a path's new content goes, once it is known that it may be written there.
+struct Place {
+    std::string target; // the path with its links resolved
+    std::string folder;
+    bool exists = false;
+    struct stat targetStat {};
+};
+
+// Fails with "Cannot create file" when the path may not be written. Privileged users pass
+// access(), so a file or folder with no write permission bit at all counts as read-only too.
+Place placeOf(const std::string& path)
+{
+    if (path.empty() || path.back() == '/')
+        throw failures::cannotCreateFile(path, path.empty() ? ENOENT : EISDIR);
+    Place place;
+    place.target = resolveLinks(path);
+    place.folder = folderOf(place.target);
+
+    struct stat folderStat {};
+    if (::stat(place.folder.c_str(), &folderStat) != 0)
+        throw failures::cannotCreateFile(path, errno);
+    if (!S_ISDIR(folderStat.st_mode))
+        throw failures::cannotCreateFile(path, ENOTDIR);
+    place.exists = ::stat(place.target.c_str(), &place.targetStat) == 0;
+    if (place.exists) {
+        if (S_ISDIR(place.targetStat.st_mode))
+            throw failures::cannotCreateFile(path, EISDIR);
+        if (::access(place.target.c_str(), W_OK) != 0)
+            throw failures::cannotCreateFile(path, errno);
+        if (hasNoWriteBit(place.targetStat))
+            throw failures::cannotCreateFile(path, EACCES);
+    } else if (errno != ENOENT) {
+        throw failures::cannotCreateFile(path, errno);
+    }
+    if (::access(place.folder.c_str(), W_OK) != 0)
+        throw failures::cannotCreateFile(path, errno);
+    if (hasNoWriteBit(folderStat))
+        throw failures::cannotCreateFile(path, EACCES);
+    return place;
+}
+
+// The error number that would keep the target from being replaced right now, or 0: its
+// folder gone or no longer writable, the target turned into a folder, or, in a sticky
+// folder, a target that is neither ours nor in a folder of ours (root may replace it).
+int obstacleTo(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    struct stat folderStat {};
+    if (::stat(folder.c_str(), &folderStat) != 0)
+        return errno;
+    if (!S_ISDIR(folderStat.st_mode))
+        return ENOTDIR;
+    if (::access(folder.c_str(), W_OK) != 0)
+        return errno;
+    if (hasNoWriteBit(folderStat))
+        return EACCES;
+    struct stat targetStat {};
+    if (::lstat(target.c_str(), &targetStat) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(targetStat.st_mode))
+        return EISDIR;
+    const uid_t self = ::geteuid();
+    if ((folderStat.st_mode & S_ISVTX) != 0 && self != 0 && targetStat.st_uid != self && folderStat.st_uid != self)
+        return EPERM;
+    return 0;
+}
+
 // Writes the content, gives it the replaced file's owner and permissions, and flushes it.
-bool fill(int fd, const FileParts& parts, bool exists, const struct stat& targetStat)
+bool fill(int fd, const FileParts& parts, const Place& place)
 {
     bool ok = true;
     for (std::size_t i = 0; ok && i < parts.size(); ++i)
         ok = writeAll(fd, parts[i].data(), parts[i].size());
-    if (ok && exists) {
-        if (::fchown(fd, targetStat.st_uid, targetStat.st_gid) != 0) {
+    if (ok && place.exists) {
+        if (::fchown(fd, place.targetStat.st_uid, place.targetStat.st_gid) != 0) {
             // Not the owner's to give away: the new file keeps ours.
         }
-        ok = ::fchmod(fd, targetStat.st_mode & 07777) == 0;
+        ok = ::fchmod(fd, place.targetStat.st_mode & 07777) == 0;
     }
     return ok && ::fsync(fd) == 0;
 }
 
-void replaceTarget(const std::string& temporary, const std::string& target, const std::string& path,
-                   const std::string& folder)
+// The content in a file without a name in the folder, given its temporary name only once
+// complete: a run killed while writing leaves nothing behind. Empty when the file system
+// cannot do this (the named way then meets and reports any real obstacle).
+std::string writeUnnamed(const FileParts& parts, const Place& place)
 {
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temporary.c_str());
-        throw failures::cannotCreateFile(path, err);
-    }
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd); // make the rename itself durable; the data is already safe
-        ::close(folderFd);
-    }
-}
-
-enum class Outcome { Done, Unsupported };
-
-// The content in a file without a name in the folder, given a name only once complete and
-// renamed over the target at once: a save killed before that leaves nothing behind.
-Outcome writeUnnamed(const FileParts& parts, const std::string& target, const std::string& path,
-                     const std::string& folder, bool exists, const struct stat& targetStat)
-{
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::open(place.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0)
-        return Outcome::Unsupported; // the named way meets and reports any real obstacle
-    if (!fill(fd, parts, exists, targetStat)) {
+        return {};
+    if (!fill(fd, parts, place)) {
         ::close(fd);
         throw failures::streamWriteError();
     }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     std::string temporary;
     for (int attempt = 0;; ++attempt) {
-        temporary = temporaryName(folder, target);
+        temporary = temporaryName(place.folder, place.target);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
             break;
-        if (errno != EEXIST || attempt >= 100) {
+        const int err = errno;
+        release(temporary);
+        if (err != EEXIST || attempt >= 100) {
             ::close(fd);
-            return Outcome::Unsupported; // no /proc, for one
+            return {}; // no /proc, for one
         }
     }
     if (::close(fd) != 0) {
-        ::unlink(temporary.c_str());
+        removeHeld(temporary);
         throw failures::streamWriteError();
     }
-    replaceTarget(temporary, target, path, folder);
-    return Outcome::Done;
+    return temporary;
 }
 
-// The content in a named temporary file beside the target, renamed over it once complete.
-void writeNamed(const FileParts& parts, const std::string& target, const std::string& path,
-                const std::string& folder, bool exists, const struct stat& targetStat)
+// The content in a named temporary file beside the target.
+std::string writeNamed(const FileParts& parts, const Place& place, const std::string& path)
 {
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = temporaryName(folder, target);
+        temporary = temporaryName(place.folder, place.target);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100))
-            throw failures::cannotCreateFile(path, errno);
+        if (fd < 0) {
+            const int err = errno;
+            release(temporary);
+            if (err != EEXIST || attempt >= 100)
+                throw failures::cannotCreateFile(path, err);
+        }
     }
-    bool ok = fill(fd, parts, exists, targetStat);
+    bool ok = fill(fd, parts, place);
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
-        ::unlink(temporary.c_str());
+        removeHeld(temporary);
         throw failures::streamWriteError();
     }
-    replaceTarget(temporary, target, path, folder);
+    return temporary;
+}
+
+// Copies the regular file at `from` into the new file `to` with its permissions (and owner
+// where allowed), flushed; false with errno set on failure.
+bool copyFile(const std::string& from, const std::string& to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISREG(st.st_mode) ? errno : EINVAL;
+        ::close(in);
+        errno = err;
+        return false;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool ok = out >= 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = writeAll(out, buffer, std::size_t(n));
+    }
+    if (ok && ::fchown(out, st.st_uid, st.st_gid) != 0) {
+        // Not the owner's to give away: the copy keeps ours.
+    }
+    ok = ok && ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
+    const int err = errno;
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0 && ok)
+        return false;
+    errno = err;
+    return ok;
+}
+
+// Keeps the old content of an existing target under a temporary name beside it: a second
+// name for the same file, or, where the system refuses the link, a copy. Empty with errno
+// set when neither can be made.
+std::string backupOf(const std::string& target)
+{
+    std::string backup;
+    for (int attempt = 0; backup.empty(); ++attempt) {
+        backup = temporaryName(folderOf(target), target);
+        if (::link(target.c_str(), backup.c_str()) == 0)
+            return backup;
+        const int linkError = errno;
+        if (linkError != EEXIST && copyFile(target, backup))
+            return backup;
+        const int err = linkError == EEXIST ? linkError : errno;
+        if (linkError != EEXIST)
+            ::unlink(backup.c_str());
+        release(backup);
+        backup.clear();
+        if (err != EEXIST || attempt >= 100) {
+            errno = err;
+            return {};
+        }
+    }
+    return backup;
+}
+
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // make the renames themselves durable; the data is already safe
+        ::close(fd);
+    }
 }
 
 } // namespace
+
+StagedFiles::StagedFiles(TemporaryFile temporary)
+    : m_temporary(temporary)
+{
+}
+
+StagedFiles::~StagedFiles() { discard(); }
+
+void StagedFiles::discard()
+{
+    for (Staged& staged : m_staged) {
+        removeHeld(staged.temporary);
+        removeHeld(staged.backup);
+    }
+    m_staged.clear();
+}
+
+void StagedFiles::fail(std::string path, int err)
+{
+    discard();
+    throw failures::cannotCreateFile(path, err);
+}
+
+bool StagedFiles::empty() const { return m_staged.empty(); }
+
+void StagedFiles::setRenameHook(RenameHook hook) { m_renameHook = std::move(hook); }
+
+void StagedFiles::stage(const std::string& path, std::string_view bytes) { stage(path, FileParts{bytes}); }
+
+void StagedFiles::stage(const std::string& path, const FileParts& parts)
+{
+    try {
+        const Place place = placeOf(path);
+        removeStaleTemporaries(place.folder, place.target);
+        std::string temporary;
+        if (m_temporary == TemporaryFile::UnnamedWherePossible)
+            temporary = writeUnnamed(parts, place);
+        if (temporary.empty())
+            temporary = writeNamed(parts, place, path);
+        for (Staged& staged : m_staged) {
+            if (staged.target == place.target) {
+                removeHeld(staged.temporary);
+                staged.temporary = temporary;
+                return;
+            }
+        }
+        m_staged.push_back({path, place.target, temporary, {}, false});
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
+void StagedFiles::commit()
+{
+    if (m_staged.empty())
+        return;
+    // Every target can be replaced, and each one replaced before the last keeps its old
+    // content until the last rename succeeded.
+    for (std::size_t i = 0; i < m_staged.size(); ++i) {
+        Staged& staged = m_staged[i];
+        if (const int err = obstacleTo(staged.target))
+            fail(staged.path, err);
+        struct stat st {};
+        staged.existed = ::lstat(staged.target.c_str(), &st) == 0;
+        if (staged.existed && i + 1 < m_staged.size()) {
+            staged.backup = backupOf(staged.target);
+            if (staged.backup.empty())
+                fail(staged.path, errno);
+        }
+    }
+
+    for (std::size_t i = 0; i < m_staged.size(); ++i) {
+        Staged& staged = m_staged[i];
+        int err = m_renameHook ? m_renameHook(i, staged.path) : 0;
+        if (err == 0 && ::rename(staged.temporary.c_str(), staged.target.c_str()) != 0)
+            err = errno;
+        if (err != 0) {
+            // Back to the old content, the last replaced first.
+            for (std::size_t k = i; k-- > 0;) {
+                Staged& done = m_staged[k];
+                if (!done.existed)
+                    ::unlink(done.target.c_str());
+                else if (::rename(done.backup.c_str(), done.target.c_str()) == 0)
+                    release(done.backup);
+                done.backup.clear(); // a backup that could not be put back stays on disk
+            }
+            fail(staged.path, err);
+        }
+        release(staged.temporary);
+        staged.temporary.clear();
+    }
+
+    std::set<std::string> folders;
+    for (Staged& staged : m_staged) {
+        removeHeld(staged.backup);
+        folders.insert(folderOf(staged.target));
+    }
+    for (const std::string& folder : folders)
+        syncFolder(folder);
+    m_staged.clear();
+}
 
 void writeFileSafely(const std::string& path, std::string_view bytes, TemporaryFile temporary)
 {
@@ -187,40 +455,9 @@ void writeFileSafely(const std::string& path, std::string_view bytes, TemporaryF
 
 void writeFileSafely(const std::string& path, const FileParts& parts, TemporaryFile temporary)
 {
-    if (path.empty() || path.back() == '/')
-        throw failures::cannotCreateFile(path, path.empty() ? ENOENT : EISDIR);
-    const std::string target = resolveLinks(path);
-    const std::string folder = folderOf(target);
-
-    // May the target be written? Privileged users pass access(), so a file or folder with
-    // no write permission bit at all counts as read-only too.
-    struct stat folderStat {};
-    if (::stat(folder.c_str(), &folderStat) != 0)
-        throw failures::cannotCreateFile(path, errno);
-    if (!S_ISDIR(folderStat.st_mode))
-        throw failures::cannotCreateFile(path, ENOTDIR);
-    struct stat targetStat {};
-    const bool exists = ::stat(target.c_str(), &targetStat) == 0;
-    if (exists) {
-        if (S_ISDIR(targetStat.st_mode))
-            throw failures::cannotCreateFile(path, EISDIR);
-        if (::access(target.c_str(), W_OK) != 0)
-            throw failures::cannotCreateFile(path, errno);
-        if (hasNoWriteBit(targetStat))
-            throw failures::cannotCreateFile(path, EACCES);
-    } else if (errno != ENOENT) {
-        throw failures::cannotCreateFile(path, errno);
-    }
-    if (::access(folder.c_str(), W_OK) != 0)
-        throw failures::cannotCreateFile(path, errno);
-    if (hasNoWriteBit(folderStat))
-        throw failures::cannotCreateFile(path, EACCES);
-
-    removeStaleTemporaries(folder, target);
-    if (temporary == TemporaryFile::UnnamedWherePossible
-        && writeUnnamed(parts, target, path, folder, exists, targetStat) == Outcome::Done)
-        return;
-    writeNamed(parts, target, path, folder, exists, targetStat);
+    StagedFiles files(temporary);
+    files.stage(path, parts);
+    files.commit();
 }
 
 } // namespace zarvel::core

@@ -1,31 +1,79 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zarvel::core {
 
-// Replaces (or creates) the file at `path` with the bytes, safely: the target must be
-// writable ("Cannot create file "%s". %s" with the system's reason for a read-only file or
-// folder, a missing folder, a folder as target); the bytes go into a temporary file beside
-// it, flushed and renamed over it, keeping the replaced file's permissions (and owner where
-// allowed); a symbolic link stays a link and the file it names is replaced. A failure while
-// writing ("Stream write error") leaves the old file intact, and no temporary file is left
-// behind (temporaries of earlier saves that were killed are removed by the next one).
-// Every file the program writes goes through here: item bitmaps and anchor lists.
-//
 // The temporary file is made without a name where the file system allows it (it then gets
 // its name only once complete), else with a name from the start. `NamedOnly` takes the
 // second way even where the first would work, so that tests reach it on any machine.
 enum class TemporaryFile { UnnamedWherePossible, NamedOnly };
-void writeFileSafely(const std::string& path, std::string_view bytes,
-                     TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
 
-// The same with the content in parts, written one after the other: a writer that changes a
-// few bytes of a long file hands over the stretches that stay as they are, without first
+// The content of a file in parts, written one after the other: a writer that changes a few
+// bytes of a long file hands over the stretches that stay as they are, without first
 // putting the whole content together in memory.
 using FileParts = std::vector<std::string_view>;
+
+// Several files replaced together, all or nothing. stage() writes each file's new content to
+// a temporary file beside its target (links resolved: a link stays a link and the file it
+// names is replaced; the replaced file's permissions kept), flushed; it fails at once with the
+// editor's texts ("Cannot create file "%s". %s", "Stream write error") and then nothing of
+// the set is changed. commit() first checks that every target can still be replaced (its
+// folder writable, a sticky folder's file ours, the target not turned into a folder), then
+// renames the temporaries over their targets, keeping each replaced file's old content
+// until the last rename succeeded; when a rename fails, the targets already replaced get
+// their old content back and files that did not exist are removed, and the failure is
+// thrown. What is not committed is removed when the object goes.
+//
+// A failing stage() drops the whole set (its temporaries are removed; commit() then does
+// nothing). Staging a target again replaces its earlier content in the set. Temporary
+// files are named "." + target name + ".tmp<process>-<number>"; those of runs that were
+// killed are removed by the next staging of the same target.
+class StagedFiles {
+public:
+    explicit StagedFiles(TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
+    ~StagedFiles();
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+
+    void stage(const std::string& path, std::string_view bytes);
+    void stage(const std::string& path, const FileParts& parts);
+    bool empty() const;
+    void commit();
+
+    // Test seam: called before each rename with its index (0-based) and target; a non-zero
+    // errno it returns makes that rename fail with that error.
+    using RenameHook = std::function<int(std::size_t index, const std::string& target)>;
+    void setRenameHook(RenameHook hook);
+
+private:
+    struct Staged {
+        std::string path;      // as given
+        std::string target;    // the file replaced: the path with its links resolved
+        std::string temporary; // the new content, beside the target
+        std::string backup;    // while committing: the old content, beside the target
+        bool existed = false;  // while committing: the target existed before its rename
+    };
+    void discard();
+    [[noreturn]] void fail(std::string path, int err); // drops the set, then throws
+
+    TemporaryFile m_temporary;
+    RenameHook m_renameHook;
+    std::vector<Staged> m_staged;
+};
+
+// Replaces (or creates) the file at `path` with the bytes, safely: a StagedFiles of one
+// file. The target must be writable ("Cannot create file "%s". %s" with the system's reason
+// for a read-only file or folder, a missing folder, a folder as target); a failure while
+// writing ("Stream write error") leaves the old file intact, and no temporary file is left
+// behind. Item bitmaps and anchor lists are written this way, alone or (with StagedFiles)
+// together with others; the session log is not (it is written in place at start-up).
+void writeFileSafely(const std::string& path, std::string_view bytes,
+                     TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
 void writeFileSafely(const std::string& path, const FileParts& parts,
                      TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
 

@@ -2,11 +2,15 @@
 
 #include "ui/controls/ColorConvert.h"
 
+#include <algorithm>
+
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolTip>
+#include <QWidget>
 
 namespace zarvel::ui {
 
@@ -14,6 +18,13 @@ void Dialogs::showError(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Zarvelpix"), text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+void Dialogs::showNote(QWidget* anchor, const QString& text)
+{
+    // Under the anchor's bottom-left corner, as long as it takes to read.
+    const int ms = std::clamp(int(text.size()) * 60, 4000, 15000);
+    QToolTip::showText(anchor->mapToGlobal(QPoint(0, anchor->height())), text, anchor, QRect(), ms);
 }
 
 Dialogs::Answer Dialogs::askLooseChanges(QWidget* parent)

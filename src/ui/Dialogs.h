@@ -29,6 +29,9 @@ public:
     virtual bool chooseColor(QWidget* parent, core::TColor& color);
     // Shows a dialog of the program modally and returns its result.
     virtual int execModal(QDialog& dialog);
+    // A short note that needs no answer (what a paste changed), shown beside `anchor` for
+    // a few seconds without a modal box.
+    virtual void showNote(QWidget* anchor, const QString& text);
     // The "Browse" file-open dialog for an anchor list; an empty result means cancelled.
     virtual QString browseAnchorList(QWidget* parent, const QString& startFolder, const QString& preselected);
 };

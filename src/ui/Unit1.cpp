@@ -47,6 +47,7 @@ TForm1::TForm1(const std::string& programFile, Dialogs& dialogs, QWidget* parent
     resize(kClientWidth, kClientHeight);
     createControls();
     connectHandlers();
+    createTools();
     createMoveKeys();
     setTabOrder();
     createFramesView();
@@ -264,6 +265,9 @@ void TForm1::startOn(const std::string& path)
 
 bool TForm1::keepChanges()
 {
+    // What floats is part of the edit; the selection belongs to the item left.
+    settleSelection();
+    m_selection.reset();
     if (!Changed)
         return false;
     if (cbAutosave->isChecked()) {

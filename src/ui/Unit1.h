@@ -5,6 +5,8 @@
 #include "core/Color.h"
 #include "core/FileStamp.h"
 #include "core/FrameList.h"
+#include "core/PixelTools.h"
+#include "core/Selection.h"
 #include "core/UndoHistory.h"
 #include "ui/ChangedFlag.h"
 
@@ -15,7 +17,11 @@
 #include <vector>
 
 class QCheckBox;
+class QKeyEvent;
+class QMenu;
+class QPainter;
 class QPushButton;
+class QTimer;
 
 namespace zarvel::ui {
 
@@ -163,6 +169,32 @@ public:
     // Ctrl+Shift+Z, Ctrl+Y: brings back what undo took back, one gesture at a time.
     void Redo();
 
+    // ---- the grid's tools beyond the legacy buttons (Unit1Tools.cpp, Unit1Clipboard.cpp) ----
+    // Keys while the grid has the focus, and the grid's right-click menu ToolsMenu: G fill,
+    // L line, U rectangle (Shift+U filled), M selection; B, E, I press the draw, erase and
+    // pipette buttons, which choose Legacy. Each gesture of a tool is one step of undo.
+    enum class GridTool { Legacy, Fill, Line, Rectangle, FilledRectangle, Select };
+    GridTool gridTool() const { return m_tool; }
+    void chooseTool(GridTool tool);
+    // A key of the tools; true when it was one.
+    bool DrawGrid1Key(QKeyEvent* event);
+    void DrawGrid1DragEnd();
+    void showToolsMenu(const QPoint& globalPos);
+    // Shift+H, Shift+V: the floating pixels, the selection, or the whole item.
+    void mirrorItem(bool horizontally);
+    // Enter: floating pixels go into the item (one step of undo); Escape drops them.
+    void commitSelection();
+    void cancelSelection();
+    // Delete: the selection becomes white.
+    void deleteSelection();
+    // Ctrl+C, Ctrl+X, Ctrl+V with the system clipboard: the selection (or the whole item)
+    // as an image with alpha, white transparent; a pasted image floats in the selection.
+    void copySelection();
+    void cutSelection();
+    void pasteClipboard();
+    const core::Selection& selection() const { return m_selection; }
+    QMenu* ToolsMenu;
+
     // ---- the Frames view (Unit1Frames.cpp) ----
     void BtnFramesClick();
 
@@ -247,14 +279,16 @@ private:
     // Panel1 shows the colour painting will store (the nearest entry of a colour table),
     // marked while that is pure black.
     void showPenColor();
+    // Save's question before it writes over another program's change of the file: true
+    // on Yes.
+    bool overwriteAllowed(const std::string& path);
     // Placement: the move keys; the anchors of a switched-to item, as read and as saved,
-    // and whether its folder is a puppy folder;
-    // an undone or redone move followed (anchors and place); the anchors written by
-    // Save when they moved since the switch or the last save (a failure throws).
+    // and whether its folder is a puppy folder (one of puppyFolders(), whose lists are
+    // never written); an undone or redone move followed (anchors and place).
     void createMoveKeys();
     void itemCentersLoaded(core::AnchorCenters centers);
     void followMove(const core::UndoHistory::Step& step);
-    void saveItemCenters();
+    std::vector<std::string> puppyFolders() const;
     bool itemFolderIsPuppyFolder() const;
 
     std::string m_programFolder;
@@ -264,6 +298,30 @@ private:
     core::AnchorCenters m_savedCenters; // and as its list holds them since the switch or Save
     bool m_itemInPuppyFolder = false;   // the edited item is a puppy's: it does not move
     std::vector<core::TColor> m_pixelRow; // one row of pixels, read for the grid
+
+    // The grid's tools: the one chosen, a press-drag under way (where it began, where it
+    // is, the line's or rectangle's pixels shown in the colour it will store), the
+    // selection with its marching outline.
+    void createTools();
+    bool toolSelectCell(int col, int row);
+    void toolMouseDown(Qt::MouseButton button, int x, int y);
+    void toolDrawCells(int row, int col, int count, core::TColor* fills, bool* changed, bool* marked);
+    void paintSelectionOutline(QPainter& painter);
+    core::Shape dragShape() const;
+    // After a tool changed the item: preview, Frames view and grid follow.
+    void toolChangedItem();
+    // Commits floating pixels before undo, redo, Save or a switch use the item.
+    void settleSelection();
+    GridTool m_tool = GridTool::Legacy;
+    bool m_toolPressed = false;
+    bool m_movingSelection = false;
+    core::PixelPoint m_dragStart;
+    core::PixelPoint m_dragEnd;
+    core::Shape m_preview;
+    core::TColor m_previewColor = core::clBlack;
+    core::Selection m_selection;
+    QTimer* m_marchTimer = nullptr;
+    int m_marchOffset = 0;
     Dialogs& m_dialogs;
 };
 

@@ -55,10 +55,13 @@ void TForm1::DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills,
             }
         }
     }
+    toolDrawCells(row, col, count, fills, changed, marked);
 }
 
 bool TForm1::DrawGrid1SelectCell(int col, int row)
 {
+    if (toolSelectCell(col, row))
+        return true;
     if (sbDraw->isDown() || sbDel->isDown()) {
         if (!itemLoaded())
             return true;
@@ -92,8 +95,12 @@ void TForm1::DrawGrid1GestureStart()
     ImageList1.beginGesture();
 }
 
-void TForm1::DrawGrid1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+void TForm1::DrawGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
 {
+    if (m_tool != GridTool::Legacy) {
+        toolMouseDown(button, x, y);
+        return;
+    }
     // Every press with draw or erase marks the item and is one step of undo, also one
     // that paints nothing (another button, outside the cells, the second press of a
     // double click); the cells it paints join that step.
@@ -148,10 +155,27 @@ void TForm1::Panel3Click()
     DrawGrid1->setColor(Panel3->color());
 }
 
-void TForm1::sbMouseClick() { DrawGrid1->setGridCursor(Qt::ArrowCursor); }
-void TForm1::sbDrawClick() { DrawGrid1->setGridCursor(Qt::CrossCursor); }
-void TForm1::sbDelClick() { DrawGrid1->setGridCursor(Qt::CrossCursor); }
-void TForm1::sbSelectClick() { DrawGrid1->setGridCursor(Qt::PointingHandCursor); }
+// A legacy tool button also ends the grid's own tools.
+void TForm1::sbMouseClick()
+{
+    chooseTool(GridTool::Legacy);
+    DrawGrid1->setGridCursor(Qt::ArrowCursor);
+}
+void TForm1::sbDrawClick()
+{
+    chooseTool(GridTool::Legacy);
+    DrawGrid1->setGridCursor(Qt::CrossCursor);
+}
+void TForm1::sbDelClick()
+{
+    chooseTool(GridTool::Legacy);
+    DrawGrid1->setGridCursor(Qt::CrossCursor);
+}
+void TForm1::sbSelectClick()
+{
+    chooseTool(GridTool::Legacy);
+    DrawGrid1->setGridCursor(Qt::PointingHandCursor);
+}
 void TForm1::sbPen1Click() { SetPenWidth(1); }
 void TForm1::sbPen2Click() { SetPenWidth(3); }
 void TForm1::sbPen3Click() { SetPenWidth(5); }
@@ -198,11 +222,13 @@ void TForm1::showPenPalette()
 
 void TForm1::sbundoClick()
 {
+    settleSelection();
     followHistory(ImageList1.undoInto(ImageItem->picture()));
 }
 
 void TForm1::Redo()
 {
+    settleSelection();
     followHistory(ImageList1.redoInto(ImageItem->picture()));
 }
 

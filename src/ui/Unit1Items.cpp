@@ -6,7 +6,9 @@
 #include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/Frame.h"
+#include "core/ItemSave.h"
 #include "core/PTools.h"
+#include "core/SafeFile.h"
 #include "ui/Dialogs.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/DrawGrid.h"
@@ -17,6 +19,9 @@
 
 #include <QCheckBox>
 #include <QFile>
+
+#include <optional>
+#include <string_view>
 
 namespace zarvel::ui {
 
@@ -198,18 +203,43 @@ void TForm1::Panel2Click()
 
 void TForm1::BtnSaveClick()
 {
-    // A file another program wrote since it was read or saved here is overwritten only on
-    // the user's word; otherwise the edits stay unsaved. A file deleted meanwhile is
-    // written back: nothing is overwritten.
-    if (core::changedOnDisk(m_itemFileStamp, ItemFile)
-        && m_dialogs.askOverwriteChanged(this, QString::fromLocal8Bit(core::absolutePath(ItemFile).c_str()))
-               != Dialogs::Answer::Yes)
+    settleSelection(); // what floats is saved with the item
+    // Everything is worked out and asked before anything is written; a question answered
+    // No, or a failure, writes nothing and keeps the edits unsaved. The bitmap is written
+    // only when its bytes differ from the file's, the list only when the anchors moved, so
+    // an unchanged file keeps its identity and time.
+    const std::vector<std::uint8_t> encoded = core::encodeBmp(ImageItem->picture());
+    const std::string_view bitmap(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    const bool writeBitmap = !core::fileHolds(ItemFile, bitmap);
+    std::optional<core::AnchorListSave> list;
+    if (m_itemCenters != m_savedCenters)
+        list = core::anchorListSave(core::folderPart(ItemFile), core::namePart(ItemFile), m_savedCenters,
+                                    m_itemCenters, puppyFolders());
+
+    // A file another program wrote since it was read or saved here, or a frame's block it
+    // changed, is overwritten only on the user's word. A file deleted meanwhile is written
+    // back: nothing is overwritten.
+    if (writeBitmap && core::changedOnDisk(m_itemFileStamp, ItemFile) && !overwriteAllowed(ItemFile))
         return;
-    core::writeBmpFile(ImageItem->picture(), ItemFile);
+    if (list && list->changedByAnother && !overwriteAllowed(list->path))
+        return;
+
+    // The bitmap and the list together, all or nothing.
+    core::StagedFiles files;
+    if (writeBitmap)
+        files.stage(ItemFile, bitmap);
+    if (list)
+        files.stage(list->path, list->bytes);
+    files.commit();
     m_itemFileStamp = core::fileStamp(ItemFile);
-    // Then the anchors, when they moved; a failure keeps the move unsaved.
-    saveItemCenters();
+    m_savedCenters = m_itemCenters;
     Changed = false;
+}
+
+bool TForm1::overwriteAllowed(const std::string& path)
+{
+    return m_dialogs.askOverwriteChanged(this, QString::fromLocal8Bit(core::absolutePath(path).c_str()))
+        == Dialogs::Answer::Yes;
 }
 
 } // namespace zarvel::ui

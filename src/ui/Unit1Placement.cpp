@@ -3,7 +3,6 @@
 // changed; Save writes its anchors into the item folder's anchor list.
 #include "ui/Unit1.h"
 
-#include "core/AnchorListWrite.h"
 #include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/PTools.h"
@@ -82,12 +81,9 @@ void TForm1::followMove(const core::UndoHistory::Step& step)
     ItemY = core::placementTop(item.height(), m_itemCenters.y);
 }
 
-void TForm1::saveItemCenters()
+std::vector<std::string> TForm1::puppyFolders() const
 {
-    if (m_itemCenters == m_savedCenters)
-        return;
-    core::writeCenters(core::folderPart(ItemFile), core::namePart(ItemFile), m_itemCenters);
-    m_savedCenters = m_itemCenters;
+    return {m_programFolder + "puppy_f/", m_programFolder + "puppy_m/"};
 }
 
 bool TForm1::itemFolderIsPuppyFolder() const
@@ -95,9 +91,9 @@ bool TForm1::itemFolderIsPuppyFolder() const
     // The puppies' anchor lists are never written, so an item taken from a puppy folder
     // does not move.
     const std::filesystem::path folder = core::folderPart(ItemFile);
-    for (const char* puppy : {"puppy_f", "puppy_m"}) {
+    for (const std::string& puppies : puppyFolders()) {
         std::error_code error;
-        if (std::filesystem::equivalent(folder, m_programFolder + puppy, error))
+        if (std::filesystem::equivalent(folder, puppies, error))
             return true;
     }
     return false;

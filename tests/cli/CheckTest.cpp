@@ -3,10 +3,15 @@
 #include "cli/Check.h"
 #include "core/Composition.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -34,6 +39,34 @@ struct CheckFolder {
 
     cli::CheckReport check() const { return cli::checkItemFolder(fixture.items, fixture.root); }
 };
+
+// A 6 x 4 item of 32-bit pixels 0xAARRGGBB (rows top-down, opaque red unless given): the
+// fourth byte unnamed, as most paint programs store alpha, or named by an alpha mask.
+void writeArgbItem(const SpriteFixture& f, const std::map<int, std::uint32_t>& pixels, bool alphaMask)
+{
+    const std::size_t offBits = 14 + 40 + (alphaMask ? 16 : 0);
+    std::string bytes(offBits + 24 * 4, '\0');
+    const auto put = [&bytes](std::size_t at, std::uint32_t v) {
+        for (std::size_t k = 0; k < 4; ++k)
+            bytes[at + k] = char(v >> (8 * k));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, std::uint32_t(bytes.size()));
+    put(10, std::uint32_t(offBits));
+    put(14, 40);
+    put(18, 6);
+    put(22, std::uint32_t(-4)); // top-down
+    bytes[26] = 1;              // planes
+    bytes[28] = 32;             // bits per pixel
+    put(30, alphaMask ? 6 : 0); // alpha bit fields, or plain rows
+    const std::uint32_t masks[] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}; // red, green, blue, alpha
+    for (std::size_t k = 0; alphaMask && k < 4; ++k)
+        put(54 + 4 * k, masks[k]);
+    for (int i = 0; i < 24; ++i)
+        put(offBits + 4 * std::size_t(i), pixels.count(i) ? pixels.at(i) : 0xFFC00000u);
+    SpriteFixture::writeText(f.items + "walk_1.bmp", bytes);
+}
 
 struct Expected {
     const char* name;
@@ -162,6 +195,11 @@ const Expected kCases[] = {
      Severity::Warning, "kleid/run_1.bmp", 0, "a symbolic link that loops, not a bitmap file", 0, 1},
     {"Fifo", [](SpriteFixture& f) { ::mkfifo((f.items + "run_1.bmp").c_str(), 0600); },
      Severity::Warning, "kleid/run_1.bmp", 0, "a FIFO, not a bitmap file", 0, 1},
+    // Alpha 0 on two red pixels and a white one: the editor draws the red ones.
+    {"AlphaTransparentButNotWhite", [](SpriteFixture& f) { writeArgbItem(f, {{0, 0x00C00000}, {7, 0x00FFFFFF}, {23, 0x00C00000}}, false); },
+     Severity::Warning, "kleid/walk_1.bmp", 0, "2 pixels are transparent in the alpha channel but not white: the editor draws them", 0, 1},
+    {"AlphaMaskTransparentButNotWhite", [](SpriteFixture& f) { writeArgbItem(f, {{5, 0x00C00000}}, true); },
+     Severity::Warning, "kleid/walk_1.bmp", 0, "1 pixel is transparent in the alpha channel but not white: the editor draws it", 0, 1},
     {"FolderNamedBmp", [](SpriteFixture& f) { std::filesystem::create_directory(f.items + "run_1.BMP"); },
      Severity::Warning, "kleid/run_1.BMP", 0, "a folder, not a bitmap file", 0, 1},
 };
@@ -224,6 +262,34 @@ TEST(Check, VerboseNamesPuppyFramesWithoutItemFrame)
     EXPECT_NE(cli::reportJson(verbose).find("\"severity\": \"note\", \"message\": \"no item frame\"}"), std::string::npos);
 }
 
+// An alpha channel of zeros everywhere is the usual 32-bit file without alpha, and alpha 0
+// on pixels that are white, or turn white at load (pure black), hides nothing the editor draws.
+TEST(Check, AlphaTheEditorAgreesWithIsNoFinding)
+{
+    const struct {
+        const char* name;
+        std::map<int, std::uint32_t> pixels;
+        bool alphaMask;
+        int warnings; // the black pixel's
+    } cases[] = {
+        {"alpha 0 everywhere", [] { std::map<int, std::uint32_t> all; for (int i = 0; i < 24; ++i) all[i] = 0x00C00000; return all; }(),
+         false, 0},
+        {"alpha 0 on white and black", {{3, 0x00FFFFFF}, {4, 0x00000000}}, false, 1},
+        {"alpha 0 on white, with a mask", {{3, 0x00FFFFFF}}, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckFolder folder;
+        writeArgbItem(folder.fixture, c.pixels, c.alphaMask);
+        const cli::CheckReport report = folder.check();
+        std::string all;
+        for (const Finding& f : report.findings)
+            all += cli::findingLine(f) + "\n";
+        EXPECT_EQ(report.errors(), 0) << all;
+        EXPECT_EQ(report.warnings(), c.warnings) << all;
+    }
+}
+
 TEST(Check, LineFormatAndJson)
 {
     const Finding finding{"kleid/liste.txt", 7, Severity::Error, "no key \"a\\b\""};
@@ -238,8 +304,27 @@ TEST(Check, LineFormatAndJson)
     EXPECT_EQ(cli::reportJson(report),
               "{\n  \"frames\": 2,\n  \"errors\": 1,\n  \"warnings\": 1,\n  \"findings\": [\n"
               "    {\"path\": \"kleid/liste.txt\", \"line\": 7, \"severity\": \"error\", \"message\": \"no key \\\"a\\\\b\\\"\"},\n"
-              "    {\"path\": \"k\\ufffd.bmp\", \"line\": null, \"severity\": \"warning\", \"message\": \"tab\\u0009here\"}\n"
+              "    {\"path\": \"k\\ufffd.bmp\", \"pathBytes\": \"k%FF.bmp\", \"line\": null, \"severity\": \"warning\", "
+              "\"message\": \"tab\\u0009here\"}\n"
               "  ]\n}\n");
+}
+
+// Paths that are not UTF-8 print alike as JSON text; "pathBytes" keeps each apart, exactly:
+// percent-decoded it gives the path's bytes back.
+TEST(Check, JsonKeepsPathBytesExactly)
+{
+    const std::string paths[] = {"k\xE4.bmp", "k\xF6.bmp", "100%\xFF/\xC3\xA4%41.bmp"};
+    cli::CheckReport report;
+    for (const std::string& path : paths)
+        report.findings.push_back({path, 0, Severity::Warning, "m"});
+    const QJsonArray findings = QJsonDocument::fromJson(QByteArray::fromStdString(cli::reportJson(report)))["findings"].toArray();
+    ASSERT_EQ(findings.size(), 3);
+    for (int k = 0; k < 3; ++k) {
+        const QByteArray bytes = QByteArray::fromPercentEncoding(findings[k]["pathBytes"].toString().toUtf8());
+        EXPECT_EQ(bytes.toStdString(), paths[k]) << k;
+    }
+    EXPECT_EQ(findings[0]["path"], findings[1]["path"]);
+    EXPECT_EQ(findings[2]["pathBytes"].toString().toStdString(), "100%25%FF/\xC3\xA4%2541.bmp");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,10 +27,27 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-Outcome run(const QStringList& args)
+// Address space limits do not mix with the sanitizers' shadow memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Runs the program, within `memoryKb` kilobytes of address space when not 0.
+Outcome run(const QStringList& args, long memoryKb = 0)
 {
     QProcess process;
-    process.start(QStringLiteral(ZARVEL_CLI), args);
+    if (memoryKb > 0)
+        process.start("/bin/sh", QStringList{"-c", QString("ulimit -v %1 && exec \"$0\" \"$@\"").arg(memoryKb), ZARVEL_CLI} + args);
+    else
+        process.start(QStringLiteral(ZARVEL_CLI), args);
     process.waitForFinished(60000);
     return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
 }
@@ -55,6 +73,7 @@ TEST(Program, ExitStatuses)
     SpriteFixture::addAnchors(badItem.items, "a:1", 2, 0);
     SpriteFixture::write(SpriteFixture::solid(8, 8, 0x808080), badItem.female + "b_1.bmp");
     const QByteArray artwork = readAll(warnItems + "a_1.bmp");
+    const QByteArray maleArtwork = readAll(QString::fromStdString(warningsOnly.male) + "a_1.bmp");
 
     // Outputs that are no regular files, or are inputs by another name.
     const QString fifo = out.path() + "/fifo";
@@ -70,12 +89,20 @@ TEST(Program, ExitStatuses)
     ASSERT_TRUE(QDir().mkpath(noBitmaps));
     SpriteFixture::writeText(noBitmaps.toStdString() + "liste.txt", "a:1\r\nCenterX: 2\r\nCenterY: 0\r\n");
     const QStringList warnRender = {"render", warnItems, "--puppies", warnPuppies, "--sheet", out.path() + "/refused.png"};
+    // Artwork that the run does not read, reached through links: a puppy folder, a hard link.
+    const QString maleFolderLink = out.path() + "/male";
+    ASSERT_TRUE(QFile::link(QString::fromStdString(warningsOnly.male), maleFolderLink));
+    const QString hardLink = out.path() + "/hard.gif";
+    ASSERT_EQ(::link((warningsOnly.male + "a_1.bmp").c_str(), hardLink.toLocal8Bit().constData()), 0);
+    const QStringList badRender = {"render", QString::fromStdString(badItem.items), "--puppies",
+                                   QString::fromStdString(badItem.root), "--sheet"};
 
     struct Case {
         QStringList args;
         int status;
         std::string inOut; // expected in standard output
         std::string inErr; // expected in standard error
+        long memoryKb = 0; // address space the run gets; 0: no limit
     };
     const Case cases[] = {
         {{"check", kSampleItem}, 0, "12 frames checked: 0 errors", ""},
@@ -87,8 +114,10 @@ TEST(Program, ExitStatuses)
         {{"check", warnItems, "--json", "--puppies=" + warnPuppies}, 0, "\"warnings\": 1", ""},
         {{"render", kSampleItem, "--sheet", out.path() + "/s.png", "--variant", "both", "--gif", out.path() + "/s.gif"}, 0, "", ""},
         {{"render", warnItems, "--sheet", out.path() + "/w.png"}, 1, "", "puppy_f/a_1.bmp: Cannot open file"},
-        {{"render", QString::fromStdString(badItem.items), "--puppies", QString::fromStdString(badItem.root), "--sheet",
-          out.path() + "/b.png"}, 1, "", "kleid/a_1.bmp: Bitmap image is not valid (frame a_1.bmp, puppy_f)\n"},
+        {badRender + QStringList{out.path() + "/b.png"}, 1, "",
+         "kleid/a_1.bmp: Bitmap image is not valid (frame a_1.bmp, puppy_f)\nzarvel-cli: 1 of 1 frames failed: no output was written"},
+        {badRender + QStringList{out.path() + "/kept.png", "--keep-going"}, 1, "",
+         "1 of 1 frames failed and were left out; short animations: f/a (0 of 1 frames)\n"},
         {{"check", QString::fromStdString(badItem.items), "--puppies", QString::fromStdString(badItem.root), "--verbose"},
          1, "kleid/: warning: 1 puppy frame has no item frame\n" + badItem.female + "b_1.bmp: note: no item frame\n", ""},
         {{"render", kSampleItem}, 2, "", "zarvel-cli: missing --sheet OUT.png\nTry 'zarvel-cli render --help'"},
@@ -106,10 +135,28 @@ TEST(Program, ExitStatuses)
         {warnRender + QStringList{"--json", "/dev/null"}, 2, "", "--json '/dev/null' is not a regular file"},
         {warnRender + QStringList{"--json", fifo}, 2, "", "fifo' is not a regular file"},
         {warnRender + QStringList{"--gif", out.path()}, 2, "", "is not a regular file"},
+        {warnRender + QStringList{"--gif", warnPuppies + "puppy_m/a_1.bmp"}, 2, "",
+         "--gif '" + warnPuppies.toStdString() + "puppy_m/a_1.bmp' would replace '" + warningsOnly.male
+             + "a_1.bmp': no output may be a bitmap (*.bmp) or liste.txt of the item folder or of either puppy folder"},
+        {warnRender + QStringList{"--json", warnPuppies + "puppy_m/liste.txt"}, 2, "", "would replace '"},
+        {warnRender + QStringList{"--json", maleFolderLink + "/new.BMP"}, 2, "", "male/new.BMP' would replace '"},
+        {warnRender + QStringList{"--gif", hardLink}, 2, "", "hard.gif' would replace '" + warningsOnly.male + "a_1.bmp'"},
+        {badRender + QStringList{out.path() + "/b_1.png", "--gif", QString::fromStdString(badItem.female) + "b_1.bmp"}, 2,
+         "", "b_1.bmp' would replace '"},
+        {warnRender + QStringList{"--json", warnItems + "b_1.bmp"}, 2, "", "kleid/b_1.bmp' would replace '"},
         {{"render", kSampleItem, "--sheet", out.path() + "/big.png", "--rows", "1..4", "--scale", "13"}, 0, "",
-         "warning: the sheet is 8372 x 1573 pixels, more than the 8192 many engines load as one texture; --columns 3 "},
+         "warning: the sheet is 8372 x 1573 pixels, more than the 8192 many engines load as one texture; --columns 3 "
+         "keeps it within 8192 x 8192 pixels (6279 x 3146 pixels)\n"},
+        // Four frames a row are narrow enough, but three rows of both variants are too high.
+        {{"render", kSampleItem, "--sheet", out.path() + "/high.png", "--scale", "12", "--variant", "both"}, 0, "",
+         "warning: the sheet is 23184 x 2904 pixels, more than the 8192 many engines load as one texture; no --columns "
+         "keeps it within 8192 x 8192 pixels; render one variant (--variant), fewer frames (--rows) or at a smaller "
+         "scale (--scale 11 --columns 4 fits)\n"},
         {{"render", QString::fromStdString(wide.items), "--sheet", out.path() + "/wide.png", "--scale", "16"}, 2, "",
          "the sheet would be 1030400 x 1936 pixels; a PNG file is written up to 1000000 pixels wide and high: wrap the frames with --columns N"},
+        // A sheet of about 500 MB within 400 MB of address space.
+        {{"render", QString::fromStdString(wide.items), "--rows", "1..100", "--scale", "16", "--columns", "10", "--sheet",
+          out.path() + "/oom.png"}, 1, "", "zarvel-cli: Out of memory while making the sheet of 25760 x 19360 pixels\n", 400000},
         {{"new", out.path() + "/coat", "--puppies", warnPuppies}, 0, "coat/: liste.txt and 1 blank bitmap written", ""},
         {{"new", out.path() + "/coat", "--puppies", warnPuppies}, 1, "", "coat/a_1.bmp\". File exists"},
         {{"new", out.path() + "/sized", "--like", warnItems, "--size", "3x2", "--format", "8"}, 0, "sized/: liste.txt and 12 blank bitmaps written", ""},
@@ -127,7 +174,9 @@ TEST(Program, ExitStatuses)
         {{"--version"}, 0, "zarvel-cli (Zarvel) ", ""},
     };
     for (const Case& c : cases) {
-        const Outcome result = run(c.args);
+        if (c.memoryKb > 0 && kSanitized)
+            continue;
+        const Outcome result = run(c.args, c.memoryKb);
         const std::string what = c.args.join(' ').toStdString();
         EXPECT_EQ(result.status, c.status) << what << "\n" << result.out << result.err;
         EXPECT_NE(result.out.find(c.inOut), std::string::npos) << what << "\n" << result.out;
@@ -137,7 +186,12 @@ TEST(Program, ExitStatuses)
         }
     }
     EXPECT_EQ(readAll(warnItems + "a_1.bmp"), artwork);
-    EXPECT_FALSE(QFile::exists(out.path() + "/refused.png")); // refused runs write nothing
+    EXPECT_EQ(readAll(QString::fromStdString(warningsOnly.male) + "a_1.bmp"), maleArtwork);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(warningsOnly.male) + "new.BMP"));
+    // Refused runs, and runs with a frame that failed, write nothing.
+    for (const char* name : {"refused.png", "w.png", "b.png"})
+        EXPECT_FALSE(QFile::exists(out.path() + "/" + name)) << name;
+    EXPECT_TRUE(QFile::exists(out.path() + "/kept.png"));
 }
 
 } // namespace

@@ -21,11 +21,14 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
+
+#include <sys/stat.h>
 
 using namespace zarvel;
 using core::kPreviewHeight;
@@ -380,8 +383,9 @@ TEST_F(RenderFiles, GifOfManyColoursIsReducedWithAWarning)
     }
 }
 
-// A frame that fails is named with the editor's text and left out; the rest is written.
-// Both with few colours (a palette sheet) and with many (a 32-bit sheet).
+// A frame that fails is named with the editor's text, and nothing is written. With
+// --keep-going it is left out, the rest is written and the short animation is named. Both
+// with few colours (a palette sheet) and with many (a 32-bit sheet).
 TEST_F(RenderFiles, FailingFrameIsLeftOut)
 {
     for (const bool manyColours : {false, true}) {
@@ -391,9 +395,21 @@ TEST_F(RenderFiles, FailingFrameIsLeftOut)
         SpriteFixture::writeText(fixture.items + "liste.txt", "a:2\r\nCenterX: 1\r\nCenterY: 2x\r\n");
         cli::RenderOptions options = fixtureOptions(fixture);
         options.jsonPath = path("sheet.json");
+        std::filesystem::remove(options.sheetPath);
+        std::filesystem::remove(options.jsonPath);
+        std::ostringstream refused;
+        EXPECT_EQ(cli::runRender(options, refused), 1);
+        EXPECT_NE(refused.str().find("kleid/liste.txt: ' 2x' is not a valid integer value (frame a_2.bmp, puppy_f)\n"
+                                     "zarvel-cli: 1 of 2 frames failed: no output was written"),
+                  std::string::npos) << refused.str();
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        options.keepGoing = true;
         std::ostringstream errors;
         EXPECT_EQ(cli::runRender(options, errors), 1);
         EXPECT_NE(errors.str().find("kleid/liste.txt: ' 2x' is not a valid integer value (frame a_2.bmp, puppy_f)"), std::string::npos) << errors.str();
+        EXPECT_NE(errors.str().find("1 of 2 frames failed and were left out; short animations: f/a (1 of 2 frames)\n"),
+                  std::string::npos) << errors.str();
         const QImage sheet(QString::fromStdString(options.sheetPath));
         ASSERT_EQ(sheet.size(), QSize(2 * 161, 121));
         EXPECT_EQ(sheet.format() == QImage::Format_Indexed8, !manyColours);
@@ -423,6 +439,7 @@ TEST_F(RenderFiles, GifKeepsItsRowsInStepWhenAMaleFrameFails)
     SpriteFixture::writeText(fixture.items + "liste.txt", "a:3\r\nCenterX: 3\r\nCenterY: 0\r\n");
     cli::RenderOptions options = fixtureOptions(fixture);
     options.variants = {'f', 'm'};
+    options.keepGoing = true;
     options.gifPath = path("both.gif");
     std::ostringstream errors;
     EXPECT_EQ(cli::runRender(options, errors), 1);
@@ -485,6 +502,109 @@ TEST_F(RenderFiles, TypedOptionsChooseColoursAndRows)
         keys.sort();
         EXPECT_EQ(keys.join(" ").toStdString(), c.frames.join(" ").toStdString());
     }
+}
+
+// An animation is the frame name up to its last '_', and gets one tag for each run of its
+// frames that lie together: another animation's frame between them splits the tag.
+TEST_F(RenderFiles, AnimationsAndTagsFollowTheNames)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> files; // in row order
+        QStringList animations;         // "NAME: KEY KEY ..."
+        QStringList tags;               // "NAME FROM..TO", sorted
+    } cases[] = {
+        {"two underscores", {"walk_left_1.bmp", "walk_left_2.bmp", "walk_right_1.bmp"},
+         {"f/walk_left: f/walk_left_1 f/walk_left_2", "f/walk_right: f/walk_right_1"},
+         {"f/walk_left 0..1", "f/walk_right 2..2"}},
+        {"interleaved", {"a_1.bmp", "a_1x_1.bmp", "a_2.bmp"},
+         {"f/a: f/a_1 f/a_2", "f/a_1x: f/a_1x_1"},
+         {"f/a 0..0", "f/a 2..2", "f/a_1x 1..1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpriteFixture fixture;
+        writeFrames(fixture, c.files);
+        SpriteFixture::writeText(fixture.female + "liste.txt", "");
+        SpriteFixture::writeText(fixture.items + "liste.txt", "");
+        cli::RenderOptions options = fixtureOptions(fixture);
+        options.jsonPath = path("sheet.json");
+        std::ostringstream errors;
+        ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+        const QJsonObject json = readJson(options.jsonPath);
+        QStringList animations;
+        const QJsonObject byName = json["animations"].toObject();
+        for (const QString& name : byName.keys())
+            animations << name + ": " + stringsOf(byName[name]).join(' ');
+        EXPECT_EQ(animations.join(" | ").toStdString(), c.animations.join(" | ").toStdString());
+        QStringList tags;
+        for (const QJsonValue& tag : json["meta"]["frameTags"].toArray())
+            tags << QString("%1 %2..%3").arg(tag["name"].toString()).arg(tag["from"].toInt()).arg(tag["to"].toInt());
+        tags.sort();
+        EXPECT_EQ(tags.join(" | ").toStdString(), c.tags.join(" | ").toStdString());
+    }
+}
+
+// meta.image is a relative URL that leads from the JSON's path, as given, to the sheet:
+// worked out without resolving links (the JSON's folder here is a link to a deeper one),
+// with what a URL would misread percent-encoded.
+TEST_F(RenderFiles, ImageIsARelativeUrlOfThePathsAsGiven)
+{
+    ASSERT_TRUE(QDir(out.path()).mkpath("pub") && QDir(out.path()).mkpath("elsewhere/deep/meta"));
+    ASSERT_TRUE(QFile::link(out.path() + "/elsewhere/deep/meta", out.path() + "/pub/meta"));
+    const struct {
+        const char* sheet; // below the output folder
+        const char* json;
+        const char* image;
+    } cases[] = {
+        {"pub/a#b c%d?.png", "pub/meta/s.json", "../a%23b%20c%25d%3F.png"},
+        {"pub/meta/x:1\xC3\xA4.png", "pub/meta/s.json", "x%3A1\xC3\xA4.png"},
+        {"pub/meta/x:1.png", "pub/s.json", "meta/x:1.png"},
+        {"pub/k\xE4[1].png", "pub/s.json", "k%E4%5B1%5D.png"},
+    };
+    SpriteFixture fixture;
+    writeFrames(fixture, {"a_1.bmp"});
+    SpriteFixture::writeText(fixture.female + "liste.txt", "");
+    SpriteFixture::writeText(fixture.items + "liste.txt", "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        cli::RenderOptions options = fixtureOptions(fixture);
+        options.sheetPath = path(c.sheet);
+        options.jsonPath = path(c.json);
+        std::ostringstream errors;
+        ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+        const QString image = readJson(options.jsonPath)["meta"].toObject()["image"].toString();
+        EXPECT_EQ(image.toStdString(), c.image);
+        const QUrl url(image, QUrl::StrictMode);
+        ASSERT_TRUE(url.isValid() && url.isRelative()) << url.errorString().toStdString();
+        if (QString::fromStdString(options.sheetPath).toStdString() == options.sheetPath) { // a UTF-8 path
+            EXPECT_EQ(QUrl::fromLocalFile(QString::fromStdString(options.jsonPath)).resolved(url).toLocalFile().toStdString(),
+                      options.sheetPath);
+        }
+        std::filesystem::remove(options.sheetPath); // names QTemporaryDir cannot decode
+    }
+}
+
+// Rendering again over earlier outputs keeps their permissions.
+TEST_F(RenderFiles, RenderingAgainKeepsPermissions)
+{
+    SpriteFixture fixture;
+    writeFrames(fixture, {"a_1.bmp"});
+    SpriteFixture::writeText(fixture.female + "liste.txt", "");
+    SpriteFixture::writeText(fixture.items + "liste.txt", "");
+    cli::RenderOptions options = fixtureOptions(fixture);
+    options.jsonPath = path("sheet.json");
+    std::ostringstream errors;
+    ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+    ASSERT_EQ(::chmod(options.sheetPath.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(options.jsonPath.c_str(), 0640), 0);
+    ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+    struct stat sheet {};
+    struct stat json {};
+    ASSERT_EQ(::stat(options.sheetPath.c_str(), &sheet), 0);
+    ASSERT_EQ(::stat(options.jsonPath.c_str(), &json), 0);
+    EXPECT_EQ(sheet.st_mode & 07777, 0600u);
+    EXPECT_EQ(json.st_mode & 07777, 0640u);
 }
 
 // An output that cannot be written fails, and none of the outputs is put in place: no

@@ -270,3 +270,43 @@ TEST_F(AnchorListSave, FailuresLeaveTheOldListAndNoTemporaryFile)
         EXPECT_EQ(std::string(f.what()), "Cannot create file \"" + gone + "liste.txt\". No such file or directory");
     }
 }
+
+// Many frames written in one pass give the bytes of writing them one after the other, in
+// every shape a list comes in: line ends, no final line end, text after a NUL, keys given
+// twice, missing keys, a block the text ends inside, a value line that is another key line.
+TEST(AnchorListWrite, ManyFramesAtOnceEqualOneAfterTheOther)
+{
+    const std::vector<FrameCenters> frames = {
+        {"walk_1.bmp", {-3, 7}}, {"walk_2.bmp", {0x7FFFFFFF, -1}}, {"new_9.bmp", {5, 6}}, {"walk_1.bmp", {11, 12}},
+        {"other.bmp", {1, 2}}};
+    const std::optional<std::string> lists[] = {
+        std::nullopt,
+        std::string(),
+        std::string("walk:1\r\nCenterX: 1\r\nCenterY: $0A\r\nwalk:2\r\n CenterX:+007\r\nCenterY: -2\r\n"),
+        std::string("walk:2\nCenterX: 4\nCenterY: 4\nwalk:1\nCenterX: 9\nCenterY: 9"),
+        std::string("walk:1\rCenterX: 1\rCenterY: 2\r"),
+        std::string("walk:1\r\nCenterX: 1\r\nCenterY: 2\r\n\0walk:2\r\nCenterX: 3\r\n", 44),
+        std::string("walk:2\r\nCenterX: 1\r\nCenterY: 2\r\nwalk:1\r\nCenterX: 5"),
+        std::string("walk:2\r\nCenterX: 1\r\nCenterY: 2\r\nwalk:1"),
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list ? *list : std::string("(no list)"));
+        std::optional<std::string> oneByOne = list;
+        for (const FrameCenters& frame : frames)
+            oneByOne = anchorListWithCenters(oneByOne ? std::optional<std::string_view>(*oneByOne) : std::nullopt,
+                                             frame.fileName, frame.centers);
+        const std::string atOnce =
+            anchorListWithCenters(list ? std::optional<std::string_view>(*list) : std::nullopt, frames);
+        EXPECT_EQ(atOnce, *oneByOne);
+        const AnchorList back = AnchorList::fromText(atOnce);
+        EXPECT_EQ(back.center("walk_1.bmp", Axis::X), 11);
+        EXPECT_EQ(back.center("walk_2.bmp", Axis::Y), -1);
+    }
+    // One block's value lines holding another's key line ("7"): the second key is found
+    // elsewhere once the first block is written.
+    const std::vector<FrameCenters> shared = {{"a.bmp", {10, 20}}, {"7.bmp", {30, 40}}};
+    EXPECT_EQ(anchorListWithCenters(std::string_view("a\r\n7\r\n3\r\n4\r\n"), shared),
+              "a\r\n10\r\n20\r\n4\r\n7\r\nCenterX: 30\r\nCenterY: 40\r\n");
+    // A value the reader refuses stops the whole list.
+    EXPECT_THROW(anchorListWithCenters(std::string_view("walk:1\r\nCenterX: one\r\nCenterY: 2\r\n"), frames), Failure);
+}

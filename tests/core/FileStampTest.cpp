@@ -23,10 +23,10 @@ protected:
     {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     }
-    // Sets the modification time back to one given in whole seconds.
-    static void setModified(const std::string& path, long seconds)
+    // Sets the modification time back to a given second (and nanosecond).
+    static void setModified(const std::string& path, long seconds, long nanoseconds = 0)
     {
-        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
 
@@ -50,6 +50,10 @@ TEST_F(FileStampTest, ChangesOfSizeTimeOrIdentityAreSeenAndAGoneFileIsNot)
         // A stamp cannot tell bytes rewritten in place at the same size within one tick
         // of the clock; here the time is set back by hand to show that limit.
         {"same size and time, other bytes", [](const std::string& f) { write(f, "BM 9999"); setModified(f, 1000000000); }, false},
+        // Rewritten in place at the same size within the same second: the nanoseconds tell.
+        {"same size and second, other nanosecond",
+         [](const std::string& f) { write(f, "BM 9999"); setModified(f, 1000000000, 1); },
+         true},
         {"longer, same time", [](const std::string& f) { write(f, "BM 12345"); setModified(f, 1000000000); }, true},
         {"replaced by rename, same size and time",
          [](const std::string& f) {

@@ -22,8 +22,10 @@ struct ScriptedDialogs : zarvel::ui::Dialogs {
     QString browseResult;
     QString browseStartFolder;
     QString browsePreselected;
+    QStringList notes;
 
     void showError(QWidget*, const QString& text) override { errors << text; }
+    void showNote(QWidget*, const QString& text) override { notes << text; }
 
     Answer askLooseChanges(QWidget*) override
     {

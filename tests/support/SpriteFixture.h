@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 // A program folder in a temporary directory, with puppy_f/, puppy_m/ and an item folder
@@ -28,6 +29,12 @@ struct SpriteFixture {
     static void writeText(const std::string& path, const std::string& text)
     {
         std::ofstream(path, std::ios::binary) << text;
+    }
+
+    static std::string readText(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     // Appends one anchor block to a folder's liste.txt.

@@ -100,6 +100,16 @@ TEST(PalettePopup, AClickOrTheKeysPickAnEntryAndEscapePicksNothing)
     EXPECT_EQ(picked, entries[11]);
     EXPECT_FALSE(popup.isVisible());
 
+    // End frames the last entry, Home the first; Enter picks the framed one.
+    open();
+    key(popup, Qt::Key_End);
+    EXPECT_EQ(popup.focusedEntry(), 15);
+    key(popup, Qt::Key_Home);
+    EXPECT_EQ(popup.focusedEntry(), 0);
+    key(popup, Qt::Key_End);
+    key(popup, Qt::Key_Return);
+    EXPECT_EQ(picked, entries[15]);
+
     open();
     key(popup, Qt::Key_End);
     key(popup, Qt::Key_Escape);

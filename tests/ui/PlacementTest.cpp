@@ -323,9 +323,9 @@ TEST_F(Placement, TheGuardAndAutosaveCoverMoves)
     EXPECT_EQ(listBytes(), "a:1\r\nCenterX: 13\r\nCenterY: 9\r\n");
 }
 
-// A list that cannot be written: Save shows the system's text, the bitmap is written as
-// ever, the move stays unsaved and the old list intact. A read-only folder fails already
-// at the bitmap, as before.
+// A list that cannot be written: Save shows the system's text and writes nothing, neither
+// the list nor the bitmap (they are written together, all or nothing); the edits stay
+// unsaved. A read-only folder fails already at the bitmap.
 TEST_F(Placement, AFailingListSaveKeepsTheMoveUnsaved)
 {
     const std::string old = listBytes();
@@ -355,7 +355,7 @@ TEST_F(Placement, AFailingListSaveKeepsTheMoveUnsaved)
         EXPECT_EQ(dialogs.errors[0].toStdString(), c.failure);
         EXPECT_TRUE(form.Changed);
         EXPECT_EQ(listBytes(), old);
-        EXPECT_EQ(core::readBmpFile(bitmap).pixel(c.col, 3), listFails ? core::clBlack : core::clWhite);
+        EXPECT_EQ(core::readBmpFile(bitmap).pixel(c.col, 3), core::clWhite);
         // Written once the list may be written again.
         form.BtnSave->click();
         EXPECT_EQ(dialogs.errors.size(), 1);
@@ -366,6 +366,75 @@ TEST_F(Placement, AFailingListSaveKeepsTheMoveUnsaved)
         dialogs.errors.clear();
         load();
     }
+}
+
+// A list that is a symbolic link is written through to the file it names and stays a link,
+// unless it leads to a puppy's list, which is never written, or to no file at all: then the
+// error box says so, nothing is written (the bitmap neither) and the move stays unsaved.
+TEST_F(Placement, ALinkedListIsWrittenThroughUnlessItLeadsToAPuppysListOrNowhere)
+{
+    namespace fs = std::filesystem;
+    const std::string old = listBytes();
+    const std::string elsewhere = fixture.root + "shared/";
+    fs::create_directories(elsewhere);
+    SpriteFixture::writeText(elsewhere + "liste.txt", old);
+    SpriteFixture::writeText(fixture.male + "liste.txt", "a:1\r\nCenterX: 10\r\nCenterY: 0\r\n");
+    fs::create_symlink(fixture.male + "liste.txt", fixture.root + "chain");
+    const std::string female = fs::canonical(fixture.female + "liste.txt").string();
+    const std::string male = fs::canonical(fixture.male + "liste.txt").string();
+    const std::string never = ": the puppies' lists are never written.";
+    const struct {
+        const char* what;
+        std::string linkTo;
+        std::string failure; // empty: written through
+        std::string target;  // the file the link names, as it must stay or become
+    } cases[] = {
+        {"a list elsewhere", "../shared/liste.txt", "", elsewhere + "liste.txt"},
+        {"a puppy's list", "../puppy_f/liste.txt",
+         "The file \"" + list() + "\" is a link to the puppy's anchor list \"" + female + "\"" + never,
+         fixture.female + "liste.txt"},
+        {"a chain of links to a puppy's list", fixture.root + "chain",
+         "The file \"" + list() + "\" is a link to the puppy's anchor list \"" + male + "\"" + never,
+         fixture.male + "liste.txt"},
+        {"nowhere", "../gone/liste.txt", "Cannot open file \"" + list() + "\". No such file or directory.", ""},
+    };
+    form.sbDraw->click();
+    int col = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpriteFixture::writeText(list(), old);
+        dialogs.errors.clear();
+        dialogs.answers = {Dialogs::Answer::Yes}; // a move the last case kept unsaved is given up
+        load();
+        dialogs.answers.clear();
+        const std::string puppyList = c.target.empty() ? "" : SpriteFixture::readText(c.target);
+        fs::remove(list());
+        fs::create_symlink(c.linkTo, list());
+        click(col, 1);
+        alt(Qt::Key_Right);
+        form.BtnSave->click();
+        EXPECT_TRUE(fs::is_symlink(list()));
+        EXPECT_EQ(fs::read_symlink(list()).string(), c.linkTo);
+        const TColor saved = core::readBmpFile(fixture.items + "a_1.bmp").pixel(col, 1);
+        if (c.failure.empty()) {
+            EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+            EXPECT_EQ(SpriteFixture::readText(c.target), "a:1\r\nCenterX: 2\r\nCenterY: 10\r\n");
+            EXPECT_FALSE(form.Changed);
+            EXPECT_EQ(saved, core::clBlack);
+        } else {
+            ASSERT_EQ(dialogs.errors.size(), 1);
+            EXPECT_EQ(dialogs.errors[0].toStdString(), c.failure);
+            if (!c.target.empty()) {
+                EXPECT_EQ(SpriteFixture::readText(c.target), puppyList);
+            }
+            EXPECT_TRUE(form.Changed);
+            EXPECT_EQ(form.itemCenters(), (core::AnchorCenters{2, 10}));
+            EXPECT_EQ(saved, core::clWhite);
+        }
+        fs::remove(list());
+        ++col;
+    }
+    EXPECT_FALSE(fs::exists(fixture.root + "gone"));
 }
 
 // A move that would take an anchor, or the item's top, out of the 32-bit range is refused

@@ -3,6 +3,7 @@
 #include "ui/controls/ColorConvert.h"
 
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -230,12 +231,10 @@ void DrawGrid::paintEvent(QPaintEvent*)
     const int height = viewport()->height();
     const int px = pitchX();
     const int py = pitchY();
-    const int left = leftCol();
-    const int top = topRow();
     // Cells touching the viewport, the partly visible ones included, and the pixels
     // they (and the lines after them) take.
-    const int cols = std::clamp((width + px - 1) / px, 0, m_colCount - left);
-    const int rows = std::clamp((height + py - 1) / py, 0, m_rowCount - top);
+    const int cols = std::clamp((width + px - 1) / px, 0, m_colCount - leftCol());
+    const int rows = std::clamp((height + py - 1) / py, 0, m_rowCount - topRow());
     const int cellsWidth = std::min(cols * px, width);
     const int cellsHeight = std::min(rows * py, height);
 
@@ -247,20 +246,39 @@ void DrawGrid::paintEvent(QPaintEvent*)
         painter.fillRect(0, cellsHeight, cellsWidth, height - cellsHeight, toQColor(m_color));
     if (cellsWidth <= 0 || cellsHeight <= 0)
         return;
+    const std::optional<CurrentCell> current = paintCells(cols, rows, cellsWidth, cellsHeight);
+    if (!current)
+        return;
+    painter.drawImage(0, 0, m_frame);
+    if (onPaintOver)
+        onPaintOver(painter);
+    const int currentX = m_col - leftCol();
+    const int currentY = m_row - topRow();
+    if (currentX >= 0 && currentX < cols && currentY >= 0 && currentY < rows)
+        paintCurrentCell(painter, *current);
+}
 
+std::optional<DrawGrid::CurrentCell> DrawGrid::paintCells(int cols, int rows, int cellsWidth, int cellsHeight)
+{
     // All cells and lines are drawn into one frame, which is then put on screen at once.
     // Each cell row is decided into a row of colours, widened into one scanline of cell
     // colours and line pixels, and copied down over the cell's height; a scanline of line
     // colour follows.
+    const core::TColor highlight = highlightColor();
+    CurrentCell current{highlight, false, false};
     if ((m_frame.width() != cellsWidth || m_frame.height() != cellsHeight)
         && !allocateImage(m_frame, cellsWidth, cellsHeight, QImage::Format_RGB32))
-        return;
+        return std::nullopt;
     m_rowColors.resize(std::size_t(cols));
     m_rowFills.resize(std::size_t(cols));
     if (m_rowChangedSize < std::size_t(cols)) {
         m_rowChanged = std::make_unique<bool[]>(2 * std::size_t(cols));
         m_rowChangedSize = std::size_t(cols);
     }
+    const int px = pitchX();
+    const int py = pitchY();
+    const int left = leftCol();
+    const int top = topRow();
     m_scanline.resize(std::size_t(cols) * std::size_t(px));
     uchar* const bits = m_frame.bits();
     const qsizetype stride = m_frame.bytesPerLine();
@@ -269,13 +287,9 @@ void DrawGrid::paintEvent(QPaintEvent*)
     const int cellWidth = m_colWidth;
     const bool lines = m_gridLines;
     const core::TColor background = m_color;
-    const core::TColor highlight = highlightColor();
     const int currentX = m_col - left;
     const int currentY = m_row - top;
     const bool decide = static_cast<bool>(onDrawCell);
-    core::TColor currentFill = highlight;
-    bool currentChanged = false;
-    bool currentMarked = false;
     for (int y = 0; y < rows; ++y) {
         QRgb* const colors = m_rowColors.data();
         core::TColor* const fills = m_rowFills.data();
@@ -288,11 +302,8 @@ void DrawGrid::paintEvent(QPaintEvent*)
             fills[currentX] = highlight;
         if (decide)
             onDrawCell(top + y, left, cols, fills, changed, marked);
-        if (currentRow) {
-            currentFill = fills[currentX];
-            currentChanged = changed[currentX];
-            currentMarked = marked[currentX];
-        }
+        if (currentRow)
+            current = {fills[currentX], changed[currentX], marked[currentX]};
         for (int x = 0; x < cols; ++x)
             colors[x] = toQRgb(fills[x]);
         QRgb* out = m_scanline.data();
@@ -324,20 +335,21 @@ void DrawGrid::paintEvent(QPaintEvent*)
                 std::fill_n(reinterpret_cast<QRgb*>(bits + line * stride) + dot.left(), dot.width(), dotRgb);
         }
     }
-    painter.drawImage(0, 0, m_frame);
+    return current;
+}
 
-    if (currentX < 0 || currentX >= cols || currentY < 0 || currentY >= rows)
-        return;
+void DrawGrid::paintCurrentCell(QPainter& painter, const CurrentCell& current)
+{
     // The current cell: a 3-pixel outline centred on the cell's border (one pixel
     // outside, its edge pixel, one pixel inside), the inside in the fill colour.
     const QRect cell = cellRect(m_col, m_row);
-    const core::TColor outline = currentChanged ? (currentFill | core::clRed) : core::clBlack;
+    const core::TColor outline = current.changed ? (current.fill | core::clRed) : core::clBlack;
     painter.fillRect(cell.adjusted(-1, -1, 1, 1), toQColor(outline));
     const QRect inside = cell.adjusted(2, 2, -2, -2);
     if (inside.isValid())
-        painter.fillRect(inside, toQColor(currentFill));
-    if (currentMarked)
-        painter.fillRect(markRect(cell.left(), cell.top()), toQColor(currentFill ^ 0xFFFFFF));
+        painter.fillRect(inside, toQColor(current.fill));
+    if (current.marked)
+        painter.fillRect(markRect(cell.left(), cell.top()), toQColor(current.fill ^ 0xFFFFFF));
 
     if (hasFocus()) {
         // Dotted focus rectangle on the cell's edge, inverting what lies beneath.
@@ -362,7 +374,7 @@ void DrawGrid::focusOutEvent(QFocusEvent* event)
     QAbstractScrollArea::focusOutEvent(event);
     // A window taking the focus (a message box, say) also takes the pointer and the keys:
     // the drag ends here, as its release will not arrive, and so does a held key.
-    stopDragging();
+    endDrag();
     m_keyRepeat.clear();
     viewport()->update();
 }
@@ -370,7 +382,14 @@ void DrawGrid::focusOutEvent(QFocusEvent* event)
 void DrawGrid::hideEvent(QHideEvent* event)
 {
     QAbstractScrollArea::hideEvent(event);
-    stopDragging();
+    endDrag();
+}
+
+void DrawGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    if (onContextMenu)
+        onContextMenu(event->globalPos());
 }
 
 // ---- mouse ---------------------------------------------------------------------------
@@ -386,6 +405,7 @@ void DrawGrid::press(QMouseEvent* event)
 {
     event->accept();
     const QPoint pos = event->position().toPoint();
+    m_pointerModifiers = event->modifiers();
     const std::optional<QPoint> cell = cellAt(pos);
     const bool second = isSecondPressOnSameCell(event, cell);
     gestureStarts();
@@ -422,6 +442,7 @@ void DrawGrid::gestureStarts()
 void DrawGrid::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
+    m_pointerModifiers = event->modifiers();
     if (!m_dragging)
         return;
     m_pointer = event->position().toPoint();
@@ -431,10 +452,13 @@ void DrawGrid::mouseMoveEvent(QMouseEvent* event)
 void DrawGrid::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
+    m_pointerModifiers = event->modifiers();
     if (event->button() != Qt::LeftButton || !m_dragging)
         return;
     stopDragging();
     selectOtherCellAt(event->position().toPoint());
+    if (onDragEnd)
+        onDragEnd();
 }
 
 void DrawGrid::selectOtherCellAt(QPoint pos)
@@ -448,6 +472,14 @@ void DrawGrid::stopDragging()
 {
     m_dragging = false;
     m_autoScrollTimer->stop();
+}
+
+void DrawGrid::endDrag()
+{
+    const bool dragging = m_dragging;
+    stopDragging();
+    if (dragging && onDragEnd)
+        onDragEnd();
 }
 
 void DrawGrid::autoScrollStep()

@@ -14,6 +14,9 @@
 #include <optional>
 #include <vector>
 
+class QContextMenuEvent;
+class QKeyEvent;
+class QPainter;
 class QTimer;
 
 namespace zarvel::ui {
@@ -93,6 +96,17 @@ public:
     // it until the release), a key press that moves the current cell (its auto-repeats
     // belong to it), one notch of the wheel.
     std::function<void()> onGestureStart;
+    // A key pressed while the grid has the focus, before the grid's own keys; returning
+    // true takes the key.
+    std::function<bool(QKeyEvent* event)> onKey;
+    // The end of a drag that began with a left press on a cell: its release (after the
+    // release's cell was made current), or the focus or the grid going away.
+    std::function<void()> onDragEnd;
+    // A right click (or the menu key) asks for the grid's menu at a global position.
+    std::function<void(QPoint globalPos)> onContextMenu;
+    // Draws over the cells, under the current cell's outline, on every repaint (outlines
+    // of a tool, in viewport coordinates; cellRect() places them).
+    std::function<void(QPainter& painter)> onPaintOver;
 
     // Repaints every visible cell before returning.
     void repaintNow();
@@ -104,6 +118,8 @@ public:
     QTimer* autoScrollTimer() const { return m_autoScrollTimer; }
 
     void setGridCursor(Qt::CursorShape shape);
+    // The keyboard modifiers of the latest mouse event (Shift held during a drag).
+    Qt::KeyboardModifiers pointerModifiers() const { return m_pointerModifiers; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -119,6 +135,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     int pitchX() const { return m_colWidth + (m_gridLines ? 1 : 0); }
@@ -147,9 +164,23 @@ private:
     void ensureVisible(int col, int row);
     void updateScrollBars();
     void stopDragging();
+    // Stops a drag and tells the owner, when one was under way.
+    void endDrag();
     void layoutChanged();
     // The mark's dot inside a cell whose top-left pixel is (x, y) in the frame.
     QRect markRect(int x, int y) const;
+    // What the owner decided for the current cell, for its outline.
+    struct CurrentCell {
+        core::TColor fill;
+        bool changed;
+        bool marked;
+    };
+    // The cell pass: every cell and line touching the viewport (cols x rows cells, taking
+    // cellsWidth x cellsHeight pixels) into m_frame; returns the current cell's decision,
+    // nothing when the frame could not be allocated.
+    std::optional<CurrentCell> paintCells(int cols, int rows, int cellsWidth, int cellsHeight);
+    // The current cell's outline, its fill and mark, and the focus rectangle.
+    void paintCurrentCell(QPainter& painter, const CurrentCell& current);
 
     int m_colCount = 4;
     int m_rowCount = 4;
@@ -163,6 +194,7 @@ private:
     bool m_dragging = false;   // left button held after a press on a cell
     bool m_selecting = false;  // inside onSelectCell
     QPoint m_pointer;          // last pointer position of the drag, viewport coordinates
+    Qt::KeyboardModifiers m_pointerModifiers;
     // The last left press on a cell, to tell the second press of a double click: the cell,
     // the event's time, and whether it was itself such a second press.
     std::optional<QPoint> m_lastPressCell;

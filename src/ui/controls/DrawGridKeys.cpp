@@ -43,6 +43,10 @@ void DrawGrid::keyReleaseEvent(QKeyEvent* event)
 
 void DrawGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (onKey && onKey(event)) {
+        event->accept();
+        return;
+    }
     const Qt::KeyboardModifiers mods =
         event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     const bool ctrl = mods == Qt::ControlModifier;

@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 // pixi.js looks at the browser's navigator while its modules load; Node 20 has none.
 globalThis.navigator ??= { userAgent: 'node' };
@@ -37,7 +38,8 @@ async function load(name, options) {
     execFileSync(cli, ['render', item, '--variant', 'both', '--columns', '5', '--sheet', join(work, 'img', `${name}.png`),
         '--json', json, ...options], { stdio: 'inherit' });
     const data = JSON.parse(readFileSync(json, 'utf8'));
-    const size = pngSize(resolve(dirname(json), data.meta.image));
+    // meta.image is a URL relative to the JSON's, as a loader resolves it.
+    const size = pngSize(fileURLToPath(new URL(data.meta.image, pathToFileURL(json))));
     assert.deepEqual(size, data.meta.size, 'meta.size is the size of the PNG that meta.image names');
     const texture = new Texture({ source: new TextureSource({ width: size.w, height: size.h }) });
     const sheet = new Spritesheet(texture, data);
@@ -66,10 +68,13 @@ const range = (prefix, from, to) => Array.from({ length: to - from + 1 }, (_, k)
 try {
     const named = await load('named', []);
     const keys = ['f/', 'm/'].flatMap((v) => [...range(`${v}sit_`, 1, 4), ...range(`${v}walk_`, 1, 8)]);
-    checkSheet(named, keys, {
+    const animations = {
         'f/sit': range('f/sit_', 1, 4), 'f/walk': range('f/walk_', 1, 8),
         'm/sit': range('m/sit_', 1, 4), 'm/walk': range('m/walk_', 1, 8),
-    });
+    };
+    checkSheet(named, keys, animations);
+    // A sheet whose name a URL would misread unless encoded.
+    checkSheet(await load('odd #1 100%?', []), keys, animations);
     assert.deepEqual(named.size, { w: 5 * 161, h: 2 * 3 * 121 }); // rows of 5, each variant on rows of its own
     assert.deepEqual([named.textures['m/sit_1'].frame.x, named.textures['m/sit_1'].frame.y], [0, 3 * 121]);
 
@@ -79,7 +84,7 @@ try {
     });
     for (let k = 0; k < 24; ++k)
         assert.deepEqual(indexed.data.frames[String(k)].frame, named.data.frames[keys[k]].frame, `frame ${k}`);
-    console.log('pixi.js Spritesheet: 24 frames and 4 animations, named and by index');
+    console.log('pixi.js Spritesheet: 24 frames and 4 animations, named and by index, the sheet found by its URL');
 } finally {
     rmSync(work, { recursive: true, force: true });
 }

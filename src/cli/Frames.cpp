@@ -1,0 +1,210 @@
+#include "cli/Frames.h"
+
+#include "cli/ArgumentReader.h"
+#include "cli/HelpText.h"
+#include "cli/Progress.h"
+#include "core/Failure.h"
+#include "core/Finding.h"
+#include "core/FrameOperations.h"
+#include "core/PTools.h"
+
+#include <algorithm>
+
+namespace zarvel::cli {
+
+namespace {
+
+// "DX,DY": two whole numbers, each with an optional sign.
+bool parseShift(const std::string& text, int& right, int& down)
+{
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return false;
+    const auto signedInt = [](std::string part, int& value) {
+        const bool negative = !part.empty() && part[0] == '-';
+        if (!part.empty() && (part[0] == '-' || part[0] == '+'))
+            part.erase(0, 1);
+        if (!parseInt(part, value))
+            return false;
+        value = negative ? -value : value;
+        return true;
+    };
+    return signedInt(text.substr(0, comma), right) && signedInt(text.substr(comma + 1), down);
+}
+
+const char* actionName(FramesAction action)
+{
+    switch (action) {
+    case FramesAction::Move:
+        return "move";
+    case FramesAction::Copy:
+        return "copy";
+    case FramesAction::Fit:
+        return "fit";
+    case FramesAction::Recolour:
+        return "recolour";
+    }
+    return "";
+}
+
+} // namespace
+
+void parseFrames(ArgumentReader& reader, FramesOptions& options)
+{
+    if (reader.done())
+        reader.fail("missing ACTION: move, copy, fit or recolour");
+    const std::string action = reader.next();
+    if (action == "move")
+        options.action = FramesAction::Move;
+    else if (action == "copy")
+        options.action = FramesAction::Copy;
+    else if (action == "fit")
+        options.action = FramesAction::Fit;
+    else if (action == "recolour" || action == "recolor")
+        options.action = FramesAction::Recolour;
+    else
+        reader.fail("unknown action '" + action + "': expected move, copy, fit or recolour");
+    const FramesAction a = options.action;
+    const auto only = [&](const std::string& option, bool allowed) {
+        if (!allowed)
+            reader.fail("option '" + option + "' is not one of frames " + actionName(a));
+    };
+    bool by = false;
+    bool from = false;
+    bool to = false;
+    while (!reader.done()) {
+        std::string arg = reader.next();
+        const std::string name = ArgumentReader::nameOf(arg);
+        if (name == "--puppies") {
+            options.puppiesFolder = core::WithBackslash(reader.valueOf(arg));
+        } else if (name == "--rows") {
+            parseRows(reader, reader.valueOf(arg), options.firstRow, options.lastRow);
+        } else if (arg == "--dry-run") {
+            options.dryRun = true;
+        } else if (name == "--by") {
+            only(name, a == FramesAction::Move);
+            const std::string v = reader.valueOf(arg);
+            if (!parseShift(v, options.right, options.down))
+                reader.fail("invalid shift '" + v + "': expected DX,DY in preview pixels, such as 1,0 or -2,3");
+            by = true;
+        } else if (name == "--from") {
+            only(name, a != FramesAction::Move);
+            const std::string v = reader.valueOf(arg);
+            if (a == FramesAction::Recolour) {
+                if (!parseHexColor(v, options.fromColor))
+                    reader.fail("invalid colour '" + v + "': expected RRGGBB");
+            } else {
+                options.source = v;
+            }
+            from = true;
+        } else if (name == "--to") {
+            only(name, a == FramesAction::Recolour);
+            const std::string v = reader.valueOf(arg);
+            if (!parseHexColor(v, options.toColor))
+                reader.fail("invalid colour '" + v + "': expected RRGGBB");
+            to = true;
+        } else if (name == "--variant") {
+            only(name, a == FramesAction::Copy || a == FramesAction::Fit);
+            const std::string v = reader.valueOf(arg);
+            if (v != "f" && v != "m")
+                reader.fail("invalid variant '" + v + "': expected f or m");
+            options.variant = v[0];
+        } else if (arg == "--convert") {
+            only(arg, a == FramesAction::Copy);
+            options.convert = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            reader.fail("unknown option '" + arg + "'");
+        } else if (options.itemFolder.empty()) {
+            options.itemFolder = core::WithBackslash(arg);
+        } else {
+            reader.fail("one item folder only: '" + arg + "'");
+        }
+    }
+    if (options.itemFolder.empty())
+        reader.fail("missing ITEMFOLDER");
+    if (a == FramesAction::Move && !by)
+        reader.fail("missing --by DX,DY");
+    if (a != FramesAction::Move && !from)
+        reader.fail(a == FramesAction::Recolour ? "missing --from RRGGBB" : "missing --from NAME");
+    if (a == FramesAction::Recolour && !to)
+        reader.fail("missing --to RRGGBB");
+}
+
+int runFrames(const FramesOptions& options, std::ostream& out, std::ostream& errors)
+{
+    std::vector<std::string> files;
+    core::FindFiles(options.itemFolder, "*.bmp", files);
+    const int rows = int(files.size());
+    if (rows == 0)
+        throw std::runtime_error("no bitmaps (*.bmp) in the item folder '" + options.itemFolder + "'");
+    const int first = options.firstRow;
+    const int last = options.lastRow == 0 ? rows : options.lastRow;
+    if (first > rows || last > rows)
+        throw UsageError("frames", "rows " + std::to_string(first) + ".." + std::to_string(last)
+                                       + " of an item list of " + std::to_string(rows) + " rows");
+    core::FrameSelection selection{options.itemFolder, options.puppiesFolder, {}};
+    for (int row = first; row <= last; ++row)
+        selection.rows.push_back(core::namePart(files[std::size_t(row - 1)]));
+    if (!options.source.empty()
+        && std::none_of(files.begin(), files.end(),
+                        [&](const std::string& file) { return core::namePart(file) == options.source; }))
+        throw std::runtime_error("no bitmap '" + core::escapeControls(options.source) + "' in the item folder '"
+                                 + options.itemFolder + "'");
+
+    const core::Variant variant = options.variant == 'm' ? core::Variant::Male : core::Variant::Female;
+    core::FramePlan plan;
+    std::vector<std::string> needConversion;
+    {
+        Progress progress("frames", int(selection.rows.size()));
+        const core::StepProgress step = [&progress](std::size_t done, std::size_t) {
+            progress.step(int(done));
+            return true;
+        };
+        switch (options.action) {
+        case FramesAction::Move:
+            plan = core::planMove(selection, options.right, options.down, step);
+            break;
+        case FramesAction::Copy: {
+            core::CopyPlan copy = core::planCopy(selection, {options.source, variant, options.convert}, step);
+            plan = std::move(copy.plan);
+            needConversion = std::move(copy.needConversion);
+            break;
+        }
+        case FramesAction::Fit:
+            plan = core::planFit(selection, {options.source, variant, 16}, step);
+            break;
+        case FramesAction::Recolour:
+            plan = core::planRecolour(selection, options.fromColor, options.toColor, step);
+            break;
+        }
+    }
+
+    for (const std::string& line : plan.report)
+        out << core::escapeControls(line) << "\n";
+    if (!plan.canCommit()) {
+        for (const std::string& problem : plan.problems)
+            errors << help::kProgram << ": " << core::escapeControls(problem) << "\n";
+        if (!needConversion.empty())
+            errors << help::kProgram << ": --convert gives " << (needConversion.size() == 1 ? "that frame" : "those frames")
+                   << " the source's format\n";
+        errors << help::kProgram << ": nothing was written\n";
+        return 1;
+    }
+    if (plan.files.empty()) {
+        errors << help::kProgram << ": nothing to change\n";
+        return 0;
+    }
+    if (!options.dryRun) {
+        try {
+            core::commitPlan(plan);
+        } catch (const core::Failure& failure) {
+            errors << help::kProgram << ": " << core::escapeControls(failure.what()) << "; nothing was written\n";
+            return 1;
+        }
+    }
+    for (const core::PlannedFile& file : plan.files)
+        out << core::escapeControls(file.path) << (options.dryRun ? ": would be written\n" : ": written\n");
+    return 0;
+}
+
+} // namespace zarvel::cli

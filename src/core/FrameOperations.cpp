@@ -1,0 +1,268 @@
+// The frame operations' shared steps, and the two that touch one kind of file only: move
+// (the anchor list) and recolour (the bitmaps).
+#include "core/FrameOperations.h"
+
+#include "core/AnchorText.h"
+#include "core/Bmp.h"
+#include "core/Composition.h"
+#include "core/Failure.h"
+#include "core/FileBytes.h"
+#include "core/FrameOperationsDetail.h"
+#include "core/FrameSheet.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace zarvel::core {
+
+namespace frameops {
+
+std::vector<CentersRead> readCenters(const AnchorList& list, const std::vector<std::string>& fileNames)
+{
+    std::vector<std::string> keys;
+    keys.reserve(fileNames.size());
+    for (const std::string& name : fileNames)
+        keys.push_back(frameKey(name));
+    const std::vector<std::size_t> ends = anchortext::findKeyLines(list.text(), keys);
+    const std::string_view text = list.text();
+    std::vector<CentersRead> read(fileNames.size());
+    for (std::size_t k = 0; k < fileNames.size(); ++k) {
+        if (ends[k] == std::string_view::npos)
+            continue; // a missing key gives 0
+        // The block alone (the rest of its key line and two more lines), so that a lookup
+        // does not walk the whole list; a failure is taken from the whole list, whose line
+        // numbers it names.
+        std::size_t end = ends[k];
+        for (int breaks = 0; breaks < 3 && end < text.size();) {
+            const char c = text[end++];
+            if (c == '\n' || c == '\r') {
+                if (c == '\r' && end < text.size() && text[end] == '\n')
+                    ++end;
+                ++breaks;
+            }
+        }
+        const AnchorList block = AnchorList::fromText(text.substr(ends[k], end - ends[k]));
+        try {
+            read[k].centers.x = block.valueAfterKeyLine(0, Axis::X);
+            read[k].centers.y = block.valueAfterKeyLine(0, Axis::Y);
+        } catch (const Failure&) {
+            try {
+                read[k].centers.x = list.valueAfterKeyLine(ends[k], Axis::X);
+                read[k].centers.y = list.valueAfterKeyLine(ends[k], Axis::Y);
+            } catch (const Failure& failure) {
+                read[k].failure = failure.what();
+            }
+        }
+    }
+    return read;
+}
+
+OperationFrames::OperationFrames(const FrameSelection& frames)
+    : m_frames(frames)
+{
+    for (Variant variant : {Variant::Female, Variant::Male}) {
+        std::error_code error;
+        if (std::filesystem::equivalent(m_frames.itemFolder, puppyFolder(variant), error))
+            throw Failure(m_frames.itemFolder + " is a puppy folder; its files are never written");
+    }
+    const std::string path = m_frames.itemFolder + "liste.txt";
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+        m_listMissing = true;
+        return;
+    }
+    try {
+        m_itemList = AnchorList::read(m_frames.itemFolder);
+    } catch (const Failure& failure) {
+        m_listFailure = failure.what();
+    }
+}
+
+std::string OperationFrames::puppyFolder(Variant variant) const
+{
+    return puppyFolderOf(m_frames.puppiesFolder, variant);
+}
+
+const AnchorList* OperationFrames::itemList(std::string& failure, bool missingIsEmpty) const
+{
+    static const AnchorList empty = AnchorList::fromText("");
+    if (m_itemList)
+        return &*m_itemList;
+    if (m_listMissing && missingIsEmpty)
+        return &empty;
+    failure = m_listMissing ? failures::cannotOpenFile(m_frames.itemFolder + "liste.txt", ENOENT).what() : m_listFailure;
+    return nullptr;
+}
+
+void OperationFrames::step(const StepProgress& progress, std::size_t done, std::size_t total) const
+{
+    if (progress && !progress(done, total))
+        throw Cancelled();
+}
+
+void OperationFrames::planList(FramePlan& plan, const std::vector<FrameCenters>& centers) const
+{
+    if (centers.empty())
+        return;
+    std::string failure;
+    const AnchorList* list = itemList(failure, true);
+    if (!list) {
+        plan.problems.push_back(failure);
+        return;
+    }
+    std::vector<FrameCenters> holdable;
+    holdable.reserve(centers.size());
+    for (const FrameCenters& frame : centers) {
+        if (anchorListCanHoldKey(frame.fileName))
+            holdable.push_back(frame);
+        else
+            plan.problems.push_back(problemLine(frame.fileName, failures::cannotCreateFile(
+                                                                     m_frames.itemFolder + "liste.txt", EINVAL)
+                                                                     .what()));
+    }
+    std::optional<std::string> old;
+    if (!m_listMissing)
+        old = std::string(list->bytes());
+    std::string bytes;
+    try {
+        bytes = anchorListWithCenters(old ? std::optional<std::string_view>(*old) : std::nullopt, holdable);
+    } catch (const Failure& failure) {
+        plan.problems.push_back(problemLine("liste.txt", failure.what()));
+        return;
+    }
+    if (bytes != old)
+        plan.files.push_back({m_frames.itemFolder + "liste.txt", std::move(old), std::move(bytes)});
+}
+
+ItemBitmap readItemBitmap(const std::string& path)
+{
+    ItemBitmap item;
+    const FileBytes file = readRegularFile(path, [](const std::string&, int) { return failures::streamReadError(); });
+    item.bytes.assign(file.view());
+    item.bitmap = decodeBmp(file.bytes(), file.size);
+    blackToWhite(item.bitmap);
+    return item;
+}
+
+std::string encodedBytes(const Bitmap& bitmap)
+{
+    const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+PlacedPicture placedPuppy(const std::string& folder, const std::string& name, const CentersRead& read)
+{
+    if (!read.failure.empty())
+        throw Failure(read.failure);
+    PlacedPicture puppy;
+    puppy.bitmap = readBmpFile(folder + name);
+    puppy.left = placementLeft(puppy.bitmap.width(), read.centers.x);
+    puppy.top = placementTop(puppy.bitmap.height(), read.centers.y);
+    return puppy;
+}
+
+AnchorCenters centersForPlace(int width, int height, std::int64_t left, std::int64_t top)
+{
+    const std::int64_t cx = std::int64_t(placementLeft(width, 0)) - left;
+    const std::int64_t cy = std::int64_t(placementTop(height, 0)) - top;
+    if (cx < INT32_MIN || cx > INT32_MAX || cy < INT32_MIN || cy > INT32_MAX)
+        throw failures::integerOverflow();
+    const AnchorCenters centers{int(cx), int(cy)};
+    if (placementLeft(width, centers.x) != left || placementTop(height, centers.y) != top)
+        throw failures::integerOverflow();
+    return centers;
+}
+
+std::string problemLine(const std::string& name, const std::string& text)
+{
+    return name + ": " + text;
+}
+
+} // namespace frameops
+
+using namespace frameops;
+
+std::string hexColorText(TColor color)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", redOf(color), greenOf(color), blueOf(color));
+    return text;
+}
+
+FramePlan planMove(const FrameSelection& selection, int right, int down, const StepProgress& progress)
+{
+    const OperationFrames frames(selection);
+    FramePlan plan;
+    std::string failure;
+    const AnchorList* list = frames.itemList(failure, false);
+    if (!list) {
+        plan.problems.push_back(failure);
+        return plan;
+    }
+    const std::vector<std::string>& rows = selection.rows;
+    const std::vector<CentersRead> read = readCenters(*list, rows);
+    std::vector<FrameCenters> moved;
+    moved.reserve(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        frames.step(progress, k + 1, rows.size());
+        if (!read[k].failure.empty()) {
+            plan.problems.push_back(problemLine(rows[k], read[k].failure));
+            continue;
+        }
+        try {
+            // Right lowers CenterX, down lowers CenterY (up raises it).
+            moved.push_back({rows[k], movedCenters(read[k].centers, -std::int64_t(right), -std::int64_t(down))});
+        } catch (const Failure& failure) {
+            plan.problems.push_back(problemLine(rows[k], failure.what()));
+        }
+    }
+    frames.planList(plan, moved);
+    return plan;
+}
+
+FramePlan planRecolour(const FrameSelection& selection, TColor from, TColor to, const StepProgress& progress)
+{
+    const OperationFrames frames(selection);
+    FramePlan plan;
+    from &= 0x00FFFFFF;
+    to &= 0x00FFFFFF;
+    const std::vector<std::string>& rows = selection.rows;
+    std::vector<TColor> row;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        frames.step(progress, k, rows.size());
+        const std::string path = frames.itemPath(rows[k]);
+        try {
+            ItemBitmap item = readItemBitmap(path);
+            Bitmap& bitmap = item.bitmap;
+            bool holds = false;
+            row.resize(std::size_t(std::max(bitmap.width(), 0)));
+            for (int y = 0; y < bitmap.height() && !holds; ++y) {
+                bitmap.readRow(y, row.data());
+                holds = std::find(row.begin(), row.end(), from) != row.end();
+            }
+            if (!holds || from == to)
+                continue;
+            if (bitmap.storedColor(to) != to) {
+                plan.problems.push_back(problemLine(rows[k], "its colours cannot hold " + hexColorText(to)
+                                                                 + " exactly (it would become "
+                                                                 + hexColorText(bitmap.storedColor(to)) + ")"));
+                continue;
+            }
+            bitmap.replaceColor(from, to);
+            std::string bytes = encodedBytes(bitmap);
+            if (bytes != item.bytes)
+                plan.files.push_back({path, std::move(item.bytes), std::move(bytes)});
+        } catch (const Failure& failure) {
+            plan.problems.push_back(problemLine(rows[k], failure.what()));
+        }
+    }
+    frames.step(progress, rows.size(), rows.size());
+    return plan;
+}
+
+} // namespace zarvel::core

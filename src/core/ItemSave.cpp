@@ -1,0 +1,93 @@
+#include "core/ItemSave.h"
+
+#include "core/Failure.h"
+#include "core/FileBytes.h"
+#include "core/PTools.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace zarvel::core {
+
+bool fileHolds(const std::string& path, std::string_view bytes)
+{
+    try {
+        RegularFile file(path, [](const std::string&, int) { return failures::streamReadError(); });
+        if (file.size() != bytes.size())
+            return false;
+        std::vector<char> buffer(std::min<std::size_t>(bytes.size() + 1, std::size_t(1) << 20));
+        std::size_t compared = 0;
+        for (;;) {
+            const std::size_t read = file.read(buffer.data(), buffer.size());
+            if (read == 0)
+                return compared == bytes.size();
+            if (read > bytes.size() - compared || std::memcmp(buffer.data(), bytes.data() + compared, read) != 0)
+                return false;
+            compared += read;
+        }
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+bool anchorBlockHolds(const AnchorList& list, const std::string& fileName, AnchorCenters centers)
+{
+    try {
+        return list.center(fileName, Axis::X) == centers.x && list.center(fileName, Axis::Y) == centers.y;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+namespace {
+
+// The file a list names: itself, or for a symbolic link the file at the end of its chain.
+// A link that leads to no file fails as opening it would.
+std::string linkedFile(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr)
+        throw failures::cannotOpenFile(path, errno);
+    return resolved;
+}
+
+bool inFolder(const std::string& file, const std::string& folder)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(folderPart(file), folder, error);
+}
+
+} // namespace
+
+AnchorListSave anchorListSave(const std::string& folder, const std::string& fileName, AnchorCenters expected,
+                              AnchorCenters centers, const std::vector<std::string>& puppyFolders)
+{
+    AnchorListSave save;
+    save.path = folder + "liste.txt";
+    if (!anchorListCanHoldKey(fileName))
+        throw failures::cannotCreateFile(save.path, EINVAL);
+    const std::string target = linkedFile(save.path);
+    for (const std::string& puppies : puppyFolders) {
+        if (inFolder(target, puppies))
+            throw failures::puppyListNotWritten(save.path, target);
+    }
+    const std::optional<AnchorList> list = AnchorList::readIfPresent(folder);
+    save.changedByAnother = list && !anchorBlockHolds(*list, fileName, expected);
+    save.bytes = anchorListWithCenters(list ? std::optional<std::string_view>(list->bytes()) : std::nullopt, fileName,
+                                       centers);
+    return save;
+}
+
+} // namespace zarvel::core

@@ -1,0 +1,91 @@
+// TForm1: the system clipboard in the grid: Ctrl+C, Ctrl+X, Ctrl+V.
+#include "ui/Unit1.h"
+
+#include "core/ImageConvert.h"
+#include "ui/Dialogs.h"
+#include "ui/controls/DrawGrid.h"
+#include "ui/controls/ImageView.h"
+
+#include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+#include <cstdint>
+
+namespace zarvel::ui {
+
+namespace {
+
+// Beside the image, where in the item it was copied from, so that a paste inside the
+// program puts it back in place: "x y".
+const QString kOriginFormat = QStringLiteral("application/x-zarvel-origin");
+
+std::uint32_t* pixelsOf(QImage& image) { return reinterpret_cast<std::uint32_t*>(image.bits()); }
+std::size_t strideOf(const QImage& image) { return std::size_t(image.bytesPerLine()) / 4; }
+
+} // namespace
+
+void TForm1::copySelection()
+{
+    if (!itemLoaded())
+        return;
+    const core::Bitmap& item = ImageItem->picture();
+    const bool part = m_tool == GridTool::Select && m_selection.isActive();
+    const core::Bitmap pixels = part ? m_selection.pixels(item) : item;
+    if (pixels.isEmpty())
+        return;
+    QImage image(pixels.width(), pixels.height(), QImage::Format_ARGB32);
+    if (image.isNull())
+        throw std::bad_alloc();
+    core::exportPixels(pixels, {0, 0, pixels.width(), pixels.height()}, pixelsOf(image), strideOf(image));
+    const core::PixelRect at = part ? m_selection.rect() : core::PixelRect{};
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    data->setData(kOriginFormat, QByteArray::number(at.left) + ' ' + QByteArray::number(at.top));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TForm1::cutSelection()
+{
+    if (m_tool != GridTool::Select || !m_selection.isActive())
+        return;
+    copySelection();
+    deleteSelection();
+}
+
+void TForm1::pasteClipboard()
+{
+    if (!itemLoaded())
+        return;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QImage image = data && data->hasImage() ? qvariant_cast<QImage>(data->imageData()) : QImage();
+    if (image.isNull()) {
+        m_dialogs.showNote(DrawGrid1, QStringLiteral("The clipboard holds no image."));
+        return;
+    }
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        throw std::bad_alloc();
+    core::ConversionReport report;
+    core::Bitmap pixels = core::convertImage(pixelsOf(image), image.width(), image.height(), strideOf(image),
+                                             ImageItem->picture().format(), report);
+    // Copied here: back where it came from; from elsewhere: the visible grid's top-left.
+    int x = DrawGrid1->leftCol();
+    int y = DrawGrid1->topRow();
+    const QList<QByteArray> origin = data->data(kOriginFormat).split(' ');
+    if (origin.size() == 2) {
+        x = origin[0].toInt();
+        y = origin[1].toInt();
+    }
+    chooseTool(GridTool::Select);
+    settleSelection();
+    m_selection.paste(std::move(pixels), x, y);
+    DrawGrid1->repaintNow();
+    const std::string note = core::describeConversion(report);
+    if (!note.empty())
+        m_dialogs.showNote(DrawGrid1, QString::fromStdString("Pasted: " + note + "."));
+}
+
+} // namespace zarvel::ui

@@ -1,0 +1,137 @@
+// zarvel-cli frames as a user runs it: exit statuses, the lines it prints, what it writes.
+#include "SpriteFixture.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+
+namespace {
+
+using zarvel::core::Bitmap;
+using zarvel::core::PixelFormat;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome runCli(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral(ZARVEL_CLI), args);
+    process.waitForFinished(60000);
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Three frames on both puppies; a_3's bitmap has a two-colour table without the others' ink.
+struct FramesFolder : SpriteFixture {
+    FramesFolder()
+    {
+        for (const std::string& puppy : {female, male}) {
+            for (const char* key : {"a:1", "a:2", "a:3"}) {
+                write(solid(8, 8, 0x808080), puppy + key[0] + "_" + key[2] + ".bmp");
+                addAnchors(puppy, key, 4, 0);
+            }
+        }
+        write(solid(4, 4, 0x3060A0), items + "a_1.bmp");
+        write(solid(4, 4, 0xFFFFFF), items + "a_2.bmp");
+        PixelFormat narrow;
+        narrow.bitsPerPixel = 4;
+        narrow.palette = {0xFFFFFF, 0x0000FF};
+        Bitmap twoColours(4, 4, narrow);
+        write(twoColours, items + "a_3.bmp");
+        writeText(items + "liste.txt", "a:1\r\nCenterX: 2\r\nCenterY: 0\r\na:2\r\nCenterX: 5\r\nCenterY: 1\r\n");
+    }
+
+    std::map<std::string, std::string> itemFiles() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(items))
+            files[entry.path().filename().string()] = fileText(entry.path().string());
+        return files;
+    }
+};
+
+TEST(Frames, ExitStatusesLinesAndFiles)
+{
+    const struct {
+        const char* name;
+        QStringList args; // after "frames ACTION", before the item folder and --puppies
+        int status;
+        std::vector<const char*> written; // item files, in the lines printed; none when unchanged
+        std::string inOut;
+        std::string inErr;
+    } cases[] = {
+        {"move two rows", {"move", "--rows", "2..3", "--by", "2,-1"}, 0, {"liste.txt"}, "", ""},
+        {"a dry run writes nothing", {"move", "--by=1,0", "--dry-run"}, 0, {}, "liste.txt: would be written\n", ""},
+        {"recolour to a colour one table lacks", {"recolour", "--from", "FFFFFF", "--to", "00FF00"}, 1, {}, "",
+         "a_3.bmp: its colours cannot hold 00FF00 exactly"},
+        {"recolour where it can", {"recolour", "--rows", "..2", "--from", "A06030", "--to", "00FF00"}, 0, {"a_1.bmp"}, "", ""},
+        {"nothing to change", {"recolour", "--from", "123456", "--to", "00FF00"}, 0, {}, "", "nothing to change"},
+        {"copy into a table that cannot hold it", {"copy", "--from", "a_1.bmp"}, 1, {}, "",
+         "--convert gives that frame the source's format"},
+        {"copy converting", {"copy", "--from", "a_1.bmp", "--convert", "--variant", "m"}, 0,
+         {"a_2.bmp", "a_3.bmp", "liste.txt"}, "", ""},
+        {"fit", {"fit", "--from", "a_1.bmp", "--rows", "1..2"}, 0, {"liste.txt"}, "a_2.bmp: shift 0,0, residual 0 over 16 pixels\n", ""},
+        {"a source that is not there", {"fit", "--from", "b.bmp"}, 1, {}, "", "no bitmap 'b.bmp'"},
+        {"missing shift", {"move"}, 2, {}, "", "missing --by DX,DY"},
+        {"an option of another action", {"move", "--by", "1,1", "--to", "00FF00"}, 2, {}, "", "not one of frames move"},
+        {"rows past the list", {"move", "--by", "1,1", "--rows", "2..4"}, 2, {}, "", "rows 2..4 of an item list of 3 rows"},
+        {"unknown action", {"turn"}, 2, {}, "", "unknown action 'turn'"},
+        {"bad shift", {"move", "--by", "1"}, 2, {}, "", "invalid shift '1'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FramesFolder folder;
+        const auto before = folder.itemFiles();
+        QStringList args{"frames", c.args.front(), QString::fromStdString(folder.items), "--puppies",
+                         QString::fromStdString(folder.root)};
+        args += c.args.mid(1);
+        const Outcome outcome = runCli(args);
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        std::string lines;
+        for (const char* name : c.written)
+            lines += folder.items + name + ": written\n";
+        if (!c.written.empty())
+            EXPECT_EQ(outcome.out.substr(outcome.out.size() - std::min(outcome.out.size(), lines.size())), lines);
+        EXPECT_NE(outcome.out.find(c.inOut), std::string::npos) << outcome.out;
+        EXPECT_NE(outcome.err.find(c.inErr), std::string::npos) << outcome.err;
+        const auto after = folder.itemFiles();
+        for (const auto& [name, bytes] : before) {
+            const bool written = std::find_if(c.written.begin(), c.written.end(), [&](const char* w) { return name == w; })
+                != c.written.end();
+            EXPECT_EQ(after.at(name) != bytes, written) << name;
+        }
+    }
+}
+
+// The list a move writes, byte for byte; and a puppy folder given as the item folder is
+// refused with its files untouched.
+TEST(Frames, MoveWritesTheListAndNeverAPuppyFolder)
+{
+    FramesFolder folder;
+    const QString puppies = QString::fromStdString(folder.root);
+    Outcome outcome = runCli({"frames", "move", QString::fromStdString(folder.items), "--puppies", puppies, "--by", "-1,2"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(fileText(folder.items + "liste.txt"),
+              "a:1\r\nCenterX: 3\r\nCenterY: -2\r\na:2\r\nCenterX: 6\r\nCenterY: -1\r\na:3\r\nCenterX: 1\r\nCenterY: -2\r\n");
+
+    const std::string puppyList = fileText(folder.female + "liste.txt");
+    outcome = runCli({"frames", "move", QString::fromStdString(folder.female), "--puppies", puppies, "--by", "1,0"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("is a puppy folder"), std::string::npos) << outcome.err;
+    EXPECT_EQ(fileText(folder.female + "liste.txt"), puppyList);
+}
+
+} // namespace
