@@ -22,3 +22,4 @@ window_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 window_gone() { ! window_viewable "$1"; }
 process_gone() { ! kill -0 "$1" 2>/dev/null; }
 same_bytes() { cmp -s "$1" "$2"; }
+bytes_differ() { ! cmp -s "$1" "$2"; }
