@@ -140,6 +140,28 @@ void BM_FitReadPeer(benchmark::State& state)
 }
 BENCHMARK(BM_FitReadPeer)->Unit(benchmark::kMillisecond);
 
+// The editor's undo of an operation: every file it wrote compared with what it wrote (another
+// program may have changed one since), then written back, against the operation itself
+// (BM_CopyItem, and the operation and its undo as one iteration here): the undo is to cost
+// at most what the operation cost.
+void BM_CopyItemUndo(benchmark::State& state)
+{
+    OperationFolder folder;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const FramePlan plan = planCopy(folder.selection(), {"frame_0.bmp"}).plan;
+        commitOrFail(state, plan);
+        const FramePlan undo = undoPlan(plan);
+        state.ResumeTiming();
+        if (!filesChangedOnDisk(undo).empty()) {
+            state.SkipWithError("a file changed under the benchmark");
+            break;
+        }
+        commitPlan(undo);
+    }
+}
+BENCHMARK(BM_CopyItemUndo)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "cli/GifWriter.h"
 
+#include "cli/Quantize.h"
+
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -80,50 +82,6 @@ void fillMap(ColourMap& map, const std::vector<QRgb>& colours)
         throw std::bad_alloc();
 }
 
-// A frame of more than 256 colours (the transparent one included) reduced to 256 by Qt's
-// own reduction, without dithering; transparent pixels stay transparent.
-QImage reduceColours(const QImage& frame, bool transparent)
-{
-    QImage opaque = frame.convertToFormat(QImage::Format_RGB32);
-    QImage image = opaque.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-    if (!transparent)
-        return image.convertToFormat(QImage::Format_RGB32);
-    // One entry is the transparent colour's: the least used of the others joins the
-    // entry nearest to it.
-    std::vector<std::size_t> uses(std::size_t(image.colorCount()), 0);
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* indices = image.constScanLine(y);
-        const QRgb* pixels = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            uses[indices[x]] += qAlpha(pixels[x]) != 0 ? 1 : 0;
-    }
-    QVector<QRgb> table = image.colorTable();
-    if (std::count_if(uses.begin(), uses.end(), [](std::size_t n) { return n > 0; }) >= 256) {
-        const int least = int(std::min_element(uses.begin(), uses.end()) - uses.begin());
-        int nearest = least == 0 ? 1 : 0;
-        const auto distance = [&](int k) {
-            return std::abs(qRed(table[k]) - qRed(table[least])) + std::abs(qGreen(table[k]) - qGreen(table[least]))
-                + std::abs(qBlue(table[k]) - qBlue(table[least]));
-        };
-        for (int k = 0; k < table.size(); ++k) {
-            if (k != least && distance(k) < distance(nearest))
-                nearest = k;
-        }
-        table[least] = table[nearest];
-        image.setColorTable(table);
-    }
-    QImage reduced = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < reduced.height(); ++y) {
-        QRgb* out = reinterpret_cast<QRgb*>(reduced.scanLine(y));
-        const QRgb* pixels = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-        for (int x = 0; x < reduced.width(); ++x) {
-            if (qAlpha(pixels[x]) == 0)
-                out[x] = 0;
-        }
-    }
-    return reduced;
-}
-
 void writeLoop(GifFileType* gif)
 {
     const unsigned char application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
@@ -136,17 +94,23 @@ void writeLoop(GifFileType* gif)
 
 } // namespace
 
-int gifDelay(int frame, int delayMs)
+std::vector<int> gifDelays(const std::vector<int>& delaysMs)
 {
-    const long long end = (static_cast<long long>(frame) + 1) * delayMs;
-    const long long start = static_cast<long long>(frame) * delayMs;
-    return int((end + 5) / 10 - (start + 5) / 10);
+    std::vector<int> delays;
+    long long start = 0;
+    for (int delay : delaysMs) {
+        const long long end = start + delay;
+        delays.push_back(int((end + 5) / 10 - (start + 5) / 10));
+        start = end;
+    }
+    return delays;
 }
 
-std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>& frameAt, int delayMs,
-                                     bool transparent, std::vector<int>& quantised,
+std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>& frameAt,
+                                     const std::vector<int>& delaysMs, bool transparent, std::vector<int>& quantised,
                                      const std::function<void(int)>& frameDone)
 {
+    const std::vector<int> delays = gifDelays(delaysMs);
     std::vector<unsigned char> bytes;
     if (count <= 0)
         return bytes;
@@ -195,7 +159,7 @@ std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>
             GraphicsControlBlock control{};
             control.DisposalMode = transparent ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
             control.UserInputFlag = false;
-            control.DelayTime = gifDelay(f, delayMs);
+            control.DelayTime = delays.at(std::size_t(f));
             control.TransparentColor = transparent ? map.index.at(0) : NO_TRANSPARENT_COLOR;
             GifByteType extension[4];
             const std::size_t length = EGifGCBToExtension(&control, extension);

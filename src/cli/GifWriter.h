@@ -14,16 +14,16 @@ namespace zarvel::cli {
 // frame of more colours than that is quantised (its index listed in `quantised`).
 // Frames are opaque RGB32; with `transparent` they are ARGB32, and their pixels of alpha 0
 // become the GIF's transparent colour, each frame restored to the background before the
-// next. Each frame shows for `delayMs` milliseconds: GIF delays count in hundredths of a
-// second, so the rounding is spread over the frames, and the running time at the end of
-// every frame is that of the delays asked for, rounded to the nearest hundredth.
+// next. Frame f shows for `delaysMs[f]` milliseconds: GIF delays count in hundredths of a
+// second, so the rounding is spread over the frames (gifDelays).
 // `frameDone`, when given, hears how many frames are encoded. Returns the file bytes.
-std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>& frameAt, int delayMs,
-                                     bool transparent, std::vector<int>& quantised,
+std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>& frameAt,
+                                     const std::vector<int>& delaysMs, bool transparent, std::vector<int>& quantised,
                                      const std::function<void(int)>& frameDone = {});
 
-// The delay of frame `frame` (from 0) in hundredths of a second, when each should show for
-// `delayMs` milliseconds.
-int gifDelay(int frame, int delayMs);
+// The GIF delays, in hundredths of a second, of frames that should show for `delaysMs`
+// milliseconds each: the running time at the end of every frame is that of the delays
+// asked for, rounded to the nearest hundredth.
+std::vector<int> gifDelays(const std::vector<int>& delaysMs);
 
 } // namespace zarvel::cli

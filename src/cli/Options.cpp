@@ -2,11 +2,14 @@
 
 #include "cli/ArgumentReader.h"
 #include "cli/Frames.h"
-
+#include "core/Failure.h"
+#include "core/NewItem.h"
 #include "core/PTools.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 
 namespace zarvel::cli {
 
@@ -81,8 +84,96 @@ void parseRows(ArgumentReader& reader, const std::string& text, int& firstRow, i
 
 namespace {
 
+// "MS", "NAME=MS" or a list of them separated by commas: the plain number for every
+// animation, NAME=MS for the animation NAME.
+void parseDelays(ArgumentReader& reader, const std::string& text, RenderOptions& options)
+{
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string part = text.substr(start, comma - start);
+        const std::size_t equals = part.find('=');
+        const std::string animation = equals == std::string::npos ? std::string() : part.substr(0, equals);
+        const std::string value = equals == std::string::npos ? part : part.substr(equals + 1);
+        int ms = 0;
+        if ((equals != std::string::npos && animation.empty()) || !parseInt(value, ms) || ms < 50 || ms > 500)
+            reader.fail("invalid delay '" + part + "': expected 50 to 500 milliseconds, or NAME=MS for the "
+                        "animation NAME");
+        if (animation.empty())
+            options.delayMs = ms;
+        else
+            options.animationDelays[animation] = ms;
+        start = comma + 1;
+    }
+}
+
+// The options of layers, several items and packed pages; false when `name` is none of them.
+bool parseAtlasOption(ArgumentReader& reader, const std::string& name, std::string& arg, RenderOptions& options)
+{
+    const auto number = [&](int& value, int least, int most, const char* what) {
+        const std::string v = reader.valueOf(arg);
+        if (!parseInt(v, value) || value < least || value > most)
+            reader.fail("invalid " + std::string(what) + " '" + v + "': expected " + std::to_string(least) + " to "
+                        + std::to_string(most));
+    };
+    if (name == "--layer") {
+        const std::string v = reader.valueOf(arg);
+        if (v == "item")
+            options.layer = core::Layer::Item;
+        else if (v == "puppy")
+            options.layer = core::Layer::Puppy;
+        else if (v == "both")
+            options.layer = core::Layer::Both;
+        else
+            reader.fail("invalid layer '" + v + "': expected item, puppy or both");
+    } else if (name == "--prefix") {
+        options.prefix = reader.valueOf(arg);
+        if (options.prefix.empty())
+            reader.fail("an empty --prefix");
+    } else if (arg == "--trim") {
+        options.trim = true;
+    } else if (arg == "--pack") {
+        options.pack = true;
+    } else if (name == "--padding") {
+        number(options.padding, 0, 64, "padding");
+    } else if (name == "--extrude") {
+        number(options.extrude, 0, 64, "extrude");
+    } else if (name == "--max-size") {
+        number(options.maxSize, 1, 65536, "maximum size");
+    } else if (name == "--gif-per-animation") {
+        options.gifFolder = core::WithBackslash(reader.valueOf(arg));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// `backgroundGiven`: --background was on the command line; a layer alone is transparent otherwise.
+void checkAtlasOptions(ArgumentReader& reader, RenderOptions& options, bool backgroundGiven)
+{
+    if (options.layer != core::Layer::Both && !backgroundGiven)
+        options.transparent = true;
+    if (options.itemFolders.size() > 1) {
+        if (!options.prefix.empty())
+            reader.fail("--prefix names the keys of one item: with several, each item's keys start with its "
+                        "folder's name");
+        std::map<std::string, std::string> named;
+        for (const std::string& folder : options.itemFolders) {
+            const auto found = named.emplace(folderName(folder), folder);
+            if (!found.second)
+                reader.fail("the item folders '" + found.first->second + "' and '" + folder
+                            + "' have the same name, which their keys would start with");
+        }
+    }
+    if (options.trim && !options.transparent)
+        reader.fail("--trim keeps each frame's non-transparent bounds: it needs --background transparent");
+    if ((options.padding > 0 || options.extrude > 0) && !options.packs())
+        reader.fail("--padding and --extrude space packed frames: add --pack or --trim");
+}
+
 void parseRender(ArgumentReader& reader, RenderOptions& options)
 {
+    bool backgroundGiven = false;
     while (!reader.done()) {
         std::string arg = reader.next();
         const std::string name = ArgumentReader::nameOf(arg);
@@ -98,6 +189,7 @@ void parseRender(ArgumentReader& reader, RenderOptions& options)
                 reader.fail("invalid variant '" + v + "': expected f, m or both");
         } else if (name == "--background") {
             const std::string v = reader.valueOf(arg);
+            backgroundGiven = true;
             options.transparent = v == "transparent";
             if (v == "white" || v == "transparent")
                 options.background = core::clWhite;
@@ -130,9 +222,9 @@ void parseRender(ArgumentReader& reader, RenderOptions& options)
             else
                 reader.fail("invalid frame names '" + v + "': expected path or index");
         } else if (name == "--delay") {
-            const std::string v = reader.valueOf(arg);
-            if (!parseInt(v, options.delayMs) || options.delayMs < 50 || options.delayMs > 500)
-                reader.fail("invalid delay '" + v + "': expected 50 to 500 milliseconds");
+            parseDelays(reader, reader.valueOf(arg), options);
+        } else if (parseAtlasOption(reader, name, arg, options)) {
+            // read
         } else if (arg == "--keep-going") {
             options.keepGoing = true;
         } else if (name == "--sheet") {
@@ -143,14 +235,14 @@ void parseRender(ArgumentReader& reader, RenderOptions& options)
             options.gifPath = reader.valueOf(arg);
         } else if (arg.size() > 1 && arg[0] == '-') {
             reader.fail("unknown option '" + arg + "'");
-        } else if (options.itemFolder.empty()) {
-            options.itemFolder = arg;
         } else {
-            reader.fail("one item folder only: '" + arg + "'");
+            options.itemFolders.push_back(arg);
         }
     }
-    if (options.itemFolder.empty())
+    if (options.itemFolders.empty())
         reader.fail("missing ITEMFOLDER");
+    options.itemFolder = options.itemFolders.front();
+    checkAtlasOptions(reader, options, backgroundGiven);
     if (options.sheetPath.empty())
         reader.fail("missing --sheet OUT.png");
     if (!hasPngExtension(options.sheetPath))
@@ -177,7 +269,12 @@ void parseNew(ArgumentReader& reader, core::NewItemRequest& options)
         } else if (name == "--size") {
             const std::string v = reader.valueOf(arg);
             if (!parseSize(v, options.width, options.height))
-                reader.fail("invalid size '" + v + "': expected WxH, each 1 to 65535");
+                reader.fail("invalid size '" + v + "': expected WxH, each 1 to " + std::to_string(core::kNewItemMaxSide));
+            try {
+                core::checkNewItemSize(options.width, options.height);
+            } catch (const core::Failure& failure) {
+                reader.fail(failure.what());
+            }
         } else if (name == "--format") {
             const std::string v = reader.valueOf(arg);
             if (v != "8" && v != "24")
@@ -245,6 +342,14 @@ bool wantsHelp(const std::vector<std::string>& args)
 }
 
 } // namespace
+
+std::string folderName(const std::string& folder)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return core::namePart(path);
+}
 
 bool parseHexColor(const std::string& text, core::TColor& color)
 {

@@ -2,8 +2,10 @@
 
 #include "core/Color.h"
 #include "cli/PngTransfer.h"
+#include "core/Frame.h"
 #include "core/NewItem.h"
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,8 +52,23 @@ struct RenderOptions {
     std::string sheetPath;
     std::string jsonPath;
     std::string gifPath;
-    int delayMs = 250;
+    int delayMs = 250; // of every animation not in animationDelays
+    std::map<std::string, int> animationDelays; // by animation name ("walk"), in milliseconds
+    core::Layer layer = core::Layer::Both;
+    // Every item folder given, in order; itemFolder is the one being rendered. With more
+    // than one, every key and animation name starts with its item's folder name.
+    std::vector<std::string> itemFolders;
+    std::string prefix; // --prefix: the name a single item's keys start with
+    bool trim = false;  // frames keep only their non-transparent bounds (packed)
+    bool pack = false;  // frames packed into pages rather than laid in a grid
+    int padding = 0;    // empty pixels between packed frames
+    int extrude = 0;    // edge pixels repeated outward around packed frames
+    int maxSize = 4096; // the largest page width and height when packing
+    std::string gifFolder; // --gif-per-animation: one GIF per variant and animation
+
     bool keepGoing = false; // write the outputs without the frames that failed
+
+    bool packs() const { return trim || pack; }
 };
 
 // `frames`: an operation on many frames of an item folder (core/FrameOperations.h).
@@ -89,6 +106,9 @@ struct Invocation {
 // Reads the arguments after the program name. `programFolder` is the default puppy folder.
 // Fails with UsageError.
 Invocation parseArguments(const std::vector<std::string>& args, const std::string& programFolder);
+
+// A folder's own name: "coats/hat/" is "hat".
+std::string folderName(const std::string& folder);
 
 // "RRGGBB" (an optional leading '#') as a colour; false when the text is not one.
 bool parseHexColor(const std::string& text, core::TColor& color);

@@ -3,16 +3,14 @@
 #include "cli/HelpText.h"
 #include "cli/Options.h"
 #include "core/Failure.h"
+#include "core/Finding.h"
 #include "core/PTools.h"
 
-#include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,59 +154,34 @@ void checkOutputs(const std::string& command, const std::vector<Output>& outputs
     checkArtwork(command, outputs, artworkFolders);
 }
 
-OutputFiles::~OutputFiles()
+bool OutputFiles::fail(const std::string& path, const std::string& failure)
 {
-    for (const Staged& staged : m_staged)
-        ::unlink(staged.temporary.c_str());
-}
-
-bool OutputFiles::fail(const std::string& path, int err)
-{
-    m_errors << help::kProgram << ": cannot write " << path << ": " << core::systemErrorText(err) << "\n";
+    // Most failures name the file already ("Cannot create file ..."); the others get its name.
+    m_errors << help::kProgram << ": ";
+    if (!path.empty() && failure.find("\"" + path + "\"") == std::string::npos)
+        m_errors << "cannot write " << core::escapeControls(path) << ": ";
+    m_errors << core::escapeControls(failure) << "; no output was replaced\n";
     return false;
 }
 
 bool OutputFiles::stage(const std::string& path, const char* data, std::size_t size)
 {
-    static std::atomic<unsigned> counter{0};
-    const std::string temporary = folderOrCurrent(path) + "." + core::namePart(path) + ".tmp"
-        + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail(path, errno);
-    m_staged.push_back({temporary, path});
-
-    struct stat target {};
-    if (::stat(path.c_str(), &target) == 0 && ::fchmod(fd, target.st_mode & 07777) != 0) {
-        // The new file keeps the default permissions.
+    try {
+        m_files.stage(path, std::string_view(data, size));
+        return true;
+    } catch (const core::Failure& failure) {
+        return fail(path, failure.what());
     }
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return fail(path, err);
-        }
-        data += n;
-        size -= std::size_t(n);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    const int err = errno;
-    if (::close(fd) != 0 || !synced)
-        return fail(path, synced ? errno : err);
-    return true;
 }
 
 bool OutputFiles::commit()
 {
-    for (const Staged& staged : m_staged) {
-        if (::rename(staged.temporary.c_str(), staged.target.c_str()) != 0)
-            return fail(staged.target, errno);
+    try {
+        m_files.commit();
+        return true;
+    } catch (const core::Failure& failure) {
+        return fail({}, failure.what()); // a commit's failures name the file
     }
-    m_staged.clear();
-    return true;
 }
 
 std::string relativePath(const std::string& target, const std::string& from)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SafeFile.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,31 +22,29 @@ struct Output {
 void checkOutputs(const std::string& command, const std::vector<Output>& outputs, const std::vector<std::string>& inputs,
                   const std::vector<std::string>& artworkFolders = {});
 
-// The outputs of a run, all or none: each written to a temporary file beside its target,
-// and renamed over the targets only by commit(). What is not committed is removed.
+// The outputs of a run, all or none, staged through core::StagedFiles: each written to a
+// temporary file beside its target, and put in place only by commit(), which leaves every
+// old output as it was when one of them cannot be replaced. What is not committed is removed.
+// Failures are reported on the errors stream with the editor's texts.
 class OutputFiles {
 public:
     explicit OutputFiles(std::ostream& errors) : m_errors(errors) {}
-    ~OutputFiles();
-    OutputFiles(const OutputFiles&) = delete;
-    OutputFiles& operator=(const OutputFiles&) = delete;
 
-    // Writes the bytes into a temporary file for `path`; false (and a message on the
-    // errors stream) when that fails.
+    // Writes the bytes into a temporary file for `path`; false (and a message) when that
+    // fails, and then no output of the run will be written.
     bool stage(const std::string& path, const char* data, std::size_t size);
 
-    // Renames every staged file over its target; false (and a message) when one fails.
+    // Puts every staged file in place; false (and a message) when one cannot be.
     bool commit();
 
+    // Test seam: the rename hook of the staged files (core::StagedFiles::setRenameHook).
+    void setRenameHook(core::StagedFiles::RenameHook hook) { m_files.setRenameHook(std::move(hook)); }
+
 private:
-    struct Staged {
-        std::string temporary;
-        std::string target;
-    };
-    bool fail(const std::string& path, int err);
+    bool fail(const std::string& path, const std::string& failure);
 
     std::ostream& m_errors;
-    std::vector<Staged> m_staged;
+    core::StagedFiles m_files;
 };
 
 // The path of `target` relative to the folder of the file `from`, worked out from the paths

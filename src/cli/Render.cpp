@@ -1,5 +1,7 @@
 #include "cli/Render.h"
 
+#include "cli/AnimationGifs.h"
+#include "cli/Atlas.h"
 #include "cli/GifWriter.h"
 #include "cli/HelpText.h"
 #include "cli/Json.h"
@@ -7,11 +9,9 @@
 #include "cli/OutputFiles.h"
 #include "cli/Progress.h"
 #include "cli/SheetJson.h"
-#include "core/AnchorList.h"
 #include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/Finding.h"
-#include "core/Frame.h"
 #include "core/FrameSheet.h"
 #include "core/PTools.h"
 
@@ -20,7 +20,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <unordered_map>
 
 #include <sys/mman.h>
@@ -41,6 +45,15 @@ std::string folderOfVariant(const RenderOptions& options, char variant)
 {
     return options.puppiesFolder + (variant == 'f' ? "puppy_f/" : "puppy_m/");
 }
+
+} // namespace
+
+QRgb sheetPixel(core::TColor colour, bool transparent)
+{
+    return transparent && colour == core::clWhite ? qRgba(0, 0, 0, 0) : toQRgb(colour);
+}
+
+namespace {
 
 // A sheet is tens of megabytes written once: large pages save most of the page faults.
 void preferLargePages(QImage& image)
@@ -86,7 +99,7 @@ public:
             for (int x = 0; x < kPreviewWidth; ++x) {
                 if (row[std::size_t(x)] != last) { // runs of one colour are long
                     last = row[std::size_t(x)];
-                    c = m_transparent && last == core::clWhite ? qRgba(0, 0, 0, 0) : toQRgb(last);
+                    c = sheetPixel(last, m_transparent);
                     index = indexed ? indexOf(c) : 0;
                 }
                 if (indexed) {
@@ -244,7 +257,7 @@ std::string shortAnimations(const RenderedSheet& sheet, const RenderOptions& opt
     std::vector<std::string> names; // in sheet order
     std::map<std::string, std::pair<int, int>> counts; // composed, all
     for (const SheetFrame& frame : sheet.frames) {
-        const std::string name = std::string(1, options.variants[std::size_t(frame.variant)]) + "/" + animationOf(frame.name);
+        const std::string name = animationKey(frame, options);
         auto& count = counts[name];
         if (count.second++ == 0)
             names.push_back(name);
@@ -262,7 +275,7 @@ std::string shortAnimations(const RenderedSheet& sheet, const RenderOptions& opt
 
 } // namespace
 
-RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
+RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, const FrameSink& sink, bool withImage)
 {
     RenderedSheet sheet;
     const std::string itemFolder = core::WithBackslash(options.itemFolder);
@@ -286,45 +299,46 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors)
     if (layout.width * layout.height > 2'000'000'000LL / 4)
         throw UsageError("render", "the sheet of " + std::to_string(sheet.rowsRendered * variants) + " frames at scale "
                                        + std::to_string(options.scale) + " (" + layout.size() + ") is too large");
-    if (!fitsTexture(layout))
+    if (withImage && !fitsTexture(layout))
         errors << help::kProgram << ": warning: the sheet is " << layout.size() << ", more than the "
                << kTextureLimit << " many engines load as one texture; "
                << textureAdvice(options, sheet.rowsRendered) << "\n";
-    SheetCanvas canvas(int(layout.width), int(layout.height), options.transparent);
+    std::optional<SheetCanvas> canvas;
+    if (withImage)
+        canvas.emplace(int(layout.width), int(layout.height), options.transparent);
     const core::TColor background = options.transparent ? core::clWhite : options.background;
 
     // Each anchor list is read once; the lookups follow the editor's rules.
-    const core::AnchorListOnce itemList(itemFolder);
+    const core::FrameSheet frames(itemFolder, options.puppiesFolder);
 
     Progress progress("render", sheet.rowsRendered * variants);
     core::Bitmap preview(kPreviewWidth, kPreviewHeight, background);
     for (int v = 0; v < variants; ++v) {
-        const std::string puppyFolder = folderOfVariant(options, options.variants[std::size_t(v)]);
-        const core::AnchorListOnce puppyList(puppyFolder);
+        const core::Variant variant = options.variants[std::size_t(v)] == 'f' ? core::Variant::Female : core::Variant::Male;
         for (int c = 0; c < sheet.rowsRendered; ++c) {
             SheetFrame frame{core::namePart(files[std::size_t(first - 1 + c)]), v, c, layout.x(c), layout.y(v, c), false};
-            std::string reading = itemFolder + "liste.txt"; // the file a failure is reported for
+            std::string reading; // the file a failure is reported for
             try {
-                // The editor reads the item list before the puppy list.
-                const core::AnchorList& items = itemList.get();
-                reading = puppyFolder + "liste.txt";
-                const core::FrameAnchorReader anchors(items, puppyList.get());
-                core::PlacedFrame placed = core::readFrame(anchors, itemFolder, puppyFolder, frame.name, &reading);
-                core::composeFrame(preview, placed, background, options.tint);
-                canvas.put(preview, frame.x, frame.y, options.scale);
+                frames.compose(preview, frame.name, variant, background, options.tint, &reading, options.layer);
                 frame.composed = true;
+                if (canvas)
+                    canvas->put(preview, frame.x, frame.y, options.scale);
+                if (sink)
+                    sink(preview, frame);
             } catch (const core::Failure& failure) {
                 errors << help::kProgram << ": " << core::escapeControls(reading) << ": "
                        << core::escapeControls(failure.what()) << " (frame " << core::escapeControls(frame.name)
                        << ", puppy_" << options.variants[std::size_t(v)] << ")\n";
                 ++sheet.failures;
-                canvas.clear(frame.x, frame.y, layout.cellWidth, layout.cellHeight);
+                if (canvas)
+                    canvas->clear(frame.x, frame.y, layout.cellWidth, layout.cellHeight);
             }
             sheet.frames.push_back(frame);
             progress.step(v * sheet.rowsRendered + c + 1);
         }
     }
-    sheet.image = canvas.take();
+    if (canvas)
+        sheet.image = canvas->take();
     return sheet;
 }
 
@@ -377,72 +391,191 @@ std::vector<std::string> renderInputs(const RenderOptions& options)
     return inputs;
 }
 
-int runRender(const RenderOptions& options, std::ostream& errors)
+namespace {
+
+// The PNG file of a sheet; false (and a message) when it cannot be encoded.
+bool encodePng(const QImage& image, const std::string& path, QByteArray& png, std::ostream& errors)
+{
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(80); // zlib level 1: sheets are large and highly repetitive
+    if (duringStep("writing the sheet as PNG", [&] { return writer.write(image); }))
+        return true;
+    errors << help::kProgram << ": cannot write " << path << ": " << writer.errorString().toStdString() << "\n";
+    return false;
+}
+
+// Encodes a GIF of `count` frames; false (and a message) when that fails.
+bool encodeGifFile(int count, const std::function<QImage(int)>& frameAt, const std::vector<int>& delays,
+                   const RenderOptions& options, const std::string& what, std::vector<unsigned char>& gif,
+                   std::ostream& errors)
+{
+    std::vector<int> quantised;
+    try {
+        Progress progress("gif", count);
+        gif = duringStep("encoding the GIF", [&] {
+            return encodeGif(count, frameAt, delays, options.transparent, quantised,
+                             [&progress](int done) { progress.step(done); });
+        });
+    } catch (const std::runtime_error& failure) {
+        errors << help::kProgram << ": " << failure.what() << "\n";
+        return false;
+    }
+    for (int frame : quantised)
+        errors << help::kProgram << ": warning: " << what << "frame " << frame + 1
+               << " has more than 256 colours; its colours were reduced\n";
+    return true;
+}
+
+// A --delay NAME=MS that names no animation of the items is most likely mistyped.
+void warnUnknownDelays(const std::vector<RenderedSheet>& items, const RenderOptions& options, std::ostream& errors)
+{
+    std::set<std::string> names;
+    for (const RenderedSheet& item : items) {
+        for (const SheetFrame& frame : item.frames)
+            names.insert(animationOf(frame.name));
+    }
+    for (const auto& delay : options.animationDelays) {
+        if (names.count(delay.first) == 0)
+            errors << help::kProgram << ": warning: --delay " << delay.first << "=" << delay.second
+                   << " names no animation of the rendered frames\n";
+    }
+}
+
+} // namespace
+
+int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFiles::RenameHook renameHook)
 {
     std::vector<Output> outputs{{"--sheet", options.sheetPath}};
     if (!options.jsonPath.empty())
         outputs.push_back({"--json", options.jsonPath});
     if (!options.gifPath.empty())
         outputs.push_back({"--gif", options.gifPath});
-    checkOutputs("render", outputs, renderInputs(options),
-                 {core::WithBackslash(options.itemFolder), folderOfVariant(options, 'f'), folderOfVariant(options, 'm')});
+    std::vector<std::string> inputs;
+    std::vector<std::string> artwork{folderOfVariant(options, 'f'), folderOfVariant(options, 'm')};
+    for (const std::string& folder : itemFoldersOf(options)) {
+        RenderOptions item = options;
+        item.itemFolder = folder;
+        const std::vector<std::string> read = renderInputs(item);
+        inputs.insert(inputs.end(), read.begin(), read.end());
+        artwork.push_back(core::WithBackslash(folder));
+    }
+    checkOutputs("render", outputs, inputs, artwork);
 
-    const RenderedSheet sheet = duringStep("composing the sheet", [&] { return renderSheet(options, errors); });
-    if (sheet.failures > 0 && !options.keepGoing) {
-        errors << help::kProgram << ": " << sheet.failures << " of " << sheet.frames.size()
+    std::vector<AtlasCell> cells;
+    const bool gifs = !options.gifPath.empty() || !options.gifFolder.empty();
+    const std::vector<RenderedSheet> items = duringStep(
+        "composing the sheet", [&] { return renderItems(options, errors, options.packs() ? &cells : nullptr, gifs); });
+    int failures = 0;
+    std::size_t frames = 0;
+    std::string shortOnes;
+    for (const RenderedSheet& item : items) {
+        failures += item.failures;
+        frames += item.frames.size();
+        const std::string more = item.failures > 0 ? shortAnimations(item, options) : std::string();
+        shortOnes += (shortOnes.empty() || more.empty() ? "" : ", ") + more;
+    }
+    if (failures > 0 && !options.keepGoing) {
+        errors << help::kProgram << ": " << failures << " of " << frames
                << " frames failed: no output was written (--keep-going writes the others)\n";
         return 1;
     }
-    if (sheet.failures > 0)
-        errors << help::kProgram << ": " << sheet.failures << " of " << sheet.frames.size()
-               << " frames failed and were left out; short animations: " << shortAnimations(sheet, options) << "\n";
+    if (failures > 0)
+        errors << help::kProgram << ": " << failures << " of " << frames
+               << " frames failed and were left out; short animations: " << shortOnes << "\n";
+    warnUnknownDelays(items, options, errors);
+    std::vector<RenderedSheet> pages = duringStep("packing the frames", [&] {
+        return options.packs() ? packPages(std::move(cells), options) : stackSheets(items, options);
+    });
+    const int pageCount = int(pages.size());
+    const std::vector<AnimationClip> clips
+        = options.gifFolder.empty() ? std::vector<AnimationClip>() : animationClips(items, options);
+
+    // The files of several pages and per-animation GIFs are known now: checked again, all
+    // of them, before any is written.
+    if (pageCount > 1 || !clips.empty()) {
+        outputs.clear();
+        for (int p = 0; p < pageCount; ++p) {
+            outputs.push_back({"--sheet", pagePath(options.sheetPath, p, pageCount)});
+            if (!options.jsonPath.empty())
+                outputs.push_back({"--json", pagePath(options.jsonPath, p, pageCount)});
+        }
+        if (!options.gifPath.empty())
+            outputs.push_back({"--gif", options.gifPath});
+        for (const AnimationClip& clip : clips)
+            outputs.push_back({"--gif-per-animation", clipPath(options.gifFolder, clip)});
+        checkOutputs("render", outputs, inputs, artwork);
+    }
 
     OutputFiles files(errors);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(80); // zlib level 1: sheets are large and highly repetitive
-    if (!duringStep("writing the sheet as PNG", [&] { return writer.write(sheet.image); })) {
-        errors << help::kProgram << ": cannot write " << options.sheetPath << ": " << writer.errorString().toStdString()
+    files.setRenameHook(std::move(renameHook));
+    int firstIndex = 0;
+    for (int p = 0; p < pageCount; ++p) {
+        const RenderedSheet& page = pages[std::size_t(p)];
+        const std::string sheetPath = pagePath(options.sheetPath, p, pageCount);
+        QByteArray png;
+        if (!encodePng(page.image, sheetPath, png, errors)
+            || !files.stage(sheetPath, png.constData(), std::size_t(png.size())))
+            return 1;
+        png = QByteArray();
+        if (!options.jsonPath.empty()) {
+            const std::string jsonPath = pagePath(options.jsonPath, p, pageCount);
+            SheetPage place;
+            place.firstIndex = firstIndex;
+            for (int other = 0; other < pageCount; ++other) {
+                if (other != p)
+                    place.related.push_back(core::namePart(pagePath(options.jsonPath, other, pageCount)));
+            }
+            const std::string json = duringStep("writing the JSON", [&] {
+                return sheetJson(page, options, urlPath(relativePath(sheetPath, jsonPath)), place);
+            });
+            if (!files.stage(jsonPath, json.data(), json.size()))
+                return 1;
+        }
+        for (const SheetFrame& frame : page.frames)
+            firstIndex += frame.composed ? 1 : 0;
+    }
+    pages.clear();
+
+    if (!options.gifPath.empty()) {
+        // Every row of every item in turn, the variants side by side.
+        std::vector<std::pair<const RenderedSheet*, int>> rows;
+        std::vector<int> delays;
+        for (const RenderedSheet& item : items) {
+            for (int column : animatedColumns(item)) {
+                rows.emplace_back(&item, column);
+                const auto frame = std::find_if(item.frames.begin(), item.frames.end(),
+                                                [&](const SheetFrame& f) { return f.column == column; });
+                delays.push_back(delayOf(options, animationOf(frame->name)));
+            }
+        }
+        std::vector<unsigned char> gif;
+        if (!encodeGifFile(
+                int(rows.size()),
+                [&](int k) { return animationFrame(*rows[std::size_t(k)].first, options, rows[std::size_t(k)].second); },
+                delays, options, "GIF ", gif, errors)
+            || !files.stage(options.gifPath, reinterpret_cast<const char*>(gif.data()), gif.size()))
+            return 1;
+    }
+    std::error_code madeFolder;
+    if (!clips.empty() && !std::filesystem::is_directory(options.gifFolder)
+        && !std::filesystem::create_directories(options.gifFolder, madeFolder)) {
+        errors << help::kProgram << ": cannot make the folder " << options.gifFolder << ": " << madeFolder.message()
                << "\n";
         return 1;
     }
-    if (!files.stage(options.sheetPath, png.constData(), std::size_t(png.size())))
-        return 1;
-    png = QByteArray();
-
-    if (!options.jsonPath.empty()) {
-        const std::string json = duringStep("writing the JSON", [&] {
-            return sheetJson(sheet, options, urlPath(relativePath(options.sheetPath, options.jsonPath)));
-        });
-        if (!files.stage(options.jsonPath, json.data(), json.size()))
-            return 1;
-    }
-
-    if (!options.gifPath.empty()) {
-        std::vector<int> quantised;
+    for (const AnimationClip& clip : clips) {
+        const std::string path = clipPath(options.gifFolder, clip);
+        const std::vector<int> delays(clip.frames.size(), delayOf(options, animationOf(clip.frames[0]->name)));
         std::vector<unsigned char> gif;
-        try {
-            const std::vector<int> columns = animatedColumns(sheet);
-            Progress progress("gif", int(columns.size()));
-            gif = duringStep("encoding the GIF", [&] {
-                return encodeGif(
-                    int(columns.size()),
-                    [&](int k) { return animationFrame(sheet, options, columns[std::size_t(k)]); },
-                    options.delayMs, options.transparent, quantised, [&progress](int done) { progress.step(done); });
-            });
-        } catch (const std::runtime_error& failure) {
-            errors << help::kProgram << ": " << failure.what() << "\n";
-            return 1;
-        }
-        for (int frame : quantised)
-            errors << help::kProgram << ": warning: GIF frame " << frame + 1
-                   << " has more than 256 colours; its colours were reduced\n";
-        if (!files.stage(options.gifPath, reinterpret_cast<const char*>(gif.data()), gif.size()))
+        if (!encodeGifFile(
+                int(clip.frames.size()), [&](int k) { return clipFrame(clip, options, k); }, delays, options,
+                core::namePart(path) + " ", gif, errors)
+            || !files.stage(path, reinterpret_cast<const char*>(gif.data()), gif.size()))
             return 1;
     }
-    return files.commit() && sheet.failures == 0 ? 0 : 1;
+    return files.commit() && failures == 0 ? 0 : 1;
 }
 
 } // namespace zarvel::cli

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "cli/Options.h"
+#include "core/SafeFile.h"
+
+#include "core/Bitmap.h"
 
 #include <QImage>
+
+#include <functional>
 
 #include <ostream>
 #include <string>
@@ -18,6 +23,11 @@ struct SheetFrame {
     int x = 0;         // the cell's top-left pixel in the sheet
     int y = 0;
     bool composed = false;
+    int width = 0;      // the frame's rectangle in the sheet; 0: the whole cell
+    int height = 0;
+    int sourceX = 0;    // where that rectangle lies in the cell (a trimmed frame)
+    int sourceY = 0;
+    std::string prefix{}; // what the frame's key and animation name start with ("hat/"), or empty
 };
 
 struct RenderedSheet {
@@ -41,7 +51,14 @@ std::vector<std::string> renderInputs(const RenderOptions& options);
 // exceeds kTextureLimit, naming the --columns that keeps it within the limit both ways
 // or, when none does, what makes it smaller. Fails with UsageError when the rows do not exist or the sheet is
 // larger than a PNG file holds, with std::runtime_error when the folder holds no bitmaps.
-RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors);
+// `sink`, when given, hears every composed frame with its preview; without `withImage`
+// the sheet's image is not made (nor warned about), only its frames listed.
+using FrameSink = std::function<void(const core::Bitmap& preview, const SheetFrame& frame)>;
+RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, const FrameSink& sink = {},
+                          bool withImage = true);
+
+// A composed pixel as the sheet holds it: white is alpha 0 with a transparent background.
+QRgb sheetPixel(core::TColor colour, bool transparent);
 
 // The rows (positions in the rows rendered) that hold a composed frame: the GIF's frames.
 std::vector<int> animatedColumns(const RenderedSheet& sheet);
@@ -52,11 +69,14 @@ QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, 
 
 // Renders and writes every output of the options; returns the exit status (0 or 1). Each
 // output goes to a temporary file first; they replace their targets only when all were
-// written. When a frame fails, nothing is written, unless `keepGoing`: then the outputs
-// leave the frame out, standard error names the animations left short, and the status is
-// still 1. Fails with UsageError, before any file is read, when an output is one of
-// renderInputs, any bitmap or anchor list of the item folder or of either puppy folder, an
-// existing file that is not a regular one, or the path of another output.
-int runRender(const RenderOptions& options, std::ostream& errors);
+// written and every target can be replaced, and a failed run leaves every old output as it
+// was (OutputFiles). When a frame fails, nothing is written, unless `keepGoing`: then the
+// outputs leave the frame out, standard error names the animations left short, and the
+// status is still 1. Fails with UsageError, before any file is read, when an output is one
+// of renderInputs, any bitmap or anchor list of the item folder or of either puppy folder,
+// an existing file that is not a regular one, or the path of another output. `renameHook`
+// is a test seam: the outputs' rename hook (core::StagedFiles).
+int runRender(const RenderOptions& options, std::ostream& errors,
+              core::StagedFiles::RenameHook renameHook = {});
 
 } // namespace zarvel::cli

@@ -10,9 +10,6 @@
 
 namespace zarvel::cli {
 
-namespace {
-
-// The file name without its ".bmp", in any case.
 std::string frameName(const std::string& file)
 {
     const std::size_t n = file.size();
@@ -21,6 +18,19 @@ std::string frameName(const std::string& file)
         return file.substr(0, n - 4);
     return file;
 }
+
+std::string animationKey(const SheetFrame& frame, const RenderOptions& options)
+{
+    return frame.prefix + std::string(1, options.variants[std::size_t(frame.variant)]) + "/" + animationOf(frame.name);
+}
+
+int delayOf(const RenderOptions& options, const std::string& animation)
+{
+    const auto found = options.animationDelays.find(animation);
+    return found == options.animationDelays.end() ? options.delayMs : found->second;
+}
+
+namespace {
 
 // The animation a frame belongs to: its name up to the last '_' ("walk_3" is of "walk").
 std::string animationName(const std::string& frame)
@@ -57,8 +67,7 @@ std::vector<Animation> animationsOf(const std::vector<const SheetFrame*>& shown,
     std::vector<Animation> animations;
     std::unordered_map<std::string, std::size_t> index;
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        const std::string name = std::string(1, options.variants[std::size_t(shown[i]->variant)]) + "/"
-            + animationOf(shown[i]->name);
+        const std::string name = animationKey(*shown[i], options);
         const auto found = index.emplace(name, animations.size());
         if (found.second)
             animations.push_back({name, {}});
@@ -80,7 +89,8 @@ std::string animationOf(const std::string& fileName)
     return animationName(frameName(fileName));
 }
 
-std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, const std::string& imageUrl)
+std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, const std::string& imageUrl,
+                      const SheetPage& page)
 {
     const int w = core::kPreviewWidth * options.scale;
     const int h = core::kPreviewHeight * options.scale;
@@ -93,8 +103,10 @@ std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, 
     std::vector<std::string> names;
     std::vector<std::string> files;
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        const std::string variant = std::string(1, options.variants[std::size_t(shown[i]->variant)]) + "/";
-        names.push_back(options.frameNames == FrameNames::Index ? std::to_string(i) : variant + frameName(shown[i]->name));
+        const std::string variant
+            = shown[i]->prefix + std::string(1, options.variants[std::size_t(shown[i]->variant)]) + "/";
+        names.push_back(options.frameNames == FrameNames::Index ? std::to_string(page.firstIndex + int(i))
+                                                                : variant + frameName(shown[i]->name));
         files.push_back(variant + spelledBytes(shown[i]->name));
     }
     const std::vector<std::string> keys = distinctLiterals(names, files);
@@ -103,9 +115,13 @@ std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, 
     const std::string size = "\"w\": " + std::to_string(w) + ", \"h\": " + std::to_string(h);
     for (std::size_t i = 0; i < shown.size(); ++i) {
         json += i == 0 ? "\n    " : ",\n    ";
-        json += keys[i] + ": {\"frame\": " + rectangle(shown[i]->x, shown[i]->y, w, h)
-            + ", \"rotated\": false, \"trimmed\": false, \"spriteSourceSize\": " + rectangle(0, 0, w, h)
-            + ", \"sourceSize\": {" + size + "}, \"duration\": " + std::to_string(options.delayMs) + "}";
+        const SheetFrame& frame = *shown[i];
+        const int fw = frame.width > 0 ? frame.width : w;
+        const int fh = frame.height > 0 ? frame.height : h;
+        json += keys[i] + ": {\"frame\": " + rectangle(frame.x, frame.y, fw, fh) + ", \"rotated\": false, \"trimmed\": "
+            + (options.trim ? "true" : "false") + ", \"spriteSourceSize\": "
+            + rectangle(frame.sourceX, frame.sourceY, fw, fh) + ", \"sourceSize\": {" + size + "}, \"duration\": "
+            + std::to_string(delayOf(options, animationOf(frame.name))) + "}";
     }
 
     const std::vector<Animation> animations = animationsOf(shown, options);
@@ -130,7 +146,14 @@ std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, 
         + "\",\n    \"image\": " + jsonString(imageUrl) + ",\n    \"format\": \""
         + (sheet.image.hasAlphaChannel() ? "RGBA8888" : "RGB888") + "\",\n    \"size\": {\"w\": "
         + std::to_string(sheet.image.width()) + ", \"h\": " + std::to_string(sheet.image.height())
-        + "},\n    \"scale\": \"1\",\n    \"frameTags\": [";
+        + "},\n    \"scale\": \"1\",\n";
+    if (!page.related.empty()) {
+        json += "    \"related_multi_packs\": [";
+        for (std::size_t k = 0; k < page.related.size(); ++k)
+            json += (k == 0 ? "" : ", ") + jsonString(page.related[k]);
+        json += "],\n";
+    }
+    json += "    \"frameTags\": [";
     // One tag for each run of an animation's frames that lie together (all of them, unless
     // the row order puts another animation's frames between).
     bool firstTag = true;
@@ -141,7 +164,8 @@ std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, 
             while (to + 1 < frames.size() && frames[to + 1] == frames[to] + 1)
                 ++to;
             json += std::string(firstTag ? "\n      " : ",\n      ") + "{\"name\": " + animationKeys[a]
-                + ", \"from\": " + std::to_string(frames[from]) + ", \"to\": " + std::to_string(frames[to])
+                + ", \"from\": " + std::to_string(page.firstIndex + frames[from])
+                + ", \"to\": " + std::to_string(page.firstIndex + frames[to])
                 + ", \"direction\": \"forward\"}";
             firstTag = false;
             from = to + 1;

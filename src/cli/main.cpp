@@ -34,13 +34,12 @@ int runCheck(const CheckOptions& options)
 
 int runNew(const zarvel::core::NewItemRequest& request)
 {
-    const std::vector<zarvel::core::NewItemFile> files = zarvel::core::makeNewItem(request);
+    std::size_t bitmaps = 0;
     try {
-        zarvel::core::writeNewItem(files, request.folder);
+        bitmaps = zarvel::core::writeNewItem(request);
     } catch (const zarvel::core::Failure& failure) {
         throw std::runtime_error(std::string(failure.what()) + "; nothing was written");
     }
-    const std::size_t bitmaps = files.size() - 1;
     std::cout << request.folder << ": liste.txt and " << bitmaps << (bitmaps == 1 ? " blank bitmap" : " blank bitmaps")
               << " written\n";
     return 0;

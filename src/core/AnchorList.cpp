@@ -52,23 +52,10 @@ std::vector<std::string> splitLines(const std::string& text)
 int parseIntegerValue(const std::string& text)
 {
     const auto fail = [&text]() { return failures::notValidInteger(text); };
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-
-    bool hex = false;
-    if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-        hex = true;
-        i += 1;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        hex = true;
-        i += 2;
-    }
+    const anchortext::ValueSyntax parts = anchortext::valueSyntax(text);
+    const bool negative = parts.signAt != std::string_view::npos && text[parts.signAt] == '-';
+    const bool hex = parts.hex();
+    std::size_t i = parts.digitsAt;
     if (i >= text.size())
         throw fail(); // no digit at all
 
@@ -155,6 +142,22 @@ int AnchorList::valueAfterKeyLine(std::size_t keyLineEnd, Axis axis) const
                 static_cast<int>(anchortext::lineIndexAt(reader.text(), keyLineEnd) + distance));
     }
     return parseIntegerValue(anchortext::valueText(line));
+}
+
+AnchorListOnce::AnchorListOnce(const std::string& folder)
+{
+    try {
+        m_list = AnchorList::read(folder);
+    } catch (const Failure& failure) {
+        m_failure = failure.what();
+    }
+}
+
+const AnchorList& AnchorListOnce::get() const
+{
+    if (!m_list)
+        throw Failure(m_failure);
+    return *m_list;
 }
 
 int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis)

@@ -53,6 +53,19 @@ private:
     std::size_t m_size = 0;
 };
 
+// An anchor list read once, or the failure of reading it, given again at every use as the
+// editor's switch would meet it.
+class AnchorListOnce {
+public:
+    explicit AnchorListOnce(const std::string& folder);
+    // The list; fails with the failure of reading it.
+    const AnchorList& get() const;
+
+private:
+    std::optional<AnchorList> m_list;
+    std::string m_failure;
+};
+
 // The anchor value of a bitmap from folder + "liste.txt": the line after the first line
 // that equals the frame key (trimmed of characters 0..32) for X, the second line after it
 // for Y, with every "CenterY:" then every "CenterX:" removed. A missing key gives 0.

@@ -18,8 +18,6 @@ namespace {
 
 using anchortext::TextLine;
 
-bool isHexPrefix(char c) { return c == '$' || c == 'x' || c == 'X'; }
-
 // The digits of a magnitude in base 10 or 16 (letters in the given case), at least `width`
 // of them.
 std::string digitsOf(std::uint32_t magnitude, bool hex, bool lowerCase, std::size_t width)
@@ -49,15 +47,12 @@ std::string rewrittenLine(std::string_view line, int value)
 
     // The parts of the value text, as indices into it: blanks [0, signAt or numberAt),
     // the sign, the prefix [numberAt, digitsAt), the digits [digitsAt, end).
-    std::size_t numberAt = text.find_first_not_of(' ');
-    const std::size_t signAt = (text[numberAt] == '+' || text[numberAt] == '-') ? numberAt++ : std::string::npos;
+    const anchortext::ValueSyntax parts = anchortext::valueSyntax(text);
+    const std::size_t signAt = parts.signAt;
+    const std::size_t numberAt = parts.numberAt;
+    const std::size_t digitsAt = parts.digitsAt;
     const char oldSign = signAt == std::string::npos ? '\0' : text[signAt];
-    std::size_t digitsAt = numberAt;
-    if (isHexPrefix(text[numberAt]))
-        digitsAt += 1;
-    else if (text[numberAt] == '0' && numberAt + 1 < text.size() && (text[numberAt + 1] == 'x' || text[numberAt + 1] == 'X'))
-        digitsAt += 2;
-    const bool hex = digitsAt > numberAt;
+    const bool hex = parts.hex();
     const std::string_view oldDigits = std::string_view(text).substr(digitsAt);
 
     const std::size_t letter = oldDigits.find_first_not_of("0123456789");
@@ -187,19 +182,11 @@ void appendLines(ListPieces& out, std::initializer_list<std::string> lines, std:
     out.add(std::move(added));
 }
 
-std::string valueLine(const char* label, int value) { return label + std::to_string(value); }
-
 } // namespace
 
-AnchorCenters movedCenters(AnchorCenters centers, std::int64_t centerXDelta, std::int64_t centerYDelta)
+std::vector<std::string> anchorBlockLines(const std::string& fileName, AnchorCenters centers)
 {
-    const auto moved = [](int value, std::int64_t delta) {
-        std::int64_t sum = 0;
-        if (__builtin_add_overflow(std::int64_t(value), delta, &sum) || sum < INT32_MIN || sum > INT32_MAX)
-            throw failures::integerOverflow();
-        return static_cast<int>(sum);
-    };
-    return {moved(centers.x, centerXDelta), moved(centers.y, centerYDelta)};
+    return {frameKey(fileName), "CenterX: " + std::to_string(centers.x), "CenterY: " + std::to_string(centers.y)};
 }
 
 bool anchorListCanHoldKey(const std::string& fileName)
@@ -218,9 +205,10 @@ ListPieces listWithCenters(std::optional<std::string_view> list, const std::stri
     const std::string_view text = anchortext::upToNul(bytes);
     const std::string_view afterText = bytes.substr(text.size());
     const std::string_view lineEnd = lineEndStyle(text);
-    const std::string key = frameKey(fileName);
-    const std::string xLine = valueLine("CenterX: ", centers.x);
-    const std::string yLine = valueLine("CenterY: ", centers.y);
+    const std::vector<std::string> block = anchorBlockLines(fileName, centers);
+    const std::string& key = block[0];
+    const std::string& xLine = block[1];
+    const std::string& yLine = block[2];
 
     ListPieces out;
     const std::size_t keyLineEnd = anchortext::findKeyLine(text, key);
@@ -284,6 +272,7 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
 {
     // The frames by key, each key once with its last values, in the order first given.
     std::vector<std::string> keys;
+    std::vector<const std::string*> fileNames; // a file name of each key, for its block text
     std::vector<AnchorCenters> values;
     std::unordered_map<std::string, std::size_t> indexOf;
     for (const FrameCenters& frame : frames) {
@@ -292,6 +281,7 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
         const auto [at, added] = indexOf.emplace(frameKey(frame.fileName), keys.size());
         if (added) {
             keys.push_back(at->first);
+            fileNames.push_back(&frame.fileName);
             values.push_back(frame.centers);
         } else {
             values[at->second] = frame.centers;
@@ -357,8 +347,10 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
     }
     out.keep(text.substr(kept));
     const std::string_view lineEnd = lineEndStyle(text);
-    for (std::size_t k : missing)
-        appendLines(out, {keys[k], valueLine("CenterX: ", values[k].x), valueLine("CenterY: ", values[k].y)}, lineEnd);
+    for (std::size_t k : missing) {
+        const std::vector<std::string> block = anchorBlockLines(*fileNames[k], values[k]);
+        appendLines(out, {block[0], block[1], block[2]}, lineEnd);
+    }
     out.keep(bytes.substr(text.size()));
     return out.joined();
 }

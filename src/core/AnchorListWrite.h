@@ -27,7 +27,8 @@
 // - where a label stands among the sign, prefix and digits ("1CenterX:2"), the labels keep
 //   their order and the new digits take the place of the first old digit.
 
-#include <cstdint>
+#include "core/Composition.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,19 +36,9 @@
 
 namespace zarvel::core {
 
-// A frame's two anchor values.
-struct AnchorCenters {
-    int x = 0;
-    int y = 0;
-    bool operator==(const AnchorCenters& other) const { return x == other.x && y == other.y; }
-    bool operator!=(const AnchorCenters& other) const { return !(*this == other); }
-};
-
-// The anchor values plus a move's deltas (as the undo history records them). In the
-// preview, a move to the right lowers CenterX, a move upwards raises CenterY: one preview
-// pixel to the right is the delta (-1, 0), one up (0, +1). A value that would leave the
-// 32-bit signed range fails with "Integer overflow", and neither value moves.
-AnchorCenters movedCenters(AnchorCenters centers, std::int64_t centerXDelta, std::int64_t centerYDelta);
+// The lines of a new block for the frame, without line ends: its key line, "CenterX: n"
+// and "CenterY: n". Every block this program adds to a list or writes into a new one.
+std::vector<std::string> anchorBlockLines(const std::string& fileName, AnchorCenters centers);
 
 // Whether a line of an anchor list can hold the frame key of the file name: not when the
 // key holds a line end or a NUL byte, which no line of a list can hold (the reader never

@@ -167,6 +167,23 @@ std::vector<std::size_t> valueTextOffsets(std::string_view line)
     return offsets;
 }
 
+ValueSyntax valueSyntax(std::string_view text)
+{
+    ValueSyntax parts;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        parts.signAt = i++;
+    parts.numberAt = i;
+    if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X'))
+        i += 1;
+    else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X'))
+        i += 2;
+    parts.digitsAt = i;
+    return parts;
+}
+
 std::string valueText(std::string_view line)
 {
     std::string value;

@@ -81,6 +81,18 @@ long long lineIndexAt(std::string_view text, std::size_t offset);
 // first one joined).
 std::string valueText(std::string_view line);
 
+// The parts of a value text in the reader's syntax, as offsets into it: blanks (character
+// 32 only), at most one sign ("+", "-"), an optional hexadecimal prefix ("$", "x", "X",
+// "0x", "0X"), then what must be the digits. Every reader and writer of values splits the
+// text here; whether the digits are digits is theirs to judge.
+struct ValueSyntax {
+    std::size_t signAt = std::string_view::npos; // the sign; npos when there is none
+    std::size_t numberAt = 0; // after the blanks and the sign: the prefix, or the digits
+    std::size_t digitsAt = 0; // after the prefix: the digits (the text's end when none)
+    bool hex() const { return digitsAt > numberAt; }
+};
+ValueSyntax valueSyntax(std::string_view text);
+
 // Where the value text's characters stand in the line: the offset of each, in order. The
 // other bytes of the line are its labels. A writer changes a value through these.
 std::vector<std::size_t> valueTextOffsets(std::string_view line);

@@ -165,12 +165,16 @@ std::size_t Bitmap::replaceColor(TColor from, TColor to)
         if (hits == 0)
             return 0;
         if (hits == 1) {
-            // The usual case, one entry of that colour: a loop the compiler vectorises.
+            // The usual case, one entry of that colour: a loop the compiler vectorises, once
+            // its bounds are locals (a store through a row could otherwise change a member).
             const std::uint8_t index = static_cast<std::uint8_t>(only);
-            for (int y = 0; y < m_height; ++y) {
-                std::uint8_t* row = m_bits.data() + std::size_t(y) * m_stride;
+            const std::size_t width = std::size_t(m_width);
+            const std::size_t stride = m_stride;
+            std::uint8_t* const bits = m_bits.data();
+            for (std::size_t y = 0, height = std::size_t(m_height); y < height; ++y) {
+                std::uint8_t* const row = bits + y * stride;
                 std::uint32_t rowChanged = 0;
-                for (int x = 0; x < m_width; ++x) {
+                for (std::size_t x = 0; x < width; ++x) {
                     const bool h = row[x] == index;
                     row[x] = h ? value : row[x];
                     rowChanged += h;

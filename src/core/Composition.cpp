@@ -203,4 +203,15 @@ void composePreview(Bitmap& preview, TColor back, const Bitmap& puppy, int puppy
     drawOver(preview, puppy, puppyX, puppyY, item, itemX, itemY);
 }
 
+AnchorCenters movedCenters(AnchorCenters centers, std::int64_t centerXDelta, std::int64_t centerYDelta)
+{
+    const auto moved = [](int value, std::int64_t delta) {
+        std::int64_t sum = 0;
+        if (__builtin_add_overflow(std::int64_t(value), delta, &sum) || sum < INT32_MIN || sum > INT32_MAX)
+            throw failures::integerOverflow();
+        return static_cast<int>(sum);
+    };
+    return {moved(centers.x, centerXDelta), moved(centers.y, centerYDelta)};
+}
+
 } // namespace zarvel::core

@@ -4,6 +4,7 @@
 #include "core/Color.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace zarvel::core {
 
@@ -21,6 +22,20 @@ int placementLeft(int width, int cx);
 // 121 - height - cy - 40, so that its bottom edge lies cy rows above the base line.
 // Fails with "Integer overflow" when a step leaves the 32-bit range.
 int placementTop(int height, int cy);
+
+// A frame's two anchor values.
+struct AnchorCenters {
+    int x = 0;
+    int y = 0;
+    bool operator==(const AnchorCenters& other) const { return x == other.x && y == other.y; }
+    bool operator!=(const AnchorCenters& other) const { return !(*this == other); }
+};
+
+// The anchor values plus a move's deltas (as the undo history records them). In the
+// preview, a move to the right lowers CenterX, a move upwards raises CenterY: one preview
+// pixel to the right is the delta (-1, 0), one up (0, +1). A value that would leave the
+// 32-bit signed range fails with "Integer overflow", and neither value moves.
+AnchorCenters movedCenters(AnchorCenters centers, std::int64_t centerXDelta, std::int64_t centerYDelta);
 
 // The puppy tint of one colour: white and black stay, any other colour is ANDed with
 // the tint.

@@ -110,10 +110,32 @@ PlacedFrame readFrame(const FrameAnchorReader& anchors, const std::string& itemF
 
 void composeFrame(Bitmap& preview, PlacedFrame& frame, TColor back, TColor tint)
 {
+    composeLayer(preview, frame, back, tint, Layer::Both);
+}
+
+void composePlaced(Bitmap& preview, TColor back, const PlacedLayers& layers)
+{
     if (preview.width() != kPreviewWidth || preview.height() != kPreviewHeight)
         preview = Bitmap(kPreviewWidth, kPreviewHeight, back);
-    tintPuppy(frame.puppy, tint);
-    composePreview(preview, back, frame.puppy, frame.puppyX, frame.puppyY, frame.item, frame.itemX, frame.itemY);
+    composePreview(preview, back, layers.puppy, layers.puppyX, layers.puppyY, layers.item, layers.itemX, layers.itemY);
+}
+
+void composeLayer(Bitmap& preview, PlacedFrame& frame, TColor back, TColor tint, Layer layer)
+{
+    if (layer == Layer::Both) {
+        tintPuppy(frame.puppy, tint);
+        composePlaced(preview, back, {frame.puppy, frame.puppyX, frame.puppyY, frame.item, frame.itemX, frame.itemY});
+        return;
+    }
+    if (preview.width() != kPreviewWidth || preview.height() != kPreviewHeight)
+        preview = Bitmap(kPreviewWidth, kPreviewHeight, back);
+    preview.fillRect(0, 0, preview.width(), preview.height(), back);
+    if (layer == Layer::Puppy) {
+        tintPuppy(frame.puppy, tint);
+        preview.drawTransparent(frame.puppy, frame.puppyX, frame.puppyY);
+    } else {
+        preview.drawTransparent(frame.item, frame.itemX, frame.itemY);
+    }
 }
 
 } // namespace zarvel::core

@@ -95,4 +95,29 @@ PlacedFrame readFrame(const FrameAnchorReader& anchors, const std::string& itemF
 // The preview becomes a 161 x 121 bitmap; the frame's puppy is tinted in place.
 void composeFrame(Bitmap& preview, PlacedFrame& frame, TColor back, TColor tint);
 
+// A frame's bitmaps once read and placed: the puppy, already tinted, and the item, each
+// with its left and top in the preview.
+struct PlacedLayers {
+    const Bitmap& puppy;
+    int puppyX = 0;
+    int puppyY = 0;
+    const Bitmap& item;
+    int itemX = 0;
+    int itemY = 0;
+};
+
+// Composes a frame from its placed bitmaps: the preview becomes a 161 x 121 bitmap
+// cleared with `back`, the puppy is drawn, the item on top. composeFrame ends in it, and
+// the editor composes its edited frame with it (its preview, and the Frames view's
+// pictures of the edited frame).
+void composePlaced(Bitmap& preview, TColor back, const PlacedLayers& layers);
+
+// What of a frame is drawn: the item and its puppy, or one of them alone.
+enum class Layer { Both, Item, Puppy };
+
+// composeFrame drawing only `layer`, each at the place it has in the whole frame: the item
+// as read (pure black already white, untinted), the puppy tinted. White is left out as in
+// the whole frame, so the puppy layer with the item layer drawn over it is the whole frame.
+void composeLayer(Bitmap& preview, PlacedFrame& frame, TColor back, TColor tint, Layer layer);
+
 } // namespace zarvel::core

@@ -76,14 +76,9 @@ std::string refusalReason(const std::string& value)
         return "there is no number";
     if (value.back() == ' ')
         return "a blank after the number is not accepted";
-    std::size_t i = first + (value[first] == '+' || value[first] == '-' ? 1 : 0);
-    bool hex = true;
-    if (value.compare(i, 2, "0x") == 0 || value.compare(i, 2, "0X") == 0)
-        i += 2;
-    else if (i < value.size() && (value[i] == '$' || value[i] == 'x' || value[i] == 'X'))
-        i += 1;
-    else
-        hex = false;
+    const anchortext::ValueSyntax parts = anchortext::valueSyntax(value);
+    const bool hex = parts.hex();
+    const std::size_t i = parts.digitsAt;
     if (i < value.size() && value.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789", i) == std::string::npos)
         return "the number does not fit 32 bits";
     if (value.find_first_of(".,", first) != std::string::npos)

@@ -13,22 +13,6 @@ std::string puppyFolderOf(const std::string& puppiesFolder, Variant variant)
     return puppiesFolder + variantFolderName(variant) + "/";
 }
 
-AnchorListOnce::AnchorListOnce(const std::string& folder)
-{
-    try {
-        m_list = AnchorList::read(folder);
-    } catch (const Failure& failure) {
-        m_failure = failure.what();
-    }
-}
-
-const AnchorList& AnchorListOnce::get() const
-{
-    if (!m_list)
-        throw Failure(m_failure);
-    return *m_list;
-}
-
 FrameSheet::FrameSheet(std::string itemFolder, std::string puppiesFolder)
     : m_itemFolder(std::move(itemFolder))
     , m_puppyFolders{puppyFolderOf(puppiesFolder, Variant::Female), puppyFolderOf(puppiesFolder, Variant::Male)}
@@ -50,13 +34,20 @@ const AnchorList& FrameSheet::puppyList(Variant variant) const
     return list->get();
 }
 
-void FrameSheet::compose(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint) const
+void FrameSheet::compose(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint,
+                         std::string* reading, Layer layer) const
 {
+    const auto read = [reading](const std::string& path) {
+        if (reading != nullptr)
+            *reading = path;
+    };
     // The editor reads the item list before the puppy list.
+    read(m_itemFolder + "liste.txt");
     const AnchorList& items = itemList();
+    read(puppyFolder(variant) + "liste.txt");
     const FrameAnchorReader anchors(items, puppyList(variant));
-    PlacedFrame frame = readFrame(anchors, m_itemFolder, puppyFolder(variant), fileName);
-    composeFrame(preview, frame, back, tint);
+    PlacedFrame frame = readFrame(anchors, m_itemFolder, puppyFolder(variant), fileName, reading);
+    composeLayer(preview, frame, back, tint, layer);
 }
 
 PlacedPuppy FrameSheet::placedPuppy(const std::string& fileName, Variant variant, TColor tint) const

@@ -3,6 +3,7 @@
 #include "core/AnchorList.h"
 #include "core/Bitmap.h"
 #include "core/Color.h"
+#include "core/Frame.h"
 #include "core/FrameCheck.h"
 
 #include <optional>
@@ -15,19 +16,6 @@ constexpr int kVariants = 2;
 
 // "puppy_f/" or "puppy_m/" after `puppiesFolder` (which ends in the separator).
 std::string puppyFolderOf(const std::string& puppiesFolder, Variant variant);
-
-// An anchor list read once, or the failure of reading it, given again at every use as the
-// editor's switch would meet it.
-class AnchorListOnce {
-public:
-    explicit AnchorListOnce(const std::string& folder);
-    // The list; fails with the failure of reading it.
-    const AnchorList& get() const;
-
-private:
-    std::optional<AnchorList> m_list;
-    std::string m_failure;
-};
 
 // A frame's puppy read, placed by its anchors and tinted: what an item held in memory is
 // composed over.
@@ -52,8 +40,12 @@ public:
     void reloadPuppyList(Variant variant) { m_puppyLists[index(variant)].reset(); }
 
     // Composes the frame of bitmap `fileName` on a puppy into `preview` (161 x 121), as the
-    // item switch would show it with `back` and `tint`.
-    void compose(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint) const;
+    // item switch would show it with `back` and `tint`. `reading`, when given, names the
+    // file being read at each step (the item's anchor list, the puppy's, then the bitmaps:
+    // readFrame), so that after a failure it names the file that failed. `layer` draws the
+    // item or the puppy alone, each where it is in the whole frame (composeLayer).
+    void compose(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint,
+                 std::string* reading = nullptr, Layer layer = Layer::Both) const;
 
     // The puppy of a frame, read, placed and tinted.
     PlacedPuppy placedPuppy(const std::string& fileName, Variant variant, TColor tint) const;

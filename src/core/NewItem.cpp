@@ -1,6 +1,7 @@
 #include "core/NewItem.h"
 
 #include "core/AnchorList.h"
+#include "core/AnchorListWrite.h"
 #include "core/Bmp.h"
 #include "core/Failure.h"
 #include "core/PTools.h"
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <optional>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,35 +70,6 @@ std::vector<std::string> missingFolders(const std::string& folder)
     return missing;
 }
 
-// Creates a file that must not exist yet with the bytes; false with errno set on failure.
-bool writeExclusive(const NewItemFile& file)
-{
-    const int fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < file.bytes.size()) {
-        const ssize_t n = ::write(fd, file.bytes.data() + done, file.bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(file.path.c_str());
-            errno = err;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(file.path.c_str());
-        errno = err;
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::vector<TColor> defaultPalette()
@@ -132,8 +103,17 @@ std::vector<std::string> puppyFrameNames(const std::string& puppiesFolder)
     return names;
 }
 
-std::vector<NewItemFile> makeNewItem(const NewItemRequest& request)
+void checkNewItemSize(int width, int height)
 {
+    if (width > kNewItemMaxSide || height > kNewItemMaxSide)
+        throw Failure("the size " + std::to_string(width) + "x" + std::to_string(height)
+                      + " is too large: a new item's bitmaps are at most " + std::to_string(kNewItemMaxSide)
+                      + " pixels per side");
+}
+
+std::size_t makeNewItem(const NewItemRequest& request, const NewItemSink& take)
+{
+    checkNewItemSize(request.width, request.height);
     const std::vector<std::string> names = puppyFrameNames(request.puppiesFolder);
     if (names.empty())
         throw Failure("no puppy frames (*.bmp) in " + request.puppiesFolder + "puppy_f/ or " + request.puppiesFolder
@@ -143,7 +123,6 @@ std::vector<NewItemFile> makeNewItem(const NewItemRequest& request)
         likeList = AnchorList::read(request.likeFolder);
 
     const std::string folder = WithBackslash(request.folder);
-    std::vector<NewItemFile> files;
     std::string list;
     for (const std::string& name : names) {
         const std::optional<Bitmap> like = frameIn(request.likeFolder, name);
@@ -161,48 +140,59 @@ std::vector<NewItemFile> makeNewItem(const NewItemRequest& request)
             width = puppy->width();
             height = puppy->height();
         }
-        Bitmap blank(width, height, formatOf(request, like));
-        blank.fillRect(0, 0, width, height, clWhite);
-        files.push_back({folder + name, encodeBmp(blank)});
+        checkNewItemSize(width, height);
+        {
+            Bitmap blank(width, height, formatOf(request, like));
+            blank.fillRect(0, 0, width, height, clWhite);
+            const std::vector<std::uint8_t> bytes = encodeBmp(blank);
+            blank = Bitmap();
+            take(folder + name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        }
 
-        const int x = likeList ? likeList->center(name, Axis::X) : 0;
-        const int y = likeList ? likeList->center(name, Axis::Y) : 0;
-        list += frameKey(name) + "\r\nCenterX: " + std::to_string(x) + "\r\nCenterY: " + std::to_string(y) + "\r\n";
+        const AnchorCenters centers{likeList ? likeList->center(name, Axis::X) : 0,
+                                    likeList ? likeList->center(name, Axis::Y) : 0};
+        for (const std::string& line : anchorBlockLines(name, centers))
+            list += line + "\r\n";
     }
-    files.push_back({folder + "liste.txt", std::vector<std::uint8_t>(list.begin(), list.end())});
-    return files;
+    take(folder + "liste.txt", list);
+    return names.size();
 }
 
-void writeNewItem(const std::vector<NewItemFile>& files, const std::string& folder)
+std::size_t writeNewItem(const NewItemRequest& request, StagedFiles::RenameHook renameHook)
 {
+    const std::string folder = WithBackslash(request.folder);
     std::string bare = folder;
     while (bare.size() > 1 && bare.back() == '/')
         bare.pop_back();
     struct stat info {};
     if (::stat(bare.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
         throw failures::cannotCreateFile(bare, ENOTDIR);
-    for (const NewItemFile& file : files) {
-        if (exists(file.path))
-            throw failures::cannotCreateFile(file.path, EEXIST);
+    std::vector<std::string> names = puppyFrameNames(request.puppiesFolder);
+    names.push_back("liste.txt");
+    for (const std::string& name : names) {
+        if (exists(folder + name))
+            throw failures::cannotCreateFile(folder + name, EEXIST);
     }
 
     const std::vector<std::string> folders = missingFolders(folder);
-    std::vector<std::string> made;
-    const auto undo = [&](const std::string& path, int err) {
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            ::unlink(it->c_str());
+    const auto removeFolders = [&folders] {
         for (auto it = folders.rbegin(); it != folders.rend(); ++it)
             ::rmdir(it->c_str());
-        throw failures::cannotCreateFile(path, err);
     };
-    for (const std::string& path : folders) {
-        if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
-            undo(path, errno);
-    }
-    for (const NewItemFile& file : files) {
-        if (!writeExclusive(file))
-            undo(file.path, errno);
-        made.push_back(file.path);
+    try {
+        for (const std::string& path : folders) {
+            if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+                throw failures::cannotCreateFile(path, errno);
+        }
+        StagedFiles files;
+        files.setRenameHook(std::move(renameHook));
+        const std::size_t bitmaps =
+            makeNewItem(request, [&files](const std::string& path, std::string_view bytes) { files.stage(path, bytes); });
+        files.commit();
+        return bitmaps;
+    } catch (...) {
+        removeFolders();
+        throw;
     }
 }
 

@@ -17,6 +17,52 @@ void UndoHistory::reset(int width, int height)
     m_height = height;
 }
 
+void UndoHistory::resetItem(int width, int height)
+{
+    const auto isItems = [](const Entry& entry) { return !entry.files; };
+    for (std::deque<Entry>* entries : {&m_entries, &m_redo})
+        entries->erase(std::remove_if(entries->begin(), entries->end(), isItems), entries->end());
+    m_gestureHasEntry = false;
+    m_width = width;
+    m_height = height;
+}
+
+void UndoHistory::recordFiles(FramePlan plan)
+{
+    if (m_gestureHasEntry && !m_entries.empty() && m_entries.back().files) {
+        joinPlans(*m_entries.back().files, std::move(plan));
+        return;
+    }
+    Entry entry;
+    entry.files = std::make_shared<FramePlan>(std::move(plan));
+    append(std::move(entry));
+    m_gestureHasEntry = true;
+}
+
+void UndoHistory::joinPlans(FramePlan& first, FramePlan later)
+{
+    // Each file keeps the bytes it had before the first plan and takes the later plan's new ones.
+    for (PlannedFile& file : later.files) {
+        const auto same = std::find_if(first.files.begin(), first.files.end(),
+                                       [&file](const PlannedFile& f) { return f.path == file.path; });
+        if (same == first.files.end())
+            first.files.push_back(std::move(file));
+        else
+            same->newBytes = std::move(file.newBytes);
+    }
+    first.report = std::move(later.report);
+}
+
+const FramePlan* UndoHistory::filesToUndo() const
+{
+    return m_entries.empty() ? nullptr : m_entries.back().files.get();
+}
+
+const FramePlan* UndoHistory::filesToRedo() const
+{
+    return m_redo.empty() ? nullptr : m_redo.back().files.get();
+}
+
 void UndoHistory::add(const Bitmap& loaded)
 {
     if (loaded.width() < m_width || loaded.height() < m_height)
@@ -124,7 +170,8 @@ void UndoHistory::recordMove(int centerXDelta, int centerYDelta)
 
 UndoHistory::Entry& UndoHistory::gestureEntry()
 {
-    if (!m_gestureHasEntry || m_entries.empty()) {
+    // A files operation's entry holds nothing of the item.
+    if (!m_gestureHasEntry || m_entries.empty() || m_entries.back().files) {
         append(Entry{});
         m_gestureHasEntry = true;
     }
@@ -187,6 +234,7 @@ UndoHistory::Step UndoHistory::takeNewest(std::deque<Entry>& from, std::deque<En
     Step step = swapInto(entry, item);
     step.centerXDelta = sign * entry.centerXDelta;
     step.centerYDelta = sign * entry.centerYDelta;
+    step.files = entry.files != nullptr;
     to.push_back(std::move(entry));
     from.pop_back();
     return step;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/Bitmap.h"
+#include "core/FramePlan.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace zarvel::core {
@@ -23,6 +25,12 @@ namespace zarvel::core {
 // and the entry then holds the state the undo replaced, which is what redo puts back (with
 // a second swap). Undone entries wait for redo until the history records a new change: the
 // first record() or recordMove() of a gesture, add() and reset() drop them.
+//
+// A files operation (an operation across frames of the item folder) is an entry of its own:
+// it keeps the plan it committed, the old and new bytes of every file it wrote. The caller
+// writes the files back (undoPlan) before undoInto() takes the entry back, and writes them
+// again before redoInto() brings it back; an item switch keeps these entries, as they are
+// of the folder, not of the edited item.
 //
 // At most kCapacity entries are held, undo and redo ones together, moves and strokes alike;
 // a new entry beyond it drops the oldest, so undo can no longer reach the loaded state.
@@ -48,12 +56,20 @@ public:
         // its anchors exactly as it recorded.
         std::int64_t centerXDelta = 0;
         std::int64_t centerYDelta = 0;
+        // The entry was a files operation: its files were written back (undo) or again
+        // (redo) by the caller, which reads the edited frame again.
+        bool files = false;
         bool moved() const { return centerXDelta != 0 || centerYDelta != 0; }
         explicit operator bool() const { return done; }
     };
 
     // Removes every entry, undo and redo, and sets the image size the item must cover.
     void reset(int width, int height);
+
+    // Another item is edited, or the edited one was read again: removes the entries of the
+    // item (pixels and moves), undo and redo, keeps the files operations in their order, and
+    // sets the image size the item must cover.
+    void resetItem(int width, int height);
 
     // Appends the entry of the item as loaded (the oldest goes when more than kCapacity are
     // held) and drops what could be redone. It holds no pixels: every later change is
@@ -82,6 +98,16 @@ public:
     // goes beyond kCapacity); later calls of the same gesture add their deltas to it. Does
     // not look at the item, whose size plays no part in a move.
     void recordMove(int centerXDelta, int centerYDelta);
+
+    // A files operation wrote the files of `plan` (committed). The first call of a gesture
+    // drops what could be redone and appends an entry (the oldest goes beyond kCapacity);
+    // later calls of the same gesture (a move key held down) join it: its undo then puts back
+    // the bytes each file had before the gesture, its redo writes those after its last call.
+    void recordFiles(FramePlan plan);
+    // The plan of the newest undo entry, or of the newest undone entry, when that entry is a
+    // files operation; null otherwise.
+    const FramePlan* filesToUndo() const;
+    const FramePlan* filesToRedo() const;
 
     // Takes back the newest undo entry: restores its pixels into `item`, makes it the newest
     // entry redo can bring back, and returns what it did (the deltas that undo its move).
@@ -128,6 +154,8 @@ private:
         // The gesture's summed anchor move.
         std::int64_t centerXDelta = 0;
         std::int64_t centerYDelta = 0;
+        // A files operation's committed plan; null for an entry of the item.
+        std::shared_ptr<FramePlan> files;
     };
 
     static Region regionOf(const Bitmap& item, int left, int top, int right, int bottom);
@@ -138,6 +166,7 @@ private:
     // Moves the newest entry of `from` onto `to`, swapping its pixels with the item's; `sign`
     // turns its summed move into the deltas to apply.
     static Step takeNewest(std::deque<Entry>& from, std::deque<Entry>& to, int sign, Bitmap& item);
+    static void joinPlans(FramePlan& first, FramePlan later);
     Entry& gestureEntry();
     void append(Entry entry);
 

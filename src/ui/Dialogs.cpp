@@ -58,6 +58,43 @@ Dialogs::Answer Dialogs::askOverwriteChanged(QWidget* parent, const QString& pat
     return box.clickedButton() == yes ? Answer::Yes : Answer::No;
 }
 
+namespace {
+
+Dialogs::Answer askYesNo(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes ? Dialogs::Answer::Yes : Dialogs::Answer::No;
+}
+
+} // namespace
+
+Dialogs::Answer Dialogs::askOverwriteChangedFiles(QWidget* parent, const QStringList& paths)
+{
+    if (paths.size() == 1)
+        return askOverwriteChanged(parent, paths.front());
+    return askYesNo(parent, QStringLiteral("These %1 files were changed by another program:\n%2\nOverwrite them?")
+                                .arg(paths.size())
+                                .arg(paths.join(QLatin1Char('\n'))));
+}
+
+Dialogs::Answer Dialogs::askConvertFrames(QWidget* parent, const QString& source, const QStringList& frames)
+{
+    return askYesNo(parent, QStringLiteral("The colour tables of these frames cannot hold the colours of %1:\n%2\n"
+                                           "Convert them to the format of %1?")
+                                .arg(source, frames.join(QLatin1Char('\n'))));
+}
+
+void Dialogs::showReport(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
 bool Dialogs::chooseColor(QWidget* parent, core::TColor& color)
 {
     QColorDialog dialog(toQColor(color), parent);

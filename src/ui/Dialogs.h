@@ -3,6 +3,7 @@
 #include "core/Color.h"
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QWidget;
@@ -25,6 +26,15 @@ public:
     // "The file "PATH" was changed by another program. Overwrite it?", Yes or No (the
     // default, also Escape and closing the box).
     virtual Answer askOverwriteChanged(QWidget* parent, const QString& path);
+    // Before an undo or redo of an operation across frames writes over files another
+    // program changed since: one file is asked about as Save asks; several are listed in one
+    // question. Yes or No (the default, also Escape).
+    virtual Answer askOverwriteChangedFiles(QWidget* parent, const QStringList& paths);
+    // Before a copy of an item into frames whose colour tables cannot hold its colours: "Convert
+    // these frames to the format of SOURCE?" listing them. Yes or No (the default, also Escape).
+    virtual Answer askConvertFrames(QWidget* parent, const QString& source, const QStringList& frames);
+    // An information box titled `title`: what an operation found worth a look.
+    virtual void showReport(QWidget* parent, const QString& title, const QString& text);
     // A colour dialog opened with `color`; on confirmation `color` becomes the choice.
     virtual bool chooseColor(QWidget* parent, core::TColor& color);
     // Shows a dialog of the program modally and returns its result.

@@ -12,6 +12,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <tuple>
 
 namespace zarvel::ui {
@@ -19,6 +20,7 @@ namespace zarvel::ui {
 namespace {
 
 const QColor kEditedMark(0xD0, 0x20, 0x20);
+const QColor kSelectedMark(0x20, 0x60, 0xE0);
 const QColor kErrorMark(0xD0, 0x20, 0x20);
 const QColor kWarningMark(0xE8, 0xA0, 0x00);
 
@@ -65,11 +67,53 @@ void FramesCanvas::setRows(const QStringList& names)
 {
     m_names = names;
     m_pictures.assign(std::size_t(names.size()) * 2, FramePicture());
+    const bool hadSelection = std::find(m_selected.begin(), m_selected.end(), 1) != m_selected.end();
+    m_selected.assign(std::size_t(names.size()), 0);
+    m_rangeStart = -1;
     m_editedRow = -1;
     m_highlightedRow = -1;
     m_pressRow = -1;
     updateScrollBars();
     viewport()->update();
+    if (hadSelection)
+        emit selectionChanged();
+}
+
+std::vector<int> FramesCanvas::selectedRows() const
+{
+    std::vector<int> selected;
+    for (int row = 0; row < rows(); ++row) {
+        if (m_selected[std::size_t(row)])
+            selected.push_back(row);
+    }
+    return selected;
+}
+
+void FramesCanvas::setSelected(int row, bool selected)
+{
+    if (row < 0 || row >= rows() || bool(m_selected[std::size_t(row)]) == selected)
+        return;
+    m_selected[std::size_t(row)] = selected;
+    updateRow(row);
+    emit selectionChanged();
+}
+
+void FramesCanvas::selectAll()
+{
+    if (std::find(m_selected.begin(), m_selected.end(), 0) == m_selected.end())
+        return;
+    std::fill(m_selected.begin(), m_selected.end(), 1);
+    viewport()->update();
+    emit selectionChanged();
+}
+
+void FramesCanvas::clearSelection()
+{
+    if (std::find(m_selected.begin(), m_selected.end(), 1) == m_selected.end())
+        return;
+    std::fill(m_selected.begin(), m_selected.end(), 0);
+    viewport()->update();
+    emit selectionChanged();
 }
 
 void FramesCanvas::setPicture(int row, int variant, QImage image)
@@ -122,6 +166,8 @@ void FramesCanvas::setScale(int scale)
     // The row at the top stays at the top.
     const int top = visibleRows().first;
     m_scale = scale;
+    // A drag goes on from where the pointer is, in preview pixels of the new scale.
+    m_pressPos = m_pointerPos - m_moved * m_scale;
     updateScrollBars();
     ensureVisible(top);
     viewport()->update();
@@ -275,6 +321,12 @@ void FramesCanvas::paintCell(QPainter& painter, const FramesLayout& l, int row, 
     for (int variant = 0; variant < 2; ++variant) {
         const FramePicture& picture = m_pictures[index(row, variant)];
         const QRect target = l.picture(row, variant);
+        if (m_selected[std::size_t(row)]) {
+            // A line 2 pixels wide just outside the picture, in the padding around it.
+            painter.setPen(QPen(kSelectedMark, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(target).adjusted(-2, -2, 2, 2));
+        }
         if (l.label(row, variant).intersects(exposed))
             paintLabel(painter, l.label(row, variant), row, variant);
         if (!target.intersects(exposed) || isDrawnFirst(picture))
@@ -299,17 +351,21 @@ void FramesCanvas::mousePressEvent(QMouseEvent* event)
     const auto [row, variant] = framesLayout().pictureAt(contentPoint(event->position().toPoint()));
     m_pressRow = row;
     m_pressVariant = variant;
+    m_pressModifiers = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
     m_pressPos = event->position().toPoint();
+    m_pointerPos = m_pressPos;
     m_moved = QPoint();
     m_moving = false;
 }
 
 void FramesCanvas::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!(event->buttons() & Qt::LeftButton) || m_pressRow < 0 || m_pressRow != m_editedRow)
+    // A press with Ctrl or Shift selects; it never moves the item.
+    if (!(event->buttons() & Qt::LeftButton) || m_pressRow < 0 || m_pressRow != m_editedRow || m_pressModifiers)
         return;
+    m_pointerPos = event->position().toPoint();
     // Whole preview pixels, rounded toward zero, so that both directions need as much way.
-    const QPoint way = event->position().toPoint() - m_pressPos;
+    const QPoint way = m_pointerPos - m_pressPos;
     const QPoint pixels(way.x() / m_scale, way.y() / m_scale);
     if (pixels == m_moved)
         return;
@@ -335,8 +391,26 @@ void FramesCanvas::mouseReleaseEvent(QMouseEvent* event)
     m_moving = false;
     if (row < 0 || moved)
         return;
-    if (framesLayout().pictureAt(contentPoint(event->position().toPoint())) == std::make_pair(row, variant))
-        emit pictureClicked(row, variant);
+    if (framesLayout().pictureAt(contentPoint(event->position().toPoint())) != std::make_pair(row, variant))
+        return;
+    if (m_pressModifiers & Qt::ShiftModifier) {
+        // The rows from where the range starts to this one, in row order; with Ctrl as well
+        // they join the selection, else they replace it.
+        const int start = m_rangeStart >= 0 && m_rangeStart < rows() ? m_rangeStart : row;
+        if (!(m_pressModifiers & Qt::ControlModifier))
+            std::fill(m_selected.begin(), m_selected.end(), 0);
+        for (int r = std::min(start, row); r <= std::max(start, row); ++r)
+            m_selected[std::size_t(r)] = 1;
+        viewport()->update();
+        emit selectionChanged();
+        return;
+    }
+    m_rangeStart = row;
+    if (m_pressModifiers & Qt::ControlModifier) {
+        setSelected(row, !isSelected(row));
+        return;
+    }
+    emit pictureClicked(row, variant);
 }
 
 void FramesCanvas::wheelEvent(QWheelEvent* event)

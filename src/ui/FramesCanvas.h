@@ -23,8 +23,10 @@ struct FramePicture {
 
 // The pictures of the Frames view: every row of the item list on both puppies, scaled 1x
 // to 4x with whole pixels, each under its label, the edited frame framed and the
-// highlighted row shaded. Paints only the cells in view. A left click on a picture reports
-// it; a left drag on a picture of the edited frame reports moves in whole preview pixels.
+// highlighted row shaded, the selected rows' pictures outlined. Paints only the cells in
+// view. A left click on a picture reports it; with Ctrl it adds its row to the selection or
+// takes it out, with Shift it selects the rows from the last clicked one to it, in row
+// order. A left drag on a picture of the edited frame reports moves in whole preview pixels.
 class FramesCanvas : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -42,6 +44,14 @@ public:
     void setEditedRow(int row);
     int highlightedRow() const { return m_highlightedRow; }
     void setHighlightedRow(int row);
+
+    // The selection: the frames an operation across frames acts on. Replacing the rows
+    // clears it.
+    bool isSelected(int row) const { return row >= 0 && row < rows() && m_selected[std::size_t(row)]; }
+    std::vector<int> selectedRows() const; // in row order
+    void setSelected(int row, bool selected);
+    void selectAll();
+    void clearSelection();
 
     int scale() const { return m_scale; }
     // Clamped to 1 .. 4.
@@ -61,6 +71,7 @@ signals:
     void itemMoved(int dx, int dy);
     void visibleRowsChanged();
     void scaleChanged(int scale);
+    void selectionChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -91,6 +102,8 @@ private:
 
     QStringList m_names;
     std::vector<FramePicture> m_pictures;
+    std::vector<char> m_selected; // per row
+    int m_rangeStart = -1;        // the row a Shift+click's range starts from
     int m_editedRow = -1;
     int m_highlightedRow = -1;
     int m_scale = 1;
@@ -99,7 +112,9 @@ private:
     // The left button's gesture.
     int m_pressRow = -1;
     int m_pressVariant = -1;
-    QPoint m_pressPos;
+    Qt::KeyboardModifiers m_pressModifiers;
+    QPoint m_pressPos;   // where a drag of no preview pixels would be, at this scale
+    QPoint m_pointerPos; // where the pointer was last seen during the press
     QPoint m_moved;      // whole preview pixels reported so far
     bool m_moving = false;
 };

@@ -2,20 +2,20 @@
 
 #include "core/Composition.h"
 #include "core/Failure.h"
+#include "core/Frame.h"
 #include "core/PTools.h"
 #include "ui/FramesCanvas.h"
-#include "ui/Unit1.h"
 #include "ui/controls/ColorConvert.h"
-#include "ui/controls/ColorSwatch.h"
-#include "ui/controls/ImageView.h"
-#include "ui/controls/ListBox.h"
 
-#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -53,8 +53,9 @@ QString findingText(const core::Finding& finding)
 
 } // namespace
 
-FramesView::FramesView(TForm1& form, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_form(form), m_canvas(new FramesCanvas(this)), m_progress(new QLabel(this))
+FramesView::FramesView(FramesSource& source, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_source(source), m_canvas(new FramesCanvas(this)), m_progress(new QLabel(this)),
+      m_status(new QLabel(this)), m_place(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("Frames"));
     auto* layout = new QVBoxLayout(this);
@@ -62,15 +63,22 @@ FramesView::FramesView(TForm1& form, QWidget* parent)
     layout->setSpacing(4);
     layout->addWidget(m_canvas, 1);
     layout->addWidget(m_progress);
+    layout->addWidget(m_place);
+    layout->addWidget(m_status);
+    m_place->setToolTip(QStringLiteral("Where the edited frame's item sits: its anchors, its offset from the puppy's "
+                                       "top-left and the change from the previous row's (Alt+arrows move it; "
+                                       "Ctrl+Shift+O shows the neighbour rows' items)"));
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    createActions();
     // Two frames side by side at 1x.
     resize(FramesLayout(1, 1, 0, core::kPreviewWidth, core::kPreviewHeight).cellWidth() * 2 + 40, 600);
     m_preview = core::Bitmap(core::kPreviewWidth, core::kPreviewHeight, core::clWhite);
 
     m_sliceTimer.setInterval(0);
     connect(&m_sliceTimer, &QTimer::timeout, this, &FramesView::composeSlice);
-    m_formTimer.setInterval(0);
-    m_formTimer.setSingleShot(true);
-    connect(&m_formTimer, &QTimer::timeout, this, &FramesView::followForm);
+    m_sourceTimer.setInterval(0);
+    m_sourceTimer.setSingleShot(true);
+    connect(&m_sourceTimer, &QTimer::timeout, this, &FramesView::followSource);
     m_rebuildTimer.setInterval(0);
     m_rebuildTimer.setSingleShot(true);
     connect(&m_rebuildTimer, &QTimer::timeout, this, [this] {
@@ -80,23 +88,117 @@ FramesView::FramesView(TForm1& form, QWidget* parent)
 
     connect(m_canvas, &FramesCanvas::visibleRowsChanged, this, &FramesView::schedule);
     connect(m_canvas, &FramesCanvas::scaleChanged, this, &FramesView::updateProgress);
+    // The edited frame stays in view at another scale.
+    connect(m_canvas, &FramesCanvas::scaleChanged, this, [this] { m_canvas->ensureVisible(m_editedRow); });
     connect(m_canvas, &FramesCanvas::pictureClicked, this, &FramesView::pictureClicked);
-    connect(m_canvas, &FramesCanvas::itemMoveStarted, this, &FramesView::itemMoveStarted);
-    connect(m_canvas, &FramesCanvas::itemMoved, this, &FramesView::itemMoved);
+    connect(m_canvas, &FramesCanvas::itemMoveStarted, this, [this] { m_source.beginItemMove(); });
+    connect(m_canvas, &FramesCanvas::itemMoved, this, [this](int dx, int dy) { m_source.dragItem(dx, dy); });
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FramesView::fileChanged);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FramesView::directoryChanged);
-
-    connect(&m_form, &TForm1::editedItemChanged, this, &FramesView::editedItemChanged);
-    connect(m_form.ListBox1, &QListWidget::itemSelectionChanged, this,
-            [this] { m_canvas->setHighlightedRow(m_form.ListBox1->itemIndex()); });
-    // Load replaces the rows of the item list.
-    const QAbstractItemModel* rows = m_form.ListBox1->model();
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(rows, signal, &m_rebuildTimer, qOverload<>(&QTimer::start));
-    connect(rows, &QAbstractItemModel::modelReset, &m_rebuildTimer, qOverload<>(&QTimer::start));
 }
 
 FramesView::~FramesView() = default;
+
+void FramesView::createActions()
+{
+    // Window shortcuts of the Frames view; the menu shows them.
+    m_copyAction = new QAction(QStringLiteral("Copy item to selected frames"), this);
+    m_copyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    m_copyAction->setToolTip(QStringLiteral("The edited frame's item into the selected frames, in the same place "
+                                            "against each frame's puppy (Ctrl+Shift+D)"));
+    connect(m_copyAction, &QAction::triggered, this, &FramesView::copyItemRequested);
+    m_fitAction = new QAction(QStringLiteral("Fit selected frames to the puppy"), this);
+    m_fitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    m_fitAction->setToolTip(QStringLiteral("Places the selected frames' items where the puppy moved against the "
+                                           "edited frame (Ctrl+Shift+T)"));
+    connect(m_fitAction, &QAction::triggered, this, &FramesView::fitRequested);
+    for (QAction* action : {m_copyAction, m_fitAction}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    m_canvas->viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_canvas->viewport(), &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
+        const QPoint content = pos + QPoint(m_canvas->horizontalScrollBar()->value(), m_canvas->verticalScrollBar()->value());
+        if (m_canvas->framesLayout().pictureAt(content).first >= 0)
+            contextMenu(m_canvas->viewport()->mapToGlobal(pos));
+    });
+}
+
+QMenu* FramesView::contextMenu(QPoint globalPos, bool show)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool selected = !m_canvas->selectedRows().empty();
+    const bool edited = m_editedRow >= 0;
+    QMenu* move = menu->addMenu(QStringLiteral("Move selected frames"));
+    move->setEnabled(selected);
+    const struct {
+        const char* text;
+        int right;
+        int up;
+    } directions[] = {{"Left\tAlt+Left", -1, 0}, {"Right\tAlt+Right", 1, 0}, {"Up\tAlt+Up", 0, 1}, {"Down\tAlt+Down", 0, -1}};
+    for (const auto& direction : directions) {
+        const int right = direction.right;
+        const int up = direction.up;
+        move->addAction(QString::fromLatin1(direction.text), this, [this, right, up] { emit moveSelectedRequested(right, up); });
+    }
+    menu->addAction(m_copyAction);
+    menu->addAction(m_fitAction);
+    QAction* recolour = menu->addAction(QStringLiteral("Replace colour in selected frames..."), this,
+                                        [this, globalPos] { emit replaceColourRequested(globalPos); });
+    m_copyAction->setEnabled(selected && edited);
+    m_fitAction->setEnabled(selected && edited);
+    recolour->setEnabled(selected && edited);
+    if (!selected)
+        menu->addAction(QStringLiteral("Select frames: Ctrl+click, Shift+click, Ctrl+A"))->setEnabled(false);
+    else if (!edited)
+        menu->addAction(QStringLiteral("Click a frame to edit it: the source of a copy or fit"))->setEnabled(false);
+    // The shortcuts stay on whatever the menu showed: the editor tells why it cannot act.
+    connect(menu, &QObject::destroyed, this, [this] {
+        m_copyAction->setEnabled(true);
+        m_fitAction->setEnabled(true);
+    });
+    if (show)
+        menu->popup(globalPos);
+    return menu;
+}
+
+void FramesView::showStatus(const QString& text, const QString& details)
+{
+    m_status->setText(text);
+    m_status->setToolTip(details);
+}
+
+QString FramesView::statusText() const
+{
+    return m_status->text();
+}
+
+void FramesView::showPlace(const QString& text)
+{
+    m_place->setText(text);
+}
+
+QString FramesView::placeText() const
+{
+    return m_place->text();
+}
+
+QString FramesView::statusDetails() const
+{
+    return m_status->toolTip();
+}
+
+void FramesView::filesWritten(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        fileChanged(QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
+std::vector<int> FramesView::selectedRows() const
+{
+    return m_canvas->selectedRows();
+}
 
 void FramesView::toggle()
 {
@@ -106,9 +208,10 @@ void FramesView::toggle()
     }
     if (!m_placed) { // beside the main window where the screen has room, else where the system puts it
         m_placed = true;
-        if (const QScreen* screen = m_form.screen()) {
+        const QWidget* editor = parentWidget();
+        if (const QScreen* screen = editor ? editor->screen() : nullptr) {
             const QRect area = screen->availableGeometry();
-            const QRect main = m_form.frameGeometry();
+            const QRect main = editor->frameGeometry();
             if (main.right() + frameGeometry().width() < area.right())
                 move(main.right() + 1, main.top());
             else if (main.left() - frameGeometry().width() >= area.left())
@@ -140,6 +243,15 @@ void FramesView::hideEvent(QHideEvent* event)
 
 void FramesView::keyPressEvent(QKeyEvent* event)
 {
+    // Ctrl+A selects every frame, Escape clears the selection.
+    if (event->matches(QKeySequence::SelectAll)) {
+        m_canvas->selectAll();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_canvas->clearSelection();
+        return;
+    }
     // Ctrl+plus (also Ctrl+= and the keypad's plus) and Ctrl+minus scale the pictures.
     if (event->modifiers() & Qt::ControlModifier) {
         if (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal) {
@@ -157,7 +269,7 @@ void FramesView::keyPressEvent(QKeyEvent* event)
 void FramesView::clear()
 {
     m_sliceTimer.stop();
-    m_formTimer.stop();
+    m_sourceTimer.stop();
     if (!m_watcher.files().isEmpty())
         m_watcher.removePaths(m_watcher.files());
     if (!m_watcher.directories().isEmpty())
@@ -167,6 +279,7 @@ void FramesView::clear()
     m_pending.clear();
     m_pendingCount = 0;
     m_editedRow = -1;
+    m_itemFolderGone = false;
     for (auto& puppy : m_editedPuppies)
         puppy.reset();
     m_sheet.reset();
@@ -178,21 +291,22 @@ void FramesView::clear()
 void FramesView::rebuild()
 {
     clear();
-    m_sheet.emplace(m_form.ItemFolder, m_form.programFolder());
-    m_checkLists.emplace(m_form.ItemFolder, m_form.programFolder());
+    m_sheet.emplace(m_source.itemFolder(), m_source.puppiesFolder());
+    m_checkLists.emplace(m_source.itemFolder(), m_source.puppiesFolder());
     QStringList labels;
-    for (int row = 0; row < m_form.ListBox1->rowCount(); ++row) {
-        m_names.push_back(m_form.ListBox1->fileName(row));
+    for (int row = 0; row < m_source.rowCount(); ++row) {
+        m_names.push_back(m_source.rowName(row));
         labels << frameLabel(m_names.back());
     }
     m_canvas->setRows(labels);
-    m_canvas->setHighlightedRow(m_form.ListBox1->itemIndex());
-    m_back = m_form.BackColor;
-    m_tint = m_form.Panel2->color();
+    m_canvas->setHighlightedRow(m_source.highlightedRow());
+    m_back = m_source.background();
+    m_tint = m_source.tint();
     m_pending.assign(m_names.size() * 2, 1);
     m_pendingCount = int(m_pending.size());
     m_scan = 0;
-    m_editedRow = editedRowOfForm();
+    m_editedRow = editedRowOfSource();
+    m_itemFolderGone = !m_names.empty() && !QFileInfo::exists(itemFolderPath());
     m_canvas->setEditedRow(m_editedRow);
     if (m_editedRow >= 0) {
         watchEditedRow();
@@ -207,15 +321,25 @@ void FramesView::editedItemChanged()
 {
     // The main window's handler may still be running (a switch names its row last).
     if (isVisible())
-        m_formTimer.start();
+        m_sourceTimer.start();
 }
 
-void FramesView::followForm()
+void FramesView::highlightedRowChanged()
+{
+    m_canvas->setHighlightedRow(m_source.highlightedRow());
+}
+
+void FramesView::rowsChanged()
+{
+    m_rebuildTimer.start();
+}
+
+void FramesView::followSource()
 {
     if (!m_sheet)
         return;
-    const core::TColor back = m_form.BackColor;
-    const core::TColor tint = m_form.Panel2->color();
+    const core::TColor back = m_source.background();
+    const core::TColor tint = m_source.tint();
     if (back != m_back || tint != m_tint) {
         if (tint != m_tint) {
             for (auto& puppy : m_editedPuppies)
@@ -223,24 +347,22 @@ void FramesView::followForm()
         }
         m_back = back;
         m_tint = tint;
-        for (int row = 0; row < int(m_names.size()); ++row) {
-            markPending(row, 0);
-            markPending(row, 1);
-        }
+        for (int row = 0; row < int(m_names.size()); ++row)
+            markRowPending(row);
     }
-    const int edited = editedRowOfForm();
+    const int edited = editedRowOfSource();
     if (edited != m_editedRow) {
         const int previous = m_editedRow;
         m_editedRow = edited;
         m_canvas->setEditedRow(edited);
         for (auto& puppy : m_editedPuppies)
             puppy.reset();
-        if (previous >= 0) { // back to its files
-            markPending(previous, 0);
-            markPending(previous, 1);
-        }
-        if (edited >= 0)
+        if (previous >= 0) // back to its files
+            markRowPending(previous);
+        if (edited >= 0) {
             watchEditedRow();
+            m_canvas->ensureVisible(edited);
+        }
     }
     if (m_editedRow >= 0)
         composeEdited();
@@ -248,49 +370,56 @@ void FramesView::followForm()
     updateProgress();
 }
 
-int FramesView::editedRowOfForm() const
+int FramesView::editedRowOfSource() const
 {
-    // The edited row, while the list shows the edited item's folder.
-    const int row = m_form.CurrentIndex;
-    if (row < 0 || row >= int(m_names.size()) || m_form.ItemFile != m_form.ItemFolder + m_names[std::size_t(row)])
+    // Of the rows shown: those of the source may have been replaced since they were taken.
+    const int row = m_source.editedRow();
+    if (row < 0 || row >= int(m_names.size()) || row >= m_source.rowCount()
+        || m_source.rowName(row) != m_names[std::size_t(row)])
         return -1;
     return row;
 }
 
-void FramesView::markPending(int row, int variant)
+void FramesView::markPending(int row, core::Variant variant)
 {
-    char& pending = m_pending[std::size_t(row) * 2 + std::size_t(variant)];
+    char& pending = m_pending[std::size_t(row) * 2 + std::size_t(columnOf(variant))];
     if (!pending) {
         pending = 1;
         ++m_pendingCount;
     }
 }
 
-void FramesView::composeFromFiles(int row, int variant)
+void FramesView::markRowPending(int row)
+{
+    markPending(row, core::Variant::Female);
+    markPending(row, core::Variant::Male);
+}
+
+void FramesView::composeFromFiles(int row, core::Variant variant)
 {
     watchBitmaps(row, variant);
     try {
-        m_sheet->compose(m_preview, m_names[std::size_t(row)], variantOf(variant), m_back, m_tint);
-        m_canvas->setPicture(row, variant, toCompactImage(m_preview));
+        m_sheet->compose(m_preview, m_names[std::size_t(row)], variant, m_back, m_tint);
+        m_canvas->setPicture(row, columnOf(variant), toCompactImage(m_preview));
     } catch (const std::exception& failure) {
-        m_canvas->setFailure(row, variant, failureText(failure));
+        m_canvas->setFailure(row, columnOf(variant), failureText(failure));
     }
     checkPicture(row, variant);
 }
 
-void FramesView::checkPicture(int row, int variant)
+void FramesView::checkPicture(int row, core::Variant variant)
 {
     std::vector<core::Finding> findings = m_checkLists->listFindings();
     // Those of the lists this picture is composed from.
-    const std::string lists[] = {m_checkLists->item().path(), m_checkLists->puppy(variantOf(variant)).path()};
+    const std::string lists[] = {m_checkLists->item().path(), m_checkLists->puppy(variant).path()};
     findings.erase(std::remove_if(findings.begin(), findings.end(),
                                   [&lists](const core::Finding& f) { return f.path != lists[0] && f.path != lists[1]; }),
                    findings.end());
     try {
         const std::string& name = m_names[std::size_t(row)];
         for (const std::vector<core::Finding>& more :
-             {core::checkFrame(*m_checkLists, name, variantOf(variant)), core::duplicateKeys(m_checkLists->item(), name),
-              core::duplicateKeys(m_checkLists->puppy(variantOf(variant)), name)})
+             {core::checkFrame(*m_checkLists, name, variant), core::duplicateKeys(m_checkLists->item(), name),
+              core::duplicateKeys(m_checkLists->puppy(variant), name)})
             findings.insert(findings.end(), more.begin(), more.end());
     } catch (const std::bad_alloc&) {
         findings.push_back({m_names[std::size_t(row)], 0, core::Severity::Error, "Out of memory"});
@@ -299,14 +428,14 @@ void FramesView::checkPicture(int row, int variant)
     QStringList warnings;
     for (const core::Finding& finding : findings)
         (finding.severity == core::Severity::Error ? errors : warnings) << findingText(finding);
-    m_canvas->setFindings(row, variant, errors, warnings);
+    m_canvas->setFindings(row, columnOf(variant), errors, warnings);
 }
 
 void FramesView::watchEditedRow()
 {
     // Its files are watched from the start: its findings follow them, and its pictures
     // once another row is edited.
-    for (int variant = 0; variant < core::kVariants; ++variant)
+    for (const core::Variant variant : {core::Variant::Female, core::Variant::Male})
         watchBitmaps(m_editedRow, variant);
 }
 
@@ -316,17 +445,17 @@ void FramesView::composeEdited()
     // They are kept in full colour, a cheaper conversion than the compact one of the other
     // pictures, which only two pictures can afford.
     const int row = m_editedRow;
-    const core::Bitmap& item = m_form.ImageItem->picture();
-    for (int variant = 0; variant < core::kVariants; ++variant) {
-        std::optional<core::PlacedPuppy>& puppy = m_editedPuppies[variant];
+    const core::Bitmap& item = m_source.editedItem();
+    const QPoint place = m_source.editedItemPlace();
+    for (int column = 0; column < core::kVariants; ++column) {
+        std::optional<core::PlacedPuppy>& puppy = m_editedPuppies[column];
         try {
             if (!puppy)
-                puppy = m_sheet->placedPuppy(m_names[std::size_t(row)], variantOf(variant), m_tint);
-            core::composePreview(m_preview, m_back, puppy->bitmap, puppy->x, puppy->y, item, m_form.ItemX,
-                                 m_form.ItemY);
-            m_canvas->setPicture(row, variant, toQImage(m_preview));
+                puppy = m_source.placedPuppy(variantOf(column));
+            core::composePlaced(m_preview, m_back, {puppy->bitmap, puppy->x, puppy->y, item, place.x(), place.y()});
+            m_canvas->setPicture(row, column, toQImage(m_preview));
         } catch (const std::exception& failure) {
-            m_canvas->setFailure(row, variant, failureText(failure));
+            m_canvas->setFailure(row, column, failureText(failure));
         }
     }
 }
@@ -342,9 +471,9 @@ int FramesView::composeSlice()
         --m_pendingCount;
         // The edited frame's pictures show the item in memory; its findings are of the files.
         if (i / 2 == m_editedRow)
-            checkPicture(i / 2, i % 2);
+            checkPicture(i / 2, variantOf(i % 2));
         else
-            composeFromFiles(i / 2, i % 2);
+            composeFromFiles(i / 2, variantOf(i % 2));
         ++done;
     };
     // The pictures in view first, then the others in row order.
@@ -377,8 +506,16 @@ QString FramesView::progressText() const
     const int total = int(m_pending.size());
     if (total == 0)
         return QStringLiteral("No frames: load an item folder in the main window.");
+    QString text;
+    if (m_itemFolderGone) {
+        std::string folder = m_sheet->itemFolder();
+        if (folder.size() > 1)
+            folder.pop_back(); // the separator
+        text = QStringLiteral("The item folder \"%1\" is gone (renamed or deleted). ")
+                   .arg(QFile::decodeName(QByteArray::fromStdString(folder)));
+    }
     if (m_pendingCount > 0)
-        return QStringLiteral("Composing pictures: %1 of %2 done").arg(total - m_pendingCount).arg(total);
+        return text + QStringLiteral("Composing pictures: %1 of %2 done").arg(total - m_pendingCount).arg(total);
     int failed = 0;
     int withErrors = 0;
     int withWarnings = 0;
@@ -388,7 +525,7 @@ QString FramesView::progressText() const
         withErrors += picture.errors.isEmpty() ? 0 : 1;
         withWarnings += picture.warnings.isEmpty() ? 0 : 1;
     }
-    QString text = QStringLiteral("%1 frames on both puppies at %2x").arg(total / 2).arg(m_canvas->scale());
+    text += QStringLiteral("%1 frames on both puppies at %2x").arg(total / 2).arg(m_canvas->scale());
     if (failed > 0)
         text += QStringLiteral("; %1 could not be composed").arg(failed);
     if (withErrors + withWarnings > 0)
@@ -401,16 +538,11 @@ void FramesView::updateProgress()
     m_progress->setText(progressText());
 }
 
-void FramesView::pictureClicked(int row, int variant)
+void FramesView::pictureClicked(int row, int column)
 {
-    if (row >= m_form.ListBox1->rowCount())
+    if (row >= int(m_names.size()) || row >= m_source.rowCount() || m_source.rowName(row) != m_names[std::size_t(row)])
         return;
-    // Female ticked or not as the picture's puppy, then the switch of a click on the row.
-    if (m_form.CheckBox1->isChecked() != (variant == 0))
-        m_form.CheckBox1->click();
-    m_form.ListBox1->setItemIndex(row);
-    if (m_form.ListBox1->onClick)
-        m_form.ListBox1->onClick();
+    m_source.activate(row, variantOf(column));
 }
 
 } // namespace zarvel::ui

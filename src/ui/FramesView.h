@@ -4,6 +4,7 @@
 #include "core/Color.h"
 #include "core/FrameCheck.h"
 #include "core/FrameSheet.h"
+#include "ui/FramesSource.h"
 
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -14,28 +15,32 @@
 #include <unordered_map>
 #include <vector>
 
+class QAction;
 class QLabel;
 
 namespace zarvel::ui {
 
 class FramesCanvas;
-class TForm1;
 
-// The window "Frames": every row of the main window's item list composed on both puppies
-// with the main window's background and tint, each picture as zarvel-cli render composes
-// it. The edited frame shows the item being edited, unsaved changes included; the others
-// follow their files. Composing never blocks the window: pictures are composed a few at a
-// time between events, those in view first. Everything is dropped when the window closes.
+// The window "Frames": every row of the editor's item list composed on both puppies with
+// the editor's background and tint, each picture as zarvel-cli render composes it. The
+// edited frame shows the item being edited, unsaved changes included; the others follow
+// their files. Composing never blocks the window: pictures are composed a few at a time
+// between events, those in view first. Everything is dropped when the window closes.
+// All it knows of the editor comes through its FramesSource.
 class FramesView : public QWidget {
     Q_OBJECT
 public:
     // At most this many pictures are composed between two events.
     static constexpr int kSliceFrames = 8;
 
-    explicit FramesView(TForm1& form, QWidget* parent = nullptr);
+    // `parent` is the editor's window: the view opens beside it.
+    explicit FramesView(FramesSource& source, QWidget* parent = nullptr);
     ~FramesView() override;
 
     FramesCanvas* canvas() const { return m_canvas; }
+    // The selected frames' rows, in row order (FramesCanvas keeps the selection).
+    std::vector<int> selectedRows() const;
     // Composes at most kSliceFrames pictures still to be composed, those in view first.
     // Returns how many it composed.
     int composeSlice();
@@ -46,17 +51,37 @@ public:
     // Opens the window, or closes it when open.
     void toggle();
 
+    // The status line of operations across frames: their progress, then what they did;
+    // `details` is its tooltip (a fit's shift and residual for every frame, say).
+    void showStatus(const QString& text, const QString& details = {});
+    QString statusText() const;
+    QString statusDetails() const;
+    // The line on where the edited frame's item sits.
+    void showPlace(const QString& text);
+    QString placeText() const;
+    // The menu of a right click on a picture, with its actions enabled for the selection;
+    // shown at a global point unless `show` is false (tests look at it).
+    QMenu* contextMenu(QPoint globalPos, bool show = true);
+    // The files an operation wrote: the pictures composed from them follow at once.
+    void filesWritten(const std::vector<std::string>& paths);
+
 signals:
-    // A drag on the edited frame's picture began to move the item.
-    void itemMoveStarted();
-    // The drag moves the item by dx, dy more preview pixels (right and down positive).
-    void itemMoved(int dx, int dy);
     void visibilityChanged(bool visible);
+    // The menu's operations on the selected frames (the edited frame being the source of a
+    // copy, fit or recolour). A move is by preview pixels, right and up positive.
+    void moveSelectedRequested(int right, int up);
+    void copyItemRequested();
+    void fitRequested();
+    void replaceColourRequested(QPoint globalPos);
 
 public slots:
-    // The main window composed its preview again: the edited item, its place, the
-    // background, the tint or the edited row may have changed.
+    // The editor composed its preview again: the edited item, its place, the background,
+    // the tint or the edited row may have changed.
     void editedItemChanged();
+    // Another row is highlighted in the list.
+    void highlightedRowChanged();
+    // The rows were replaced (a folder loaded).
+    void rowsChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -64,41 +89,52 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The folder a watched file lies in: the item folder, or a puppy's.
+    enum class Folder { Item, Puppy };
     // What a watched path is: a bitmap of a row, or an anchor list (row -1), of the item
-    // folder (variant -1) or of a puppy folder.
+    // folder or of a puppy's folder.
     struct Watched {
-        int variant = -1;
+        Folder folder = Folder::Item;
+        core::Variant variant = core::Variant::Female; // of a puppy's folder
         int row = -1;
     };
 
-    // Picture 0 is on the female puppy, 1 on the male one.
-    static core::Variant variantOf(int variant) { return variant == 0 ? core::Variant::Female : core::Variant::Male; }
+    // The canvas shows the female puppy in its column 0, the male one in column 1.
+    static core::Variant variantOf(int column) { return column == 0 ? core::Variant::Female : core::Variant::Male; }
+    static int columnOf(core::Variant variant) { return variant == core::Variant::Female ? 0 : 1; }
     void rebuild();
     void clear();
-    void followForm();
-    int editedRowOfForm() const;
-    void markPending(int row, int variant);
-    void composeFromFiles(int row, int variant);
+    void followSource();
+    int editedRowOfSource() const;
+    void markPending(int row, core::Variant variant);
+    void markRowPending(int row);
+    void composeFromFiles(int row, core::Variant variant);
     void composeEdited();
     void watchEditedRow();
     // The findings of zarvel-cli check for a picture's frame and puppy, from the files.
-    void checkPicture(int row, int variant);
+    void checkPicture(int row, core::Variant variant);
     void schedule();
     void updateProgress();
     void watchFiles();
-    void watchBitmaps(int row, int variant);
-    QString pathOf(int variant, int row) const;
+    void watchBitmaps(int row, core::Variant variant);
+    QString pathOf(const Watched& file) const;
+    QString itemFolderPath() const;
     void fileChanged(const QString& path);
     void directoryChanged(const QString& path);
     void sourceChanged(const Watched& watched);
-    void pictureClicked(int row, int variant);
+    void pictureClicked(int row, int column);
+    void createActions();
 
-    TForm1& m_form;
+    FramesSource& m_source;
     FramesCanvas* m_canvas;
     QLabel* m_progress;
+    QLabel* m_status;
+    QLabel* m_place;
+    QAction* m_copyAction;
+    QAction* m_fitAction;
     QFileSystemWatcher m_watcher;
     QTimer m_sliceTimer;   // composes the next slice
-    QTimer m_formTimer;    // follows the main window once its handler is done
+    QTimer m_sourceTimer;    // follows the editor once its handler is done
     QTimer m_rebuildTimer; // rows replaced in the item list
 
     std::optional<core::FrameSheet> m_sheet;
@@ -110,6 +146,7 @@ private:
     core::TColor m_back = 0;
     core::TColor m_tint = 0;
     int m_editedRow = -1;
+    bool m_itemFolderGone = false; // renamed away or deleted since the rows were taken
     bool m_placed = false;
     std::optional<core::PlacedPuppy> m_editedPuppies[core::kVariants];
     core::Bitmap m_preview;

@@ -3,18 +3,19 @@
 #include "ui/FramesView.h"
 
 #include "ui/FramesCanvas.h"
-#include "ui/Unit1.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 namespace zarvel::ui {
 
-QString FramesView::pathOf(int variant, int row) const
+QString FramesView::pathOf(const Watched& file) const
 {
-    const std::string& folder = variant < 0 ? m_sheet->itemFolder() : m_sheet->puppyFolder(variantOf(variant));
-    const std::string name = row < 0 ? std::string("liste.txt") : m_names[std::size_t(row)];
+    const std::string& folder =
+        file.folder == Folder::Item ? m_sheet->itemFolder() : m_sheet->puppyFolder(file.variant);
+    const std::string name = file.row < 0 ? std::string("liste.txt") : m_names[std::size_t(file.row)];
     return QFile::decodeName(QByteArray::fromStdString(folder + name));
 }
 
@@ -22,23 +23,34 @@ void FramesView::watchFiles()
 {
     // The folders and the lists now; each bitmap just before its first picture is read.
     QStringList paths;
-    for (int variant = -1; variant < core::kVariants; ++variant) {
-        const QString list = pathOf(variant, -1);
-        m_watched[list] = Watched{variant, -1};
-        paths << list;
-        const QString folder = QFileInfo(list).path();
+    for (const Watched list : {Watched{Folder::Item, core::Variant::Female, -1},
+                               Watched{Folder::Puppy, core::Variant::Female, -1},
+                               Watched{Folder::Puppy, core::Variant::Male, -1}}) {
+        const QString path = pathOf(list);
+        m_watched[path] = list;
+        paths << path;
+        const QString folder = QFileInfo(path).path();
         if (QFileInfo::exists(folder))
             paths << folder;
     }
+    // The folder holding the item folder tells when the item folder is renamed.
+    const QString holder = QFileInfo(QDir::cleanPath(itemFolderPath())).path();
+    if (!m_names.empty() && !paths.contains(holder) && QFileInfo::exists(holder))
+        paths << holder;
     m_watcher.addPaths(paths); // a missing file stays unwatched until its folder changes
 }
 
-void FramesView::watchBitmaps(int row, int variant)
+QString FramesView::itemFolderPath() const
+{
+    return QFile::decodeName(QByteArray::fromStdString(m_sheet->itemFolder()));
+}
+
+void FramesView::watchBitmaps(int row, core::Variant variant)
 {
     QStringList paths;
-    for (const int source : {-1, variant}) {
-        const QString path = pathOf(source, row);
-        if (m_watched.emplace(path, Watched{source, row}).second)
+    for (const Watched bitmap : {Watched{Folder::Item, variant, row}, Watched{Folder::Puppy, variant, row}}) {
+        const QString path = pathOf(bitmap);
+        if (m_watched.emplace(path, bitmap).second)
             paths << path;
     }
     if (!paths.isEmpty())
@@ -59,10 +71,27 @@ void FramesView::fileChanged(const QString& path)
 
 void FramesView::directoryChanged(const QString& path)
 {
+    if (!m_sheet || m_names.empty())
+        return;
+    // The item folder renamed away or deleted (told by the folder itself, or by the one
+    // holding it): every picture from its files is composed again, which fails naming what
+    // is missing, and the progress line says so. Back under its name, it is read anew.
+    const bool itemFolderThere = QFileInfo::exists(itemFolderPath());
+    if (itemFolderThere == m_itemFolderGone) {
+        if (itemFolderThere) {
+            m_rebuildTimer.start();
+        } else {
+            m_itemFolderGone = true;
+            sourceChanged(Watched{Folder::Item, core::Variant::Female, -1});
+        }
+        return;
+    }
+    if (!QFileInfo::exists(path))
+        return;
+    const QString folder = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
     // Files that appeared in the folder (created, or renamed into place).
     const QStringList watchedList = m_watcher.files();
     const QSet<QString> watched(watchedList.begin(), watchedList.end());
-    const QString folder = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
     for (const auto& [file, what] : m_watched) {
         if (file.startsWith(folder) && file.indexOf(QLatin1Char('/'), folder.size()) < 0 && !watched.contains(file)
             && QFileInfo::exists(file)) {
@@ -77,22 +106,22 @@ void FramesView::sourceChanged(const Watched& watched)
     if (!m_sheet)
         return;
     const int rows = int(m_names.size());
+    const int first = watched.row < 0 ? 0 : watched.row;
+    const int end = watched.row < 0 ? rows : watched.row + 1;
     if (watched.row < 0) // the check reads its lists anew too
-        m_checkLists.emplace(m_sheet->itemFolder(), m_form.programFolder());
-    if (watched.variant < 0) {
+        m_checkLists.emplace(m_sheet->itemFolder(), m_source.puppiesFolder());
+    if (watched.folder == Folder::Item) {
         if (watched.row < 0)
             m_sheet->reloadItemList();
-        for (int row = watched.row < 0 ? 0 : watched.row; row < (watched.row < 0 ? rows : watched.row + 1); ++row) {
-            markPending(row, 0);
-            markPending(row, 1);
-        }
+        for (int row = first; row < end; ++row)
+            markRowPending(row);
     } else {
         if (watched.row < 0)
-            m_sheet->reloadPuppyList(variantOf(watched.variant));
-        for (int row = watched.row < 0 ? 0 : watched.row; row < (watched.row < 0 ? rows : watched.row + 1); ++row)
+            m_sheet->reloadPuppyList(watched.variant);
+        for (int row = first; row < end; ++row)
             markPending(row, watched.variant);
         if (m_editedRow >= 0 && (watched.row < 0 || watched.row == m_editedRow)) {
-            m_editedPuppies[watched.variant].reset();
+            m_editedPuppies[columnOf(watched.variant)].reset();
             composeEdited();
         }
     }

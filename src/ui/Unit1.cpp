@@ -2,6 +2,7 @@
 
 #include "core/Composition.h"
 #include "core/Failure.h"
+#include "core/Frame.h"
 #include "core/PTools.h"
 #include "core/StartArguments.h"
 #include "ui/Dialogs.h"
@@ -221,16 +222,22 @@ void TForm1::connectHandlers()
         handle([&] { DrawGrid1MouseDown(button, shift, x, y); });
     };
 
+    createEditShortcuts(*this);
+    // Ctrl+Shift+P opens the colour table of the edited item, as a right click on Panel1 does.
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this, on(&TForm1::showPenPalette));
+}
+
+void TForm1::createEditShortcuts(QWidget& window)
+{
     // Ctrl+S and Ctrl+Z click Save and undo (nothing while a button is disabled); Ctrl+Shift+Z
     // and Ctrl+Y redo. A focused control that gives the key a meaning of its own, such as
     // text undo and redo in the file-name edit, claims it first.
-    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this, BtnSave, &QPushButton::click);
+    const auto redo = [this] { handle([this] { Redo(); }); };
+    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &window, BtnSave, &QPushButton::click);
     save->setAutoRepeat(false);
-    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this, sbundo, &SpeedButton::click);
-    new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this, this, on(&TForm1::Redo));
-    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), this, this, on(&TForm1::Redo));
-    // Ctrl+Shift+P opens the colour table of the edited item, as a right click on Panel1 does.
-    new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this, on(&TForm1::showPenPalette));
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &window, sbundo, &SpeedButton::click);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &window, this, redo);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &window, this, redo);
 }
 
 void TForm1::setTabOrder()
@@ -280,9 +287,7 @@ bool TForm1::keepChanges()
 bool TForm1::FormCloseQuery()
 {
     // The guard of an item switch; a failed autosave is shown and keeps the window open.
-    bool close = false;
-    handle([&] { close = !keepChanges(); });
-    return close;
+    return guardChanges();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -320,16 +325,18 @@ void TForm1::drawPuppyAndItem()
     previewChanged();
 }
 
-void TForm1::composePreview()
+void TForm1::recomposePreview()
 {
-    core::composePreview(preview(), BackColor, ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX,
-                         ItemY);
+    core::composePlaced(preview(), BackColor,
+                        {ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX, ItemY});
+    drawOnionSkin();
     previewChanged();
 }
 
 void TForm1::previewChanged()
 {
     Image1->pictureChanged();
+    showItemPlace();
     emit editedItemChanged();
 }
 

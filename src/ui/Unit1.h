@@ -4,15 +4,19 @@
 #include "core/Bitmap.h"
 #include "core/Color.h"
 #include "core/FileStamp.h"
+#include "core/Frame.h"
 #include "core/FrameList.h"
+#include "core/FrameOperations.h"
 #include "core/PixelTools.h"
 #include "core/Selection.h"
 #include "core/UndoHistory.h"
 #include "ui/ChangedFlag.h"
+#include "ui/FramesSource.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,7 @@ namespace zarvel::ui {
 
 class ColorSwatch;
 class Dialogs;
+class FramesJob;
 class DrawGrid;
 class FilenameEdit;
 class FramesView;
@@ -45,7 +50,8 @@ struct ColorDialog {
 // The main window "Zarvel MainForm": every control of the editor, all editor state and
 // every handler. Handlers are thin: they read controls, call the core, write controls.
 // A handler that fails throws core::Failure; handle() runs it and shows the error box.
-class TForm1 : public QWidget {
+// The Frames view sees it as its FramesSource.
+class TForm1 : public QWidget, public FramesSource {
     Q_OBJECT
 public:
     // `programFile` is the path of the program file; the puppy folders lie beside it.
@@ -94,6 +100,8 @@ public:
     // ---- beyond the legacy controls ----
     QPushButton* BtnFrames; // opens and closes the Frames view, as Ctrl+Shift+F does
     FramesView* Frames;     // the window of every frame on both puppies
+    FramesJob* FramesWork;  // runs an operation across frames between events
+    PalettePopup* FramesColours; // the edited item's colours, for a colour replaced across frames
 
     // ---- components without a place on the window ----
     ColorDialog ColorDialog1;            // draw colour
@@ -197,6 +205,57 @@ public:
 
     // ---- the Frames view (Unit1Frames.cpp) ----
     void BtnFramesClick();
+    // What the Frames view asks of the editor (FramesSource).
+    int rowCount() const override;
+    std::string rowName(int row) const override;
+    std::string itemFolder() const override { return ItemFolder; }
+    std::string puppiesFolder() const override { return m_programFolder; }
+    int highlightedRow() const override;
+    // The row of the item list showing the edited item; -1 when it shows another folder or
+    // no item was switched to.
+    int editedRow() const override;
+    const core::Bitmap& editedItem() const override;
+    QPoint editedItemPlace() const override { return {ItemX, ItemY}; }
+    core::PlacedPuppy placedPuppy(core::Variant variant) const override;
+    core::TColor background() const override { return BackColor; }
+    core::TColor tint() const override;
+    void activate(int row, core::Variant variant) override;
+    void dragItem(int right, int down) override;
+    bool guardChanges() override;
+    void filesChanged() override;
+
+    // ---- operations on the frames selected in the Frames view (Unit1Operations.cpp) ----
+    // Each first runs the unsaved-changes guard of a switch, then plans and writes its files
+    // on a worker thread (FramesWork; Escape cancels before anything is written), all of them
+    // at once; it is one step of undo, and the edited frame is read again from its files.
+    // Problems stop it with nothing written, shown in the error box.
+    // Moves the selected frames' items `right` preview pixels to the right and `up` upwards.
+    // A move key held down is one step of undo: `startsGesture` on its first press.
+    void moveSelectedFrames(int right, int up, bool startsGesture);
+    // The edited frame's item into the selected frames, in its place against each frame's
+    // puppy (of the variant shown); frames whose colour tables cannot hold its colours are
+    // converted on the user's word.
+    void copyItemToSelectedFrames();
+    // The selected frames' items placed where their puppies moved against the edited frame's;
+    // the status line reports each shift and residual, a box lists the poor fits.
+    void fitSelectedFramesToPuppy();
+    // Replaces `from` (a colour of the edited item) by the drawing colour as the pen stores
+    // it in the edited item.
+    void replaceColourInSelectedFrames(core::TColor from);
+    // Opens the edited item's colours at a global point; a pick replaces that colour.
+    void chooseColourToReplace(QPoint globalPos);
+    // The edited item's colours other than white, in the order they first appear.
+    std::vector<core::TColor> editedItemColours() const;
+
+    // ---- the onion skin, and where the item sits (Unit1Onion.cpp) ----
+    // Ctrl+Shift+O in either window: the previous and next rows' items, placed by their own
+    // anchors, faintly in the preview and the grid where the edited item is empty. A guide
+    // only: never in the item, never picked, never saved or rendered.
+    void toggleOnionSkin();
+    bool onionSkin() const { return m_onionSkin; }
+    // For the Frames window's status line: the edited frame's CenterX and CenterY, the
+    // item's offset from the shown puppy's top-left, and its change from the previous row's.
+    QString itemPlaceText() const;
 
     // ---- placing the item (Unit1Placement.cpp) ----
     // Alt+Left/Right/Up/Down move the edited frame's item by one preview pixel, with Shift
@@ -204,7 +263,7 @@ public:
     // drag) moves it the same way: beginItemMove() when the drag starts, then moveItem()
     // for each step, each run through handle().
     // A gesture that moves the item begins: its moves are one step of undo.
-    void beginItemMove();
+    void beginItemMove() override;
     // Moves the edited frame's item `right` preview pixels to the right and `up` upwards
     // (negative: left, down): CenterX lowers by `right`, CenterY rises by `up`. The item is
     // placed again, the preview composed and the grid repainted at once; the move joins the
@@ -240,14 +299,16 @@ protected:
 private:
     void createControls();
     void createFramesView();
+    // Save, undo and redo keys of a window: the main window and the Frames view.
+    void createEditShortcuts(QWidget& window);
     void connectHandlers();
     void setTabOrder();
     std::string rowFileName(int row) const;
     std::string puppyFolderOfVariant() const;
     // The puppy and item drawn over the preview as it is (core::drawOver).
     void drawPuppyAndItem();
-    // The preview composed in full from the puppy and item images (core::composePreview).
-    void composePreview();
+    // The preview composed in full from the puppy and item images (core::composePlaced).
+    void recomposePreview();
     // The preview's picture was drawn again: shown, and told to the Frames view.
     void previewChanged();
     void penWidthFromButtons();
@@ -263,9 +324,6 @@ private:
     // Steps of an item switch after its guard: reads and places the frame of row Index,
     // and only once all of it was read replaces the edited item, its place and its files.
     void switchTo(int Index);
-    // The row of the item list showing the edited item; -1 when it shows another folder or
-    // no item was switched to.
-    int editedRow() const;
     void showEditedRow();
     // The caption names the edited item's file and its folder, with the modified mark.
     void showEditedFile();
@@ -286,10 +344,35 @@ private:
     // and whether its folder is a puppy folder (one of puppyFolders(), whose lists are
     // never written); an undone or redone move followed (anchors and place).
     void createMoveKeys();
+    // A press of a move key (with Shift: 10 pixels); `startsGesture` unless it repeats.
+    void moveKeyPressed(int right, int up, bool shift, bool startsGesture);
     void itemCentersLoaded(core::AnchorCenters centers);
     void followMove(const core::UndoHistory::Step& step);
     std::vector<std::string> puppyFolders() const;
     bool itemFolderIsPuppyFolder() const;
+    // Operations across frames: the selected rows as core frames (fails when none are
+    // selected); one run from its plan to its step of undo; the edited frame read again
+    // keeping the undo history; undo and redo of a files step.
+    core::FrameSelection selectedFrames() const;
+    using FramesPlanner = std::function<core::CopyPlan(const core::StepProgress&, bool convert)>;
+    void runFramesOperation(const QString& what, FramesPlanner planner, bool startsGesture, bool convert,
+                            std::function<void(const core::FramePlan&)> report);
+    void framesOperationDone(const core::FramePlan& plan, bool startsGesture, bool itemGivenUp);
+    void rereadEditedFrame();
+    void writeFilesStep(bool undo, bool overwrite);
+    // Runs the guard before files are written; true to go on. `itemGivenUp` tells whether
+    // the edited item's unsaved changes were given up (its undo steps then go).
+    bool guardFilesWrite(bool& itemGivenUp);
+    static std::vector<std::string> pathsOf(const core::FramePlan& plan);
+
+    // The onion skin's neighbours (previous and next rows), read at a switch while the skin
+    // or the Frames view is shown; drawn over the preview and in the grid.
+    void loadNeighbours();
+    void drawOnionSkin();
+    void onionSkinCells(int row, int col, int count, core::TColor* fills, bool* changed) const;
+    void showItemPlace();
+    bool m_onionSkin = false;
+    std::optional<core::PlacedFrame> m_neighbours[2];
 
     std::string m_programFolder;
     // The item file as it was when read or last saved, to tell another program's writes.

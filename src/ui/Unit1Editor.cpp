@@ -41,6 +41,7 @@ void TForm1::DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills,
             }
         }
     }
+    onionSkinCells(row, col, count, fills, changed);
     // The item pixel wins where it is not white; pure black is marked, as it turns
     // transparent when the item is loaded.
     const core::Bitmap& item = ImageItem->picture();
@@ -85,7 +86,7 @@ bool TForm1::DrawGrid1SelectCell(int col, int row)
     // The preview is composed in full before the grid repaints, so that neither shows a
     // pixel that was just erased.
     if (itemLoaded())
-        composePreview();
+        recomposePreview();
     DrawGrid1->repaintNow();
     return true;
 }
@@ -223,12 +224,21 @@ void TForm1::showPenPalette()
 void TForm1::sbundoClick()
 {
     settleSelection();
+    // A step of an operation across frames writes its files back.
+    if (ImageList1.filesToUndo()) {
+        writeFilesStep(true, false);
+        return;
+    }
     followHistory(ImageList1.undoInto(ImageItem->picture()));
 }
 
 void TForm1::Redo()
 {
     settleSelection();
+    if (ImageList1.filesToRedo()) {
+        writeFilesStep(false, false);
+        return;
+    }
     followHistory(ImageList1.redoInto(ImageItem->picture()));
 }
 
@@ -243,7 +253,7 @@ void TForm1::followHistory(const core::UndoHistory::Step& step)
     ImageItem->pictureChanged();
     penWidthFromButtons();
     if (itemLoaded())
-        composePreview();
+        recomposePreview();
     DrawGrid1->repaintNow();
     sbundo->setEnabled(!ImageList1.isEmpty());
 }

@@ -1,8 +1,20 @@
-// TForm1: the Frames view, a second window of every frame on both puppies.
+// TForm1: the Frames view, a second window of every frame on both puppies, and what it
+// asks of the editor (FramesSource).
 #include "ui/Unit1.h"
 
+#include "core/Composition.h"
+#include "core/Frame.h"
+#include "core/PTools.h"
+#include "ui/FramesJob.h"
 #include "ui/FramesView.h"
+#include "ui/controls/ArrowShortcuts.h"
+#include "ui/controls/ColorSwatch.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/PalettePopup.h"
 
+#include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -20,10 +32,55 @@ void TForm1::createFramesView()
     Frames = new FramesView(*this, this);
     connect(BtnFrames, &QPushButton::clicked, this, [this] { handle([this] { BtnFramesClick(); }); });
     connect(Frames, &FramesView::visibilityChanged, BtnFrames, &QPushButton::setChecked);
-    // A drag on the edited frame's picture moves its item: one drag, one step of undo. The
-    // view counts downwards as positive, the move upwards.
-    connect(Frames, &FramesView::itemMoveStarted, this, [this] { beginItemMove(); });
-    connect(Frames, &FramesView::itemMoved, this, [this](int dx, int dy) { handle([&] { moveItem(dx, -dy); }); });
+    // What the view follows: the preview composed again, the list's highlight, its rows
+    // (Load replaces them).
+    connect(this, &TForm1::editedItemChanged, Frames, &FramesView::editedItemChanged);
+    connect(ListBox1, &QListWidget::itemSelectionChanged, Frames, &FramesView::highlightedRowChanged);
+    const QAbstractItemModel* rows = ListBox1->model();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(rows, signal, Frames, &FramesView::rowsChanged);
+    connect(rows, &QAbstractItemModel::modelReset, Frames, &FramesView::rowsChanged);
+    // The main window's keys work in the Frames window as well; there the move keys move
+    // the selected frames, when there are any.
+    createEditShortcuts(*Frames);
+    new ArrowShortcuts(*Frames, Qt::AltModifier, [this](int right, int up, bool shift, bool startsGesture) {
+        handle([&] {
+            if (Frames->selectedRows().empty()) {
+                moveKeyPressed(right, up, shift, startsGesture);
+                return;
+            }
+            const int step = shift ? 10 : 1;
+            moveSelectedFrames(right * step, up * step, startsGesture);
+        });
+    });
+
+    // Operations on the selected frames, from the view's menu and shortcuts.
+    FramesWork = new FramesJob(this);
+    connect(FramesWork, &FramesJob::progress, Frames, [this](const QString& text) {
+        if (!text.isEmpty())
+            Frames->showStatus(text);
+    });
+    connect(Frames, &FramesView::moveSelectedRequested, this,
+            [this](int right, int up) { handle([&] { moveSelectedFrames(right, up, true); }); });
+    connect(Frames, &FramesView::copyItemRequested, this, [this] { handle([this] { copyItemToSelectedFrames(); }); });
+    connect(Frames, &FramesView::fitRequested, this, [this] { handle([this] { fitSelectedFramesToPuppy(); }); });
+    connect(Frames, &FramesView::replaceColourRequested, this,
+            [this](QPoint at) { handle([&] { chooseColourToReplace(at); }); });
+    FramesColours = new PalettePopup(Frames);
+    FramesColours->setToolTip(QStringLiteral("The colour to replace by the drawing colour in the selected frames"));
+    FramesColours->onPick = [this](core::TColor from) { handle([&] { replaceColourInSelectedFrames(from); }); };
+    // Ctrl+Shift+O in either window: the onion skin.
+    for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(Frames)}) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), window);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, [this] { handle([this] { toggleOnionSkin(); }); });
+    }
+    connect(Frames, &FramesView::visibilityChanged, this, [this](bool visible) {
+        if (visible) {
+            loadNeighbours();
+            showItemPlace();
+        }
+    });
     // Ctrl+Shift+F in either window.
     for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(Frames)}) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), window);
@@ -36,6 +93,93 @@ void TForm1::BtnFramesClick()
 {
     Frames->toggle();
     BtnFrames->setChecked(Frames->isVisible());
+}
+
+int TForm1::rowCount() const
+{
+    return ListBox1->rowCount();
+}
+
+std::string TForm1::rowName(int row) const
+{
+    return rowFileName(row);
+}
+
+int TForm1::highlightedRow() const
+{
+    return ListBox1->itemIndex();
+}
+
+const core::Bitmap& TForm1::editedItem() const
+{
+    return ImageItem->picture();
+}
+
+core::TColor TForm1::tint() const
+{
+    return Panel2->color();
+}
+
+core::PlacedPuppy TForm1::placedPuppy(core::Variant variant) const
+{
+    // Read and placed as the Female box reads the edited frame's puppy of a variant.
+    const std::string folder = core::puppyFolderOf(m_programFolder, variant);
+    core::PlacedPuppy puppy;
+    puppy.bitmap = core::readFramePuppy(core::FrameAnchorReader(core::folderPart(ItemFile), folder), folder,
+                                        core::namePart(ItemFile), puppy.x, puppy.y);
+    core::tintPuppy(puppy.bitmap, Panel2->color());
+    return puppy;
+}
+
+void TForm1::activate(int row, core::Variant variant)
+{
+    handle([&] {
+        const bool female = variant == core::Variant::Female;
+        if (row == editedRow()) {
+            // The edited frame stays, unsaved changes and all: only its puppy changes.
+            if (CheckBox1->isChecked() != female) {
+                CheckBox1->setChecked(female);
+                CheckBox1Click();
+            }
+            return;
+        }
+        guardedSwitch([&] {
+            // The variant as the picture's puppy, put back when the switch fails.
+            const bool wasFemale = CheckBox1->isChecked();
+            const std::string puppyFolder = PuppyFolder;
+            CheckBox1->setChecked(female);
+            PuppyFolder = puppyFolderOfVariant();
+            try {
+                switchTo(row);
+            } catch (...) {
+                CheckBox1->setChecked(wasFemale);
+                PuppyFolder = puppyFolder;
+                throw;
+            }
+        });
+    });
+}
+
+void TForm1::dragItem(int right, int down)
+{
+    // The view counts downwards as positive, the move upwards.
+    handle([&] { moveItem(right, -down); });
+}
+
+bool TForm1::guardChanges()
+{
+    bool goOn = false;
+    handle([&] { goOn = !keepChanges(); });
+    return goOn;
+}
+
+void TForm1::filesChanged()
+{
+    handle([&] {
+        const int row = editedRow();
+        if (row >= 0)
+            switchTo(row);
+    });
 }
 
 } // namespace zarvel::ui

@@ -90,19 +90,20 @@ void TForm1::switchTo(int Index)
     ImageItem->setPicture(std::move(frame.item));
     ImagePuppy->setPicture(std::move(frame.puppy));
     penWidthFromButtons();
+    itemCentersLoaded({frame.itemCenterX, frame.itemCenterY});
+    loadNeighbours();
     // The composition of core::composeFrame (tint, clear, puppy, item), on the window's images.
     TintPuppy();
-    composePreview();
+    recomposePreview();
 
     const core::Bitmap& loaded = ImageItem->picture();
     DrawGrid1->setRowCount(loaded.height());
     DrawGrid1->setColCount(loaded.width());
     DrawGrid1->repaintNow();
 
-    ImageList1.reset(loaded.width(), loaded.height());
+    ImageList1.resetItem(loaded.width(), loaded.height());
     ImageList1.add(loaded);
 
-    itemCentersLoaded({frame.itemCenterX, frame.itemCenterY});
     Changed = false;
     CurrentIndex = Index;
     ListBox1->setItemIndex(Index);
@@ -150,7 +151,7 @@ void TForm1::TintPuppy()
 void TForm1::SetBackground(core::TColor color)
 {
     BackColor = color;
-    composePreview();
+    recomposePreview();
 }
 
 void TForm1::SpeedButton1Click() { SetBackground(core::clWhite); }
@@ -181,9 +182,10 @@ void TForm1::CheckBox1Click()
     PuppyFile = folder + name;
     PuppyX = x;
     PuppyY = y;
+    loadNeighbours();
     ImagePuppy->setPicture(std::move(puppy));
     TintPuppy();
-    composePreview();
+    recomposePreview();
     DrawGrid1->repaintNow();
 }
 

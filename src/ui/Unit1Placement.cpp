@@ -25,13 +25,16 @@ constexpr int kShiftStep = 10; // preview pixels of a move key with Shift
 void TForm1::createMoveKeys()
 {
     new ArrowShortcuts(*this, Qt::AltModifier, [this](int right, int up, bool shift, bool startsGesture) {
-        handle([&] {
-            if (startsGesture)
-                beginItemMove();
-            const int step = shift ? kShiftStep : 1;
-            moveItem(right * step, up * step);
-        });
+        handle([&] { moveKeyPressed(right, up, shift, startsGesture); });
     });
+}
+
+void TForm1::moveKeyPressed(int right, int up, bool shift, bool startsGesture)
+{
+    if (startsGesture)
+        beginItemMove();
+    const int step = shift ? kShiftStep : 1;
+    moveItem(right * step, up * step);
 }
 
 void TForm1::beginItemMove()
@@ -57,7 +60,7 @@ void TForm1::moveItem(int right, int up)
     ItemY = top;
     Changed = true;
     sbundo->setEnabled(true);
-    composePreview();
+    recomposePreview();
     // The grid shows a move only through its show-through; it is painted with the preview,
     // in the same pass, and a held key's repeats between two passes cost one painting.
     if (sbShowPuppy->isDown())

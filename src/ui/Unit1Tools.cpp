@@ -373,7 +373,7 @@ void TForm1::paintSelectionOutline(QPainter& painter)
 void TForm1::toolChangedItem()
 {
     ImageItem->pictureChanged();
-    composePreview();
+    recomposePreview();
     DrawGrid1->repaintNow();
 }
 

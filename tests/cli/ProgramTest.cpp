@@ -161,6 +161,8 @@ TEST(Program, ExitStatuses)
         {{"new", out.path() + "/coat", "--puppies", warnPuppies}, 1, "", "coat/a_1.bmp\". File exists"},
         {{"new", out.path() + "/sized", "--like", warnItems, "--size", "3x2", "--format", "8"}, 0, "sized/: liste.txt and 12 blank bitmaps written", ""},
         {{"new", "x", "--size", "0x4"}, 2, "", "invalid size '0x4'"},
+        {{"new", out.path() + "/huge", "--size", "65535x65535", "--puppies", warnPuppies}, 2, "",
+         "the size 65535x65535 is too large: a new item's bitmaps are at most 16384 pixels per side"},
         {{"new", "x", "--format", "16"}, 2, "", "invalid format '16'"},
         {{"new"}, 2, "", "missing FOLDER\nTry 'zarvel-cli new --help'"},
         {{"new", "--help"}, 0, "  --like ITEMFOLDER ", ""},
@@ -189,7 +191,7 @@ TEST(Program, ExitStatuses)
     EXPECT_EQ(readAll(QString::fromStdString(warningsOnly.male) + "a_1.bmp"), maleArtwork);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(warningsOnly.male) + "new.BMP"));
     // Refused runs, and runs with a frame that failed, write nothing.
-    for (const char* name : {"refused.png", "w.png", "b.png"})
+    for (const char* name : {"refused.png", "w.png", "b.png", "huge"})
         EXPECT_FALSE(QFile::exists(out.path() + "/" + name)) << name;
     EXPECT_TRUE(QFile::exists(out.path() + "/kept.png"));
 }

@@ -25,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -619,9 +621,46 @@ TEST_F(RenderFiles, OutputsAreWrittenAllOrNone)
         options.gifPath = failing == std::string("--gif") ? missing + ".gif" : path("sheet.gif");
         std::ostringstream errors;
         EXPECT_EQ(cli::runRender(options, errors), 1) << failing;
-        EXPECT_NE(errors.str().find("cannot write " + missing), std::string::npos) << errors.str();
+        EXPECT_NE(errors.str().find("Cannot create file \"" + missing), std::string::npos) << errors.str();
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << failing;
     }
+}
+
+// A rename that fails after others succeeded (a sticky folder's file of another user, an
+// output swapped for a folder, a full disk): every old output is put back byte for byte, a
+// new one is removed, and no temporary or kept old file is left.
+TEST_F(RenderFiles, FailingRenameLeavesEveryOldOutputAsItWas)
+{
+    SpriteFixture fixture;
+    writeFrames(fixture, {"a_1.bmp", "a_2.bmp"});
+    SpriteFixture::writeText(fixture.female + "liste.txt", "");
+    SpriteFixture::writeText(fixture.items + "liste.txt", "");
+    cli::RenderOptions options = fixtureOptions(fixture);
+    options.jsonPath = path("sheet.json");
+    options.gifPath = path("sheet.gif");
+    const std::map<std::string, std::string> old{{"sheet.png", "old sheet"}, {"sheet.json", "{\"old\": 1}\n"}};
+    for (const std::size_t failing : {1u, 2u}) {
+        SCOPED_TRACE("rename " + std::to_string(failing) + " fails");
+        for (const auto& [name, bytes] : old)
+            SpriteFixture::writeText(path(name.c_str()), bytes);
+        std::ostringstream errors;
+        const auto hook = [&](std::size_t index, const std::string&) { return index == failing ? EPERM : 0; };
+        EXPECT_EQ(cli::runRender(options, errors, hook), 1);
+        const std::string failed = failing == 1 ? options.jsonPath : options.gifPath;
+        EXPECT_EQ(errors.str(), "zarvel-cli: Cannot create file \"" + failed
+                                    + "\". Operation not permitted; no output was replaced\n");
+        std::map<std::string, std::string> now;
+        for (const QString& name : QDir(out.path()).entryList(QDir::Files | QDir::Hidden)) {
+            QFile file(out.path() + "/" + name);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            now[name.toStdString()] = file.readAll().toStdString();
+        }
+        EXPECT_EQ(now, old);
+    }
+    std::ostringstream errors;
+    EXPECT_EQ(cli::runRender(options, errors), 0) << errors.str();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"sheet.gif", "sheet.json", "sheet.png"}));
 }
 
 } // namespace

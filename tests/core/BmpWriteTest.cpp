@@ -6,6 +6,7 @@
 #include "core/SafeFile.h"
 
 #include "BmpTestFiles.h"
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -426,34 +427,7 @@ void BmpSafeWrite::expectWriteFailsPartWay(TemporaryFile way)
     const std::vector<std::uint8_t> bmp = encodeBmp(Bitmap(64, 64, clBlue));
     const std::string_view bytes(reinterpret_cast<const char*>(bmp.data()), bmp.size());
     // The child process may write only a few bytes into any file, so writing fails part way.
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(channel[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{100, 100};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::string text = "written";
-        try {
-            writeFileSafely(m_item, bytes, way);
-        } catch (const Failure& failure) {
-            text = failure.what();
-        }
-        if (::write(channel[1], text.data(), text.size()) < 0)
-            ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, std::size_t(n));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string text = failureUnderFileSizeLimit(100, [&] { writeFileSafely(m_item, bytes, way); });
     EXPECT_EQ(text, "Stream write error");
     expectOldFileIntact();
 }

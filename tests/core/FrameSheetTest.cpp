@@ -96,4 +96,24 @@ TEST_F(FrameSheetTest, AFailedListFailsEveryUseUntilReloaded)
     EXPECT_EQ(itemLeft(sheet, Variant::Male), 78);
 }
 
+// A failing frame names the file that failed, in the order the editor reads them: the item
+// list, the puppy list, the puppy bitmap, the item bitmap.
+TEST_F(FrameSheetTest, AFailureNamesTheFileThatFailed)
+{
+    for (const char* broken : {"items/liste.txt", "puppy_m/liste.txt", "puppy_m/a_1.bmp", "items/a_1.bmp"}) {
+        SCOPED_TRACE(broken);
+        const std::string path = m_root + broken;
+        const std::string kept = path + ".kept";
+        fs::rename(path, kept);
+        if (fs::path(path).extension() == ".bmp")
+            std::ofstream(path, std::ios::binary) << "BM"; // a list stays missing
+        const FrameSheet sheet(m_root + "items/", m_root);
+        Bitmap preview;
+        std::string reading;
+        EXPECT_THROW(sheet.compose(preview, "a_1.bmp", Variant::Male, clWhite, clWhite, &reading), Failure);
+        EXPECT_EQ(reading, path);
+        fs::rename(kept, path);
+    }
+}
+
 } // namespace

@@ -6,13 +6,16 @@
 #include "core/Bmp.h"
 #include "core/Failure.h"
 
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 using namespace zarvel::core;
@@ -78,7 +81,7 @@ protected:
 TEST_F(NewItem, EveryPuppyFrameGetsABlankBitmapAndABlock)
 {
     EXPECT_EQ(puppyFrameNames(m_root), (std::vector<std::string>{"a_1.bmp", "a_2.bmp", "a_10.bmp", "b_1.bmp"}));
-    writeNewItem(makeNewItem(requestFor()), m_root + "coat/");
+    writeNewItem(requestFor());
 
     // Without --size or --like: the size of the puppy frame (female first), 24 bits.
     expectBlank(readBmpFile(m_root + "coat/a_1.bmp"), 10, 8, 24);
@@ -99,7 +102,7 @@ TEST_F(NewItem, TakesAfterTheLikeItemFrameByFrame)
 
     NewItemRequest like = requestFor();
     like.likeFolder = m_root + "model/";
-    writeNewItem(makeNewItem(like), m_root + "coat/");
+    writeNewItem(like);
     const Bitmap a1 = readBmpFile(m_root + "coat/a_1.bmp");
     expectBlank(a1, 5, 6, 8);
     EXPECT_EQ(a1.format().palette, palette);
@@ -117,7 +120,7 @@ TEST_F(NewItem, TakesAfterTheLikeItemFrameByFrame)
     like.width = 20;
     like.height = 4;
     like.bitsPerPixel = 8;
-    writeNewItem(makeNewItem(like), like.folder);
+    writeNewItem(like);
     const Bitmap a2 = readBmpFile(m_root + "sized/a_2.bmp");
     expectBlank(a2, 20, 4, 8);
     EXPECT_EQ(a2.format().palette, defaultPalette());
@@ -130,7 +133,7 @@ TEST_F(NewItem, NothingThatExistsIsReplacedAndNothingIsWrittenThen)
     fs::create_directories(m_root + "coat");
     std::ofstream(m_root + "coat/a_10.bmp") << "artwork";
     try {
-        writeNewItem(makeNewItem(requestFor()), m_root + "coat/");
+        writeNewItem(requestFor());
         FAIL() << "an existing bitmap was replaced";
     } catch (const Failure& failure) {
         EXPECT_EQ(std::string(failure.what()), "Cannot create file \"" + m_root + "coat/a_10.bmp\". File exists");
@@ -140,30 +143,125 @@ TEST_F(NewItem, NothingThatExistsIsReplacedAndNothingIsWrittenThen)
 
     // A folder name taken by a file, a model list that the editor refuses, no puppies.
     std::ofstream(m_root + "taken") << "x";
-    EXPECT_THROW(writeNewItem(makeNewItem(requestFor("taken/")), m_root + "taken/"), Failure);
+    EXPECT_THROW(writeNewItem(requestFor("taken/")), Failure);
     NewItemRequest like = requestFor("other/");
     like.likeFolder = m_root + "model/";
     fs::create_directories(m_root + "model");
     std::ofstream(m_root + "model/liste.txt") << "a:2\nCenterX: 1 \n";
-    EXPECT_THROW(makeNewItem(like), Failure);
+    EXPECT_THROW(writeNewItem(like), Failure);
     NewItemRequest none = requestFor();
     none.puppiesFolder = m_root + "coat/";
-    EXPECT_THROW(makeNewItem(none), Failure);
+    EXPECT_THROW(writeNewItem(none), Failure);
     EXPECT_FALSE(fs::exists(m_root + "other"));
 
     // A 0-byte puppy frame has no size to take after, unless one is given.
     std::ofstream(m_root + "puppy_m/c_1.bmp");
-    EXPECT_THROW(makeNewItem(requestFor("other/")), Failure);
+    EXPECT_THROW(writeNewItem(requestFor("other/")), Failure);
     NewItemRequest sized = requestFor("other/");
     sized.width = 3;
     sized.height = 3;
-    EXPECT_EQ(makeNewItem(sized).size(), 6u);
+    EXPECT_EQ(writeNewItem(sized), 5u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_root + "other"), fs::directory_iterator()), 6);
 }
 
 TEST_F(NewItem, MissingParentFoldersAreMade)
 {
-    writeNewItem(makeNewItem(requestFor("packs/winter/coat/")), m_root + "packs/winter/coat/");
+    writeNewItem(requestFor("packs/winter/coat/"));
     EXPECT_TRUE(fs::is_regular_file(m_root + "packs/winter/coat/liste.txt"));
+}
+
+// Sides up to 16384 pixels, given or taken after a model frame; beyond, nothing is written.
+TEST_F(NewItem, SidesOverTheLimitAreRefusedBeforeAnythingIsWritten)
+{
+    const struct {
+        const char* name;
+        int width;
+        int height;
+        int modelWidth; // of the model's a_1, when no size is given
+        bool written;
+    } cases[] = {
+        {"given, at the limit", 16384, 1, 0, true},
+        {"given, wider", 16385, 1, 0, false},
+        {"given, higher", 2, 65535, 0, false},
+        {"after the model, wider", 0, 0, 16385, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewItemRequest request = requestFor("coat/");
+        request.width = c.width;
+        request.height = c.height;
+        if (c.modelWidth > 0) {
+            put(Bitmap(c.modelWidth, 1, depth(24)), "model/a_1.bmp");
+            std::ofstream(m_root + "model/liste.txt");
+            request.likeFolder = m_root + "model/";
+        }
+        if (c.written) {
+            EXPECT_EQ(writeNewItem(request), 4u);
+            EXPECT_EQ(readBmpFile(m_root + "coat/b_1.bmp").width(), c.width);
+        } else {
+            try {
+                writeNewItem(request);
+                ADD_FAILURE() << "written";
+            } catch (const Failure& failure) {
+                EXPECT_NE(std::string(failure.what()).find("at most 16384 pixels per side"), std::string::npos)
+                    << failure.what();
+            }
+            EXPECT_FALSE(fs::exists(m_root + "coat"));
+        }
+        fs::remove_all(m_root + "coat");
+        fs::remove_all(m_root + "model");
+    }
+}
+
+// A write that fails after some bitmaps were made (a full disk, a file-size limit), or a
+// rename that fails after others: the folder holds nothing new, and a folder made for the
+// item is gone again.
+TEST_F(NewItem, FailingPartWayLeavesTheFolderAsItWas)
+{
+    // The model's first frame is small and its second large: the size limit stops the second.
+    put(Bitmap(1, 1, depth(24)), "model/a_1.bmp");
+    put(Bitmap(100, 100, depth(24)), "model/a_2.bmp");
+    std::ofstream(m_root + "model/liste.txt");
+    const struct {
+        const char* name;
+        bool folderExists;
+        bool sizeLimit; // else the second rename fails
+    } cases[] = {
+        {"the second bitmap's write fails, new folder", false, true},
+        {"the second bitmap's write fails, folder with a file", true, true},
+        {"the second rename fails, new folder", false, false},
+        {"the second rename fails, folder with a file", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_root + "coat");
+        if (c.folderExists) {
+            fs::create_directories(m_root + "coat");
+            std::ofstream(m_root + "coat/notes.txt") << "notes";
+        }
+        NewItemRequest request = requestFor("coat/");
+        request.likeFolder = m_root + "model/";
+        std::string failure;
+        if (c.sizeLimit) {
+            failure = failureUnderFileSizeLimit(2000, [&] { writeNewItem(request); });
+            EXPECT_EQ(failure, "Stream write error");
+        } else {
+            try {
+                writeNewItem(request, [](std::size_t index, const std::string&) { return index == 1 ? ENOSPC : 0; });
+            } catch (const Failure& error) {
+                failure = error.what();
+            }
+            EXPECT_EQ(failure, "Cannot create file \"" + m_root + "coat/a_2.bmp\". No space left on device");
+        }
+        if (c.folderExists) {
+            std::map<std::string, std::string> entries;
+            for (const auto& entry : fs::directory_iterator(m_root + "coat"))
+                entries[entry.path().filename().string()] = text(entry.path().string());
+            EXPECT_EQ(entries, (std::map<std::string, std::string>{{"notes.txt", "notes"}}));
+        } else {
+            EXPECT_FALSE(fs::exists(m_root + "coat"));
+        }
+    }
 }
 
 } // namespace

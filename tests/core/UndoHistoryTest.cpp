@@ -425,3 +425,53 @@ TEST(UndoHistory, LargeItemHoldsWhatTheStrokesChanged)
         EXPECT_LT(history.storedBytes(), held);
     }
 }
+
+// A files operation is an entry of its own: a held key's calls join it (old bytes of the
+// first, new bytes of the last), an item switch keeps it while the item's entries go, and
+// undo and redo hand it back in order.
+TEST(UndoHistory, FilesStepsJoinWithinAGestureAndOutliveTheItem)
+{
+    const auto plan = [](std::vector<PlannedFile> files) {
+        FramePlan p;
+        p.files = std::move(files);
+        return p;
+    };
+    Bitmap item(4, 4, clWhite);
+    UndoHistory history;
+    history.reset(4, 4);
+    history.add(item);
+    history.beginGesture();
+    history.record(item, 0, 0, 1, 1);
+    item.setPixel(0, 0, clBlack);
+
+    history.beginGesture();
+    history.recordFiles(plan({{"list", "a", "b"}}));
+    history.recordFiles(plan({{"list", "b", "c"}, {"x.bmp", std::nullopt, "new"}}));
+    ASSERT_EQ(history.count(), 3);
+    const FramePlan* joined = history.filesToUndo();
+    ASSERT_NE(joined, nullptr);
+    ASSERT_EQ(joined->files.size(), 2u);
+    EXPECT_EQ(joined->files[0].oldBytes, std::optional<std::string>("a"));
+    EXPECT_EQ(joined->files[0].newBytes, std::optional<std::string>("c"));
+    EXPECT_EQ(joined->files[1].oldBytes, std::nullopt);
+
+    // A stroke after it is an entry of its own, even within the same gesture.
+    history.record(item, 1, 1, 2, 2);
+    EXPECT_EQ(history.count(), 4);
+    EXPECT_EQ(history.filesToUndo(), nullptr);
+
+    // Another item: only the files step stays.
+    history.resetItem(8, 8);
+    EXPECT_EQ(history.count(), 1);
+    const UndoHistory::Step undone = history.undoInto(item);
+    EXPECT_TRUE(undone.files);
+    EXPECT_FALSE(undone.pixelsChanged);
+    EXPECT_NE(history.filesToRedo(), nullptr);
+    EXPECT_TRUE(history.isEmpty());
+    EXPECT_TRUE(history.redoInto(item).files);
+    // A new gesture drops the redo.
+    history.beginGesture();
+    history.recordFiles(plan({{"list", "c", "d"}}));
+    EXPECT_FALSE(history.canRedo());
+    EXPECT_EQ(history.count(), 2);
+}

@@ -16,6 +16,9 @@ struct ScriptedDialogs : zarvel::ui::Dialogs {
     std::deque<Answer> answers;                             // unsaved-changes question
     std::deque<Answer> overwriteAnswers;                    // changed-on-disk question; none left = No
     QStringList overwriteAsked;                             // the paths it was asked about
+    std::deque<Answer> convertAnswers;                      // convert-frames question; none left = No
+    QStringList convertAsked;                               // the frames it was asked about
+    QStringList reports;                                    // information boxes: "TITLE: TEXT"
     std::deque<std::optional<zarvel::core::TColor>> colors; // colour dialogs; nullopt = cancel
     std::vector<zarvel::core::TColor> colorDialogStarts;
     std::function<int(QDialog&)> modal;                     // range dialog, About box
@@ -46,6 +49,28 @@ struct ScriptedDialogs : zarvel::ui::Dialogs {
         overwriteAnswers.pop_front();
         return answer;
     }
+
+    Answer askOverwriteChangedFiles(QWidget*, const QStringList& paths) override
+    {
+        overwriteAsked << paths;
+        if (overwriteAnswers.empty())
+            return Answer::No;
+        const Answer answer = overwriteAnswers.front();
+        overwriteAnswers.pop_front();
+        return answer;
+    }
+
+    Answer askConvertFrames(QWidget*, const QString&, const QStringList& frames) override
+    {
+        convertAsked << frames;
+        if (convertAnswers.empty())
+            return Answer::No;
+        const Answer answer = convertAnswers.front();
+        convertAnswers.pop_front();
+        return answer;
+    }
+
+    void showReport(QWidget*, const QString& title, const QString& text) override { reports << title + ": " + text; }
 
     bool chooseColor(QWidget*, zarvel::core::TColor& color) override
     {

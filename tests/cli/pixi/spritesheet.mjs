@@ -1,10 +1,11 @@
 // zarvel-cli render's sprite-sheet JSON loaded by pixi.js's own Spritesheet parser, as a
 // game loads it: every frame a texture of its rectangle, every animation its textures in
-// row order, the sheet found beside the JSON by meta.image.
+// row order, the sheet found beside the JSON by meta.image; and an atlas of two items,
+// trimmed and packed into two pages that name each other, as pixi.js loads multi-page sheets.
 // Usage: node spritesheet.mjs ZARVEL_CLI ITEMFOLDER (an item of 4 sit_ and 8 walk_ frames)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -85,6 +86,51 @@ try {
     for (let k = 0; k < 24; ++k)
         assert.deepEqual(indexed.data.frames[String(k)].frame, named.data.frames[keys[k]].frame, `frame ${k}`);
     console.log('pixi.js Spritesheet: 24 frames and 4 animations, named and by index, the sheet found by its URL');
+
+    // Two items (copies of the sample: hat and coat) in one trimmed atlas of two pages.
+    for (const name of ['hat', 'coat'])
+        cpSync(item, join(work, 'items', name), { recursive: true });
+    const atlas = join(work, 'atlas');
+    mkdirSync(atlas);
+    execFileSync(cli, ['render', join(work, 'items', 'hat'), join(work, 'items', 'coat'), '--variant', 'both',
+        '--background', 'transparent', '--trim', '--padding', '2', '--extrude', '1', '--max-size', '256',
+        '--sheet', join(atlas, 'wardrobe.png'), '--json', join(atlas, 'wardrobe.json')], { stdio: 'inherit' });
+    assert.ok(existsSync(join(atlas, 'wardrobe-1.json')) && !existsSync(join(atlas, 'wardrobe-2.json')), 'two pages');
+    const seen = new Set();
+    const lengths = {};
+    for (const page of [0, 1]) {
+        const data = JSON.parse(readFileSync(join(atlas, `wardrobe-${page}.json`), 'utf8'));
+        assert.deepEqual(data.meta.related_multi_packs, [`wardrobe-${1 - page}.json`]);
+        const size = pngSize(fileURLToPath(new URL(data.meta.image, pathToFileURL(join(atlas, `wardrobe-${page}.json`)))));
+        assert.deepEqual(size, data.meta.size);
+        const texture = new Texture({ source: new TextureSource({ width: size.w, height: size.h }) });
+        const sheet = new Spritesheet(texture, data);
+        const textures = await sheet.parse();
+        for (const [key, entry] of Object.entries(data.frames)) {
+            assert.match(key, /^(hat|coat)\/[fm]\/(sit|walk)_\d$/);
+            assert.ok(!seen.has(key), `${key} on one page only`);
+            seen.add(key);
+            const t = textures[key];
+            const { frame, spriteSourceSize: source } = entry;
+            assert.deepEqual([t.frame.x, t.frame.y, t.frame.width, t.frame.height], [frame.x, frame.y, frame.w, frame.h], key);
+            // Drawn at the untrimmed frame's place: the trim inside the 161 x 121 original.
+            assert.deepEqual([t.trim.x, t.trim.y, t.trim.width, t.trim.height], [source.x, source.y, frame.w, frame.h], key);
+            assert.deepEqual([t.orig.width, t.orig.height], [161, 121], key);
+            assert.ok(frame.w < 161 && frame.h < 121 && source.x + frame.w <= 161 && source.y + frame.h <= 121, key);
+        }
+        for (const [name, frames] of Object.entries(sheet.animations)) {
+            assert.ok(!(name in lengths), `${name} on one page only`);
+            lengths[name] = frames.length;
+            assert.deepEqual(frames, data.animations[name].map((key) => textures[key]), name);
+            assert.ok(frames.every((t) => t !== undefined), `${name}: every frame on its page`);
+        }
+    }
+    assert.equal(seen.size, 48);
+    assert.deepEqual(lengths, {
+        'coat/f/sit': 4, 'coat/f/walk': 8, 'coat/m/sit': 4, 'coat/m/walk': 8,
+        'hat/f/sit': 4, 'hat/f/walk': 8, 'hat/m/sit': 4, 'hat/m/walk': 8,
+    });
+    console.log('pixi.js Spritesheet: two items, 48 trimmed frames and 8 animations on two linked pages');
 } finally {
     rmSync(work, { recursive: true, force: true });
 }

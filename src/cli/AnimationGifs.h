@@ -1,0 +1,30 @@
+#pragma once
+
+#include "cli/Options.h"
+#include "cli/Render.h"
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+namespace zarvel::cli {
+
+// The composed frames of one variant and animation of an item, in row order: one GIF of
+// --gif-per-animation.
+struct AnimationClip {
+    std::string name;                    // "f/walk", "hat/f/walk"
+    const RenderedSheet* sheet = nullptr; // the item's sheet the frames lie in
+    std::vector<const SheetFrame*> frames;
+};
+
+std::vector<AnimationClip> animationClips(const std::vector<RenderedSheet>& items, const RenderOptions& options);
+
+// The clip's GIF in `folder`: its name with '/' turned '_' and ".gif" ("f_walk.gif").
+std::string clipPath(const std::string& folder, const AnimationClip& clip);
+
+// Frame k of the clip: its cell, 32 bits per pixel (alpha 0 where empty with a
+// transparent background).
+QImage clipFrame(const AnimationClip& clip, const RenderOptions& options, int k);
+
+} // namespace zarvel::cli

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "cli/Options.h"
+#include "cli/Render.h"
+
+#include <QImage>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zarvel::cli {
+
+// The item folders a render composes: every one given (the one of `options.itemFolder`
+// when none are listed).
+std::vector<std::string> itemFoldersOf(const RenderOptions& options);
+
+// What the keys and animation names of an item's frames start with: "hat/" for the item
+// folder ".../hat" when several items are rendered, "P/" with --prefix P, else nothing.
+std::string keyPrefix(const RenderOptions& options, const std::string& itemFolder);
+
+struct AtlasCell;
+
+// Renders every item folder into a sheet of its own (renderSheet), each frame carrying
+// its item's key prefix. With `cells`, each composed frame is cut into it (cutCell) from
+// its preview, and without `keepImages` no sheet image is made.
+std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostream& errors,
+                                       std::vector<AtlasCell>* cells = nullptr, bool keepImages = true);
+
+// A composed frame cut out of its preview, 32 bits per pixel (as the sheet holds it,
+// enlarged by the scale): its whole cell, or with trimming the bounds of its pixels of
+// non-zero alpha (one transparent pixel for a frame with none); `frame` says where the cut
+// lies in the cell.
+struct AtlasCell {
+    SheetFrame frame;
+    QImage image;
+};
+
+AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const RenderOptions& options);
+
+// Packs the cells into pages of at most `options.maxSize` pixels each way, `padding`
+// empty pixels apart, each frame's edge repeated `extrude` pixels outward. The frames of
+// one animation share a page whenever they fit on one; identical images (same size and
+// pixels) are stored once per page and every frame showing one points to it. Each page
+// is as small as the packer makes it; its frames keep the order of the cells. Fails with
+// UsageError naming a frame that does not fit on a page by itself.
+std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderOptions& options);
+
+// The sheets of the items in one grid: an item's own sheet, or several one below another.
+std::vector<RenderedSheet> stackSheets(const std::vector<RenderedSheet>& items, const RenderOptions& options);
+
+// The path of page `page` of `pages`: `path` itself for a single page, else "NAME-0.png",
+// "NAME-1.png", ... for "NAME.png".
+std::string pagePath(const std::string& path, int page, int pages);
+
+} // namespace zarvel::cli

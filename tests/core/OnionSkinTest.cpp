@@ -1,0 +1,35 @@
+#include "core/OnionSkin.h"
+
+#include <gtest/gtest.h>
+
+using namespace zarvel::core;
+
+// The skin is laid faintly where the edited item is empty, never over its pixels, never for
+// the skin's white, and clipped to the preview.
+TEST(OnionSkin, LaidFaintlyWhereTheItemIsEmptyOnly)
+{
+    Bitmap preview(10, 8, clWhite);
+    preview.setPixel(5, 5, clBlue);
+    Bitmap skin(4, 4, clRed);
+    skin.setPixel(1, 1, clWhite);
+    Bitmap item(2, 2, clWhite);
+    item.setPixel(0, 0, clGray); // covers preview (4, 4)
+
+    drawOnionSkin(preview, skin, -1 + 4, 3, item, 4, 4); // skin over x 3..6, y 3..6
+    drawOnionSkin(preview, skin, 8, 6, item, 4, 4);      // partly outside the preview
+
+    EXPECT_EQ(preview.pixel(3, 3), onionSkinColor(clWhite, clRed));
+    EXPECT_EQ(preview.pixel(4, 4), clWhite); // under the item's pixel
+    EXPECT_EQ(preview.pixel(5, 4), onionSkinColor(clWhite, clRed)); // the item's white
+    EXPECT_EQ(preview.pixel(5, 5), onionSkinColor(clBlue, clRed));
+    EXPECT_EQ(preview.pixel(6, 6), onionSkinColor(clWhite, clRed));
+    EXPECT_EQ(preview.pixel(2, 3), clWhite);
+    EXPECT_EQ(preview.pixel(8, 6), onionSkinColor(clWhite, clRed));
+    EXPECT_EQ(preview.pixel(9, 7), clWhite); // the skin's white
+    // The skin's own white leaves the preview as it is.
+    Bitmap clear(10, 8, clWhite);
+    drawOnionSkin(clear, skin, 0, 0, item, 9, 9);
+    EXPECT_EQ(clear.pixel(1, 1), clWhite);
+    // Faint: 35 % of the skin's colour.
+    EXPECT_EQ(onionSkinColor(clWhite, clBlack), rgb(166, 166, 166));
+}

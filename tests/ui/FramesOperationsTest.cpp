@@ -1,0 +1,446 @@
+// Working on many frames in the Frames view: the selection, the main window's keys in the
+// Frames window, the menu of operations, their guard, and undo and redo of their files.
+#include "FramesViewFixture.h"
+
+#include "core/Bmp.h"
+#include "ui/FramesJob.h"
+#include "ui/controls/PalettePopup.h"
+
+#include <QMenu>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace zarvel::ui::test {
+
+namespace {
+
+std::string bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+} // namespace
+
+struct FramesOperations : FramesViewTest {
+    std::string list() { return bytesOf(fixture.items + "liste.txt"); }
+    std::string item(int row) { return bytesOf(fixture.items + kNames[row]); }
+
+    void clickWith(int row, Qt::KeyboardModifiers modifiers)
+    {
+        const QPoint at = pictureCenter(row, 0);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, canvas.viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, modifiers);
+            QApplication::sendEvent(canvas.viewport(), &event);
+        }
+    }
+    void framesKeys(const QKeySequence& keys)
+    {
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        QTest::keySequence(&view, keys);
+        waitForWork();
+    }
+    void waitForWork()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form.FramesWork->isRunning(); }, 10000));
+        QCoreApplication::processEvents();
+    }
+    // What the list holds for a frame: its X and Y lines' values.
+    std::pair<int, int> listCenters(int row)
+    {
+        const core::AnchorList anchors = core::AnchorList::read(fixture.items);
+        return {anchors.center(kNames[row], core::Axis::X), anchors.center(kNames[row], core::Axis::Y)};
+    }
+    QAction* menuAction(QMenu& menu, const QString& text)
+    {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(FramesOperations, SelectionByCtrlShiftClickCtrlAAndEscapeLeavesTheListAlone)
+{
+    open();
+    switchTo(0);
+    using Rows = std::vector<int>;
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        int row;
+        Rows selected;
+        int edited;
+    } steps[] = {
+        {Qt::ControlModifier, 1, {1}, 0},
+        {Qt::ControlModifier, 2, {1, 2}, 0},
+        {Qt::ControlModifier, 1, {2}, 0},                        // Ctrl+click takes a row out
+        {Qt::ShiftModifier, 0, {0, 1}, 0},                        // from the last clicked row
+        {Qt::NoModifier, 2, {0, 1}, 2},                           // a plain click switches, selection kept
+        {Qt::ShiftModifier, 0, {0, 1, 2}, 2},                     // range from the switched-to row
+        {Qt::ControlModifier | Qt::ShiftModifier, 1, {0, 1, 2}, 2}, // joins the selection
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.row);
+        clickWith(step.row, step.modifiers);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.selectedRows(), step.selected);
+        EXPECT_EQ(form.editedRow(), step.edited);
+        // The item list's single selection shows the edited row only.
+        EXPECT_EQ(form.ListBox1->itemIndex(), step.edited);
+    }
+    EXPECT_EQ(dialogs.questions, 0);
+
+    // Marked on both pictures of a selected row, not on others.
+    clickWith(2, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    const QImage shot = canvas.viewport()->grab().toImage();
+    const auto markAt = [&](int row, int variant) {
+        const QRect picture = canvas.framesLayout().picture(row, variant);
+        return QColor(shot.pixel(picture.left() - 2, picture.center().y())) == QColor(0x20, 0x60, 0xE0);
+    };
+    EXPECT_TRUE(markAt(0, 0) && markAt(0, 1) && markAt(1, 0) && markAt(1, 1));
+    EXPECT_FALSE(markAt(2, 0) || markAt(2, 1));
+
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::keySequence(&view, QKeySequence(Qt::CTRL | Qt::Key_A));
+    EXPECT_EQ(view.selectedRows(), (Rows{0, 1, 2}));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(view.selectedRows().empty());
+    // Rows replaced (Load): the selection goes.
+    canvas.selectAll();
+    form.Button1->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.selectedRows().empty());
+}
+
+TEST_F(FramesOperations, MainWindowKeysWorkInTheFramesWindow)
+{
+    open();
+    switchTo(0);
+    const std::string saved = item(0);
+    stroke(4, 3);
+    ASSERT_TRUE(form.Changed);
+    const TColor drawn = form.ImageItem->picture().pixel(4, 3);
+
+    framesKeys(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_NE(form.ImageItem->picture().pixel(4, 3), drawn);
+    framesKeys(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_EQ(form.ImageItem->picture().pixel(4, 3), drawn);
+    framesKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)); // nothing left to redo
+    EXPECT_EQ(form.ImageItem->picture().pixel(4, 3), drawn);
+    framesKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_FALSE(form.Changed);
+    EXPECT_NE(item(0), saved);
+
+    // Alt+arrows: the edited frame without a selection, every selected frame with one.
+    const core::AnchorCenters before = form.itemCenters();
+    framesKeys(QKeySequence(Qt::ALT | Qt::Key_Right));
+    EXPECT_EQ(form.itemCenters(), (core::AnchorCenters{before.x - 1, before.y}));
+    framesKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
+    const std::string listBefore = list();
+    const std::pair<int, int> centers[] = {listCenters(0), listCenters(1), listCenters(2)};
+    canvas.selectAll();
+    framesKeys(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Up));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(listCenters(row), std::make_pair(centers[row].first, centers[row].second + 10)) << row;
+    // The edited frame was read again from its files.
+    EXPECT_EQ(form.itemCenters(), (core::AnchorCenters{centers[0].first, centers[0].second + 10}));
+    EXPECT_FALSE(form.Changed);
+    framesKeys(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(list(), listBefore);
+    EXPECT_EQ(form.itemCenters(), (core::AnchorCenters{centers[0].first, centers[0].second}));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
+TEST_F(FramesOperations, HeldMoveKeyIsOneStepAndUndoRedoWriteTheFilesByteForByte)
+{
+    open();
+    switchTo(1);
+    canvas.selectAll();
+    const std::string before = list();
+    const int steps = form.ImageList1.count();
+    form.handle([&] { form.moveSelectedFrames(1, 0, true); });
+    waitForWork();
+    form.handle([&] { form.moveSelectedFrames(1, 0, false); }); // the key's repeat
+    waitForWork();
+    const std::string moved = list();
+    EXPECT_EQ(listCenters(2).first, core::AnchorList::fromText(before).center(kNames[2], core::Axis::X) - 2);
+    EXPECT_EQ(form.ImageList1.count(), steps + 1);
+
+    form.handle([&] { form.sbundoClick(); });
+    waitForWork();
+    EXPECT_EQ(list(), before);
+    form.handle([&] { form.Redo(); });
+    waitForWork();
+    EXPECT_EQ(list(), moved);
+
+    // Another program changed the list since: undo asks, and No keeps its bytes and the step.
+    const std::string outside = moved + "\r\n";
+    writeBytes(fixture.items + "liste.txt", outside);
+    form.handle([&] { form.sbundoClick(); });
+    waitForWork();
+    ASSERT_EQ(dialogs.overwriteAsked.size(), 1);
+    EXPECT_TRUE(dialogs.overwriteAsked[0].endsWith("liste.txt"));
+    EXPECT_EQ(list(), outside);
+    EXPECT_NE(form.ImageList1.filesToUndo(), nullptr);
+    dialogs.overwriteAnswers.push_back(Dialogs::Answer::Yes);
+    form.handle([&] { form.sbundoClick(); });
+    waitForWork();
+    EXPECT_EQ(list(), before);
+    EXPECT_NE(form.ImageList1.filesToRedo(), nullptr);
+
+    form.handle([&] { form.Redo(); });
+    waitForWork();
+    EXPECT_EQ(list(), moved);
+
+    // An item switch keeps the step: it is of the folder, not of the edited item. Under the
+    // switched-to item's own entry as loaded, undo reaches it.
+    switchTo(0);
+    form.handle([&] { form.sbundoClick(); });
+    form.handle([&] { form.sbundoClick(); });
+    waitForWork();
+    EXPECT_EQ(list(), before);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
+TEST_F(FramesOperations, GuardRunsFirstAndAStrokeGivenUpIsNoLongerUndone)
+{
+    open();
+    switchTo(0);
+    canvas.selectAll();
+    const std::string listBefore = list();
+    // Not pure black, which the next read would turn white.
+    dialogs.colors.push_back(TColor(0x2050A0));
+    form.Panel1Click();
+    stroke(4, 3);
+    const std::string drawn = bytesOf(fixture.items + kNames[0]);
+
+    // Kept on the user's word (Abort): nothing is written, the stroke stays.
+    dialogs.answers = {Dialogs::Answer::Abort};
+    form.handle([&] { form.moveSelectedFrames(1, 0, true); });
+    waitForWork();
+    EXPECT_EQ(dialogs.questions, 1);
+    EXPECT_EQ(list(), listBefore);
+    EXPECT_TRUE(form.Changed);
+
+    // Given up (Yes): the move is written, the edited frame read again without the stroke,
+    // and undo takes back the move, then nothing of the stroke.
+    dialogs.answers = {Dialogs::Answer::Yes};
+    const TColor stroked = form.ImageItem->picture().pixel(4, 3);
+    form.handle([&] { form.moveSelectedFrames(1, 0, true); });
+    waitForWork();
+    EXPECT_NE(list(), listBefore);
+    EXPECT_FALSE(form.Changed);
+    EXPECT_NE(form.ImageItem->picture().pixel(4, 3), stroked);
+    form.handle([&] { form.sbundoClick(); });
+    waitForWork();
+    EXPECT_EQ(list(), listBefore);
+    const TColor loaded = form.ImageItem->picture().pixel(4, 3);
+    while (!form.ImageList1.isEmpty())
+        form.handle([&] { form.sbundoClick(); });
+    EXPECT_EQ(form.ImageItem->picture().pixel(4, 3), loaded);
+
+    // Autosave saves the stroke first, and the stroke's step stays under the operation's.
+    form.cbAutosave->setChecked(true);
+    stroke(4, 3);
+    form.handle([&] { form.moveSelectedFrames(0, 1, true); });
+    waitForWork();
+    EXPECT_EQ(dialogs.questions, 2);
+    EXPECT_EQ(form.ImageItem->picture().pixel(4, 3), stroked);
+    form.handle([&] { form.sbundoClick(); });
+    waitForWork();
+    EXPECT_EQ(list(), listBefore);
+    form.handle([&] { form.sbundoClick(); });
+    EXPECT_EQ(form.ImageItem->picture().pixel(4, 3), loaded);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
+TEST_F(FramesOperations, MenuShowsShortcutsAndCopiesFitsAndRecoloursFromTheEditedFrame)
+{
+    open();
+    {
+        std::unique_ptr<QMenu> menu(view.contextMenu(QPoint(), false));
+        for (const char* text : {"Copy item to selected frames", "Fit selected frames to the puppy",
+                                 "Replace colour in selected frames..."}) {
+            ASSERT_NE(menuAction(*menu, text), nullptr) << text;
+            EXPECT_FALSE(menuAction(*menu, text)->isEnabled()) << text;
+        }
+    }
+    switchTo(0);
+    clickWith(1, Qt::ControlModifier);
+    clickWith(2, Qt::ControlModifier);
+    std::unique_ptr<QMenu> menu(view.contextMenu(QPoint(), false));
+    QAction* copy = menuAction(*menu, "Copy item to selected frames");
+    QAction* fit = menuAction(*menu, "Fit selected frames to the puppy");
+    ASSERT_TRUE(copy && fit);
+    EXPECT_EQ(copy->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    EXPECT_EQ(fit->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    EXPECT_TRUE(copy->isEnabled() && fit->isEnabled());
+    QMenu* move = nullptr;
+    for (QAction* action : menu->actions())
+        move = action->menu() ? action->menu() : move;
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->title(), "Move selected frames");
+    EXPECT_TRUE(move->actions().at(1)->text().endsWith("\tAlt+Right"));
+
+    // Copy: the targets hold the edited item's pixels (pure black as the editor shows it).
+    const Bitmap source = form.ImageItem->picture();
+    const std::string list0 = list();
+    const std::string items[] = {item(1), item(2)};
+    copy->trigger();
+    waitForWork();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    for (int row : {1, 2}) {
+        const Bitmap copied = core::readBmpFile(fixture.items + kNames[row]);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{4, 3}, std::pair{6, 6}})
+            EXPECT_EQ(copied.pixel(x, y), source.pixel(x, y)) << row << " " << x << "," << y;
+    }
+    EXPECT_TRUE(view.statusText().startsWith("Copied the item of a_1.bmp")) << view.statusText().toStdString();
+    // The pictures follow at once.
+    finish();
+    expectPicturesOfRender();
+    form.handle([&] { form.sbundoClick(); });
+    waitForWork();
+    EXPECT_EQ(item(1), items[0]);
+    EXPECT_EQ(item(2), items[1]);
+    EXPECT_EQ(list(), list0);
+
+    // Fit: each frame's shift and residual in the status line's tooltip.
+    fit->trigger();
+    waitForWork();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_TRUE(view.statusText().startsWith("Fitted 2 frames to a_1.bmp")) << view.statusText().toStdString();
+    const QStringList shifts = view.statusDetails().split('\n');
+    ASSERT_EQ(shifts.size(), 2);
+    EXPECT_TRUE(shifts[0].startsWith("a_2.bmp: shift ")) << shifts[0].toStdString();
+}
+
+TEST_F(FramesOperations, ReplaceColourTakesTheEditedItemsColourToThePen)
+{
+    open();
+    switchTo(1);
+    canvas.selectAll();
+    const std::vector<TColor> colours = form.editedItemColours();
+    ASSERT_NE(std::find(colours.begin(), colours.end(), kCoat + 1), colours.end());
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), core::clWhite), 0);
+    dialogs.colors.push_back(TColor(0x10E020));
+    form.Panel1Click();
+    form.handle([&] { form.chooseColourToReplace(QPoint(0, 0)); });
+    ASSERT_TRUE(form.FramesColours->isVisible());
+    EXPECT_EQ(form.FramesColours->entries(), colours);
+    const std::string others[] = {item(0), item(2)};
+    form.FramesColours->onPick(kCoat + 1);
+    waitForWork();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    // Only the frame holding that colour changed; the edited item shows it at once.
+    EXPECT_EQ(item(0), others[0]);
+    EXPECT_EQ(item(2), others[1]);
+    EXPECT_EQ(form.ImageItem->picture().pixel(4, 3), TColor(0x10E020));
+    EXPECT_EQ(core::readBmpFile(fixture.items + kNames[1]).pixel(4, 3), TColor(0x10E020));
+}
+
+TEST_F(FramesOperations, NoSelectionOrNoEditedFrameIsToldAndWritesNothing)
+{
+    open();
+    const std::string before = list();
+    form.handle([&] { form.moveSelectedFrames(1, 0, true); });
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].startsWith("No frames are selected"));
+    canvas.selectAll();
+    form.handle([&] { form.copyItemToSelectedFrames(); });
+    ASSERT_EQ(dialogs.errors.size(), 2);
+    EXPECT_TRUE(dialogs.errors[1].startsWith("No frame is edited"));
+    EXPECT_FALSE(form.FramesWork->isRunning());
+    EXPECT_EQ(list(), before);
+}
+
+// The onion skin shows in the preview only: the item, its mark, the Frames view's pictures
+// (render's) stay as they are; the place line follows a move.
+TEST_F(FramesOperations, OnionSkinIsAGuideOnlyAndThePlaceLineFollowsMoves)
+{
+    open();
+    switchTo(1);
+    const auto previewPixels = [this] {
+        std::vector<TColor> pixels;
+        const Bitmap& preview = form.Image1->picture();
+        for (int y = 0; y < preview.height(); ++y)
+            for (int x = 0; x < preview.width(); ++x)
+                pixels.push_back(preview.pixel(x, y));
+        return pixels;
+    };
+    const std::vector<TColor> plain = previewPixels();
+    const std::vector<TColor> itemBefore = [this] {
+        std::vector<TColor> pixels;
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; ++x)
+                pixels.push_back(form.ImageItem->picture().pixel(x, y));
+        return pixels;
+    }();
+    framesKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    ASSERT_TRUE(form.onionSkin());
+    EXPECT_NE(previewPixels(), plain);
+    EXPECT_FALSE(form.Changed);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x)
+            EXPECT_EQ(form.ImageItem->picture().pixel(x, y), itemBefore[std::size_t(y * 9 + x)]);
+    finish();
+    expectPicturesOfRender();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    EXPECT_FALSE(form.onionSkin());
+    EXPECT_EQ(previewPixels(), plain);
+
+    // Frame a_2: item anchors (3, 20), the female puppy (31 x 40) at anchors (13, 3); the
+    // previous row's item one pixel further right against a puppy one pixel narrower.
+    const QString before = view.placeText();
+    EXPECT_TRUE(before.startsWith("CenterX 3, CenterY 20; item at ")) << before.toStdString();
+    EXPECT_TRUE(before.contains("from the female puppy's top-left; ")) << before.toStdString();
+    form.handle([&] { form.moveItem(1, 0); });
+    EXPECT_TRUE(view.placeText().startsWith("CenterX 2, CenterY 20")) << view.placeText().toStdString();
+    EXPECT_NE(view.placeText(), before);
+}
+
+// While work runs, clicks are held back and Escape cancels it.
+TEST_F(FramesOperations, EscapeCancelsRunningWorkAndInputIsHeldBack)
+{
+    open();
+    switchTo(0);
+    FramesJob::Outcome outcome = FramesJob::Outcome::Done;
+    bool ended = false;
+    ASSERT_TRUE(form.FramesWork->start(
+        "Waiting",
+        [](const core::StepProgress& progress) {
+            for (std::size_t i = 0; i < 5000; ++i) {
+                if (!progress(i, 5000))
+                    throw core::Cancelled();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        },
+        [&](FramesJob::Outcome result, const QString&) {
+            outcome = result;
+            ended = true;
+        }));
+    EXPECT_FALSE(form.FramesWork->start("Another", [](const core::StepProgress&) {}, {}));
+    clickWith(1, Qt::NoModifier);
+    EXPECT_EQ(form.editedRow(), 0);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
+    EXPECT_EQ(outcome, FramesJob::Outcome::Cancelled);
+    clickWith(1, Qt::NoModifier);
+    EXPECT_EQ(form.editedRow(), 1);
+}
+
+} // namespace zarvel::ui::test
