@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build (and, with "test", the tests) need, when missing.
+# Installs the Debian packages the build (with "test", also the tests and benchmarks; with
+# "fuzz", the fuzz targets' compiler) need, when missing.
 set -euo pipefail
 
 packages=(cmake make g++ qt6-base-dev libgif-dev libimagequant-dev libstb-dev pkgconf libgtest-dev libbenchmark-dev fonts-dejavu-core help2man)
@@ -8,6 +9,9 @@ if [ "${1:-}" = "test" ]; then
   # Node and npm for the sprite-sheet test with pixi.js, unless the machine has them already.
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
+fi
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -100,12 +100,12 @@ private:
 // Texts taken from files and names have their control characters escaped (escapeControls).
 std::vector<Finding> checkFrame(const FrameCheckLists& lists, const std::string& fileName, Variant variant);
 
-// The later blocks of the frame's key in a list, which the editor never uses: one warning
-// each. None when the list could not be read.
-std::vector<Finding> duplicateKeys(const CheckedList& list, const std::string& fileName);
-
 // The same for both variants at once, each bitmap read once and the item's findings given
 // once: item anchors, female anchors, male anchors, item bitmap, female, male.
 std::vector<Finding> checkFrame(const FrameCheckLists& lists, const std::string& fileName);
+
+// The later blocks of the frame's key in a list, which the editor never uses: one warning
+// each. None when the list could not be read.
+std::vector<Finding> duplicateKeys(const CheckedList& list, const std::string& fileName);
 
 } // namespace zarvel::core

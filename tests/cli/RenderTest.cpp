@@ -269,7 +269,6 @@ TEST_F(RenderFiles, FrameKeysStayDistinct)
     animations = json["animations"].toObject();
     EXPECT_EQ(stringsOf(animations["f/a"]), (QStringList{"0", "1"}));
     EXPECT_EQ(stringsOf(animations["f/k\\xF6"]), QStringList{"4"});
-    std::filesystem::remove_all(fixture.root); // names QTemporaryDir cannot decode
 }
 
 // Empty pixels have alpha 0 in an RGBA sheet and in the GIF, where each frame is cleared

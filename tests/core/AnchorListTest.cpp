@@ -3,6 +3,8 @@
 #include "core/AnchorText.h"
 #include "core/Failure.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,15 +26,6 @@ namespace {
 // A fresh folder with a liste.txt of the given bytes; removed at the end of the test.
 class AnchorListFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "zarvel-anchors-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_folder = m_dir.string() + "/";
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     void write(const std::string& bytes)
     {
         std::ofstream out(m_folder + "liste.txt", std::ios::binary | std::ios::trunc);
@@ -49,8 +42,8 @@ protected:
         }
     }
 
-    fs::path m_dir;
-    std::string m_folder;
+    TempFolder m_dir{"zarvel-anchors"};
+    const std::string m_folder = m_dir.folder();
 };
 
 std::string parsed(const std::string& text)

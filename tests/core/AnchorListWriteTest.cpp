@@ -2,6 +2,8 @@
 #include "core/AnchorListWrite.h"
 #include "core/Failure.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -166,19 +168,6 @@ namespace {
 // An item folder with a liste.txt; removed at the end of the test.
 class AnchorListSave : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "zarvel-anchor-save-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern + "/";
-        m_list = m_folder + "liste.txt";
-    }
-    void TearDown() override
-    {
-        ::chmod(m_folder.c_str(), 0700);
-        fs::remove_all(m_folder);
-    }
-
     void put(const std::string& bytes)
     {
         std::ofstream(m_list, std::ios::binary | std::ios::trunc) << bytes;
@@ -211,8 +200,9 @@ protected:
         return st.st_mode & 07777;
     }
 
-    std::string m_folder;
-    std::string m_list;
+    TempFolder m_dir{"zarvel-anchor-save"};
+    const std::string m_folder = m_dir.folder();
+    const std::string m_list = m_folder + "liste.txt";
 };
 
 } // namespace

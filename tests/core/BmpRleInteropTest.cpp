@@ -8,6 +8,7 @@
 #include "tools/SampleSprites.h"
 
 #include "BmpTestFiles.h"
+#include "TempFolder.h"
 
 #include <QImage>
 
@@ -46,21 +47,6 @@ std::vector<std::uint8_t> runLengthFile(const Bitmap& bitmap)
     put32(bytes, 34, std::uint32_t(bytes.size() - offBits));
     return bytes;
 }
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/zarvel-rle-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr)
-            m_path = pattern;
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 std::string run(const std::string& command)
 {
@@ -120,7 +106,7 @@ void expectSamePixels(const Bitmap& a, const Bitmap& b)
 
 TEST(BmpRleInterop, FreshEncodingsDecodeTheSameHereInQtAndInPillow)
 {
-    TempFolder folder;
+    TempFolder folder("zarvel-rle");
     std::vector<std::pair<std::string, Bitmap>> written;
     for (const int bitsPerPixel : {8, 4}) {
         int k = 0;
@@ -183,7 +169,7 @@ TEST(BmpRleInterop, FreshEncodingsDecodeTheSameHereInQtAndInPillow)
 TEST(BmpRleInterop, Rle8IsNoLargerThanImageMagicks)
 {
     ZARVEL_REQUIRE_BMP_SUITE();
-    TempFolder folder;
+    TempFolder folder("zarvel-rle");
     fs::create_directories(folder.path() + "/samples");
     zarvel::tools::writeSampleSprites(folder.path() + "/samples/");
     std::vector<std::string> files;

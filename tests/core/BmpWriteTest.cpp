@@ -7,6 +7,7 @@
 
 #include "BmpTestFiles.h"
 #include "FileSizeLimit.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -322,19 +323,9 @@ class BmpSafeWrite : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zarvel-bmp-write-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        m_item = m_folder + "/item.bmp";
         m_oldBytes = encodeBmp(Bitmap(2, 2, clRed));
         std::ofstream(m_item, std::ios::binary).write(reinterpret_cast<const char*>(m_oldBytes.data()),
                                                       std::streamsize(m_oldBytes.size()));
-    }
-
-    void TearDown() override
-    {
-        ::chmod(m_folder.c_str(), 0700);
-        fs::remove_all(m_folder);
     }
 
     std::string failureOf(const Bitmap& bitmap, const std::string& path)
@@ -360,8 +351,9 @@ protected:
         EXPECT_EQ(names, std::vector<std::string>{"item.bmp"});
     }
 
-    std::string m_folder;
-    std::string m_item;
+    TempFolder m_dir{"zarvel-bmp-write"};
+    const std::string m_folder = m_dir.path();
+    const std::string m_item = m_folder + "/item.bmp";
     std::vector<std::uint8_t> m_oldBytes;
 };
 

@@ -1,5 +1,7 @@
 #include "core/FileStamp.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,14 +19,6 @@ namespace {
 
 class FileStampTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "zarvel-stamp-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern + "/";
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     static void write(const std::string& path, const std::string& bytes)
     {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -36,7 +30,8 @@ protected:
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
 
-    std::string m_dir;
+    TempFolder m_temp{"zarvel-stamp"};
+    const std::string m_dir = m_temp.folder();
 };
 
 } // namespace

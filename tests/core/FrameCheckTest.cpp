@@ -4,6 +4,8 @@
 #include "core/Bmp.h"
 #include "core/FrameCheck.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,10 +25,6 @@ class FrameCheckFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "zarvel-frame-check-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_root = m_dir.string() + "/";
         for (const char* sub : {"puppy_f", "puppy_m", "kleid"})
             fs::create_directory(m_root + sub);
         PixelFormat format;
@@ -41,7 +39,6 @@ protected:
             writeText(m_root + sub + "liste.txt", "walk:1\r\nCenterX: 10\r\nCenterY: 0\r\n");
         writeText(m_root + "kleid/liste.txt", "walk:1\r\nCenterX: 3\r\nCenterY: 5 \r\n");
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     static void writeText(const std::string& path, const std::string& text)
     {
@@ -57,8 +54,8 @@ protected:
         return result;
     }
 
-    fs::path m_dir;
-    std::string m_root;
+    TempFolder m_dir{"zarvel-frame-check"};
+    const std::string m_root = m_dir.folder();
 };
 
 TEST_F(FrameCheckFolder, OneVariantGivesTheItemsFindingsAndThatVariantsOnly)

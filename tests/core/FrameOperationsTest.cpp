@@ -5,6 +5,8 @@
 #include "core/Failure.h"
 #include "core/FrameOperations.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -112,13 +114,9 @@ class FrameOperations : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "zarvel-frame-ops-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern + "/";
         for (const char* folder : {"puppy_f/", "puppy_m/", "items/"})
             fs::create_directories(m_root + folder);
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
     std::string items() const { return m_root + "items/"; }
     std::string puppies(Variant variant) const { return m_root + (variant == Variant::Female ? "puppy_f/" : "puppy_m/"); }
@@ -142,7 +140,8 @@ protected:
         return files;
     }
 
-    std::string m_root;
+    TempFolder m_dir{"zarvel-frame-ops"};
+    const std::string m_root = m_dir.folder();
     std::string m_puppyLists[2];
 };
 

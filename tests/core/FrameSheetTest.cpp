@@ -3,6 +3,8 @@
 #include "core/Failure.h"
 #include "core/FrameSheet.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,9 +21,6 @@ class FrameSheetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "zarvel-frame-sheet-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern + "/";
         for (const char* folder : {"puppy_f/", "puppy_m/", "items/"}) {
             fs::create_directories(m_root + folder);
             Bitmap bitmap(8, 8, folder[0] == 'i' ? TColor(0x3060A0) : TColor(0x808080));
@@ -29,7 +28,6 @@ protected:
             list(folder, 2, 3);
         }
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
     void list(const std::string& folder, int cx, int cy)
     {
@@ -48,7 +46,8 @@ protected:
         return -1;
     }
 
-    std::string m_root;
+    TempFolder m_dir{"zarvel-frame-sheet"};
+    const std::string m_root = m_dir.folder();
 };
 
 // Each list is read once: an edit shows only after that list is read again.

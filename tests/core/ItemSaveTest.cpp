@@ -1,6 +1,8 @@
 #include "core/AnchorList.h"
 #include "core/ItemSave.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,8 +43,8 @@ TEST(AnchorBlockHolds, ComparesTheValuesTheReaderGives)
 
 TEST(FileHolds, TheExactBytesOnly)
 {
-    std::string folder = (fs::temp_directory_path() / "zarvel-holds-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const TempFolder temp("zarvel-holds");
+    const std::string folder = temp.path();
     const std::string file = folder + "/a_1.bmp";
     std::ofstream(file, std::ios::binary) << "BM\0\x01"s;
     EXPECT_TRUE(fileHolds(file, "BM\0\x01"s));
@@ -54,5 +56,4 @@ TEST(FileHolds, TheExactBytesOnly)
     EXPECT_FALSE(fileHolds(folder, ""));
     std::ofstream(folder + "/empty.bmp", std::ios::binary);
     EXPECT_TRUE(fileHolds(folder + "/empty.bmp", ""));
-    fs::remove_all(folder);
 }

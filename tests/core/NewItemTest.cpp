@@ -7,6 +7,7 @@
 #include "core/Failure.h"
 
 #include "FileSizeLimit.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +35,12 @@ class NewItem : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "zarvel-new-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern + "/";
         // Female a_1, a_10, a_2; male a_2 (another size) and b_1: five names together.
         for (const char* name : {"a_1.bmp", "a_10.bmp", "a_2.bmp"})
             put(Bitmap(10, 8, depth(24)), "puppy_f/" + std::string(name));
         put(Bitmap(30, 30, depth(24)), "puppy_m/a_2.bmp");
         put(Bitmap(12, 6, depth(8, {clBlack, 0x336699})), "puppy_m/b_1.bmp");
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
     void put(const Bitmap& bitmap, const std::string& path) const
     {
@@ -77,7 +74,8 @@ protected:
                 ASSERT_EQ(bitmap.pixel(x, y), clWhite) << x << "," << y;
     }
 
-    std::string m_root;
+    TempFolder m_dir{"zarvel-new"};
+    const std::string m_root = m_dir.folder();
 };
 
 TEST_F(NewItem, EveryPuppyFrameGetsABlankBitmapAndABlock)

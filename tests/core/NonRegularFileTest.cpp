@@ -4,7 +4,8 @@
 #include "core/Bmp.h"
 #include "core/Failure.h"
 
-#include "../Watchdog.h"
+#include "TempFolder.h"
+#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -46,14 +47,6 @@ void freeReaders(const std::string& fifo)
 
 class NonRegularFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "zarvel-special-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern + "/";
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     // Both readers on `path`: as a bitmap, and as the anchor list of a folder whose
     // liste.txt is a link to it.
     void expectRefused(const std::string& path, const std::string& reason, const std::function<void()>& rescue)
@@ -70,7 +63,8 @@ protected:
         fs::remove_all(listFolder);
     }
 
-    std::string m_folder;
+    TempFolder m_dir{"zarvel-special"};
+    const std::string m_folder = m_dir.folder();
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/PTools.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -20,23 +22,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder : public ::testing::Test {
+class PToolsFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "zarvel-ptools-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
     void touch(const std::string& name, const std::string& content = "x") const
     {
         std::ofstream(path(name), std::ios::binary) << content;
     }
 
-    fs::path m_dir;
+    TempFolder m_temp{"zarvel-ptools"};
+    const fs::path m_dir = m_temp.path();
 };
 
 std::string fileContent(const std::string& path)
@@ -114,7 +109,7 @@ TEST(Mask, StarAndQuestionMarkWithoutCase)
         EXPECT_EQ(matchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
 }
 
-TEST_F(TempFolder, FindFilesListsMatchingRegularFilesInNaturalOrder)
+TEST_F(PToolsFolder, FindFilesListsMatchingRegularFilesInNaturalOrder)
 {
     touch("walk_10.bmp");
     touch("walk_2.bmp");
@@ -139,7 +134,7 @@ TEST_F(TempFolder, FindFilesListsMatchingRegularFilesInNaturalOrder)
     EXPECT_EQ(list, expected);
 }
 
-TEST_F(TempFolder, FindFilesGivesAnEmptyListWhenNothingCanBeListed)
+TEST_F(PToolsFolder, FindFilesGivesAnEmptyListWhenNothingCanBeListed)
 {
     std::vector<std::string> list = {"left over"};
     FindFiles("", "*.bmp", list);
@@ -155,7 +150,7 @@ TEST_F(TempFolder, FindFilesGivesAnEmptyListWhenNothingCanBeListed)
     EXPECT_TRUE(list.empty());
 }
 
-TEST_F(TempFolder, FolderOpenErrorTellsWhyAFolderCannotBeListed)
+TEST_F(PToolsFolder, FolderOpenErrorTellsWhyAFolderCannotBeListed)
 {
     touch("a.bmp");
     fs::create_directory(path("empty"));
@@ -209,7 +204,7 @@ TEST(ShortDate, FollowsLcTimeAndRestoresTheLocale)
     EXPECT_EQ(date, expected);
 }
 
-TEST_F(TempFolder, SessionLogReplacesAnOldLogWithOneDatedLine)
+TEST_F(PToolsFolder, SessionLogReplacesAnOldLogWithOneDatedLine)
 {
     const std::string program = path("zarvel");
     touch("zarvel.log", std::string(500, 'o') + "\r\nold line\r\n");
@@ -220,7 +215,7 @@ TEST_F(TempFolder, SessionLogReplacesAnOldLogWithOneDatedLine)
     EXPECT_FALSE(fs::exists(program + ".log.log"));
 }
 
-TEST_F(TempFolder, SessionLogFailureCarriesTheErrorNumber)
+TEST_F(PToolsFolder, SessionLogFailureCarriesTheErrorNumber)
 {
     const struct { std::string program; int error; } cases[] = {
         {path("is a folder"), EISDIR},       // the log's name is taken by a folder

@@ -4,6 +4,8 @@
 #include "core/PTools.h"
 #include "tools/SampleSprites.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,12 +27,11 @@ class SampleSprites : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string pattern = (fs::temp_directory_path() / "zarvel-samples-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        s_dir = pattern + "/";
+        s_temp = std::make_unique<TempFolder>("zarvel-samples");
+        s_dir = s_temp->folder();
         zarvel::tools::writeSampleSprites(s_dir);
     }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_temp.reset(); }
 
     static std::vector<std::string> names(const std::string& folder)
     {
@@ -40,6 +42,7 @@ protected:
         return list;
     }
 
+    static inline std::unique_ptr<TempFolder> s_temp;
     static inline std::string s_dir;
 };
 
@@ -163,9 +166,8 @@ TEST_F(SampleSprites, EveryFrameOfAVariantTintsAlike)
 
 TEST(SampleSpritesAgain, WritesOnlyWhatIsMissing)
 {
-    std::string pattern = (fs::temp_directory_path() / "zarvel-samples-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string dir = pattern + "/";
+    const TempFolder temp("zarvel-samples");
+    const std::string dir = temp.folder();
     const auto bytes = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream out;
@@ -191,5 +193,4 @@ TEST(SampleSpritesAgain, WritesOnlyWhatIsMissing)
     EXPECT_EQ(bytes(coat), editedCoat);
     EXPECT_EQ(bytes(list), editedList);
     EXPECT_EQ(bytes(gone), goneBytes);
-    fs::remove_all(dir);
 }

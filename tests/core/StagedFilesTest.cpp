@@ -4,6 +4,8 @@
 #include "core/Failure.h"
 #include "core/SafeFile.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,19 +52,6 @@ mode_t modeOf(const std::string& path)
 
 class StagedFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "zarvel-staged-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern + "/";
-    }
-
-    void TearDown() override
-    {
-        ::chmod(m_folder.c_str(), 0700);
-        fs::remove_all(m_folder);
-    }
-
     // Every entry of the folder with its content ("<link> target" for a link).
     std::map<std::string, std::string> snapshot() const
     {
@@ -76,7 +65,8 @@ protected:
         return entries;
     }
 
-    std::string m_folder;
+    TempFolder m_dir{"zarvel-staged"};
+    const std::string m_folder = m_dir.folder();
 };
 
 std::string failureOf(StagedFiles& files)

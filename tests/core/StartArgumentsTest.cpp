@@ -1,5 +1,7 @@
 #include "core/StartArguments.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,9 +52,8 @@ TEST(StartArguments, HelpAndVersionWinAPathIsTakenAsBytes)
 
 TEST(StartArguments, AFolderStartsOnItsListAndARelativePathBecomesAbsolute)
 {
-    std::string pattern = (fs::temp_directory_path() / "zarvel-start-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string dir = pattern + "/";
+    const TempFolder temp("zarvel-start");
+    const std::string dir = temp.folder();
     fs::create_directory(dir + "kleid");
     std::ofstream(dir + "kleid/liste.txt") << "x";
 
@@ -66,5 +67,4 @@ TEST(StartArguments, AFolderStartsOnItsListAndARelativePathBecomesAbsolute)
     fs::current_path(dir);
     EXPECT_EQ(startFileNameText("kleid"), dir + "kleid/liste.txt");
     fs::current_path(before);
-    fs::remove_all(dir);
 }

@@ -58,14 +58,16 @@ start_editor "$app/zarvel"
 load_and_click_first_row
 xclip -selection clipboard -t image/png -i "$work/paste.png" &
 clip_pid=$!
-# The grid takes the focus with a click (no tool is chosen, so nothing is painted).
+clipboard_offers_png() { xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/png; }
+wait_for 20 "xclip does not offer the image on the clipboard" clipboard_offers_png
+# The grid takes the focus with a click (no tool is chosen, so nothing is painted); the
+# keys that follow reach the window after the click.
 xdotool mousemove --window "$window" 600 400 click 1
-sleep 0.3
 keys_to_editor ctrl+v
 keys_to_editor Return
 [ -n "${ZARVEL_E2E_SHOTS:-}" ] && import -window root "$ZARVEL_E2E_SHOTS/pasted.png"
 keys_to_editor ctrl+s
-for _ in $(seq 50); do cmp -s "$kleid/$first" "$work/before.bmp" || break; sleep 0.1; done
+wait_for 20 "Ctrl+S did not save the pasted item" bytes_differ "$kleid/$first" "$work/before.bmp"
 
 pixels "$work/paste.png" >"$work/paste.txt"
 pixels "$kleid/$first" >"$work/after.txt"

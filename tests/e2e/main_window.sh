@@ -52,27 +52,25 @@ load_and_click_first_row
 
 # A dot with the draw tool, then the window's close box: the question keeps it open on No.
 items_before=$(md5sum "$folder"/tep_kleider/kleid/*)
-xdotool mousemove --window "$window" 363 19 click 1
-sleep 0.3
+select_draw_tool
 xdotool mousemove --window "$window" 290 58 click 1
-sleep 0.3
+title_marked() { [[ "$(xdotool getwindowname "$window")" == *"* - "* ]]; }
+wait_for 20 "the dot did not mark the title" title_marked
 python3 "$here/close_window.py" "$window"
-question=$(timeout 10 xdotool search --sync --name '^Warning$' | head -n 1) || fail "no question on closing with changes"
-sleep 0.3
+question=$(timeout 20 xdotool search --sync --name '^Warning$' | head -n 1) || fail "no question on closing with changes"
+wait_for 20 "the question is not shown" window_viewable "$question"
 [ -n "${ZARVEL_E2E_SHOTS:-}" ] && import -window root "$ZARVEL_E2E_SHOTS/close-question.png"
-xdotool windowfocus "$question" key n
-for _ in $(seq 50); do xwininfo -id "$question" 2>/dev/null | grep -q IsViewable || break; sleep 0.1; done
-xwininfo -id "$question" 2>/dev/null | grep -q IsViewable && fail "the question stays open after No"
-sleep 0.3
+xdotool windowfocus --sync "$question" key n
+wait_for 20 "the question stays open after No" window_gone "$question"
+# Had No closed the program, the second close below would find no question.
 kill -0 "$app_pid" 2>/dev/null || fail "No closed the program"
-xwininfo -id "$window" | grep -q IsViewable || fail "No closed the window"
+window_viewable "$window" || fail "No closed the window"
 
 # Closing again and answering Yes ends the program; the changes are not saved.
 python3 "$here/close_window.py" "$window"
-question=$(timeout 10 xdotool search --sync --name '^Warning$' | head -n 1) || fail "no question on the second close"
-xdotool windowfocus "$question" key y
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "Yes did not end the program"
+question=$(timeout 20 xdotool search --sync --name '^Warning$' | head -n 1) || fail "no question on the second close"
+xdotool windowfocus --sync "$question" key y
+wait_for 20 "Yes did not end the program" process_gone "$app_pid"
 wait "$app_pid" || fail "the program ended with status $?"
 app_pid=""
 [ "$(md5sum "$folder"/tep_kleider/kleid/*)" = "$items_before" ] || fail "closing saved the item"
@@ -94,8 +92,7 @@ caption="$first - $kleid - Zarvel MainForm"
 marked="$first* - $kleid - Zarvel MainForm"
 expect_title "$caption"
 preview_shot "$work/loaded.png"
-xdotool mousemove --window "$window" 363 19 click 1 # the draw tool
-sleep 0.3
+select_draw_tool
 xdotool mousemove --window "$window" 292 60 click 1 # a dot in grid cell (5, 5)
 expect_title "$marked"
 expect_preview != "$work/loaded.png" "the dot does not show in the preview"
@@ -150,10 +147,10 @@ keys_to_editor ctrl+z ctrl+z ctrl+z
 expect_title "$marked"
 expect_preview = "$work/second.png" "three Ctrl+Z did not take the three moves back"
 keys_to_editor ctrl+s
-cmp -s "$kleid/liste.txt" "$work/liste.before" || fail "Save after undoing the moves did not write the list back"
+wait_for 20 "Save after undoing the moves did not write the list back" same_bytes "$kleid/liste.txt" "$work/liste.before"
+expect_title "$caption"
 python3 "$here/close_window.py" "$window"
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the saved item's window did not close"
+wait_for 20 "the saved item's window did not close" process_gone "$app_pid"
 wait "$app_pid" || fail "the program ended with status $?"
 app_pid=""
 check_stderr "$work/out.log"

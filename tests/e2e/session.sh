@@ -1,5 +1,7 @@
 # Sourced by the end-to-end scripts: a display of their own, the editor started on it,
 # and the first load-and-click of a row. Expects $work (a temporary folder) and fail().
+# Every wait is for a condition, with a time limit (wait.sh).
+source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 
 # Starts Xvfb on the first free display (it picks the number itself and tells it back);
 # sets xvfb_pid and the environment the editor is started in.
@@ -40,55 +42,75 @@ start_editor() {
   y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$geometry")
 }
 
-# Load (the default path names the sample item), then a click on the first row composes a
-# frame in the preview; the screen is kept in $work/shot.png.
+# Saves the W x H area at X, Y of the main window's client area as FILE, from a fresh
+# screenshot taken with the pointer out of the way (kept in $work/shot.png).
+area_shot() {
+  xdotool mousemove 0 0
+  import -window root "$work/shot.png"
+  convert "$work/shot.png" -crop "${1}x${2}+$((x + $3))+$((y + $4))" +repage "$5"
+}
+
+# Saves the preview (161 x 121 at window position 8, 56) as FILE.
+preview_shot() { area_shot 161 121 8 56 "$1"; }
+
+# True when the W x H area at X, Y of the client area shows more than N colours.
+area_has_colours() {
+  area_shot "$1" "$2" "$3" "$4" "$work/area.png"
+  wait_seen="$(convert "$work/area.png" -format '%k' info:) colours"
+  [ "${wait_seen% colours}" -gt "$5" ]
+}
+
+# True when the W x H area at X, Y differs from the picture in FILE.
+area_differs() {
+  area_shot "$1" "$2" "$3" "$4" "$work/area.png"
+  [ "$(compare -metric AE "$work/area.png" "$5" null: 2>&1 || true)" != 0 ]
+}
+
+# True when the preview is (=) or is not (!=) the picture in FILE.
+preview_is() {
+  local differing
+  preview_shot "$work/preview.png"
+  differing=$(compare -metric AE "$work/preview.png" "$2" null: 2>&1 || true)
+  wait_seen="$differing pixels differ"
+  if [ "$1" = "=" ]; then [ "$differing" = 0 ]; else [ "$differing" != 0 ]; fi
+}
+
+# Load (the default path names the sample item): the first row of the list shows its name;
+# then a click on it composes a frame in the preview. The screen is kept in $work/shot.png.
 load_and_click_first_row() {
   xdotool mousemove --window "$window" 210 18 click 1
-  sleep 0.5
+  wait_for 20 "Load listed no row" area_has_colours 100 14 12 210 1
   xdotool mousemove --window "$window" 40 214 click 1
-  sleep 0.8
-  import -window root "$work/shot.png"
-  local colours
-  colours=$(convert "$work/shot.png" -crop "161x121+$((x + 8))+$((y + 56))" -format '%k' info:)
-  [ "$colours" -gt 3 ] || fail "the preview shows $colours colours after a click on a row"
+  wait_for 20 "the preview shows no frame after a click on a row" area_has_colours 161 121 8 56 3
 }
 
-# Waits up to five seconds for the main window's title to become $1.
+# Selects the draw tool (its button at 352, 8 of the client area shows it pressed).
+select_draw_tool() {
+  area_shot 23 22 352 8 "$work/tool-up.png"
+  xdotool mousemove --window "$window" 363 19 click 1
+  wait_for 20 "the draw tool's button does not show it pressed" \
+    area_differs 23 22 352 8 "$work/tool-up.png"
+}
+
+window_title_is() {
+  wait_seen="\"$(xdotool getwindowname "$window")\""
+  [ "$wait_seen" = "\"$1\"" ]
+}
+
+# Waits for the main window's title to become $1.
 expect_title() {
-  local title=""
-  for _ in $(seq 50); do
-    title=$(xdotool getwindowname "$window")
-    [ "$title" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "title \"$title\", expected \"$1\""
+  wait_for 20 "the title did not become \"$1\"" window_title_is "$1"
 }
 
-# Saves the preview (161 x 121 at window position 8, 56) as FILE, from a fresh screenshot
-# taken with the pointer out of the way.
-preview_shot() {
-  xdotool mousemove 0 0
-  import -window root "$work/screen.png"
-  convert "$work/screen.png" -crop "161x121+$((x + 8))+$((y + 56))" +repage "$1"
-}
-
-# Waits up to five seconds for the preview to be (=) or not to be (!=) the picture in FILE;
-# fails with MESSAGE otherwise.
+# Waits for the preview to be (=) or not to be (!=) the picture in FILE; fails with MESSAGE
+# otherwise.
 expect_preview() {
-  local differing
-  for _ in $(seq 20); do
-    preview_shot "$work/preview.png"
-    differing=$(compare -metric AE "$work/preview.png" "$2" null: 2>&1 || true)
-    if [ "$1" = "=" ]; then [ "$differing" = 0 ] && return 0; else [ "$differing" != 0 ] && return 0; fi
-    sleep 0.25
-  done
-  fail "$3"
+  wait_for 20 "$3" preview_is "$1" "$2"
 }
 
-# Keys typed into the main window (focused first), then a moment for the window to follow.
+# Keys typed into the main window (focused first). The caller waits for what they do.
 keys_to_editor() {
   xdotool windowfocus --sync "$window" key "$@"
-  sleep 0.3
 }
 
 # A copy of the program folder in $work/app (where Save may write): sets app.

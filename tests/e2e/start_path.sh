@@ -42,9 +42,7 @@ odd="$work/"$'m\xe4ntel'
 cp -r "$folder/tep_kleider/kleid" "$odd"
 start_editor "$program" "$odd"
 xdotool mousemove --window "$window" 40 214 click 1
-sleep 0.8
-import -window root "$work/shot.png"
-colours=$(convert "$work/shot.png" -crop "161x121+$((x + 8))+$((y + 56))" -format '%k' info:)
-[ "$colours" -gt 3 ] || fail "the preview shows $colours colours after a click on the first row of the started folder"
+wait_for 20 "the preview shows no frame after a click on the first row of the started folder" \
+  area_has_colours 161 121 8 56 3
 xdotool search --onlyvisible --name '^Zarvelpix$' >/dev/null && fail "an error box is open"
 echo "start path checks passed"

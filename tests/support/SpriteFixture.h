@@ -3,7 +3,7 @@
 #include "core/Bitmap.h"
 #include "core/Bmp.h"
 
-#include <QTemporaryDir>
+#include "TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,8 +13,8 @@
 // A program folder in a temporary directory, with puppy_f/, puppy_m/ and an item folder
 // kleid/, each holding small bitmaps and a liste.txt written by the test.
 struct SpriteFixture {
-    QTemporaryDir dir;
-    std::string root = dir.path().toStdString() + "/";
+    TempFolder dir{"zarvel-sprites"};
+    std::string root = dir.folder();
     std::string programFile = root + "zarvel";
     std::string female = root + "puppy_f/";
     std::string male = root + "puppy_m/";

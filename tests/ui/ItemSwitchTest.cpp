@@ -1,6 +1,6 @@
 #include "ItemSwitchFixture.h"
 
-#include "../Watchdog.h"
+#include "Watchdog.h"
 
 #include "core/Bmp.h"
 #include "ui/Unit1.h"
