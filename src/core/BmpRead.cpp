@@ -233,6 +233,9 @@ void keepLayout(Bitmap& bitmap, const BmpHead& head, const std::uint8_t* before,
 // Bytes read first from a file: enough for every header and the masks after a 40-byte one.
 constexpr std::size_t kHeadBytes = kFileHeaderSize + 124 + 16;
 
+// The largest file read whole rather than into the bitmap's storage.
+constexpr std::size_t kSmallFile = 64 * 1024;
+
 } // namespace
 
 Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
@@ -278,12 +281,19 @@ Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
 }
 
 // The rows of an uncompressed file go from the file straight into the bitmap's storage, in
-// storage order, so that a large item is held once, not twice while it is read. Run-length
-// files, and files whose rows end early, are read whole and decoded as decodeBmp does.
+// storage order, so that a large item is held once, not twice while it is read. Small
+// files (a sprite frame), run-length files and files whose rows end early are read whole
+// and decoded as decodeBmp does: for a small file one read costs less than a read of the
+// headers and one of the rows.
 Bitmap readBmpFile(const std::string& path)
 {
     RegularFile file(path, [](const std::string&, int) { return failures::streamReadError(); });
     const std::size_t size = file.size();
+    if (size <= kSmallFile) {
+        FileBytes whole;
+        file.readRest(whole);
+        return decodeBmp(whole.bytes(), whole.size);
+    }
     // The headers, then everything up to the pixel data.
     FileBytes start;
     start.data.reset(new char[kHeadBytes]);

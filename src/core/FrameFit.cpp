@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace zarvel::core {
 
@@ -36,21 +37,28 @@ std::vector<Shift> shiftsInOrder(int reach)
     return shifts;
 }
 
-// A source puppy pixel under the item: its place relative to the puppy's top-left corner
-// and its colour's channels.
-struct Sample {
-    int u = 0;
-    int v = 0;
-    int r = 0;
-    int g = 0;
-    int b = 0;
+// The source puppy's pixels under the footprint, row by row: runs of neighbouring pixels,
+// so that a run is compared with a target puppy's row in one contiguous loop over their
+// bytes (which the compiler vectorises). A colour's bytes are its red, green and blue and
+// a zero byte, which adds nothing to a sum.
+struct Footprint {
+    struct Run {
+        int u = 0; // the run's first pixel, relative to the puppy's top-left corner
+        int v = 0;
+        int length = 0;        // pixels
+        std::size_t first = 0; // its first colour in `colors`
+    };
+    // The longest run: its sum of squared differences stays within an int.
+    static constexpr int kMaxRun = 4096;
+
+    std::vector<Run> runs;
+    std::vector<TColor> colors; // every pixel's colour, run after run
 };
 
-// The samples of the footprint: the source puppy's non-white pixels under the source item's
-// non-white pixels.
-std::vector<Sample> footprintSamples(const Bitmap& item, int itemLeft, int itemTop, const PlacedPicture& puppy)
+// The footprint: the source puppy's non-white pixels under the source item's non-white pixels.
+Footprint footprintOf(const Bitmap& item, int itemLeft, int itemTop, const PlacedPicture& puppy)
 {
-    std::vector<Sample> samples;
+    Footprint footprint;
     std::vector<TColor> row(std::size_t(std::max(item.width(), 0)));
     for (int y = 0; y < item.height(); ++y) {
         item.readRow(y, row.data());
@@ -60,42 +68,55 @@ std::vector<Sample> footprintSamples(const Bitmap& item, int itemLeft, int itemT
             const int u = int(std::int64_t(itemLeft) + x - puppy.left);
             const int v = int(std::int64_t(itemTop) + y - puppy.top);
             const TColor c = puppy.bitmap.pixel(u, v);
-            if (c != clWhite && c != clInvalid)
-                samples.push_back({u, v, redOf(c), greenOf(c), blueOf(c)});
+            if (c == clWhite || c == clInvalid)
+                continue;
+            Footprint::Run* last = footprint.runs.empty() ? nullptr : &footprint.runs.back();
+            if (last && last->v == v && last->u + last->length == u && last->length < Footprint::kMaxRun)
+                ++last->length;
+            else
+                footprint.runs.push_back({u, v, 1, footprint.colors.size()});
+            footprint.colors.push_back(c);
         }
     }
-    return samples;
+    return footprint;
 }
 
-// A target puppy's pixels as channels, with a white margin of `reach` pixels around the
-// source puppy's extent, so that every shifted sample lies inside.
+// A target puppy's colours inside a white margin of `reach` pixels around the source
+// puppy's extent, so that every shifted footprint pixel lies inside. One is filled with
+// every target in turn.
 class PaddedPuppy {
 public:
-    PaddedPuppy(const Bitmap& puppy, int width, int height, int reach)
-        : m_reach(reach), m_width(width + 2 * reach), m_pixels(std::size_t(m_width) * std::size_t(height + 2 * reach) * 3, 255)
+    PaddedPuppy(int width, int height, int reach)
+        : m_reach(reach), m_width(width + 2 * reach), m_columns(width + reach), m_rows(height + reach),
+          m_colors(std::size_t(m_width) * std::size_t(height + 2 * reach), clWhite)
     {
-        std::vector<TColor> row(std::size_t(std::max(puppy.width(), 0)));
-        const int rows = std::min(puppy.height(), height + reach);
-        const int columns = std::min(puppy.width(), width + reach);
-        for (int y = 0; y < rows; ++y) {
-            puppy.readRow(y, row.data());
-            for (int x = 0; x < columns; ++x) {
-                int* p = at(x, y);
-                const TColor c = row[std::size_t(x)];
-                p[0] = redOf(c);
-                p[1] = greenOf(c);
-                p[2] = blueOf(c);
-            }
+    }
+
+    // Takes a target puppy's colours; white where it has none. The margin above and to the
+    // left stays white as made.
+    void fill(const Bitmap& puppy)
+    {
+        const int columns = std::min(puppy.width(), m_columns);
+        for (int y = 0; y < m_rows; ++y) {
+            TColor* row = at(0, y);
+            const int read = y < puppy.height() ? columns : 0;
+            if (read > 0)
+                puppy.readSpan(y, 0, read, row);
+            std::fill(row + read, row + m_columns, clWhite);
         }
     }
 
-    int* at(int x, int y) { return &m_pixels[(std::size_t(y + m_reach) * std::size_t(m_width) + std::size_t(x + m_reach)) * 3]; }
-    std::ptrdiff_t offsetOf(int x, int y) const { return (std::ptrdiff_t(y) * m_width + x) * 3; }
+    const TColor* at(int x, int y) const { return m_colors.data() + indexOf(x, y); }
 
 private:
+    TColor* at(int x, int y) { return m_colors.data() + indexOf(x, y); }
+    std::size_t indexOf(int x, int y) const { return std::size_t(y + m_reach) * std::size_t(m_width) + std::size_t(x + m_reach); }
+
     int m_reach;
     int m_width;
-    std::vector<int> m_pixels;
+    int m_columns; // the columns and rows a puppy fills, from its top-left corner
+    int m_rows;
+    std::vector<TColor> m_colors;
 };
 
 struct Fit {
@@ -103,28 +124,35 @@ struct Fit {
     long long residual = 0;
 };
 
-// The best shift of the samples over a target puppy.
-Fit bestShift(const std::vector<Sample>& samples, PaddedPuppy& target, const std::vector<Shift>& shifts)
+// The sum of the squared differences of the channels of `count` colours.
+int squaredDifference(const TColor* a, const TColor* b, int count)
 {
-    std::vector<std::ptrdiff_t> base(samples.size());
-    const int* origin = target.at(0, 0);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        base[i] = target.at(samples[i].u, samples[i].v) - origin;
+    const auto* x = reinterpret_cast<const std::uint8_t*>(a);
+    const auto* y = reinterpret_cast<const std::uint8_t*>(b);
+    int sum = 0;
+    for (int i = 0; i < count * 4; ++i) {
+        const std::int16_t d = std::int16_t(x[i] - y[i]);
+        sum += d * d;
+    }
+    return sum;
+}
+
+// The best shift of the footprint over a target puppy: the first of the least sums in the
+// shifts' order. A shift stops being summed once its partial sum reaches the best so far,
+// since it can no longer come first.
+Fit bestShift(const Footprint& footprint, const PaddedPuppy& target, const std::vector<Shift>& shifts)
+{
     Fit best;
-    best.residual = -1;
+    best.residual = std::numeric_limits<long long>::max();
+    const TColor* colors = footprint.colors.data();
     for (const Shift& shift : shifts) {
-        const int* shifted = origin + target.offsetOf(shift.dx, shift.dy);
         long long sum = 0;
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            const int* p = shifted + base[i];
-            const int dr = p[0] - samples[i].r;
-            const int dg = p[1] - samples[i].g;
-            const int db = p[2] - samples[i].b;
-            sum += dr * dr + dg * dg + db * db;
-            if (best.residual >= 0 && sum >= best.residual && (i & 15) == 15)
-                break; // cannot win: a smaller shift came first
+        for (const Footprint::Run& run : footprint.runs) {
+            sum += squaredDifference(target.at(run.u + shift.dx, run.v + shift.dy), colors + run.first, run.length);
+            if (sum >= best.residual)
+                break;
         }
-        if (best.residual < 0 || sum < best.residual) {
+        if (sum < best.residual) {
             best.shift = shift;
             best.residual = sum;
             if (sum == 0)
@@ -167,8 +195,8 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
             targets.push_back(name);
     }
 
-    // The source: the samples under its item, and the item's edges against its puppy.
-    std::vector<Sample> samples;
+    // The source: the puppy's pixels under its item, and the item's edges against its puppy.
+    Footprint footprint;
     std::int64_t offsetX = 0;
     std::int64_t offsetY = 0;
     int sourceWidth = 0;
@@ -184,7 +212,7 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
         const int top = placementTop(item.height(), centers.centers.y);
         offsetX = std::int64_t(left) - puppy.left;
         offsetY = std::int64_t(top) - puppy.top;
-        samples = footprintSamples(item, left, top, puppy);
+        footprint = footprintOf(item, left, top, puppy);
         sourceWidth = puppy.bitmap.width();
         sourceHeight = puppy.bitmap.height();
     } catch (const Failure& error) {
@@ -193,6 +221,7 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
     }
 
     const std::vector<Shift> shifts = shiftsInOrder(reach);
+    PaddedPuppy padded(sourceWidth, sourceHeight, reach);
     const std::vector<CentersRead> puppyCenters = readCenters(*puppyList, targets);
     const std::vector<CentersRead> itemCenters = readCenters(*itemList, targets);
     std::vector<FrameCenters> centers;
@@ -203,8 +232,8 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
             if (!itemCenters[k].failure.empty())
                 throw Failure(itemCenters[k].failure);
             const PlacedPicture puppy = placedPuppy(puppyFolder, name, puppyCenters[k]);
-            PaddedPuppy padded(puppy.bitmap, sourceWidth, sourceHeight, reach);
-            const Fit fit = bestShift(samples, padded, shifts);
+            padded.fill(puppy.bitmap);
+            const Fit fit = bestShift(footprint, padded, shifts);
             const Bitmap item = readBmpFile(frames.itemPath(name));
             const AnchorCenters placed = centersForPlace(item.width(), item.height(), puppy.left + offsetX + fit.shift.dx,
                                                          puppy.top + offsetY + fit.shift.dy);
@@ -212,7 +241,7 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
                 centers.push_back({name, placed});
             plan.report.push_back(problemLine(name, "shift " + signedText(fit.shift.dx) + "," + signedText(fit.shift.dy)
                                                         + ", residual " + std::to_string(fit.residual) + " over "
-                                                        + std::to_string(samples.size()) + " pixels"));
+                                                        + std::to_string(footprint.colors.size()) + " pixels"));
         } catch (const Failure& error) {
             plan.problems.push_back(problemLine(name, error.what()));
         }
