@@ -27,6 +27,14 @@ Bitmap decodeBmp(const std::uint8_t* data, std::size_t size);
 // when the file cannot be opened.
 Bitmap readBmpFile(const std::string& path);
 
+// The width and height of a BMP file, read from its headers where they suffice; fails
+// exactly where readBmpFile would, and gives the size of the bitmap it would read.
+struct BmpSize {
+    int width = 0;
+    int height = 0;
+};
+BmpSize readBmpSize(const std::string& path);
+
 // The bytes of the BMP file for a bitmap. One read from a file is written in that file's
 // layout (see BmpLayout): the bytes before and after the pixel data as read, only the fields
 // that must change to stay true corrected; uncompressed rows in the file's row order with

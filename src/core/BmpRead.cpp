@@ -64,6 +64,13 @@ struct BmpHead {
 
     bool isRunLength() const { return compression == kRle8 || compression == kRle4; }
     std::size_t stride() const { return Bitmap::strideFor(width, format.bitsPerPixel); }
+    // Whether `pixelBytes` of uncompressed data hold every row: the last row may lack its
+    // padding; anything shorter is a file that ends early.
+    bool rowsFitIn(std::size_t pixelBytes) const
+    {
+        const std::size_t rowBytes = (std::size_t(width) * std::size_t(format.bitsPerPixel) + 7) / 8;
+        return pixelBytes >= stride() * std::size_t(height - 1) + rowBytes;
+    }
 };
 
 // Reads the headers from the first `size` bytes of a file, which are all of it or at least
@@ -236,6 +243,29 @@ constexpr std::size_t kHeadBytes = kFileHeaderSize + 124 + 16;
 // The largest file read whole rather than into the bitmap's storage.
 constexpr std::size_t kSmallFile = 64 * 1024;
 
+// The first bytes of an open file: its headers, then everything up to the pixel data.
+FileBytes readStart(RegularFile& file)
+{
+    FileBytes start;
+    start.data.reset(new char[kHeadBytes]);
+    start.size = file.read(start.data.get(), std::min(file.size(), kHeadBytes));
+    if (start.size == kHeadBytes && start.bytes()[0] == 'B' && start.bytes()[1] == 'M') {
+        const std::size_t offBits = u32(start.bytes() + 10);
+        if (offBits > kHeadBytes && offBits <= file.size()) {
+            std::unique_ptr<char[]> longer(new char[offBits]);
+            std::memcpy(longer.get(), start.data.get(), start.size);
+            start.data = std::move(longer);
+            start.size += file.read(start.data.get() + start.size, offBits - start.size);
+        }
+    }
+    return start;
+}
+
+Failure bmpReadFailure(const std::string&, int)
+{
+    return failures::streamReadError();
+}
+
 } // namespace
 
 Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
@@ -252,12 +282,10 @@ Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
         return bitmap;
     }
 
-    // The last row may lack its padding; anything shorter is a file that ends early.
+    if (!head.rowsFitIn(pixelBytes))
+        throw failures::streamReadError();
     const int ht = head.height;
     const std::size_t stride = head.stride();
-    const std::size_t rowBytes = (std::size_t(head.width) * std::size_t(head.format.bitsPerPixel) + 7) / 8;
-    if (pixelBytes < stride * std::size_t(ht - 1) + rowBytes)
-        throw failures::streamReadError();
     Bitmap bitmap(head.width, ht, head.format, Bitmap::Uninitialised{});
     std::uint8_t* bits = bitmap.bits();
     const std::size_t total = stride * std::size_t(ht);
@@ -287,26 +315,14 @@ Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
 // headers and one of the rows.
 Bitmap readBmpFile(const std::string& path)
 {
-    RegularFile file(path, [](const std::string&, int) { return failures::streamReadError(); });
+    RegularFile file(path, bmpReadFailure);
     const std::size_t size = file.size();
     if (size <= kSmallFile) {
         FileBytes whole;
         file.readRest(whole);
         return decodeBmp(whole.bytes(), whole.size);
     }
-    // The headers, then everything up to the pixel data.
-    FileBytes start;
-    start.data.reset(new char[kHeadBytes]);
-    start.size = file.read(start.data.get(), std::min(size, kHeadBytes));
-    if (start.size == kHeadBytes && start.bytes()[0] == 'B' && start.bytes()[1] == 'M') {
-        const std::size_t offBits = u32(start.bytes() + 10);
-        if (offBits > kHeadBytes && offBits <= size) {
-            std::unique_ptr<char[]> longer(new char[offBits]);
-            std::memcpy(longer.get(), start.data.get(), start.size);
-            start.data = std::move(longer);
-            start.size += file.read(start.data.get() + start.size, offBits - start.size);
-        }
-    }
+    FileBytes start = readStart(file);
     if (start.size < kHeadBytes || start.size == size) {
         file.readRest(start);
         return decodeBmp(start.bytes(), start.size);
@@ -351,6 +367,24 @@ Bitmap readBmpFile(const std::string& path)
     file.readRest(after);
     keepLayout(bitmap, head, start.bytes(), nullptr, total, after.bytes(), after.size);
     return bitmap;
+}
+
+// Uncompressed rows need not be read: the file's size shows whether they are all there.
+// Run-length data is decoded, since only decoding finds where it ends early.
+BmpSize readBmpSize(const std::string& path)
+{
+    RegularFile file(path, bmpReadFailure);
+    FileBytes start = readStart(file);
+    const bool whole = start.size < kHeadBytes; // a file shorter than the headers
+    const BmpHead head = whole ? BmpHead() : readHead(start.bytes(), start.size);
+    if (whole || head.isRunLength()) {
+        file.readRest(start);
+        const Bitmap bitmap = decodeBmp(start.bytes(), start.size);
+        return {bitmap.width(), bitmap.height()};
+    }
+    if (!head.rowsFitIn(file.size() - head.offBits))
+        throw failures::streamReadError();
+    return {head.width, head.height};
 }
 
 } // namespace zarvel::core

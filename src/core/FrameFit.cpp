@@ -234,8 +234,8 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
             const PlacedPicture puppy = placedPuppy(puppyFolder, name, puppyCenters[k]);
             padded.fill(puppy.bitmap);
             const Fit fit = bestShift(footprint, padded, shifts);
-            const Bitmap item = readBmpFile(frames.itemPath(name));
-            const AnchorCenters placed = centersForPlace(item.width(), item.height(), puppy.left + offsetX + fit.shift.dx,
+            const BmpSize item = readBmpSize(frames.itemPath(name)); // only its size places it
+            const AnchorCenters placed = centersForPlace(item.width, item.height, puppy.left + offsetX + fit.shift.dx,
                                                          puppy.top + offsetY + fit.shift.dy);
             if (placed != itemCenters[k].centers)
                 centers.push_back({name, placed});

@@ -7,6 +7,7 @@
 #include "core/UndoHistory.h"
 
 #include "BmpTestFiles.h"
+#include "TempFolder.h"
 
 #include <QImage>
 #include <QString>
@@ -305,16 +306,54 @@ TEST(BmpConformance, UntouchedFilesSaveBackByteIdentical)
     const auto files = decodedSuiteFiles();
     ASSERT_EQ(files.size(), kGood.size() + kQuestionableDecoded.size());
     std::size_t identical = 0;
+    const TempFolder folder("zarvel-bmp-suite-copy");
+    const std::string copy = folder.folder() + "copy.bmp";
     for (const auto& [name, original] : files) {
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> saved = encodeBmp(decodeBmp(original.data(), original.size()));
         EXPECT_EQ(saved.size(), original.size());
         EXPECT_TRUE(differencesOutside(saved, original, {}).empty());
         identical += saved == original;
-        // Read from the file, where uncompressed rows go straight into the storage: the same.
+        // Read from the file (a small file is read whole): the same; and from a copy with
+        // bytes after the pixels, large enough that its rows go straight into the storage.
         EXPECT_TRUE(encodeBmp(readBmpFile(kSuite + name)) == original);
+        std::vector<std::uint8_t> longer = original;
+        longer.resize(original.size() + (std::size_t(1) << 17), 0x5A);
+        std::ofstream(copy, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(longer.data()), std::streamsize(longer.size()));
+        EXPECT_TRUE(encodeBmp(readBmpFile(copy)) == longer);
     }
     EXPECT_EQ(identical, files.size());
+}
+
+// The size read from a file's headers alone agrees with reading the whole file: the same
+// size, or the same failure, for every file of the suite.
+TEST(BmpConformance, SizeFromTheHeadersAgreesWithTheWholeRead)
+{
+    ZARVEL_REQUIRE_BMP_SUITE();
+    const auto outcome = [](const auto& read) -> std::string {
+        try {
+            const auto [width, height] = read();
+            return std::to_string(width) + "x" + std::to_string(height);
+        } catch (const Failure& failure) {
+            return failure.what();
+        }
+    };
+    for (const char* folder : {"g", "q", "b"}) {
+        for (const std::string& name : filesIn(folder)) {
+            const std::string path = kSuite + folder + "/" + name;
+            SCOPED_TRACE(path);
+            const std::string whole = outcome([&] {
+                const Bitmap bitmap = readBmpFile(path);
+                return std::pair(bitmap.width(), bitmap.height());
+            });
+            EXPECT_EQ(outcome([&] {
+                          const BmpSize size = readBmpSize(path);
+                          return std::pair(size.width, size.height);
+                      }),
+                      whole);
+        }
+    }
 }
 
 // One pixel set to another colour: the saved file decodes to the same pixels but that one,

@@ -3,12 +3,15 @@
 #include "core/Bmp.h"
 #include "core/Failure.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -384,4 +387,85 @@ TEST(BmpRead, FilesThatCannotBeOpenedNameTheAbsolutePath)
     EXPECT_TRUE(readBmpFile("empty.bmp").isEmpty());
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+// "WIDTHxHEIGHT" of what a read gives, or its failure text.
+std::string outcomeOf(const std::function<std::pair<int, int>()>& read)
+{
+    try {
+        const auto [width, height] = read();
+        return std::to_string(width) + "x" + std::to_string(height);
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+}
+
+} // namespace
+
+// The size read from the headers agrees with the whole read, failure for failure, for every
+// cut of files whose pixels start past the first read of the headers: an uncompressed one
+// with a long colour table, a top-down one with a gap before its pixels, a run-length one
+// (whose early end only decoding finds); and for one too large to be read whole.
+TEST(BmpRead, SizeFromTheHeadersFailsWhereTheWholeReadFails)
+{
+    BmpParts indexed;
+    indexed.width = 3;
+    indexed.height = 2;
+    indexed.bitsPerPixel = 8;
+    indexed.palette.assign(256, clGray);
+    indexed.pixels = {1, 2, 3, 0, 4, 5, 6, 0};
+    BmpParts topDown = twoByTwo(); // with a gap before its pixels, past the first read
+    topDown.height = -2;
+    topDown.pixels.insert(topDown.pixels.begin(), 150, 9);
+    topDown.offBits = 54 + 150;
+    BmpParts runLength;
+    runLength.width = 5;
+    runLength.height = 2;
+    runLength.bitsPerPixel = 8;
+    runLength.compression = 1;
+    runLength.palette.assign(256, clRed);
+    runLength.pixels = {3, 1, 0, 0, 0, 3, 1, 0, 1, 0, 0, 1};
+    BmpParts large;
+    large.width = 100;
+    large.height = 250; // 75,000 bytes of rows
+    large.pixels.assign(300 * 250, 7);
+
+    const TempFolder folder("zarvel-bmp-size");
+    const std::string path = folder.folder() + "cut.bmp";
+    const struct {
+        const char* name;
+        BmpParts parts;
+        bool everyCut; // cut in the headers and anywhere from the pixels' start on; else
+                       // only without its last byte and without its pixels
+    } files[] = {{"indexed", indexed, true}, {"top-down", topDown, true}, {"run-length", runLength, true},
+                 {"large", large, false}};
+    for (const auto& file : files) {
+        const std::vector<std::uint8_t> bytes = makeBmp(file.parts);
+        const std::size_t pixelsStart = bytes.size() - file.parts.pixels.size();
+        std::vector<std::size_t> sizes = {bytes.size(), bytes.size() - 1, pixelsStart};
+        if (file.everyCut) {
+            sizes.insert(sizes.end(), {0, 1, 2, 17, 53, 153, 154, 155, pixelsStart - 1});
+            for (std::size_t size = pixelsStart + 1; size < bytes.size(); ++size)
+                sizes.push_back(size);
+        }
+        for (const std::size_t size : sizes) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(size));
+            const std::string whole = outcomeOf([&] {
+                const Bitmap bitmap = readBmpFile(path);
+                return std::pair(bitmap.width(), bitmap.height());
+            });
+            const std::string fromHeaders = outcomeOf([&] {
+                const BmpSize bitmapSize = readBmpSize(path);
+                return std::pair(bitmapSize.width, bitmapSize.height);
+            });
+            EXPECT_EQ(fromHeaders, whole) << file.name << " cut to " << size << " of " << bytes.size() << " bytes";
+        }
+    }
+    EXPECT_EQ(outcomeOf([&] {
+                  const BmpSize bitmapSize = readBmpSize(folder.folder() + "missing.bmp");
+                  return std::pair(bitmapSize.width, bitmapSize.height);
+              }),
+              "Cannot open file \"" + folder.folder() + "missing.bmp\". No such file or directory");
 }
