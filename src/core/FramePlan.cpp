@@ -4,6 +4,7 @@
 #include "core/FileBytes.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include <sys/stat.h>
@@ -13,18 +14,19 @@ namespace zarvel::core {
 
 namespace {
 
-// The file's bytes, nullopt when there is no file (or it is not a regular file, which no
-// plan found).
-std::optional<std::string> bytesOnDisk(const std::string& path)
+// Whether the file holds exactly `bytes` (nullopt: there is no file, or it is not a regular
+// file, which no plan found). A file of another size is not read.
+bool holdsBytes(const std::string& path, const std::optional<std::string>& bytes)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
+        return !bytes;
+    if (!bytes || std::uint64_t(info.st_size) != bytes->size())
+        return false;
     try {
-        const FileBytes bytes = readRegularFile(path, failures::cannotOpenFile);
-        return std::string(bytes.view());
+        return readRegularFile(path, failures::cannotOpenFile).view() == *bytes;
     } catch (const Failure&) {
-        return std::nullopt;
+        return false;
     }
 }
 
@@ -70,7 +72,7 @@ std::vector<std::string> filesChangedOnDisk(const FramePlan& plan)
 {
     std::vector<std::string> changed;
     for (const PlannedFile& file : plan.files) {
-        if (bytesOnDisk(file.path) != file.oldBytes)
+        if (!holdsBytes(file.path, file.oldBytes))
             changed.push_back(file.path);
     }
     return changed;

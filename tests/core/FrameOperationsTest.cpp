@@ -405,6 +405,10 @@ TEST_F(FrameOperations, FilesAreWrittenAllOrNothingAndUndoneByteForByte)
     EXPECT_TRUE(filesChangedOnDisk(undo).empty());
     writeFile(items() + "c.bmp", "changed elsewhere");
     EXPECT_EQ(filesChangedOnDisk(undo), std::vector<std::string>{items() + "c.bmp"});
+    std::string sameSize = readFile(items() + "b.bmp"); // a change that keeps the size
+    sameSize.back() = char(sameSize.back() ^ 1);
+    writeFile(items() + "b.bmp", sameSize);
+    EXPECT_EQ(filesChangedOnDisk(undo), (std::vector<std::string>{items() + "b.bmp", items() + "c.bmp"}));
     ASSERT_TRUE(commitPlan(undo));
     EXPECT_EQ(itemFiles(), before);
 }
