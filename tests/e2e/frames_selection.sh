@@ -7,24 +7,7 @@
 # ZARVEL_E2E_SHOTS set, the Frames window with the selection and the onion skin
 # (Ctrl+Shift+O) is kept there as frames-selection.png.
 set -euo pipefail
-program=$(readlink -f "$1")
-folder=$(dirname "$program")
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-here=$(dirname "$(readlink -f "$0")")
-source "$here/session.sh"
-for tool in Xvfb xdotool xwininfo import convert python3; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh test installs it)"
-done
+source "$(dirname "$(readlink -f "$0")")/editor_script.sh" "$1" Xvfb xdotool xwininfo import convert python3
 
 start_display
 copy_program_folder
