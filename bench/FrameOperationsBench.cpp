@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace zarvel::core;
@@ -89,19 +91,29 @@ void BM_Recolour(benchmark::State& state)
 }
 BENCHMARK(BM_Recolour)->Unit(benchmark::kMillisecond);
 
+// Copies frame_0's and frame_1's items in turn into every other frame: the two sources are
+// left out of the rows, so that each copy changes every target (a source among the targets
+// would take the other's pixels, and copying it back would change nothing).
 void BM_CopyItem(benchmark::State& state)
 {
     OperationFolder folder;
-    int source = 0;
+    FrameSelection selection = folder.selection();
+    const std::vector<std::string> sources = {"frame_0.bmp", "frame_1.bmp"};
+    selection.rows.erase(std::remove_if(selection.rows.begin(), selection.rows.end(),
+                                        [&](const std::string& row) {
+                                            return std::find(sources.begin(), sources.end(), row) != sources.end();
+                                        }),
+                         selection.rows.end());
+    std::size_t source = 0;
     for (auto _ : state) {
-        commitOrFail(state, planCopy(folder.selection(), {"frame_" + std::to_string(source) + ".bmp"}).plan);
+        commitOrFail(state, planCopy(selection, {sources[source]}).plan);
         source = 1 - source;
     }
 }
 BENCHMARK(BM_CopyItem)->Unit(benchmark::kMillisecond);
 
-// Recolour and copy change every item bitmap (copy all but its source, which is one file
-// less: within the noise).
+// Recolour and copy change every item bitmap (copy all but its two sources, which is two
+// files fewer: within the noise).
 void BM_BitmapsPeer(benchmark::State& state)
 {
     OperationFolder folder;
