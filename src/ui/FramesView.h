@@ -35,8 +35,10 @@ class FramesView : public QWidget {
 public:
     // At most this many pictures are composed between two events.
     static constexpr int kSliceFrames = 8;
-    // A slice also ends once it has taken this long, so that large bitmaps keep events flowing.
-    static constexpr qint64 kSliceMilliseconds = 20;
+    // A slice also ends once it has taken this long, so that large bitmaps keep events flowing
+    // and whatever else runs in the same pass of the event loop (an operation's end, the
+    // watcher's news of a thousand files) still has room beside it.
+    static constexpr qint64 kSliceMilliseconds = 10;
 
     // `parent` is the editor's window: the view opens beside it.
     explicit FramesView(FramesSource& source, QWidget* parent = nullptr);
