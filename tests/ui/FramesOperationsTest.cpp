@@ -3,6 +3,7 @@
 #include "FramesViewFixture.h"
 
 #include "core/Bmp.h"
+#include "core/Frame.h"
 #include "ui/FramesJob.h"
 #include "ui/controls/PalettePopup.h"
 
@@ -441,6 +442,63 @@ TEST_F(FramesOperations, EscapeCancelsRunningWorkAndInputIsHeldBack)
     EXPECT_EQ(outcome, FramesJob::Outcome::Cancelled);
     clickWith(1, Qt::NoModifier);
     EXPECT_EQ(form.editedRow(), 1);
+}
+
+// Alt+Right held in the Frames window moves the selected frames on every repeat, and the
+// hold is one step of undo.
+TEST_F(FramesOperations, HeldMoveKeyInTheFramesWindowIsOneUndoStep)
+{
+    open();
+    switchTo(0);
+    canvas.selectAll();
+    const std::string before = list();
+    const int centerX = listCenters(2).first;
+    const int steps = form.ImageList1.count();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ulong time = 1000;
+    for (const bool repeat : {false, true, true}) {
+        // As the platform delivers a held key: its press, then repeats flagged as such.
+        ASSERT_TRUE(qt_sendShortcutOverrideEvent(&view, time += 30, Qt::Key_Right, Qt::AltModifier, QString(), repeat));
+        waitForWork();
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::AltModifier, QString(), false);
+    release.setTimestamp(time += 30);
+    QApplication::sendEvent(&view, &release);
+    EXPECT_EQ(listCenters(2).first, centerX - 3);
+    EXPECT_EQ(form.ImageList1.count(), steps + 1);
+    form.handle([&] { form.sbundoClick(); });
+    waitForWork();
+    EXPECT_EQ(list(), before);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
+// The window's shortcuts copy and fit from the edited frame; with the male puppy shown, the
+// copy keeps the item's place against the male puppies.
+TEST_F(FramesOperations, ShortcutsCopyAndFitAgainstThePuppyShown)
+{
+    open();
+    switchTo(0);
+    form.CheckBox1->setChecked(false);
+    form.CheckBox1Click();
+    clickWith(1, Qt::ControlModifier);
+    const auto offsetOn = [this](int row, const std::string& puppies) {
+        const core::PlacedFrame frame =
+            core::readFrame(core::FrameAnchorReader(fixture.items, puppies), fixture.items, puppies, kNames[row]);
+        return std::make_pair(frame.itemX - frame.puppyX, frame.itemY - frame.puppyY);
+    };
+    const std::string before = list();
+    framesKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(offsetOn(1, fixture.male), offsetOn(0, fixture.male));
+    // The puppies tell the variants apart: against the female ones the place differs.
+    EXPECT_NE(offsetOn(1, fixture.female), offsetOn(0, fixture.female));
+
+    framesKeys(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(list(), before);
+    framesKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_TRUE(view.statusText().startsWith("Fitted 1 frames to a_1.bmp")) << view.statusText().toStdString();
 }
 
 } // namespace zarvel::ui::test
