@@ -44,6 +44,10 @@ TEST_F(FramesOnionSkin, NeighbourRowsShowAtTheirOwnPlacesInPreviewAndGridAndAreN
     // Larger than the edited item and of other shapes, so that each sticks out on its own sides.
     SpriteFixture::write(SpriteFixture::solid(21, 11, kPreviousItem), fixture.items + kNames[0]);
     SpriteFixture::write(SpriteFixture::solid(11, 17, kNextItem), fixture.items + kNames[2]);
+    // And placed higher and lower than it.
+    SpriteFixture::writeText(fixture.items + "liste.txt", "a:1\r\nCenterX: 4\r\nCenterY: 23\r\n"
+                                                          "a:2\r\nCenterX: 3\r\nCenterY: 20\r\n"
+                                                          "b:10\r\nCenterX: 2\r\nCenterY: 16\r\n");
     open();
     switchTo(1);
     const Bitmap plain = form.Image1->picture();
@@ -98,39 +102,43 @@ TEST_F(FramesOnionSkin, NeighbourRowsShowAtTheirOwnPlacesInPreviewAndGridAndAreN
 }
 
 // The place line: the edited frame's anchors, the item's offset from the shown puppy's
-// top-left, and its change from the previous row's offset on the same puppy, after a
-// switch of the frame and of the variant alike.
+// top-left, and its change from the previous row's offset on the same puppy; when the
+// window opens, and after a switch of the frame and of the variant alike.
 TEST_F(FramesOnionSkin, PlaceLineComparesWithThePreviousRowOnTheShownPuppy)
 {
-    open();
-    const struct {
-        int row;
-        bool female;
-    } steps[] = {{0, true}, {1, true}, {2, true}, {1, false}};
-    for (const auto& step : steps) {
-        SCOPED_TRACE(std::to_string(step.row) + (step.female ? " female" : " male"));
-        if (form.editedRow() != step.row)
-            switchTo(step.row);
-        if (form.CheckBox1->isChecked() != step.female) {
-            form.CheckBox1->setChecked(step.female);
-            form.CheckBox1Click();
-        }
-        const core::PlacedFrame frame = frameOf(step.row);
+    const auto placeOf = [this](int row, bool female) {
+        const core::PlacedFrame frame = frameOf(row);
         const int offsetX = frame.itemX - frame.puppyX;
         const int offsetY = frame.itemY - frame.puppyY;
-        QString want = QStringLiteral("CenterX %1, CenterY %2; item at %3,%4 from the %5 puppy's top-left")
+        QString text = QStringLiteral("CenterX %1, CenterY %2; item at %3,%4 from the %5 puppy's top-left")
                            .arg(frame.itemCenterX)
                            .arg(frame.itemCenterY)
                            .arg(offsetX)
                            .arg(offsetY)
-                           .arg(step.female ? "female" : "male");
-        if (step.row > 0) {
-            const core::PlacedFrame previous = frameOf(step.row - 1);
-            want += QStringLiteral("; %1,%2 from the previous row's")
+                           .arg(female ? "female" : "male");
+        if (row > 0) {
+            const core::PlacedFrame previous = frameOf(row - 1);
+            text += QStringLiteral("; %1,%2 from the previous row's")
                         .arg(offsetX - (previous.itemX - previous.puppyX))
                         .arg(offsetY - (previous.itemY - previous.puppyY));
         }
-        EXPECT_EQ(view.placeText(), want);
+        return text;
+    };
+    switchTo(1);
+    open();
+    EXPECT_EQ(view.placeText(), placeOf(1, true));
+    const struct {
+        int row;
+        bool female;
+    } steps[] = {{0, true}, {2, true}, {1, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.row) + (step.female ? " female" : " male"));
+        switchTo(step.row);
+        if (form.CheckBox1->isChecked() != step.female) {
+            form.CheckBox1->setChecked(step.female);
+            form.CheckBox1Click();
+        }
+        EXPECT_EQ(view.placeText(), placeOf(step.row, step.female));
     }
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
 }
