@@ -13,7 +13,7 @@ namespace zarvel::ui::test {
 namespace {
 
 constexpr TColor kPreviousItem = 0xC03020;
-constexpr TColor kNextItem = 0x2090C0;
+constexpr TColor kNextItem = 0x2020C0;
 
 } // namespace
 
@@ -41,9 +41,17 @@ struct FramesOnionSkin : FramesViewTest {
 // the pipette picks the item's own white there.
 TEST_F(FramesOnionSkin, NeighbourRowsShowAtTheirOwnPlacesInPreviewAndGridAndAreNeverPicked)
 {
-    // Larger than the edited item and of other shapes, so that each sticks out on its own sides.
-    SpriteFixture::write(SpriteFixture::solid(21, 11, kPreviousItem), fixture.items + kNames[0]);
-    SpriteFixture::write(SpriteFixture::solid(11, 17, kNextItem), fixture.items + kNames[2]);
+    // Larger than the edited item and of other shapes, so that each sticks out on its own
+    // sides; a colour per row, so that a row shown at another height shows.
+    const auto striped = [](int width, int height, TColor colour) {
+        Bitmap item = SpriteFixture::solid(width, height, colour);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                item.setPixel(x, y, colour + TColor(y * 0x0C00));
+        return item;
+    };
+    SpriteFixture::write(striped(21, 11, kPreviousItem), fixture.items + kNames[0]);
+    SpriteFixture::write(striped(11, 17, kNextItem), fixture.items + kNames[2]);
     // And placed higher and lower than it.
     SpriteFixture::writeText(fixture.items + "liste.txt", "a:1\r\nCenterX: 4\r\nCenterY: 23\r\n"
                                                           "a:2\r\nCenterX: 3\r\nCenterY: 20\r\n"
