@@ -2,6 +2,7 @@
 
 #include "cli/ArgumentReader.h"
 #include "cli/HelpText.h"
+#include "cli/ItemRows.h"
 #include "cli/Progress.h"
 #include "core/Failure.h"
 #include "core/Finding.h"
@@ -132,18 +133,10 @@ void parseFrames(ArgumentReader& reader, FramesOptions& options)
 
 int runFrames(const FramesOptions& options, std::ostream& out, std::ostream& errors)
 {
-    std::vector<std::string> files;
-    core::FindFiles(options.itemFolder, "*.bmp", files);
-    const int rows = int(files.size());
-    if (rows == 0)
-        throw std::runtime_error("no bitmaps (*.bmp) in the item folder '" + options.itemFolder + "'");
-    const int first = options.firstRow;
-    const int last = options.lastRow == 0 ? rows : options.lastRow;
-    if (first > rows || last > rows)
-        throw UsageError("frames", "rows " + std::to_string(first) + ".." + std::to_string(last)
-                                       + " of an item list of " + std::to_string(rows) + " rows");
+    const ItemRows chosen = listItemRows("frames", options.itemFolder, options.firstRow, options.lastRow);
+    const std::vector<std::string>& files = chosen.files;
     core::FrameSelection selection{options.itemFolder, options.puppiesFolder, {}};
-    for (int row = first; row <= last; ++row)
+    for (int row = chosen.first; row <= chosen.last; ++row)
         selection.rows.push_back(core::namePart(files[std::size_t(row - 1)]));
     if (!options.source.empty()
         && std::none_of(files.begin(), files.end(),

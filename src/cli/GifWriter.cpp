@@ -39,10 +39,26 @@ std::vector<QRgb> coloursOf(const QImage& image, std::size_t limit, bool transpa
     std::vector<QRgb> colours;
     if (transparent)
         colours.push_back(0);
+    // The opaque colours seen, in an open-addressed table at most a quarter full (0: free; an
+    // opaque key is never 0).
+    std::size_t size = 16;
+    while (size < 4 * (limit + 1))
+        size *= 2;
+    std::vector<QRgb> seen(size, 0);
+    const auto firstSeen = [&](QRgb key) {
+        std::size_t i = std::size_t(key * 2654435761u) & (size - 1);
+        for (; seen[i] != 0; i = (i + 1) & (size - 1)) {
+            if (seen[i] == key)
+                return false;
+        }
+        seen[i] = key;
+        return true;
+    };
     QRgb last = 0;
     bool any = false;
     const int width = image.width();
-    for (int y = 0; y < image.height(); ++y) {
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < width; ++x) {
             const QRgb c = keyOf(row[x], transparent);
@@ -50,7 +66,7 @@ std::vector<QRgb> coloursOf(const QImage& image, std::size_t limit, bool transpa
                 continue;
             any = true;
             last = c;
-            if (std::find(colours.begin(), colours.end(), c) == colours.end()) {
+            if (c != 0 && firstSeen(c)) {
                 colours.push_back(c);
                 if (colours.size() > limit)
                     return colours;
@@ -121,8 +137,13 @@ std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>
     // The colours of every frame, and of all of them together.
     std::vector<std::vector<QRgb>> colours;
     std::vector<QRgb> all;
+    // Frames of more colours than a frame's table holds share one reduced palette.
+    ColourReducer reducer(transparent);
     for (int f = 0; f < count; ++f) {
-        colours.push_back(coloursOf(f == 0 ? first : frameAt(f), 256, transparent));
+        const QImage image = f == 0 ? first : frameAt(f);
+        colours.push_back(coloursOf(image, 256, transparent));
+        if (colours.back().size() > 256)
+            reducer.add(image);
         if (all.size() <= 256) {
             all.insert(all.end(), colours.back().begin(), colours.back().end());
             std::sort(all.begin(), all.end());
@@ -148,7 +169,7 @@ std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>
             ColourMap localMap;
             QImage image = f == 0 ? first : frameAt(f);
             if (colours[std::size_t(f)].size() > 256) {
-                image = reduceColours(image, transparent);
+                image = reducer.reduce(image);
                 colours[std::size_t(f)] = coloursOf(image, 256, transparent);
                 quantised.push_back(f);
             }

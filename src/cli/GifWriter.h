@@ -10,8 +10,9 @@ namespace zarvel::cli {
 
 // Encodes `count` frames of one size, made on demand by `frameAt` (each is asked for
 // twice: once for its colours, once to encode it), as a looping animated GIF: one colour
-// table for all frames when together they use at most 256 colours, else one per frame; a
-// frame of more colours than that is quantised (its index listed in `quantised`).
+// table for all frames when together they use at most 256 colours, else one per frame; the
+// frames of more colours than that are quantised through one palette made from all of them
+// (ColourReducer; their indices listed in `quantised`).
 // Frames are opaque RGB32; with `transparent` they are ARGB32, and their pixels of alpha 0
 // become the GIF's transparent colour, each frame restored to the background before the
 // next. Frame f shows for `delaysMs[f]` milliseconds: GIF delays count in hundredths of a

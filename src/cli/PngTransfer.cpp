@@ -1,5 +1,6 @@
 #include "cli/PngTransfer.h"
 
+#include "cli/ItemRows.h"
 #include "cli/Options.h"
 #include "cli/OutputFiles.h"
 #include "core/Bmp.h"
@@ -64,17 +65,10 @@ QByteArray pngOf(const core::Bitmap& bitmap)
 
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream& errors)
 {
-    const std::string itemFolder = core::WithBackslash(options.itemFolder);
-    std::vector<std::string> files;
-    core::FindFiles(itemFolder, "*.bmp", files);
-    const int rows = int(files.size());
-    if (rows == 0)
-        throw std::runtime_error("no bitmaps (*.bmp) in the item folder '" + options.itemFolder + "'");
-    const int first = options.firstRow;
-    const int last = options.lastRow == 0 ? rows : options.lastRow;
-    if (first > rows || last > rows)
-        throw UsageError("export", "rows " + std::to_string(first) + ".." + std::to_string(last)
-                                       + " of an item list of " + std::to_string(rows) + " rows");
+    const ItemRows chosen = listItemRows("export", options.itemFolder, options.firstRow, options.lastRow);
+    const std::vector<std::string>& files = chosen.files;
+    const int first = chosen.first;
+    const int last = chosen.last;
     const std::string outFolder = core::WithBackslash(options.outFolder);
     if (!exists(outFolder) && ::mkdir(options.outFolder.c_str(), 0777) != 0)
         throw std::runtime_error("cannot make the folder '" + options.outFolder + "': " + std::strerror(errno));

@@ -4,6 +4,7 @@
 #include "cli/Atlas.h"
 #include "cli/GifWriter.h"
 #include "cli/HelpText.h"
+#include "cli/ItemRows.h"
 #include "cli/Json.h"
 #include "cli/OutOfMemory.h"
 #include "cli/OutputFiles.h"
@@ -279,17 +280,10 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
 {
     RenderedSheet sheet;
     const std::string itemFolder = core::WithBackslash(options.itemFolder);
-    std::vector<std::string> files;
-    core::FindFiles(itemFolder, "*.bmp", files);
-    const int rows = int(files.size());
-    const int first = options.firstRow;
-    const int last = options.lastRow == 0 ? rows : options.lastRow;
-    if (rows == 0)
-        throw std::runtime_error("no bitmaps (*.bmp) in the item folder '" + options.itemFolder + "'");
-    if (first > rows || last > rows)
-        throw UsageError("render", "rows " + std::to_string(first) + ".." + std::to_string(last) + " of an item list of "
-                                       + std::to_string(rows) + " rows");
-    sheet.rowsRendered = last - first + 1;
+    const ItemRows chosen = listItemRows("render", options.itemFolder, options.firstRow, options.lastRow);
+    const std::vector<std::string>& files = chosen.files;
+    const int first = chosen.first;
+    sheet.rowsRendered = chosen.last - first + 1;
     const Layout layout(options, sheet.rowsRendered);
     const int variants = int(options.variants.size());
     if (layout.width > kPngLimit || layout.height > kPngLimit)

@@ -13,6 +13,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -111,25 +112,37 @@ long processOfTemporary(const std::string& entry, const std::string& prefix)
     return (end == number || *end != '\0') ? 0 : pid;
 }
 
-// Removes what earlier saves of the target left behind when they were killed: temporary files
-// of this process that it no longer holds and of processes that no longer run.
-void removeStaleTemporaries(const std::string& folder, const std::string& target)
+// The names in a folder that may be temporary files ("." + name + ".tmp...").
+std::vector<std::string> temporaryNamesIn(const std::string& folder)
 {
+    std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
-        return;
-    const std::string prefix = temporaryPrefix(target);
+        return names;
     while (const dirent* entry = ::readdir(dir)) {
-        const long pid = processOfTemporary(entry->d_name, prefix);
+        if (entry->d_name[0] == '.' && std::strstr(entry->d_name, ".tmp") != nullptr)
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Removes what earlier saves of the target left behind when they were killed: temporary files
+// of this process that it no longer holds and of processes that no longer run, among the
+// folder's `names` (temporaryNamesIn).
+void removeStaleTemporaries(const std::string& folder, const std::string& target, const std::vector<std::string>& names)
+{
+    const std::string prefix = temporaryPrefix(target);
+    for (const std::string& name : names) {
+        const long pid = processOfTemporary(name, prefix);
         if (pid == 0)
             continue;
         const bool gone = pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-        const std::string path = folder + "/" + entry->d_name;
+        const std::string path = folder + "/" + name;
         struct stat st {};
         if (gone && !isHeld(path) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             ::unlink(path.c_str());
     }
-    ::closedir(dir);
 }
 
 // Where a path's new content goes, once it is known that it may be written there.
@@ -199,7 +212,8 @@ int obstacleTo(const std::string& target)
     return 0;
 }
 
-// Writes the content, gives it the replaced file's owner and permissions, and flushes it.
+// Writes the content, gives it the replaced file's owner and permissions, and starts its
+// writeback; the set makes it durable before its first rename (flushStaged).
 bool fill(int fd, const FileParts& parts, const Place& place)
 {
     bool ok = true;
@@ -211,7 +225,48 @@ bool fill(int fd, const FileParts& parts, const Place& place)
         }
         ok = ::fchmod(fd, place.targetStat.st_mode & 07777) == 0;
     }
-    return ok && ::fsync(fd) == 0;
+    if (ok)
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // only a head start: errors come with the flush
+    return ok;
+}
+
+// Up to this many staged files are flushed one by one; more are flushed by one flush of each
+// file system holding them, which costs about what one file's flush costs.
+constexpr std::size_t kFilesFlushedOneByOne = 4;
+
+// Flushes `fd`'s file (or its whole file system); false with errno set on failure.
+bool flushFile(const std::string& path, bool wholeFileSystem)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool ok = (wholeFileSystem ? ::syncfs(fd) : ::fsync(fd)) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
+}
+
+// Makes the content of the temporary files durable, so that no rename can ever put a file
+// in place whose content a crash could still lose; false with errno set on failure.
+bool flushStaged(const std::vector<std::string>& temporaries)
+{
+    if (temporaries.size() <= kFilesFlushedOneByOne) {
+        for (const std::string& temporary : temporaries) {
+            if (!flushFile(temporary, false))
+                return false;
+        }
+        return true;
+    }
+    std::set<dev_t> flushed;
+    for (const std::string& temporary : temporaries) {
+        struct stat st {};
+        if (::lstat(temporary.c_str(), &st) != 0)
+            return false;
+        if (flushed.insert(st.st_dev).second && !flushFile(temporary, true))
+            return false;
+    }
+    return true;
 }
 
 // The content in a file without a name in the folder, given its temporary name only once
@@ -378,7 +433,10 @@ void StagedFiles::stage(const std::string& path, const FileParts& parts)
 {
     try {
         const Place place = placeOf(path);
-        removeStaleTemporaries(place.folder, place.target);
+        auto names = m_temporaryNames.find(place.folder);
+        if (names == m_temporaryNames.end())
+            names = m_temporaryNames.emplace(place.folder, temporaryNamesIn(place.folder)).first;
+        removeStaleTemporaries(place.folder, place.target, names->second);
         std::string temporary;
         if (m_temporary == TemporaryFile::UnnamedWherePossible)
             temporary = writeUnnamed(parts, place);
@@ -415,6 +473,13 @@ void StagedFiles::commit()
             if (staged.backup.empty())
                 fail(staged.path, errno);
         }
+    }
+    std::vector<std::string> temporaries;
+    for (const Staged& staged : m_staged)
+        temporaries.push_back(staged.temporary);
+    if (!flushStaged(temporaries)) {
+        discard();
+        throw failures::streamWriteError();
     }
 
     for (std::size_t i = 0; i < m_staged.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +21,12 @@ using FileParts = std::vector<std::string_view>;
 
 // Several files replaced together, all or nothing. stage() writes each file's new content to
 // a temporary file beside its target (links resolved: a link stays a link and the file it
-// names is replaced; the replaced file's permissions kept), flushed; it fails at once with the
+// names is replaced; the replaced file's permissions kept); it fails at once with the
 // editor's texts ("Cannot create file "%s". %s", "Stream write error") and then nothing of
 // the set is changed. commit() first checks that every target can still be replaced (its
-// folder writable, a sticky folder's file ours, the target not turned into a folder), then
-// renames the temporaries over their targets, keeping each replaced file's old content
+// folder writable, a sticky folder's file ours, the target not turned into a folder) and
+// makes the temporaries' content durable (each flushed, or with many, each file system
+// once), then renames the temporaries over their targets, keeping each replaced file's old content
 // until the last rename succeeded; when a rename fails, the targets already replaced get
 // their old content back and files that did not exist are removed, and the failure is
 // thrown. What is not committed is removed when the object goes.
@@ -32,7 +34,8 @@ using FileParts = std::vector<std::string_view>;
 // A failing stage() drops the whole set (its temporaries are removed; commit() then does
 // nothing). Staging a target again replaces its earlier content in the set. Temporary
 // files are named "." + target name + ".tmp<process>-<number>"; those of runs that were
-// killed are removed by the next staging of the same target.
+// killed are removed by the next staging of the same target (each folder is read once for
+// a set, so that staging many files into one folder stays linear).
 class StagedFiles {
 public:
     explicit StagedFiles(TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
@@ -64,6 +67,8 @@ private:
     TemporaryFile m_temporary;
     RenameHook m_renameHook;
     std::vector<Staged> m_staged;
+    // Each folder staged into: the names in it, read once, that may be temporary files.
+    std::map<std::string, std::vector<std::string>> m_temporaryNames;
 };
 
 // Replaces (or creates) the file at `path` with the bytes, safely: a StagedFiles of one

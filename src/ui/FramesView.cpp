@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -116,8 +117,10 @@ void FramesView::createActions()
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
-    m_canvas->viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_canvas->viewport(), &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
+    // A scroll area hands its viewport's context menu events to itself, so the request comes
+    // from the canvas, with the point in the viewport's coordinates.
+    m_canvas->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_canvas, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
         const QPoint content = pos + QPoint(m_canvas->horizontalScrollBar()->value(), m_canvas->verticalScrollBar()->value());
         if (m_canvas->framesLayout().pictureAt(content).first >= 0)
             contextMenu(m_canvas->viewport()->mapToGlobal(pos));
@@ -154,9 +157,12 @@ QMenu* FramesView::contextMenu(QPoint globalPos, bool show)
     else if (!edited)
         menu->addAction(QStringLiteral("Click a frame to edit it: the source of a copy or fit"))->setEnabled(false);
     // The shortcuts stay on whatever the menu showed: the editor tells why it cannot act.
-    connect(menu, &QObject::destroyed, this, [this] {
-        m_copyAction->setEnabled(true);
-        m_fitAction->setEnabled(true);
+    // The menu may outlive the actions when the window goes while it is open.
+    connect(menu, &QObject::destroyed, this, [copy = QPointer<QAction>(m_copyAction), fit = QPointer<QAction>(m_fitAction)] {
+        for (QAction* action : {copy.data(), fit.data()}) {
+            if (action)
+                action->setEnabled(true);
+        }
     });
     if (show)
         menu->popup(globalPos);

@@ -360,6 +360,11 @@ private:
     void framesOperationDone(const core::FramePlan& plan, bool startsGesture, bool itemGivenUp);
     void rereadEditedFrame();
     void writeFilesStep(bool undo, bool overwrite);
+    // Starts `work` on FramesWork. Once it ended, through handle(): a failure shows in the
+    // error box, a cancelled run shows `cancelled` in the Frames window's status, and a
+    // finished one runs `finished`.
+    void startFramesWork(const QString& what, std::function<void(const core::StepProgress&)> work,
+                         const QString& cancelled, std::function<void()> finished);
     // Runs the guard before files are written; true to go on. `itemGivenUp` tells whether
     // the edited item's unsaved changes were given up (its undo steps then go).
     bool guardFilesWrite(bool& itemGivenUp);

@@ -204,6 +204,23 @@ std::vector<core::TColor> TForm1::editedItemColours() const
     return colours;
 }
 
+void TForm1::startFramesWork(const QString& what, std::function<void(const core::StepProgress&)> work,
+                             const QString& cancelled, std::function<void()> finished)
+{
+    const auto ended = [this, cancelled, finished](FramesJob::Outcome outcome, const QString& failure) {
+        handle([&] {
+            if (outcome == FramesJob::Outcome::Failed)
+                throw core::Failure(failure.toLocal8Bit().toStdString());
+            if (outcome == FramesJob::Outcome::Cancelled) {
+                Frames->showStatus(cancelled);
+                return;
+            }
+            finished();
+        });
+    };
+    FramesWork->start(what, std::move(work), ended);
+}
+
 void TForm1::runFramesOperation(const QString& what, FramesPlanner planner, bool startsGesture, bool convert,
                                 std::function<void(const core::FramePlan&)> report)
 {
@@ -214,47 +231,40 @@ void TForm1::runFramesOperation(const QString& what, FramesPlanner planner, bool
     if (!convert && !guardFilesWrite(itemGivenUp))
         return;
     auto result = std::make_shared<core::CopyPlan>();
-    FramesWork->start(
+    startFramesWork(
         what,
         [result, planner, convert](const core::StepProgress& progress) {
             *result = planner(progress, convert);
             if (result->plan.canCommit() && !result->plan.files.empty() && !core::commitPlan(result->plan, progress))
                 throw core::Cancelled();
         },
-        [=](FramesJob::Outcome outcome, const QString& failure) {
-            handle([&] {
-                if (outcome == FramesJob::Outcome::Failed)
-                    throw core::Failure(failure.toLocal8Bit().toStdString());
-                if (outcome == FramesJob::Outcome::Cancelled) {
-                    Frames->showStatus(what + QStringLiteral(": cancelled, nothing was written"));
-                    return;
-                }
-                const core::FramePlan& plan = result->plan;
-                if (!plan.canCommit()) {
-                    if (!result->needConversion.empty() && !convert) {
-                        QStringList frames;
-                        for (const std::string& name : result->needConversion)
-                            frames << fromBytes(name);
-                        const int edited = editedRow();
-                        const QString source = edited >= 0 ? fromBytes(rowFileName(edited)) : QString();
-                        if (m_dialogs.askConvertFrames(Frames, source, frames) == Dialogs::Answer::Yes) {
-                            if (itemGivenUp)
-                                ImageList1.resetItem(ImageList1.width(), ImageList1.height());
-                            runFramesOperation(what, planner, startsGesture, true, report);
-                            return;
-                        }
+        what + QStringLiteral(": cancelled, nothing was written"),
+        [=] {
+            const core::FramePlan& plan = result->plan;
+            if (!plan.canCommit()) {
+                if (!result->needConversion.empty() && !convert) {
+                    QStringList frames;
+                    for (const std::string& name : result->needConversion)
+                        frames << fromBytes(name);
+                    const int edited = editedRow();
+                    const QString source = edited >= 0 ? fromBytes(rowFileName(edited)) : QString();
+                    if (m_dialogs.askConvertFrames(Frames, source, frames) == Dialogs::Answer::Yes) {
+                        if (itemGivenUp)
+                            ImageList1.resetItem(ImageList1.width(), ImageList1.height());
+                        runFramesOperation(what, planner, startsGesture, true, report);
+                        return;
                     }
-                    Frames->showStatus(what + QStringLiteral(": nothing was written"));
-                    throw core::Failure("Nothing was written:\n" + joinedLines(plan.problems).toLocal8Bit().toStdString());
                 }
-                if (plan.files.empty()) {
-                    Frames->showStatus(what + QStringLiteral(": nothing to change"));
-                    return;
-                }
-                framesOperationDone(plan, startsGesture, itemGivenUp);
-                if (report)
-                    report(plan);
-            });
+                Frames->showStatus(what + QStringLiteral(": nothing was written"));
+                throw core::Failure("Nothing was written:\n" + joinedLines(plan.problems).toLocal8Bit().toStdString());
+            }
+            if (plan.files.empty()) {
+                Frames->showStatus(what + QStringLiteral(": nothing to change"));
+                return;
+            }
+            framesOperationDone(plan, startsGesture, itemGivenUp);
+            if (report)
+                report(plan);
         });
 }
 
@@ -306,7 +316,7 @@ void TForm1::writeFilesStep(bool undo, bool overwrite)
     // a file changed on disk since is overwritten only on the user's word.
     const core::FramePlan plan = undo ? core::undoPlan(*step) : *step;
     auto changed = std::make_shared<std::vector<std::string>>();
-    FramesWork->start(
+    startFramesWork(
         undo ? QStringLiteral("Undoing") : QStringLiteral("Redoing"),
         [plan, changed, overwrite](const core::StepProgress& progress) {
             if (!overwrite) {
@@ -317,36 +327,29 @@ void TForm1::writeFilesStep(bool undo, bool overwrite)
             if (!core::commitPlan(plan, progress))
                 throw core::Cancelled();
         },
-        [=](FramesJob::Outcome outcome, const QString& failure) {
-            handle([&] {
-                if (outcome == FramesJob::Outcome::Failed)
-                    throw core::Failure(failure.toLocal8Bit().toStdString());
-                if (outcome == FramesJob::Outcome::Cancelled) {
-                    Frames->showStatus(QStringLiteral("Cancelled: nothing was written"));
-                    return;
+        QStringLiteral("Cancelled: nothing was written"),
+        [=] {
+            if (!changed->empty()) {
+                QStringList paths;
+                for (const std::string& path : *changed)
+                    paths << QString::fromLocal8Bit(core::absolutePath(path).c_str());
+                if (m_dialogs.askOverwriteChangedFiles(Frames, paths) == Dialogs::Answer::Yes) {
+                    if (itemGivenUp)
+                        ImageList1.resetItem(ImageList1.width(), ImageList1.height());
+                    writeFilesStep(undo, true);
                 }
-                if (!changed->empty()) {
-                    QStringList paths;
-                    for (const std::string& path : *changed)
-                        paths << QString::fromLocal8Bit(core::absolutePath(path).c_str());
-                    if (m_dialogs.askOverwriteChangedFiles(Frames, paths) == Dialogs::Answer::Yes) {
-                        if (itemGivenUp)
-                            ImageList1.resetItem(ImageList1.width(), ImageList1.height());
-                        writeFilesStep(undo, true);
-                    }
-                    return;
-                }
-                if (itemGivenUp)
-                    ImageList1.resetItem(ImageList1.width(), ImageList1.height());
-                if (undo)
-                    ImageList1.undoInto(ImageItem->picture());
-                else
-                    ImageList1.redoInto(ImageItem->picture());
-                Frames->filesWritten(pathsOf(plan));
-                rereadEditedFrame();
-                Frames->showStatus(undo ? QStringLiteral("Undone: %1 files written back").arg(plan.files.size())
-                                        : QStringLiteral("Redone: %1 files written again").arg(plan.files.size()));
-            });
+                return;
+            }
+            if (itemGivenUp)
+                ImageList1.resetItem(ImageList1.width(), ImageList1.height());
+            if (undo)
+                ImageList1.undoInto(ImageItem->picture());
+            else
+                ImageList1.redoInto(ImageItem->picture());
+            Frames->filesWritten(pathsOf(plan));
+            rereadEditedFrame();
+            Frames->showStatus(undo ? QStringLiteral("Undone: %1 files written back").arg(plan.files.size())
+                                    : QStringLiteral("Redone: %1 files written again").arg(plan.files.size()));
         });
 }
 

@@ -103,8 +103,9 @@ TEST(Frames, ExitStatusesLinesAndFiles)
         std::string lines;
         for (const char* name : c.written)
             lines += folder.items + name + ": written\n";
-        if (!c.written.empty())
+        if (!c.written.empty()) {
             EXPECT_EQ(outcome.out.substr(outcome.out.size() - std::min(outcome.out.size(), lines.size())), lines);
+        }
         EXPECT_NE(outcome.out.find(c.inOut), std::string::npos) << outcome.out;
         EXPECT_NE(outcome.err.find(c.inErr), std::string::npos) << outcome.err;
         const auto after = folder.itemFiles();

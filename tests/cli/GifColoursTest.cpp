@@ -66,4 +66,30 @@ TEST(GifColours, ManyColoursStayCloseAndOnlyEmptyPixelsTurnTransparent)
     }
 }
 
+// Frames of many colours share one palette: a colour in two frames comes out the same in
+// both, so it does not flicker as the animation plays.
+TEST(GifColours, AColourSharedByFramesStaysOneColour)
+{
+    const QImage first = manyColoursFrame(false);
+    QImage second = first;
+    for (int y = 0; y < 121; ++y) { // the left half other colours, the right half as in the first
+        for (int x = 0; x < 80; ++x)
+            second.setPixel(x, y, qRgb(255 - x, y * 2, 90 + x / 2));
+    }
+    std::vector<int> quantised;
+    const std::vector<unsigned char> gif =
+        cli::encodeGif(2, [&](int k) { return k == 0 ? first : second; }, {100, 100}, false, quantised);
+    EXPECT_EQ(quantised, (std::vector<int>{0, 1}));
+    QByteArray bytes(reinterpret_cast<const char*>(gif.data()), qsizetype(gif.size()));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "gif");
+    const QImage shownFirst = reader.read().convertToFormat(QImage::Format_ARGB32);
+    const QImage shownSecond = reader.read().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shownSecond.size(), first.size());
+    for (int y = 0; y < 121; ++y) {
+        for (int x = 80; x < 161; ++x)
+            ASSERT_EQ(shownFirst.pixel(x, y), shownSecond.pixel(x, y)) << x << "," << y;
+    }
+}
+
 } // namespace

@@ -214,6 +214,30 @@ TEST_F(StagedFilesTest, LinksAndPermissionsSurviveCommitAndRestore)
     }
 }
 
+// A set of many files into one folder (flushed by file system, the folder read once):
+// each is written, and the leftovers of a killed run are removed for every target staged,
+// the last as well as the first.
+TEST_F(StagedFilesTest, ManyFilesInOneFolderAreWrittenAndLeftoversOfEveryTargetGo)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone);
+    put(m_folder + ".f0.bmp.tmp" + dead + "-1", "partial");
+    put(m_folder + ".f7.bmp.tmp" + dead + "-2", "partial");
+    put(m_folder + "f3.bmp", "old");
+    StagedFiles files;
+    std::map<std::string, std::string> expected;
+    for (int k = 0; k < 8; ++k) {
+        const std::string name = "f" + std::to_string(k) + ".bmp";
+        files.stage(m_folder + name, "new " + name);
+        expected[name] = "new " + name;
+    }
+    files.commit();
+    EXPECT_EQ(snapshot(), expected);
+}
+
 // Two sets of one process staging the same target: the second does not take the first's
 // temporary for a leftover of a killed run.
 TEST_F(StagedFilesTest, SetsOfOneProcessKeepEachOthersTemporaries)

@@ -4,26 +4,7 @@
 # bitmap holds the image's colours at the grid's top-left, and keeps its own pixels where
 # the image was transparent.
 set -euo pipefail
-program=$(readlink -f "$1")
-folder=$(dirname "$program")
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-clip_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-here=$(dirname "$(readlink -f "$0")")
-source "$here/session.sh"
-for tool in Xvfb xdotool xwininfo xclip import convert python3; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh test installs it)"
-done
+source "$(dirname "$(readlink -f "$0")")/editor_script.sh" "$1" Xvfb xdotool xwininfo xclip import convert python3
 
 start_display
 copy_program_folder
@@ -57,7 +38,7 @@ PY
 start_editor "$app/zarvel"
 load_and_click_first_row
 xclip -selection clipboard -t image/png -i "$work/paste.png" &
-clip_pid=$!
+extra_pids+=("$!")
 clipboard_offers_png() { xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/png; }
 wait_for 20 "xclip does not offer the image on the clipboard" clipboard_offers_png
 # The grid takes the focus with a click (no tool is chosen, so nothing is painted); the

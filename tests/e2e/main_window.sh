@@ -7,18 +7,7 @@
 # with Alt+arrows, its anchors saved into liste.txt and the moves undone. Last, checks that
 # start-up fails with exit status 217 when the log cannot be written.
 set -euo pipefail
-program=$(readlink -f "$1")
-folder=$(dirname "$program")
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$(readlink -f "$0")")/editor_script.sh" "$1" Xvfb xdotool xwininfo import convert python3
 # The program's standard error is kept; a sanitizer report in it fails the test.
 check_stderr() {
   if grep -Eq 'ERROR: [A-Za-z]+Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer' "$1"; then
@@ -26,12 +15,6 @@ check_stderr() {
     fail "sanitizer report on the program's standard error"
   fi
 }
-
-here=$(dirname "$(readlink -f "$0")")
-source "$here/session.sh"
-for tool in Xvfb xdotool xwininfo import convert python3; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh test installs it)"
-done
 
 start_display
 

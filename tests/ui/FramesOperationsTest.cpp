@@ -268,6 +268,32 @@ TEST_F(FramesOperations, GuardRunsFirstAndAStrokeGivenUpIsNoLongerUndone)
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
 }
 
+// A right-click reaches the viewport as a context menu event, which the scroll area claims
+// for itself: the menu must open from there, and only over a picture.
+TEST_F(FramesOperations, RightClickOnAPictureOpensTheMenu)
+{
+    open();
+    const auto openMenu = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible())
+                return menu;
+        }
+        return static_cast<QMenu*>(nullptr);
+    };
+    const auto rightClick = [&](QPoint at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(canvas.viewport(), &event);
+        QCoreApplication::processEvents();
+    };
+    rightClick(QPoint(2, 2)); // in the first cell's margin
+    EXPECT_EQ(openMenu(), nullptr) << "a menu opened beside the pictures";
+    rightClick(pictureCenter(1, 0));
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr) << "no menu on a right-click of a picture";
+    EXPECT_NE(menuAction(*menu, "Copy item to selected frames"), nullptr);
+    menu->close();
+}
+
 TEST_F(FramesOperations, MenuShowsShortcutsAndCopiesFitsAndRecoloursFromTheEditedFrame)
 {
     open();

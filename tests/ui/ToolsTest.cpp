@@ -82,8 +82,9 @@ TEST_F(Tools, KeysChooseToolsAndTheLegacyButtonsFollow)
         key(Qt::Key_G); // from another tool each time
         key(c.key, c.mods);
         EXPECT_EQ(form.gridTool(), c.tool) << c.key;
-        if (c.down)
+        if (c.down) {
             EXPECT_TRUE(c.down->isDown()) << c.key;
+        }
     }
     // A legacy button clicked ends the grid's tool; a key with Alt is not a tool's.
     key(Qt::Key_L);
