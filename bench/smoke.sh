@@ -15,6 +15,7 @@ export QT_QPA_PLATFORM=offscreen
 # Where a program runs the same work at several sizes, the smallest alone.
 declare -A smallest=(
   [bench_DrawGridBench]='/cells:64/'
+  [bench_FramesOperationsLoopBench]='/frames:20/'
 )
 
 programs=()

@@ -212,9 +212,10 @@ int obstacleTo(const std::string& target)
     return 0;
 }
 
-// Writes the content, gives it the replaced file's owner and permissions, and starts its
-// writeback; the set makes it durable before its first rename (flushStaged).
-bool fill(int fd, const FileParts& parts, const Place& place)
+// Writes the content and gives it the replaced file's owner and permissions. With `flush`
+// the content is made durable at once (fsync); else only its writeback is started, and the
+// set makes it durable with the others before its first rename (flushFileSystems).
+bool fill(int fd, const FileParts& parts, const Place& place, bool flush)
 {
     bool ok = true;
     for (std::size_t i = 0; ok && i < parts.size(); ++i)
@@ -225,45 +226,36 @@ bool fill(int fd, const FileParts& parts, const Place& place)
         }
         ok = ::fchmod(fd, place.targetStat.st_mode & 07777) == 0;
     }
-    if (ok)
+    if (ok && !flush)
         ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // only a head start: errors come with the flush
-    return ok;
+    return ok && (!flush || ::fsync(fd) == 0);
 }
 
-// Up to this many staged files are flushed one by one; more are flushed by one flush of each
-// file system holding them, which costs about what one file's flush costs.
+// The first files of a set are flushed one by one as they are written (before an unnamed
+// one gets its name: a save killed while flushing leaves nothing behind); the files of a
+// set beyond these are flushed together before the renames, by one flush of each file system
+// holding them, which costs about what one file's flush costs.
 constexpr std::size_t kFilesFlushedOneByOne = 4;
-
-// Flushes `fd`'s file (or its whole file system); false with errno set on failure.
-bool flushFile(const std::string& path, bool wholeFileSystem)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    const bool ok = (wholeFileSystem ? ::syncfs(fd) : ::fsync(fd)) == 0;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return ok;
-}
 
 // Makes the content of the temporary files durable, so that no rename can ever put a file
 // in place whose content a crash could still lose; false with errno set on failure.
-bool flushStaged(const std::vector<std::string>& temporaries)
+bool flushFileSystems(const std::vector<std::string>& temporaries)
 {
-    if (temporaries.size() <= kFilesFlushedOneByOne) {
-        for (const std::string& temporary : temporaries) {
-            if (!flushFile(temporary, false))
-                return false;
-        }
-        return true;
-    }
     std::set<dev_t> flushed;
     for (const std::string& temporary : temporaries) {
         struct stat st {};
         if (::lstat(temporary.c_str(), &st) != 0)
             return false;
-        if (flushed.insert(st.st_dev).second && !flushFile(temporary, true))
+        if (!flushed.insert(st.st_dev).second)
+            continue;
+        const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return false;
+        const bool ok = ::syncfs(fd) == 0;
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        if (!ok)
             return false;
     }
     return true;
@@ -272,12 +264,12 @@ bool flushStaged(const std::vector<std::string>& temporaries)
 // The content in a file without a name in the folder, given its temporary name only once
 // complete: a run killed while writing leaves nothing behind. Empty when the file system
 // cannot do this (the named way then meets and reports any real obstacle).
-std::string writeUnnamed(const FileParts& parts, const Place& place)
+std::string writeUnnamed(const FileParts& parts, const Place& place, bool flush)
 {
     const int fd = ::open(place.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0)
         return {};
-    if (!fill(fd, parts, place)) {
+    if (!fill(fd, parts, place, flush)) {
         ::close(fd);
         throw failures::streamWriteError();
     }
@@ -302,7 +294,7 @@ std::string writeUnnamed(const FileParts& parts, const Place& place)
 }
 
 // The content in a named temporary file beside the target.
-std::string writeNamed(const FileParts& parts, const Place& place, const std::string& path)
+std::string writeNamed(const FileParts& parts, const Place& place, const std::string& path, bool flush)
 {
     std::string temporary;
     int fd = -1;
@@ -316,7 +308,7 @@ std::string writeNamed(const FileParts& parts, const Place& place, const std::st
                 throw failures::cannotCreateFile(path, err);
         }
     }
-    bool ok = fill(fd, parts, place);
+    bool ok = fill(fd, parts, place, flush);
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
         removeHeld(temporary);
@@ -437,19 +429,21 @@ void StagedFiles::stage(const std::string& path, const FileParts& parts)
         if (names == m_temporaryNames.end())
             names = m_temporaryNames.emplace(place.folder, temporaryNamesIn(place.folder)).first;
         removeStaleTemporaries(place.folder, place.target, names->second);
+        const bool flush = m_staged.size() < kFilesFlushedOneByOne;
         std::string temporary;
         if (m_temporary == TemporaryFile::UnnamedWherePossible)
-            temporary = writeUnnamed(parts, place);
+            temporary = writeUnnamed(parts, place, flush);
         if (temporary.empty())
-            temporary = writeNamed(parts, place, path);
+            temporary = writeNamed(parts, place, path, flush);
         for (Staged& staged : m_staged) {
             if (staged.target == place.target) {
                 removeHeld(staged.temporary);
                 staged.temporary = temporary;
+                staged.flushed = flush;
                 return;
             }
         }
-        m_staged.push_back({path, place.target, temporary, {}, false});
+        m_staged.push_back({path, place.target, temporary, {}, false, flush});
     } catch (...) {
         discard();
         throw;
@@ -474,10 +468,12 @@ void StagedFiles::commit()
                 fail(staged.path, errno);
         }
     }
-    std::vector<std::string> temporaries;
-    for (const Staged& staged : m_staged)
-        temporaries.push_back(staged.temporary);
-    if (!flushStaged(temporaries)) {
+    std::vector<std::string> unflushed;
+    for (const Staged& staged : m_staged) {
+        if (!staged.flushed)
+            unflushed.push_back(staged.temporary);
+    }
+    if (!flushFileSystems(unflushed)) {
         discard();
         throw failures::streamWriteError();
     }

@@ -25,8 +25,9 @@ using FileParts = std::vector<std::string_view>;
 // editor's texts ("Cannot create file "%s". %s", "Stream write error") and then nothing of
 // the set is changed. commit() first checks that every target can still be replaced (its
 // folder writable, a sticky folder's file ours, the target not turned into a folder) and
-// makes the temporaries' content durable (each flushed, or with many, each file system
-// once), then renames the temporaries over their targets, keeping each replaced file's old content
+// that every temporary's content is durable (the first few are flushed as they are staged,
+// the rest by one flush of each file system), then renames the temporaries over their
+// targets, keeping each replaced file's old content
 // until the last rename succeeded; when a rename fails, the targets already replaced get
 // their old content back and files that did not exist are removed, and the failure is
 // thrown. What is not committed is removed when the object goes.
@@ -60,6 +61,7 @@ private:
         std::string temporary; // the new content, beside the target
         std::string backup;    // while committing: the old content, beside the target
         bool existed = false;  // while committing: the target existed before its rename
+        bool flushed = false;  // the temporary's content is durable already
     };
     void discard();
     [[noreturn]] void fail(std::string path, int err); // drops the set, then throws

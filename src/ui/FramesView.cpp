@@ -27,9 +27,6 @@ namespace zarvel::ui {
 
 namespace {
 
-// A slice also ends once it has taken this long, so that large bitmaps keep events flowing.
-constexpr qint64 kSliceMilliseconds = 20;
-
 // The frame name shown for a row: its file name without the ".bmp".
 QString frameLabel(const std::string& fileName)
 {
@@ -281,6 +278,8 @@ void FramesView::clear()
     if (!m_watcher.directories().isEmpty())
         m_watcher.removePaths(m_watcher.directories());
     m_watched.clear();
+    m_unwatched.clear();
+    m_changedFiles.clear();
     m_names.clear();
     m_pending.clear();
     m_pendingCount = 0;
@@ -471,6 +470,7 @@ int FramesView::composeSlice()
     QElapsedTimer clock;
     clock.start();
     int done = 0;
+    followChangedFiles(clock);
     const auto more = [&] { return done < kSliceFrames && m_pendingCount > 0 && clock.elapsed() < kSliceMilliseconds; };
     const auto take = [&](int i) {
         m_pending[std::size_t(i)] = 0;
@@ -495,7 +495,7 @@ int FramesView::composeSlice()
             take(m_scan);
         ++m_scan;
     }
-    if (m_pendingCount == 0)
+    if (pendingPictures() == 0)
         m_sliceTimer.stop();
     updateProgress();
     return done;
@@ -503,7 +503,7 @@ int FramesView::composeSlice()
 
 void FramesView::schedule()
 {
-    if (m_pendingCount > 0 && isVisible() && !m_sliceTimer.isActive())
+    if (pendingPictures() > 0 && isVisible() && !m_sliceTimer.isActive())
         m_sliceTimer.start();
 }
 

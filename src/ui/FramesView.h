@@ -7,6 +7,7 @@
 #include "ui/FramesSource.h"
 
 #include <QFileSystemWatcher>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 class QAction;
+class QElapsedTimer;
 class QLabel;
 
 namespace zarvel::ui {
@@ -33,6 +35,10 @@ class FramesView : public QWidget {
 public:
     // At most this many pictures are composed between two events.
     static constexpr int kSliceFrames = 8;
+    // A slice also ends once it has taken this long, so that large bitmaps keep events flowing
+    // and whatever else runs in the same pass of the event loop (an operation's end, the
+    // watcher's news of a thousand files) still has room beside it.
+    static constexpr qint64 kSliceMilliseconds = 10;
 
     // `parent` is the editor's window: the view opens beside it.
     explicit FramesView(FramesSource& source, QWidget* parent = nullptr);
@@ -41,11 +47,13 @@ public:
     FramesCanvas* canvas() const { return m_canvas; }
     // The selected frames' rows, in row order (FramesCanvas keeps the selection).
     std::vector<int> selectedRows() const;
-    // Composes at most kSliceFrames pictures still to be composed, those in view first.
-    // Returns how many it composed.
+    // Follows the files changed since (watches them anew, marks their pictures), then
+    // composes at most kSliceFrames pictures still to be composed, those in view first;
+    // both within the slice's time. Returns how many it composed.
     int composeSlice();
-    // Pictures still to be composed (or, of the edited frame, checked).
-    int pendingPictures() const { return m_pendingCount; }
+    // Pictures still to be composed (or, of the edited frame, checked); a changed file not
+    // yet followed counts as one.
+    int pendingPictures() const { return m_pendingCount + int(m_changedFiles.size()); }
     QString progressText() const;
 
     // Opens the window, or closes it when open.
@@ -117,9 +125,13 @@ private:
     void updateProgress();
     void watchFiles();
     void watchBitmaps(int row, core::Variant variant);
+    // Keeps the paths of m_watched among `failed` (those the watcher could not take) as unwatched.
+    void keepUnwatched(const QStringList& failed);
     QString pathOf(const Watched& file) const;
     QString itemFolderPath() const;
+    // A watched file changed: kept in m_changedFiles, followed by the next slices.
     void fileChanged(const QString& path);
+    void followChangedFiles(const QElapsedTimer& slice);
     void directoryChanged(const QString& path);
     void sourceChanged(const Watched& watched);
     void pictureClicked(int row, int column);
@@ -151,6 +163,8 @@ private:
     std::optional<core::PlacedPuppy> m_editedPuppies[core::kVariants];
     core::Bitmap m_preview;
     std::unordered_map<QString, Watched> m_watched;
+    QSet<QString> m_unwatched; // paths of m_watched that the watcher does not hold: missing when asked
+    QSet<QString> m_changedFiles; // paths of m_watched changed and not yet followed
 };
 
 } // namespace zarvel::ui

@@ -5,9 +5,9 @@
 #include "ui/FramesCanvas.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 namespace zarvel::ui {
 
@@ -37,7 +37,15 @@ void FramesView::watchFiles()
     const QString holder = QFileInfo(QDir::cleanPath(itemFolderPath())).path();
     if (!m_names.empty() && !paths.contains(holder) && QFileInfo::exists(holder))
         paths << holder;
-    m_watcher.addPaths(paths); // a missing file stays unwatched until its folder changes
+    keepUnwatched(m_watcher.addPaths(paths)); // a missing file stays unwatched until its folder changes
+}
+
+void FramesView::keepUnwatched(const QStringList& failed)
+{
+    for (const QString& path : failed) {
+        if (m_watched.count(path))
+            m_unwatched.insert(path);
+    }
 }
 
 QString FramesView::itemFolderPath() const
@@ -54,19 +62,35 @@ void FramesView::watchBitmaps(int row, core::Variant variant)
             paths << path;
     }
     if (!paths.isEmpty())
-        m_watcher.addPaths(paths);
+        keepUnwatched(m_watcher.addPaths(paths));
 }
 
 void FramesView::fileChanged(const QString& path)
 {
-    const auto found = m_watched.find(path);
-    if (found == m_watched.end())
+    if (m_watched.count(path) == 0)
         return;
-    // A file replaced through a rename leaves the watch on the old one: watch the path anew.
-    m_watcher.removePath(path);
-    if (QFileInfo::exists(path))
-        m_watcher.addPath(path);
-    sourceChanged(found->second);
+    // Followed between events (followChangedFiles): an operation tells of a thousand files
+    // at once, and the watcher's own work on each path grows with the paths it holds.
+    m_changedFiles.insert(path);
+    schedule();
+}
+
+void FramesView::followChangedFiles(const QElapsedTimer& slice)
+{
+    if (m_changedFiles.isEmpty())
+        return;
+    while (!m_changedFiles.isEmpty() && slice.elapsed() < kSliceMilliseconds) {
+        const QString path = *m_changedFiles.begin();
+        m_changedFiles.erase(m_changedFiles.begin());
+        // A file replaced through a rename leaves the watch on the old one: watch the path anew.
+        m_watcher.removePath(path);
+        if (QFileInfo::exists(path) && m_watcher.addPath(path))
+            m_unwatched.remove(path);
+        else
+            m_unwatched.insert(path);
+        sourceChanged(m_watched.at(path));
+    }
+    updateProgress();
 }
 
 void FramesView::directoryChanged(const QString& path)
@@ -83,22 +107,25 @@ void FramesView::directoryChanged(const QString& path)
         } else {
             m_itemFolderGone = true;
             sourceChanged(Watched{Folder::Item, core::Variant::Female, -1});
+            updateProgress();
         }
         return;
     }
     if (!QFileInfo::exists(path))
         return;
     const QString folder = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-    // Files that appeared in the folder (created, or renamed into place).
-    const QStringList watchedList = m_watcher.files();
-    const QSet<QString> watched(watchedList.begin(), watchedList.end());
-    for (const auto& [file, what] : m_watched) {
-        if (file.startsWith(folder) && file.indexOf(QLatin1Char('/'), folder.size()) < 0 && !watched.contains(file)
-            && QFileInfo::exists(file)) {
-            m_watcher.addPath(file);
-            sourceChanged(what);
+    // Files that appeared in the folder (created, or renamed into place). Only the files
+    // not watched are looked at: an operation's writes tell every folder they touch many
+    // times, and most of the files it shows are watched.
+    const QStringList unwatched(m_unwatched.begin(), m_unwatched.end());
+    for (const QString& file : unwatched) {
+        if (file.startsWith(folder) && file.indexOf(QLatin1Char('/'), folder.size()) < 0 && QFileInfo::exists(file)
+            && m_watcher.addPath(file)) {
+            m_unwatched.remove(file);
+            sourceChanged(m_watched.at(file));
         }
     }
+    updateProgress();
 }
 
 void FramesView::sourceChanged(const Watched& watched)
@@ -126,7 +153,6 @@ void FramesView::sourceChanged(const Watched& watched)
         }
     }
     schedule();
-    updateProgress();
 }
 
 } // namespace zarvel::ui

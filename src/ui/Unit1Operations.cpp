@@ -314,17 +314,18 @@ void TForm1::writeFilesStep(bool undo, bool overwrite)
         return;
     // Undo writes every file back to its bytes before the operation, redo writes them again;
     // a file changed on disk since is overwritten only on the user's word.
-    const core::FramePlan plan = undo ? core::undoPlan(*step) : *step;
+    // Made once and shared by the work and its end: a plan holds the bytes of every file.
+    const auto plan = std::make_shared<const core::FramePlan>(undo ? core::undoPlan(*step) : *step);
     auto changed = std::make_shared<std::vector<std::string>>();
     startFramesWork(
         undo ? QStringLiteral("Undoing") : QStringLiteral("Redoing"),
         [plan, changed, overwrite](const core::StepProgress& progress) {
             if (!overwrite) {
-                *changed = core::filesChangedOnDisk(plan);
+                *changed = core::filesChangedOnDisk(*plan);
                 if (!changed->empty())
                     return;
             }
-            if (!core::commitPlan(plan, progress))
+            if (!core::commitPlan(*plan, progress))
                 throw core::Cancelled();
         },
         QStringLiteral("Cancelled: nothing was written"),
@@ -346,10 +347,10 @@ void TForm1::writeFilesStep(bool undo, bool overwrite)
                 ImageList1.undoInto(ImageItem->picture());
             else
                 ImageList1.redoInto(ImageItem->picture());
-            Frames->filesWritten(pathsOf(plan));
+            Frames->filesWritten(pathsOf(*plan));
             rereadEditedFrame();
-            Frames->showStatus(undo ? QStringLiteral("Undone: %1 files written back").arg(plan.files.size())
-                                    : QStringLiteral("Redone: %1 files written again").arg(plan.files.size()));
+            Frames->showStatus(undo ? QStringLiteral("Undone: %1 files written back").arg(plan->files.size())
+                                    : QStringLiteral("Redone: %1 files written again").arg(plan->files.size()));
         });
 }
 

@@ -3,6 +3,7 @@
 #include "FramesViewFixture.h"
 
 #include "core/Bmp.h"
+#include "core/Frame.h"
 #include "ui/FramesJob.h"
 #include "ui/controls/PalettePopup.h"
 
@@ -467,6 +468,174 @@ TEST_F(FramesOperations, EscapeCancelsRunningWorkAndInputIsHeldBack)
     EXPECT_EQ(outcome, FramesJob::Outcome::Cancelled);
     clickWith(1, Qt::NoModifier);
     EXPECT_EQ(form.editedRow(), 1);
+}
+
+// Alt+Right held in the Frames window moves the selected frames on every repeat, and the
+// hold is one step of undo.
+TEST_F(FramesOperations, HeldMoveKeyInTheFramesWindowIsOneUndoStep)
+{
+    open();
+    switchTo(0);
+    canvas.selectAll();
+    const std::string before = list();
+    const int centerX = listCenters(2).first;
+    const int steps = form.ImageList1.count();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ulong time = 1000;
+    for (const bool repeat : {false, true, true}) {
+        // As the platform delivers a held key: its press, then repeats flagged as such.
+        ASSERT_TRUE(qt_sendShortcutOverrideEvent(&view, time += 30, Qt::Key_Right, Qt::AltModifier, QString(), repeat));
+        waitForWork();
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::AltModifier, QString(), false);
+    release.setTimestamp(time += 30);
+    QApplication::sendEvent(&view, &release);
+    EXPECT_EQ(listCenters(2).first, centerX - 3);
+    EXPECT_EQ(form.ImageList1.count(), steps + 1);
+    form.handle([&] { form.sbundoClick(); });
+    waitForWork();
+    EXPECT_EQ(list(), before);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
+// Copy and fit need an edited frame. The window's shortcuts run them from it against the
+// puppy shown, the male one here; Ctrl+Shift+F closes the window from inside.
+TEST_F(FramesOperations, ShortcutsCopyAndFitAgainstThePuppyShown)
+{
+    open();
+    clickWith(1, Qt::ControlModifier);
+    {
+        std::unique_ptr<QMenu> menu(view.contextMenu(QPoint(), false));
+        for (const char* text : {"Copy item to selected frames", "Fit selected frames to the puppy"}) {
+            ASSERT_NE(menuAction(*menu, text), nullptr) << text;
+            EXPECT_FALSE(menuAction(*menu, text)->isEnabled()) << text;
+        }
+        EXPECT_NE(menuAction(*menu, "Click a frame to edit it: the source of a copy or fit"), nullptr);
+    }
+    switchTo(0);
+    form.CheckBox1->setChecked(false);
+    form.CheckBox1Click();
+    const auto offsetOn = [this](int row, const std::string& puppies) {
+        const core::PlacedFrame frame =
+            core::readFrame(core::FrameAnchorReader(fixture.items, puppies), fixture.items, puppies, kNames[row]);
+        return std::make_pair(frame.itemX - frame.puppyX, frame.itemY - frame.puppyY);
+    };
+    const std::string before = list();
+    ASSERT_NE(offsetOn(1, fixture.male), offsetOn(0, fixture.male));
+    framesKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(offsetOn(1, fixture.male), offsetOn(0, fixture.male));
+    // The puppies tell the variants apart: against the female ones the place differs.
+    EXPECT_NE(offsetOn(1, fixture.female), offsetOn(0, fixture.female));
+
+    framesKeys(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(list(), before);
+    // The male puppies are plain: every shift fits alike, and the smallest, none, wins.
+    framesKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_TRUE(view.statusText().startsWith("Fitted 1 frames to a_1.bmp")) << view.statusText().toStdString();
+    EXPECT_EQ(offsetOn(1, fixture.male), offsetOn(0, fixture.male));
+
+    framesKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    EXPECT_FALSE(view.isVisible());
+}
+
+// The mark of a selected row lies around both of its pictures, on the male picture's outer
+// side as well, and around no picture of another row.
+TEST_F(FramesOperations, SelectedRowIsMarkedAroundBothPictures)
+{
+    open();
+    clickWith(1, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    const QImage shot = canvas.viewport()->grab().toImage();
+    for (int row = 0; row < 3; ++row) {
+        for (int variant = 0; variant < 2; ++variant) {
+            const QRect picture = canvas.framesLayout().picture(row, variant);
+            const int outside = variant == 0 ? picture.left() - 2 : picture.right() + 2;
+            EXPECT_EQ(QColor(shot.pixel(outside, picture.center().y())) == QColor(0x20, 0x60, 0xE0), row == 1)
+                << row << " " << variant;
+        }
+    }
+}
+
+// Undo of an operation runs the guard first as well. Here the item differs from its file
+// once a saved stroke is undone: kept (Abort), nothing is written back; given up (Yes), the
+// files are written back, the item is read again and none of its steps is left to redo.
+TEST_F(FramesOperations, UndoOfAnOperationRunsTheGuardFirst)
+{
+    open();
+    switchTo(0);
+    canvas.selectAll();
+    dialogs.colors.push_back(TColor(0x2050A0));
+    form.Panel1Click();
+    const std::string before = list();
+    form.handle([&] { form.moveSelectedFrames(1, 0, true); });
+    waitForWork();
+    stroke(4, 3);
+    const TColor stroked = form.ImageItem->picture().pixel(4, 3);
+    framesKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
+    const std::string moved = list();
+    form.handle([&] { form.sbundoClick(); });
+    ASSERT_TRUE(form.Changed);
+    const TColor undone = form.ImageItem->picture().pixel(4, 3);
+    ASSERT_NE(undone, stroked);
+
+    dialogs.answers = {Dialogs::Answer::Abort};
+    form.handle([&] { form.sbundoClick(); });
+    waitForWork();
+    EXPECT_EQ(dialogs.questions, 1);
+    EXPECT_EQ(list(), moved);
+    EXPECT_EQ(form.ImageItem->picture().pixel(4, 3), undone);
+    EXPECT_TRUE(form.Changed);
+
+    dialogs.answers = {Dialogs::Answer::Yes};
+    form.handle([&] { form.sbundoClick(); });
+    waitForWork();
+    EXPECT_EQ(dialogs.questions, 2);
+    EXPECT_EQ(list(), before);
+    EXPECT_EQ(form.ImageItem->picture().pixel(4, 3), stroked); // as saved
+    EXPECT_FALSE(form.Changed);
+    form.handle([&] { form.Redo(); });
+    waitForWork();
+    EXPECT_EQ(list(), moved);
+    EXPECT_FALSE(form.ImageList1.canRedo());
+    EXPECT_EQ(form.ImageItem->picture().pixel(4, 3), stroked);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
+// A stroke given up at an operation's guard leaves no step behind: once the operation is
+// undone, nothing is left to undo.
+TEST_F(FramesOperations, StrokeGivenUpAtTheGuardLeavesNoStep)
+{
+    open();
+    switchTo(0);
+    canvas.selectAll();
+    ASSERT_FALSE(form.sbundo->isEnabled());
+    stroke(4, 3);
+    dialogs.answers = {Dialogs::Answer::Yes};
+    form.handle([&] { form.moveSelectedFrames(1, 0, true); });
+    waitForWork();
+    form.handle([&] { form.sbundoClick(); });
+    waitForWork();
+    EXPECT_FALSE(form.sbundo->isEnabled());
+    EXPECT_TRUE(form.ImageList1.isEmpty());
+    EXPECT_FALSE(form.Changed);
+}
+
+// With no frame edited, a move of the selected frames is undone by the button as well.
+TEST_F(FramesOperations, MoveWithNoFrameEditedIsUndoneByTheButton)
+{
+    open();
+    canvas.selectAll();
+    const std::string before = list();
+    form.handle([&] { form.moveSelectedFrames(0, 1, true); });
+    waitForWork();
+    ASSERT_NE(list(), before);
+    ASSERT_TRUE(form.sbundo->isEnabled());
+    form.sbundo->click();
+    waitForWork();
+    EXPECT_EQ(list(), before);
 }
 
 } // namespace zarvel::ui::test

@@ -207,4 +207,24 @@ TEST_F(FramesViewTest, GuardAndReloadAroundWritesOfOtherPrograms)
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
 }
 
+// Only one row fits at 4x: the view scrolls to a newly edited frame, and keeps it in view
+// when the scale changes with other rows at the top.
+TEST_F(FramesViewTest, EditedFrameIsScrolledIntoViewAlsoAtAnotherScale)
+{
+    open();
+    canvas.setScale(4);
+    const auto inView = [this](int row) {
+        const int top = canvas.framesLayout().cell(row).top() - canvas.verticalScrollBar()->value();
+        return top >= 0 && top < canvas.viewport()->height();
+    };
+    ASSERT_FALSE(inView(2));
+    switchTo(2);
+    finish();
+    EXPECT_TRUE(inView(2));
+    canvas.verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(inView(2));
+    canvas.setScale(3);
+    EXPECT_TRUE(inView(2));
+}
+
 } // namespace zarvel::ui::test

@@ -157,6 +157,18 @@ TEST_F(FramesViewTest, FilesChangedOnDiskUpdateTheirFrames)
     }, 5000));
     expectPicturesOfRender();
 
+    // A file replaced is watched anew: written again, or deleted and then written again, it
+    // shows each time.
+    SpriteFixture::write(itemBitmap(0x2020C0), fixture.items + "a_2.bmp");
+    std::remove((fixture.items + "b_10.bmp").c_str());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.pendingPictures() == 0 && canvas.picture(2, 0).image.isNull(); }, 5000));
+    SpriteFixture::write(itemBitmap(0x20C0C0), fixture.items + "b_10.bmp");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const cli::RenderedSheet sheet = render();
+        return view.pendingPictures() == 0 && shown(1, 0) == cellOf(sheet, 1, 0) && shown(2, 0) == cellOf(sheet, 2, 0);
+    }, 5000));
+    expectPicturesOfRender();
+
     // The male list moves every male puppy; the edited frame's too, its item staying.
     SpriteFixture::writeText(fixture.male + "liste.txt", "a:1\nCenterX: 3\nCenterY: 0\na:2\nCenterX: 3\nCenterY: 9\n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.pendingPictures() == 0 && shown(1, 1) == cellOf(render(), 1, 1); }, 5000));
