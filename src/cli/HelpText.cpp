@@ -94,8 +94,9 @@ const char* const kFramesActions =
     "  fit ITEMFOLDER --from NAME\n"
     "                       place the item of every other frame where the puppy under\n"
     "                       NAME's item moved (searched within 16 pixels each way);\n"
-    "                       prints each frame's shift and residual, the sum of squared\n"
-    "                       colour differences left: a large one is a poor fit\n"
+    "                       prints each frame's shift, its residual (the sum of squared\n"
+    "                       colour differences left) and how many pixels still differ;\n"
+    "                       \"poor fit\" marks a frame where more than a quarter do\n"
     "  recolour ITEMFOLDER --from RRGGBB --to RRGGBB\n"
     "                       replace one exact colour by another in the items\n";
 

@@ -162,6 +162,25 @@ Fit bestShift(const Footprint& footprint, const PaddedPuppy& target, const std::
     return best;
 }
 
+// A footprint pixel still differs at a shift when its colour is more than this far from
+// the target's per channel (root of the mean squared difference of its three channels).
+constexpr int kDifferingChannel = 24;
+
+// The footprint's pixels that still differ at a shift.
+std::size_t differingPixels(const Footprint& footprint, const PaddedPuppy& target, Shift shift)
+{
+    std::size_t differing = 0;
+    for (const Footprint::Run& run : footprint.runs) {
+        const TColor* under = target.at(run.u + shift.dx, run.v + shift.dy);
+        for (int i = 0; i < run.length; ++i) {
+            if (squaredDifference(under + i, footprint.colors.data() + run.first + std::size_t(i), 1)
+                > 3 * kDifferingChannel * kDifferingChannel)
+                ++differing;
+        }
+    }
+    return differing;
+}
+
 std::string signedText(int value)
 {
     return (value > 0 ? "+" : "") + std::to_string(value);
@@ -239,9 +258,17 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
                                                          puppy.top + offsetY + fit.shift.dy);
             if (placed != itemCenters[k].centers)
                 centers.push_back({name, placed});
+            const std::size_t pixels = footprint.colors.size();
+            const std::size_t differing = differingPixels(footprint, padded, fit.shift);
+            // Poor: nothing of the puppy to match, or much of it still unlike the source's.
+            const bool poor = pixels == 0 || 4 * differing > pixels;
             plan.report.push_back(problemLine(name, "shift " + signedText(fit.shift.dx) + "," + signedText(fit.shift.dy)
                                                         + ", residual " + std::to_string(fit.residual) + " over "
-                                                        + std::to_string(footprint.colors.size()) + " pixels"));
+                                                        + std::to_string(pixels) + " pixels, "
+                                                        + std::to_string(differing) + " differing"
+                                                        + (poor ? ", poor fit" : "")));
+            if (poor)
+                plan.review.push_back(plan.report.back());
         } catch (const Failure& error) {
             plan.problems.push_back(problemLine(name, error.what()));
         }

@@ -83,7 +83,10 @@ struct FitRequest {
 // then least |dy|, then dx, then dy ascending. The target's anchors are set so that its
 // item's left and top edges stand where the source item's stand against the puppy, moved by
 // that shift. Each target gets a report line "NAME: shift DX,DY, residual SUM over N
-// pixels" (N the puppy pixels compared; 0 means nothing was there to match).
+// pixels, M differing" (N the puppy pixels compared, M those still more than 24 per channel
+// from the source's at that shift), ending in ", poor fit" when N is 0 (nothing was there
+// to match) or M more than a quarter of N; those lines are also the plan's `review`. A few
+// pixels of another shape weigh heavily in the sum but leave the fit good.
 FramePlan planFit(const FrameSelection& frames, const FitRequest& request, const StepProgress& progress = {});
 
 // "RRGGBB" of a colour, as the command line takes it.

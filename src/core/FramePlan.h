@@ -27,6 +27,8 @@ struct FramePlan {
     std::vector<PlannedFile> files; // the bitmaps in row order, then the anchor list
     // One line for each frame worth telling about (a fit's shift and residual), in row order.
     std::vector<std::string> report;
+    // The lines of `report` whose frames deserve another look (a poor fit), in row order.
+    std::vector<std::string> review;
     // Why the plan cannot be written, one line for each frame or file that stops it
     // ("NAME: ..."); a plan with problems is never committed.
     std::vector<std::string> problems;

@@ -20,7 +20,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <unordered_set>
 
@@ -28,28 +27,9 @@ namespace zarvel::ui {
 
 namespace {
 
-// A fit is poor when nothing of the puppy was there to match, or when its colours still
-// differ by more than this per channel on average (root of the mean squared difference).
-constexpr double kPoorFitDifference = 24.0;
-
 QString fromBytes(const std::string& bytes)
 {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
-// Whether a fit's report line ("NAME: shift DX,DY, residual SUM over N pixels") tells a poor fit.
-bool isPoorFit(const std::string& line)
-{
-    const std::size_t at = line.rfind(": shift ");
-    if (at == std::string::npos)
-        return false;
-    int dx = 0;
-    int dy = 0;
-    unsigned long long sum = 0;
-    unsigned long long pixels = 0;
-    if (std::sscanf(line.c_str() + at, ": shift %d,%d, residual %llu over %llu pixels", &dx, &dy, &sum, &pixels) != 4)
-        return false;
-    return pixels == 0 || double(sum) / double(pixels) > 3 * kPoorFitDifference * kPoorFitDifference;
 }
 
 QString joinedLines(const std::vector<std::string>& lines)
@@ -144,8 +124,7 @@ void TForm1::fitSelectedFramesToPuppy()
             return core::CopyPlan{core::planFit(frames, request, progress), {}};
         },
         true, false, [this, request](const core::FramePlan& plan) {
-            std::vector<std::string> poor;
-            std::copy_if(plan.report.begin(), plan.report.end(), std::back_inserter(poor), isPoorFit);
+            const std::vector<std::string>& poor = plan.review;
             QString text = QStringLiteral("Fitted %1 frames to %2").arg(plan.report.size()).arg(fromBytes(request.source));
             text += poor.empty() ? QStringLiteral("; all fit well") : QStringLiteral("; %1 poor fits").arg(poor.size());
             Frames->showStatus(text + QStringLiteral(" (Ctrl+Z undoes; point here for every shift)"),

@@ -83,7 +83,7 @@ TEST(Frames, ExitStatusesLinesAndFiles)
          "--convert gives that frame the source's format"},
         {"copy converting", {"copy", "--from", "a_1.bmp", "--convert", "--variant", "m"}, 0,
          {"a_2.bmp", "a_3.bmp", "liste.txt"}, "", ""},
-        {"fit", {"fit", "--from", "a_1.bmp", "--rows", "1..2"}, 0, {"liste.txt"}, "a_2.bmp: shift 0,0, residual 0 over 16 pixels\n", ""},
+        {"fit", {"fit", "--from", "a_1.bmp", "--rows", "1..2"}, 0, {"liste.txt"}, "a_2.bmp: shift 0,0, residual 0 over 16 pixels, 0 differing\n", ""},
         {"a source that is not there", {"fit", "--from", "b.bmp"}, 1, {}, "", "no bitmap 'b.bmp'"},
         {"missing shift", {"move"}, 2, {}, "", "missing --by DX,DY"},
         {"an option of another action", {"move", "--by", "1,1", "--to", "00FF00"}, 2, {}, "", "not one of frames move"},

@@ -458,7 +458,7 @@ TEST_F(FrameOperations, FitRecoversKnownShiftsOfThePuppy)
         const auto& f = frames[k];
         SCOPED_TRACE(f.name);
         EXPECT_EQ(plan.report[k - 1], std::string(f.name) + ": shift " + (f.dx > 0 ? "+" : "") + std::to_string(f.dx) + ","
-                                          + (f.dy > 0 ? "+" : "") + std::to_string(f.dy) + ", residual 0 over 54 pixels");
+                                          + (f.dy > 0 ? "+" : "") + std::to_string(f.dy) + ", residual 0 over 54 pixels, 0 differing");
         EXPECT_EQ(placementLeft(6, list.center(f.name, Axis::X)) - placementLeft(60, f.cx), sourceLeft + f.dx);
         EXPECT_EQ(placementTop(4, list.center(f.name, Axis::Y)) - placementTop(70, f.cy), sourceTop + f.dy);
     }
@@ -482,8 +482,25 @@ TEST_F(FrameOperations, FitRecoversKnownShiftsOfThePuppy)
     writeBmpFile(single({{x - 1, y}, {x + 1, y}}, 0x0000F0), puppies(Variant::Female) + "a.bmp");
     writeBmpFile(single({{x + 1, y}, {x, y + 1}}, 0x0000F0), puppies(Variant::Female) + "b.bmp");
     const FramePlan ties = planFit(selection({"src.bmp", "a.bmp", "b.bmp"}), {"src.bmp", Variant::Female, 16});
-    EXPECT_EQ(ties.report, (std::vector<std::string>{"a.bmp: shift -1,0, residual 225 over 1 pixels",
-                                                      "b.bmp: shift +1,0, residual 225 over 1 pixels"}));
+    EXPECT_EQ(ties.report, (std::vector<std::string>{"a.bmp: shift -1,0, residual 225 over 1 pixels, 0 differing",
+                                                      "b.bmp: shift +1,0, residual 225 over 1 pixels, 0 differing"}));
+    EXPECT_TRUE(ties.review.empty());
+
+    // Poor fits: much of the footprint still unlike the source's (here all of it: the puppy
+    // is gone), not a few pixels of another shape, however heavily those weigh in the sum.
+    Bitmap line = filled(5, 1, formatOf(24), clBlue);
+    writeBmpFile(line, items() + "src.bmp");
+    Bitmap under = single({}, clWhite);
+    under.fillRect(x, y, x + 5, y + 1, clRed);
+    writeBmpFile(under, puppies(Variant::Female) + "src.bmp");
+    under.setPixel(x + 2, y, clWhite);
+    writeBmpFile(under, puppies(Variant::Female) + "a.bmp");
+    writeBmpFile(single({}, clWhite), puppies(Variant::Female) + "b.bmp");
+    const FramePlan poor = planFit(selection({"src.bmp", "a.bmp", "b.bmp"}), {"src.bmp", Variant::Female, 2});
+    const std::vector<std::string> expected = {"a.bmp: shift 0,0, residual 130050 over 5 pixels, 1 differing",
+                                               "b.bmp: shift 0,0, residual 650250 over 5 pixels, 5 differing, poor fit"};
+    EXPECT_EQ(poor.report, expected);
+    EXPECT_EQ(poor.review, std::vector<std::string>{expected[1]});
 }
 
 } // namespace
