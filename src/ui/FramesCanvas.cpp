@@ -98,20 +98,16 @@ void FramesCanvas::setSelected(int row, bool selected)
     emit selectionChanged();
 }
 
-void FramesCanvas::selectAll()
-{
-    if (std::find(m_selected.begin(), m_selected.end(), 0) == m_selected.end())
-        return;
-    std::fill(m_selected.begin(), m_selected.end(), 1);
-    viewport()->update();
-    emit selectionChanged();
-}
+void FramesCanvas::selectAll() { selectEveryRow(true); }
 
-void FramesCanvas::clearSelection()
+void FramesCanvas::clearSelection() { selectEveryRow(false); }
+
+void FramesCanvas::selectEveryRow(bool selected)
 {
-    if (std::find(m_selected.begin(), m_selected.end(), 1) == m_selected.end())
+    const char mark = selected ? 1 : 0;
+    if (std::find(m_selected.begin(), m_selected.end(), char(1 - mark)) == m_selected.end())
         return;
-    std::fill(m_selected.begin(), m_selected.end(), 0);
+    std::fill(m_selected.begin(), m_selected.end(), mark);
     viewport()->update();
     emit selectionChanged();
 }

@@ -96,6 +96,7 @@ private:
     void updatePicture(int row, int variant);
     // Schedules the painting of a rectangle given in content coordinates, where it is in view.
     void updateContentRect(const QRect& content);
+    void selectEveryRow(bool selected);
     void paintLabel(QPainter& painter, QRect label, int row, int variant) const;
     void paintCell(QPainter& painter, const FramesLayout& layout, int row, const QRect& exposed) const;
     QString toolTipAt(QPoint viewportPoint) const;

@@ -7,6 +7,7 @@
 
 #include "BmpTestFiles.h"
 #include "FileSizeLimit.h"
+#include "EndedProcess.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -488,11 +489,7 @@ TEST_F(BmpSafeWrite, SaveKilledWhileWritingLeavesNoTemporaryFile)
 // items, and of a process that still runs, are not.
 TEST_F(BmpSafeWrite, NextSaveRemovesStaleTemporaryFilesOfTheItem)
 {
-    const pid_t gone = ::fork();
-    if (gone == 0)
-        ::_exit(0);
-    ::waitpid(gone, nullptr, 0);
-    const std::string dead = std::to_string(gone);
+    const std::string dead = std::to_string(endedProcessId());
     const std::string own = std::to_string(::getpid());
     const std::string running = std::to_string(::getppid());
     for (const std::string& name : {".item.bmp.tmp" + dead + "-3", ".item.bmp.tmp" + own + "-12",

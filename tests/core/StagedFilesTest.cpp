@@ -4,6 +4,7 @@
 #include "core/Failure.h"
 #include "core/SafeFile.h"
 
+#include "EndedProcess.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -219,11 +220,7 @@ TEST_F(StagedFilesTest, LinksAndPermissionsSurviveCommitAndRestore)
 // the last as well as the first.
 TEST_F(StagedFilesTest, ManyFilesInOneFolderAreWrittenAndLeftoversOfEveryTargetGo)
 {
-    const pid_t gone = ::fork();
-    if (gone == 0)
-        ::_exit(0);
-    ::waitpid(gone, nullptr, 0);
-    const std::string dead = std::to_string(gone);
+    const std::string dead = std::to_string(endedProcessId());
     put(m_folder + ".f0.bmp.tmp" + dead + "-1", "partial");
     put(m_folder + ".f7.bmp.tmp" + dead + "-2", "partial");
     put(m_folder + "f3.bmp", "old");
