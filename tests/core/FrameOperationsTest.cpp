@@ -224,6 +224,8 @@ TEST_F(FrameOperations, CopyKeepsEachTargetsFormat)
         {"1bit_other_size.bmp", bytesOf(encodeBmp(filled(9, 2, formatOf(1, {clWhite, ink}), ink)))},
         {"4bit.bmp", bytesOf(encodeBmp(filled(3, 7, formatOf(4, palette16), clRed)))},
         {"8bit.bmp", bytesOf(encodeBmp(filled(6, 5, formatOf(8, palette256), clSilver)))},
+        {"8bit_same_width_shorter.bmp", bytesOf(encodeBmp(filled(6, 3, formatOf(8, palette256), clSilver)))},
+        {"24bit_same_width_taller.bmp", bytesOf(encodeBmp(filled(6, 9, formatOf(24), clBlue)))},
         {"rle8.bmp", runLengthFile(filled(6, 5, formatOf(8, palette256), clSilver))},
         {"rle8_other_size.bmp", runLengthFile(filled(11, 3, formatOf(8, palette256), clSilver))},
         {"rle4_other_size.bmp", runLengthFile(filled(7, 8, formatOf(4, palette16), clGray))},
