@@ -503,6 +503,12 @@ TEST_F(FrameOperations, FitRecoversKnownShiftsOfThePuppy)
                                                "b.bmp: shift 0,0, residual 650250 over 5 pixels, 5 differing, poor fit"};
     EXPECT_EQ(poor.report, expected);
     EXPECT_EQ(poor.review, std::vector<std::string>{expected[1]});
+
+    // Nothing to match: the source item lies beside its puppy, so no fit can be told good.
+    writeFile(items() + "liste.txt", "src\r\nCenterX: -200\r\nCenterY: 10\r\n");
+    const FramePlan none = planFit(selection({"src.bmp", "a.bmp"}), {"src.bmp", Variant::Female, 2});
+    EXPECT_EQ(none.report, std::vector<std::string>{"a.bmp: shift 0,0, residual 0 over 0 pixels, 0 differing, poor fit"});
+    EXPECT_EQ(none.review, none.report);
 }
 
 } // namespace

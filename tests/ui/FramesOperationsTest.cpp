@@ -541,6 +541,26 @@ TEST_F(FramesOperations, ShortcutsCopyAndFitAgainstThePuppyShown)
     EXPECT_FALSE(view.isVisible());
 }
 
+// A fit from an item lying beside its puppy has nothing to match: the frame is told a poor
+// fit, in the status line and a box, never that all fit well.
+TEST_F(FramesOperations, FitWithNothingToMatchIsAPoorFit)
+{
+    std::string anchors;
+    for (int k = 0; k < 3; ++k)
+        anchors += core::frameKey(kNames[k]) + "\r\nCenterX: " + std::to_string(k == 0 ? -150 : 4 - k) + "\r\nCenterY: 20\r\n";
+    writeBytes(fixture.items + "liste.txt", anchors);
+    open();
+    switchTo(0);
+    clickWith(1, Qt::ControlModifier);
+    framesKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_TRUE(view.statusText().startsWith("Fitted 1 frames to a_1.bmp; 1 poor fits")) << view.statusText().toStdString();
+    EXPECT_TRUE(view.statusDetails().endsWith(" over 0 pixels, 0 differing, poor fit")) << view.statusDetails().toStdString();
+    ASSERT_EQ(dialogs.reports.size(), 1);
+    EXPECT_TRUE(dialogs.reports[0].startsWith("Poor fits: ")) << dialogs.reports[0].toStdString();
+    EXPECT_TRUE(dialogs.reports[0].contains("a_2.bmp: shift ")) << dialogs.reports[0].toStdString();
+}
+
 // The mark of a selected row lies around both of its pictures, on the male picture's outer
 // side as well, and around no picture of another row.
 TEST_F(FramesOperations, SelectedRowIsMarkedAroundBothPictures)
