@@ -354,6 +354,35 @@ TEST_F(FramesOperations, MenuShowsShortcutsAndCopiesFitsAndRecoloursFromTheEdite
     EXPECT_TRUE(shifts[0].startsWith("a_2.bmp: shift ")) << shifts[0].toStdString();
 }
 
+// The menu's four moves, one after another on a selected row: Left raises CenterX, Right
+// lowers it, Up raises CenterY, Down lowers it, each by one; a row not selected stays.
+TEST_F(FramesOperations, MoveMenuGoesEachOfTheFourWays)
+{
+    open();
+    clickWith(1, Qt::ControlModifier);
+    const std::pair<int, int> unselected = listCenters(2);
+    std::unique_ptr<QMenu> menu(view.contextMenu(QPoint(), false));
+    QMenu* move = nullptr;
+    for (QAction* action : menu->actions())
+        move = action->menu() ? action->menu() : move;
+    ASSERT_NE(move, nullptr);
+    ASSERT_EQ(listCenters(1), std::make_pair(3, 20));
+    const struct {
+        const char* text;
+        std::pair<int, int> centers;
+    } steps[] = {{"Left\tAlt+Left", {4, 20}}, {"Right\tAlt+Right", {3, 20}}, {"Up\tAlt+Up", {3, 21}}, {"Down\tAlt+Down", {3, 20}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.text);
+        QAction* action = menuAction(*move, QString::fromLatin1(step.text));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        waitForWork();
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+        EXPECT_EQ(listCenters(1), step.centers);
+        EXPECT_EQ(listCenters(2), unselected);
+    }
+}
+
 TEST_F(FramesOperations, ReplaceColourTakesTheEditedItemsColourToThePen)
 {
     open();
