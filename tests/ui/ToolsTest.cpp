@@ -217,6 +217,29 @@ TEST_F(Tools, PasteFromAnotherProgramFloatsThenCommits)
     EXPECT_EQ(rows(), kLoaded);
 }
 
+// A paste while another floats first commits that one where it was moved; Enter then
+// commits the second. Each is one step of undo.
+TEST_F(Tools, SecondPasteCommitsTheFirstWhereItWasMoved)
+{
+    QImage image(2, 1, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 0));
+    putImageOnClipboard(image);
+    const int entries = form.ImageList1.count();
+    sendKey(QEvent::KeyPress, Qt::Key_V, false, Qt::ControlModifier);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    sendKey(QEvent::KeyPress, Qt::Key_V, false, Qt::ControlModifier);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"cccccc", "......", "rr....", "......", "......"}));
+    EXPECT_EQ(form.selection().rect(), (core::PixelRect{0, 0, 2, 1}));
+    key(Qt::Key_Return);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"rrcccc", "......", "rr....", "......", "......"}));
+    EXPECT_EQ(form.ImageList1.count(), entries + 2);
+    form.sbundoClick();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"cccccc", "......", "rr....", "......", "......"}));
+    form.sbundoClick();
+    EXPECT_EQ(rows(), kLoaded);
+}
+
 TEST_F(Tools, CopyPutsAnImageWithAlphaAndPastesBackWhereItCameFrom)
 {
     key(Qt::Key_M);
