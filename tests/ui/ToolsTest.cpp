@@ -165,6 +165,36 @@ TEST_F(Tools, LineShowsWhileDraggingAndTouchesTheItemOnlyOnRelease)
     EXPECT_EQ(rows(), (std::vector<std::string>{"cccccc", "......", "r.....", "r.....", "r....."}));
 }
 
+// A line or rectangle being dragged when the grid loses the focus (a box opening, which
+// takes the release) is painted where it stood, once, as one step of undo.
+TEST_F(Tools, DragEndedByTheFocusGoingIsPaintedOnce)
+{
+    const struct {
+        int key;
+        std::vector<std::string> result;
+    } cases[] = {
+        {Qt::Key_L, {"cccccc", "rr....", "..rr..", "....r.", "......"}},
+        {Qt::Key_U, {"cccccc", "rrrrr.", "r...r.", "rrrrr.", "......"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key == Qt::Key_L ? "line" : "rectangle");
+        key(c.key);
+        const int entries = form.ImageList1.count();
+        form.Changed = false;
+        press(0, 1);
+        moveTo(4, 3);
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(form.DrawGrid1, &out);
+        EXPECT_EQ(rows(), c.result);
+        release(1, 4); // should the release still come, it paints nothing more
+        EXPECT_EQ(rows(), c.result);
+        EXPECT_TRUE(form.Changed);
+        EXPECT_EQ(form.ImageList1.count(), entries + 1);
+        form.sbundoClick();
+        EXPECT_EQ(rows(), kLoaded);
+    }
+}
+
 TEST_F(Tools, EscapeCancelsAMoveAndAPaste)
 {
     key(Qt::Key_M);
