@@ -499,6 +499,36 @@ TEST_F(FramesOperations, EscapeCancelsRunningWorkAndInputIsHeldBack)
     EXPECT_EQ(form.editedRow(), 1);
 }
 
+// Cancelled once planned, before its files are written: the operation says so, writes
+// nothing and adds no step of undo.
+TEST_F(FramesOperations, CancelBetweenPlanAndWritingWritesNothingAndAddsNoStep)
+{
+    open();
+    switchTo(0);
+    clickWith(1, Qt::ControlModifier);
+    form.FramesPlanned = [this] { form.FramesWork->cancel(); };
+    const struct {
+        const char* name;
+        std::function<void()> operation;
+        std::string status;
+    } cases[] = {
+        {"move", [this] { form.moveSelectedFrames(1, 0, true); }, "Moving 1 frames: cancelled, nothing was written"},
+        {"copy", [this] { form.copyItemToSelectedFrames(); }, "Copying the item of a_1.bmp: cancelled, nothing was written"},
+    };
+    const std::string before[] = {list(), item(1)};
+    const int steps = form.ImageList1.count();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.handle(c.operation);
+        waitForWork();
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+        EXPECT_EQ(view.statusText().toStdString(), c.status);
+        EXPECT_EQ(list(), before[0]);
+        EXPECT_EQ(item(1), before[1]);
+        EXPECT_EQ(form.ImageList1.count(), steps);
+    }
+}
+
 // Alt+Right held in the Frames window moves the selected frames on every repeat, and the
 // hold is one step of undo.
 TEST_F(FramesOperations, HeldMoveKeyInTheFramesWindowIsOneUndoStep)
