@@ -176,8 +176,6 @@ TEST(AtlasOptions, RefusedCommandLines)
     EXPECT_EQ(delays.animationDelays, (std::map<std::string, int>{{"sit", 250}, {"walk", 100}}));
 }
 
-// Two items in one atlas: every key and animation starts with its item's folder name, none
-// meets another; --prefix does the same for one item.
 // What the pages of a packed render hold, read back: each page's JSON and image.
 struct Page {
     QJsonObject json;
@@ -230,6 +228,9 @@ QImage reassembled(const Page& page, const QString& key)
     return cell;
 }
 
+// Two items in one atlas, stacked and packed: every key and animation starts with its
+// item's folder name, none meets another, and every frame's rectangle holds that item's
+// own cell; --prefix does the same for one item.
 TEST_F(Atlas, KeysAndAnimationsOfTwoItemsAreDistinct)
 {
     // The second item stands higher in every frame, so that no frame of it is one of the first.
