@@ -4,6 +4,7 @@
 #include "core/FileBytes.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -30,15 +31,37 @@ bool holdsBytes(const std::string& path, const std::optional<std::string>& bytes
     }
 }
 
+std::string changedText(const std::vector<std::string>& paths)
+{
+    std::string text = "The file \"" + absolutePath(paths.front()) + "\" was changed by another program";
+    if (paths.size() > 1)
+        text += " (and " + std::to_string(paths.size() - 1) + " more)";
+    return text;
+}
+
 } // namespace
 
-bool commitPlan(const FramePlan& plan, const StepProgress& progress, StagedFiles::RenameHook renameHook)
+FilesChangedOnDisk::FilesChangedOnDisk(std::vector<std::string> paths)
+    : Failure(changedText(paths)), m_paths(std::move(paths))
+{
+}
+
+bool commitPlan(const FramePlan& plan, const StepProgress& progress, StagedFiles::RenameHook renameHook,
+                const std::function<void()>& stagedHook)
 {
     if (!plan.canCommit())
         throw Failure(plan.problems.front());
     StagedFiles staged;
     if (renameHook)
         staged.setRenameHook(std::move(renameHook));
+    const auto unchangedOnDisk = [&plan, &stagedHook] {
+        if (stagedHook)
+            stagedHook();
+        std::vector<std::string> changed = filesChangedOnDisk(plan);
+        if (!changed.empty())
+            throw FilesChangedOnDisk(std::move(changed));
+    };
+    staged.setPrecondition(unchangedOnDisk);
     std::vector<std::string> removed;
     const std::size_t total = plan.files.size();
     for (std::size_t i = 0; i < total; ++i) {
@@ -52,6 +75,8 @@ bool commitPlan(const FramePlan& plan, const StepProgress& progress, StagedFiles
     }
     if (!staged.empty())
         staged.commit();
+    else
+        unchangedOnDisk();
     for (const std::string& path : removed) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
             throw failures::cannotCreateFile(path, errno);
@@ -64,7 +89,7 @@ FramePlan undoPlan(const FramePlan& plan)
     FramePlan undo;
     undo.files.reserve(plan.files.size());
     for (const PlannedFile& file : plan.files)
-        undo.files.push_back({file.path, file.newBytes, file.oldBytes});
+        undo.files.push_back({file.path, file.newBytes, file.oldBytes, {}});
     return undo;
 }
 
@@ -72,10 +97,27 @@ std::vector<std::string> filesChangedOnDisk(const FramePlan& plan)
 {
     std::vector<std::string> changed;
     for (const PlannedFile& file : plan.files) {
+        if (file.stamp.exists && !file.stamp.recent && fileStamp(file.path) == file.stamp)
+            continue;
         if (!holdsBytes(file.path, file.oldBytes))
             changed.push_back(file.path);
     }
     return changed;
+}
+
+void takeFilesOnDisk(FramePlan& plan, const std::vector<std::string>& paths)
+{
+    for (PlannedFile& file : plan.files) {
+        if (std::find(paths.begin(), paths.end(), file.path) == paths.end())
+            continue;
+        file.stamp = fileStamp(file.path);
+        struct stat info {};
+        if (::stat(file.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            file.oldBytes.reset();
+            continue;
+        }
+        file.oldBytes = std::string(readRegularFile(file.path, failures::cannotOpenFile).view());
+    }
 }
 
 } // namespace zarvel::core

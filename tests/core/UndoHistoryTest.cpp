@@ -445,8 +445,8 @@ TEST(UndoHistory, FilesStepsJoinWithinAGestureAndOutliveTheItem)
     item.setPixel(0, 0, clBlack);
 
     history.beginGesture();
-    history.recordFiles(plan({{"list", "a", "b"}}));
-    history.recordFiles(plan({{"list", "b", "c"}, {"x.bmp", std::nullopt, "new"}}));
+    history.recordFiles(plan({{"list", "a", "b", {}}}));
+    history.recordFiles(plan({{"list", "b", "c", {}}, {"x.bmp", std::nullopt, "new", {}}}));
     ASSERT_EQ(history.count(), 3);
     const FramePlan* joined = history.filesToUndo();
     ASSERT_NE(joined, nullptr);
@@ -471,7 +471,7 @@ TEST(UndoHistory, FilesStepsJoinWithinAGestureAndOutliveTheItem)
     EXPECT_TRUE(history.redoInto(item).files);
     // A new gesture drops the redo.
     history.beginGesture();
-    history.recordFiles(plan({{"list", "c", "d"}}));
+    history.recordFiles(plan({{"list", "c", "d", {}}}));
     EXPECT_FALSE(history.canRedo());
     EXPECT_EQ(history.count(), 2);
 }
