@@ -31,6 +31,15 @@ bool holdsBytes(const std::string& path, const std::optional<std::string>& bytes
     }
 }
 
+// FNV-1a: tells a file's bytes from those written here, short of reading both.
+std::uint64_t hashOf(std::string_view bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : bytes)
+        hash = (hash ^ std::uint8_t(c)) * 1099511628211ull;
+    return hash;
+}
+
 std::string changedText(const std::vector<std::string>& paths)
 {
     std::string text = "The file \"" + absolutePath(paths.front()) + "\" was changed by another program";
@@ -118,6 +127,41 @@ void takeFilesOnDisk(FramePlan& plan, const std::vector<std::string>& paths)
         }
         file.oldBytes = std::string(readRegularFile(file.path, failures::cannotOpenFile).view());
     }
+}
+
+void WrittenFiles::wrote(const std::string& path, std::string_view bytes)
+{
+    const FileStamp stamp = fileStamp(path);
+    if (!stamp.exists)
+        return;
+    m_files[{stamp.device, stamp.inode}] = {stamp, bytes.size(), hashOf(bytes)};
+}
+
+bool WrittenFiles::holdsOwnWrite(const std::string& path) const
+{
+    const FileStamp stamp = fileStamp(path);
+    const auto written = m_files.find({stamp.device, stamp.inode});
+    if (!stamp.exists || written == m_files.end())
+        return false;
+    if (stamp == written->second.stamp && !written->second.stamp.recent)
+        return true;
+    if (std::uint64_t(stamp.size) != written->second.size)
+        return false;
+    try {
+        return hashOf(readRegularFile(path, failures::cannotOpenFile).view()) == written->second.hash;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+std::vector<std::string> WrittenFiles::ownOf(const std::vector<std::string>& paths) const
+{
+    std::vector<std::string> own;
+    for (const std::string& path : paths) {
+        if (holdsOwnWrite(path))
+            own.push_back(path);
+    }
+    return own;
 }
 
 } // namespace zarvel::core

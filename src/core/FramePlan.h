@@ -9,10 +9,14 @@
 #include "core/SafeFile.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zarvel::core {
@@ -87,5 +91,28 @@ std::vector<std::string> filesChangedOnDisk(const FramePlan& plan);
 // The plan takes what the files of `paths` hold on disk now (bytes and stamp) as what it
 // found: the next commit overwrites them, and the plan's undo puts back what they held.
 void takeFilesOnDisk(FramePlan& plan, const std::vector<std::string>& paths);
+
+// What this program itself last wrote into files, known by each file's identity (whatever
+// path led there): a file that still holds it was written by no other program since. The
+// editor notes its saves, so that undoing an operation after a save does not take the save
+// for another program's change.
+class WrittenFiles {
+public:
+    // Called right after `bytes` were written to the file at `path`.
+    void wrote(const std::string& path, std::string_view bytes);
+    // Whether the file at `path` holds what this program last wrote there: by its stamp,
+    // or, where the stamp cannot tell, by its bytes.
+    bool holdsOwnWrite(const std::string& path) const;
+    // Of the files of `paths`, those holding this program's own last write.
+    std::vector<std::string> ownOf(const std::vector<std::string>& paths) const;
+
+private:
+    struct Written {
+        FileStamp stamp;
+        std::size_t size = 0;
+        std::uint64_t hash = 0;
+    };
+    std::map<std::pair<std::uint64_t, std::uint64_t>, Written> m_files; // by device and inode
+};
 
 } // namespace zarvel::core
