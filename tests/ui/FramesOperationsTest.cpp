@@ -821,6 +821,16 @@ TEST_F(FramesOperations, UndoOfAStepInAnotherFolderNamesItAndAsks)
     EXPECT_EQ(dialogs.folderAsked.size(), 2);
     EXPECT_EQ(item(1), before);
     EXPECT_EQ(view.statusText(), "Undone: 1 files written back in " + named);
+
+    // Redo asks the same, and brings back the entry above the step with it: nothing is left
+    // for an invisible redo.
+    dialogs.folderAnswers = {Dialogs::Answer::Yes};
+    form.handle([&] { form.Redo(); });
+    waitForWork();
+    EXPECT_EQ(dialogs.folderAsked.size(), 3);
+    EXPECT_EQ(item(1), recoloured);
+    EXPECT_EQ(view.statusText(), "Redone: 1 files written again in " + named);
+    EXPECT_FALSE(form.ImageList1.canRedo());
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
 }
 
