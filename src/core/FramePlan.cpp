@@ -154,6 +154,12 @@ bool WrittenFiles::holdsOwnWrite(const std::string& path) const
     }
 }
 
+void WrittenFiles::add(const WrittenFiles& later)
+{
+    for (const auto& [identity, written] : later.m_files)
+        m_files[identity] = written;
+}
+
 std::vector<std::string> WrittenFiles::ownOf(const std::vector<std::string>& paths) const
 {
     std::vector<std::string> own;

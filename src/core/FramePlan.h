@@ -105,6 +105,8 @@ public:
     bool holdsOwnWrite(const std::string& path) const;
     // Of the files of `paths`, those holding this program's own last write.
     std::vector<std::string> ownOf(const std::vector<std::string>& paths) const;
+    // Takes the writes `later` noted (made after this one's).
+    void add(const WrittenFiles& later);
 
 private:
     struct Written {

@@ -400,7 +400,8 @@ private:
     std::string m_programFolder;
     // The item file as it was when read or last saved, to tell another program's writes.
     core::FileStamp m_itemFileStamp;
-    // What Save wrote, so that no later question takes it for another program's write.
+    // What Save and the operations wrote, so that no later question takes it for another
+    // program's write.
     core::WrittenFiles m_ownWrites;
     // The history's position when the item was switched to or saved: undo back to it
     // clears the modified mark.

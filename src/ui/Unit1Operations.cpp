@@ -216,9 +216,10 @@ void TForm1::commitFramesPlan(const QString& what, std::shared_ptr<core::FramePl
                               std::vector<std::string> overwrite, std::function<void()> written)
 {
     auto changed = std::make_shared<std::vector<std::string>>();
+    auto own = std::make_shared<core::WrittenFiles>();
     startFramesWork(
         what,
-        [plan, overwrite, changed, staged = framesStaged()](const core::StepProgress& progress) {
+        [plan, overwrite, changed, own, staged = framesStaged()](const core::StepProgress& progress) {
             // Files the user let be overwritten are taken as they are now: the step's undo
             // puts back what the other program saved.
             core::takeFilesOnDisk(*plan, overwrite);
@@ -227,11 +228,17 @@ void TForm1::commitFramesPlan(const QString& what, std::shared_ptr<core::FramePl
                     throw core::Cancelled();
             } catch (const core::FilesChangedOnDisk& found) {
                 *changed = found.paths();
+                return;
+            }
+            for (const core::PlannedFile& file : plan->files) {
+                if (file.newBytes)
+                    own->wrote(file.path, *file.newBytes);
             }
         },
         what + QStringLiteral(": cancelled, nothing was written"),
         [=] {
             if (changed->empty()) {
+                m_ownWrites.add(*own);
                 written();
                 return;
             }

@@ -4,6 +4,7 @@
 #include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/FrameOperations.h"
+#include "core/SafeFile.h"
 
 #include "TempFolder.h"
 
@@ -495,6 +496,31 @@ TEST_F(FrameOperations, FileSavedByAnotherProgramDuringTheOperationIsNeverOverwr
         ASSERT_TRUE(commitPlan(undoPlan(plan)));
         EXPECT_EQ(itemFiles(), saved);
     }
+}
+
+// What this program wrote is known by the file's identity, whatever path leads there, and
+// by its bytes where the stamp cannot tell: the same bytes written again by another program
+// are still its own, other bytes at the same size and time are not.
+TEST_F(FrameOperations, WrittenFilesKnowTheirOwnWritesByIdentityAndBytes)
+{
+    const std::string path = items() + "a.bmp";
+    writeFileSafely(path, "own bytes");
+    WrittenFiles written;
+    EXPECT_FALSE(written.holdsOwnWrite(path));
+    written.wrote(path, "own bytes");
+    fs::create_symlink(path, items() + "link.bmp");
+    EXPECT_TRUE(written.holdsOwnWrite(path));
+    EXPECT_TRUE(written.holdsOwnWrite(items() + "link.bmp"));
+
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << "own bytez";
+    const timespec times[2] = {info.st_mtim, info.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_FALSE(written.holdsOwnWrite(path));
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << "own bytes";
+    EXPECT_TRUE(written.holdsOwnWrite(path));
+    EXPECT_EQ(written.ownOf({path, items() + "b.bmp"}), std::vector<std::string>{path});
 }
 
 // Puppy frames made by shifting one picture by known amounts: the fit finds every shift,

@@ -742,6 +742,39 @@ TEST_F(OwnSave, UndoAfterTheEditorsOwnSaveAsksNothingOfAnotherProgram)
     EXPECT_EQ(view.statusText(), "Undone: 1 files written back");
 }
 
+// The bytes an undo wrote back are the editor's own as well: the saved frame, recoloured by
+// a second operation and that undone, is no other program's change for the first's undo.
+TEST_F(OwnSave, WhatAnUndoWroteBackIsTheEditorsOwn)
+{
+    open();
+    switchTo(1);
+    canvas.selectAll();
+    const std::string before = item(1);
+    recolourA2();
+    dialogs.colors.push_back(TColor(0x2050A0));
+    form.Panel1Click();
+    stroke(2, 3);
+    form.BtnSaveClick();
+    // The saved file's identity stays taken, so that no file written later gets it again.
+    std::filesystem::create_hard_link(fixture.items + kNames[1], fixture.root + "saved.bmp");
+    dialogs.colors.push_back(TColor(0x804020));
+    form.Panel1Click();
+    form.FramesColours->onPick(TColor(0x2050A0));
+    waitForWork();
+    ASSERT_EQ(form.ImageItem->picture().pixel(2, 3), TColor(0x804020));
+    form.handle([&] { form.sbundoClick(); }); // the second recolour: the saved frame again
+    waitForWork();
+    ASSERT_EQ(form.ImageItem->picture().pixel(2, 3), TColor(0x2050A0));
+    form.handle([&] { form.sbundoClick(); }); // the stroke, in the editor
+    dialogs.answers = {Dialogs::Answer::Yes};
+    form.handle([&] { form.sbundoClick(); });
+    waitForWork();
+    EXPECT_EQ(dialogs.questions, 1);
+    EXPECT_TRUE(dialogs.overwriteAsked.isEmpty()) << dialogs.overwriteAsked.join("\n").toStdString();
+    EXPECT_EQ(item(1), before);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
 TEST_F(OwnSave, AnotherProgramsWriteAfterTheSaveIsStillAskedAbout)
 {
     undoAfterSave(true);
