@@ -76,6 +76,7 @@ OperationFrames::OperationFrames(const FrameSelection& frames)
         m_listMissing = true;
         return;
     }
+    m_listStamp = fileStamp(path);
     try {
         m_itemList = AnchorList::read(m_frames.itemFolder);
     } catch (const Failure& failure) {
@@ -136,12 +137,13 @@ void OperationFrames::planList(FramePlan& plan, const std::vector<FrameCenters>&
         return;
     }
     if (bytes != old)
-        plan.files.push_back({m_frames.itemFolder + "liste.txt", std::move(old), std::move(bytes)});
+        plan.files.push_back({m_frames.itemFolder + "liste.txt", std::move(old), std::move(bytes), m_listStamp});
 }
 
 ItemBitmap readItemBitmap(const std::string& path)
 {
     ItemBitmap item;
+    item.stamp = fileStamp(path);
     const FileBytes file = readRegularFile(path, [](const std::string&, int) { return failures::streamReadError(); });
     item.bytes.assign(file.view());
     item.bitmap = decodeBmp(file.bytes(), file.size);
@@ -256,7 +258,7 @@ FramePlan planRecolour(const FrameSelection& selection, TColor from, TColor to, 
             bitmap.replaceColor(from, to);
             std::string bytes = encodedBytes(bitmap);
             if (bytes != item.bytes)
-                plan.files.push_back({path, std::move(item.bytes), std::move(bytes)});
+                plan.files.push_back({path, std::move(item.bytes), std::move(bytes), item.stamp});
         } catch (const Failure& failure) {
             plan.problems.push_back(problemLine(rows[k], failure.what()));
         }

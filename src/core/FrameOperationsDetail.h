@@ -7,6 +7,7 @@
 #include "core/AnchorList.h"
 #include "core/AnchorListWrite.h"
 #include "core/Bitmap.h"
+#include "core/FileStamp.h"
 #include "core/FrameOperations.h"
 
 #include <cstdint>
@@ -50,14 +51,17 @@ public:
 private:
     FrameSelection m_frames;
     std::optional<AnchorList> m_itemList;
+    FileStamp m_listStamp; // taken before the list was read
     bool m_listMissing = false;
     std::string m_listFailure;
 };
 
-// A file's bytes and its bitmap as the editor holds it (pure black turned white).
+// A file's bytes and its bitmap as the editor holds it (pure black turned white), and the
+// file's stamp taken before its bytes were read.
 struct ItemBitmap {
     std::string bytes;
     Bitmap bitmap;
+    FileStamp stamp;
 };
 // Fails with the reader's failures.
 ItemBitmap readItemBitmap(const std::string& path);

@@ -419,6 +419,20 @@ bool StagedFiles::empty() const { return m_staged.empty(); }
 
 void StagedFiles::setRenameHook(RenameHook hook) { m_renameHook = std::move(hook); }
 
+void StagedFiles::setPrecondition(Precondition precondition) { m_precondition = std::move(precondition); }
+
+void StagedFiles::checkPrecondition()
+{
+    if (!m_precondition)
+        return;
+    try {
+        m_precondition();
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
 void StagedFiles::stage(const std::string& path, std::string_view bytes) { stage(path, FileParts{bytes}); }
 
 void StagedFiles::stage(const std::string& path, const FileParts& parts)
@@ -477,6 +491,7 @@ void StagedFiles::commit()
         discard();
         throw failures::streamWriteError();
     }
+    checkPrecondition();
 
     for (std::size_t i = 0; i < m_staged.size(); ++i) {
         Staged& staged = m_staged[i];

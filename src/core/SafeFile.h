@@ -49,6 +49,12 @@ public:
     bool empty() const;
     void commit();
 
+    // Called once the whole set is staged, just before the first rename (what a plan read is
+    // compared with what is on disk then); a failure it throws drops the set, so that
+    // nothing is written, and is passed on.
+    using Precondition = std::function<void()>;
+    void setPrecondition(Precondition precondition);
+
     // Test seam: called before each rename with its index (0-based) and target; a non-zero
     // errno it returns makes that rename fail with that error.
     using RenameHook = std::function<int(std::size_t index, const std::string& target)>;
@@ -64,10 +70,12 @@ private:
         bool flushed = false;  // the temporary's content is durable already
     };
     void discard();
+    void checkPrecondition(); // drops the set when the precondition fails
     [[noreturn]] void fail(std::string path, int err); // drops the set, then throws
 
     TemporaryFile m_temporary;
     RenameHook m_renameHook;
+    Precondition m_precondition;
     std::vector<Staged> m_staged;
     // Each folder staged into: the names in it, read once, that may be temporary files.
     std::map<std::string, std::vector<std::string>> m_temporaryNames;

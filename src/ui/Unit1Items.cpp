@@ -103,6 +103,7 @@ void TForm1::switchTo(int Index)
 
     ImageList1.resetItem(loaded.width(), loaded.height());
     ImageList1.add(loaded);
+    m_savedPosition = ImageList1.position();
 
     Changed = false;
     CurrentIndex = Index;
@@ -233,8 +234,14 @@ void TForm1::BtnSaveClick()
     if (list)
         files.stage(list->path, list->bytes);
     files.commit();
+    // This editor's own writes: an operation's undo does not ask about them.
+    if (writeBitmap)
+        m_ownWrites.wrote(ItemFile, bitmap);
+    if (list)
+        m_ownWrites.wrote(list->path, list->bytes);
     m_itemFileStamp = core::fileStamp(ItemFile);
     m_savedCenters = m_itemCenters;
+    m_savedPosition = ImageList1.position();
     Changed = false;
 }
 
