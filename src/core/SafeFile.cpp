@@ -393,8 +393,9 @@ void syncFolder(const std::string& folder)
 
 } // namespace
 
-StagedFiles::StagedFiles(TemporaryFile temporary)
-    : m_temporary(temporary)
+StagedFiles::StagedFiles(const ProtectedFiles& protection, TemporaryFile temporary)
+    : m_guard(protection)
+    , m_temporary(temporary)
 {
 }
 
@@ -424,6 +425,7 @@ void StagedFiles::stage(const std::string& path, std::string_view bytes) { stage
 void StagedFiles::stage(const std::string& path, const FileParts& parts)
 {
     try {
+        m_guard.refuse(path);
         const Place place = placeOf(path);
         auto names = m_temporaryNames.find(place.folder);
         if (names == m_temporaryNames.end())
@@ -509,14 +511,16 @@ void StagedFiles::commit()
     m_staged.clear();
 }
 
-void writeFileSafely(const std::string& path, std::string_view bytes, TemporaryFile temporary)
+void writeFileSafely(const std::string& path, std::string_view bytes, const ProtectedFiles& protection,
+                     TemporaryFile temporary)
 {
-    writeFileSafely(path, FileParts{bytes}, temporary);
+    writeFileSafely(path, FileParts{bytes}, protection, temporary);
 }
 
-void writeFileSafely(const std::string& path, const FileParts& parts, TemporaryFile temporary)
+void writeFileSafely(const std::string& path, const FileParts& parts, const ProtectedFiles& protection,
+                     TemporaryFile temporary)
 {
-    StagedFiles files(temporary);
+    StagedFiles files(protection, temporary);
     files.stage(path, parts);
     files.commit();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ProtectedFiles.h"
+
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -19,7 +21,10 @@ enum class TemporaryFile { UnnamedWherePossible, NamedOnly };
 // putting the whole content together in memory.
 using FileParts = std::vector<std::string_view>;
 
-// Several files replaced together, all or nothing. stage() writes each file's new content to
+// Several files replaced together, all or nothing. Every writer of the program's files goes
+// through here, naming what it must never write (ProtectedFiles): stage() refuses a path
+// that leads to protected artwork (failures::artworkNotWritten), and the set is dropped.
+// stage() writes each file's new content to
 // a temporary file beside its target (links resolved: a link stays a link and the file it
 // names is replaced; the replaced file's permissions kept); it fails at once with the
 // editor's texts ("Cannot create file "%s". %s", "Stream write error") and then nothing of
@@ -39,7 +44,8 @@ using FileParts = std::vector<std::string_view>;
 // a set, so that staging many files into one folder stays linear).
 class StagedFiles {
 public:
-    explicit StagedFiles(TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
+    explicit StagedFiles(const ProtectedFiles& protection,
+                         TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
     ~StagedFiles();
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
@@ -66,6 +72,7 @@ private:
     void discard();
     [[noreturn]] void fail(std::string path, int err); // drops the set, then throws
 
+    ArtworkGuard m_guard;
     TemporaryFile m_temporary;
     RenameHook m_renameHook;
     std::vector<Staged> m_staged;
@@ -79,9 +86,9 @@ private:
 // writing ("Stream write error") leaves the old file intact, and no temporary file is left
 // behind. Item bitmaps and anchor lists are written this way, alone or (with StagedFiles)
 // together with others; the session log is not (it is written in place at start-up).
-void writeFileSafely(const std::string& path, std::string_view bytes,
+void writeFileSafely(const std::string& path, std::string_view bytes, const ProtectedFiles& protection,
                      TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
-void writeFileSafely(const std::string& path, const FileParts& parts,
+void writeFileSafely(const std::string& path, const FileParts& parts, const ProtectedFiles& protection,
                      TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
 
 } // namespace zarvel::core

@@ -227,7 +227,8 @@ void TForm1::BtnSaveClick()
         return;
 
     // The bitmap and the list together, all or nothing.
-    core::StagedFiles files;
+    // Never onto a puppy's file, whatever link leads there.
+    core::StagedFiles files(core::ProtectedFiles::puppiesOf(m_programFolder));
     if (writeBitmap)
         files.stage(ItemFile, bitmap);
     if (list)
