@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/ProtectedFiles.h"
+#include "core/StagingJournal.h"
 
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +43,12 @@ using FileParts = std::vector<std::string_view>;
 // nothing). Staging a target again replaces its earlier content in the set. Temporary
 // files are named "." + target name + ".tmp<process>-<number>"; those of runs that were
 // killed are removed by the next staging of the same target (each folder is read once for
-// a set, so that staging many files into one folder stays linear).
+// a set, so that staging many files into one folder stays linear), except the files a
+// journal names.
+//
+// Across a crash the set stays all or nothing: commit() journals it before its first rename
+// and removes the journal after its last (StagingJournal.h); the first staging into a folder
+// puts a set interrupted there right before anything else (recovered()).
 class StagedFiles {
 public:
     explicit StagedFiles(const ProtectedFiles& protection,
@@ -60,6 +67,11 @@ public:
     using RenameHook = std::function<int(std::size_t index, const std::string& target)>;
     void setRenameHook(RenameHook hook);
 
+    // What stage() found interrupted in the folders it staged into, and put right before
+    // writing there (StagingJournal.h: "An interrupted write of N files in FOLDER was
+    // undone"), in order.
+    const std::vector<std::string>& recovered() const;
+
 private:
     struct Staged {
         std::string path;      // as given
@@ -69,6 +81,14 @@ private:
         bool existed = false;  // while committing: the target existed before its rename
         bool flushed = false;  // the temporary's content is durable already
     };
+    // A folder staged into: the names in it, read once, that may be temporary files, and
+    // those a journal of a run still going names (never leftovers).
+    struct Folder {
+        std::vector<std::string> temporaryNames;
+        std::set<std::string> kept;
+    };
+    Folder enterFolder(const std::string& folder); // puts interrupted sets there right first
+    std::vector<JournalEntry> journalEntries() const;
     void discard();
     [[noreturn]] void fail(std::string path, int err); // drops the set, then throws
 
@@ -76,8 +96,8 @@ private:
     TemporaryFile m_temporary;
     RenameHook m_renameHook;
     std::vector<Staged> m_staged;
-    // Each folder staged into: the names in it, read once, that may be temporary files.
-    std::map<std::string, std::vector<std::string>> m_temporaryNames;
+    std::map<std::string, Folder> m_folders;
+    std::vector<std::string> m_recovered;
 };
 
 // Replaces (or creates) the file at `path` with the bytes, safely: a StagedFiles of one
