@@ -2,6 +2,7 @@
 
 #include "cli/HelpText.h"
 #include "cli/Options.h"
+#include "cli/Recovery.h"
 #include "core/Failure.h"
 #include "core/Finding.h"
 #include "core/PTools.h"
@@ -71,8 +72,16 @@ void checkOutputs(const std::string& command, const std::vector<Output>& outputs
     checkArtwork(command, outputs, artworkFolders);
 }
 
+void OutputFiles::tellRecovered()
+{
+    const std::vector<std::string>& recovered = m_files.recovered();
+    cli::tellRecovered({recovered.begin() + std::ptrdiff_t(m_told), recovered.end()}, m_errors);
+    m_told = recovered.size();
+}
+
 bool OutputFiles::fail(const std::string& path, const std::string& failure)
 {
+    tellRecovered();
     // Most failures name the file already ("Cannot create file ..."); the others get its name.
     m_errors << help::kProgram << ": ";
     if (!path.empty() && failure.find("\"" + path + "\"") == std::string::npos)
@@ -93,6 +102,7 @@ bool OutputFiles::stage(const std::string& path, const char* data, std::size_t s
 
 bool OutputFiles::commit()
 {
+    tellRecovered();
     try {
         m_files.commit();
         return true;

@@ -48,9 +48,12 @@ public:
 
 private:
     bool fail(const std::string& path, const std::string& failure);
+    // Tells, once, what the staging put right in the folders it wrote into.
+    void tellRecovered();
 
     std::ostream& m_errors;
     core::StagedFiles m_files;
+    std::size_t m_told = 0;
 };
 
 // The path of `target` relative to the folder of the file `from`, worked out from the paths

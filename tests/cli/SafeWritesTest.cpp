@@ -1,12 +1,16 @@
 // zarvel-cli as a user runs it against links into the figure: no command writes a puppy's
 // file or an item's artwork through any path or link.
+#include "EndedProcess.h"
 #include "SpriteFixture.h"
+
+#include "core/SafeFile.h"
 
 #include <QImage>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -161,4 +165,81 @@ TEST(SafeWrites, LinksOutsideTheFigureAreWrittenThrough)
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(fs::is_symlink(figure.items + "liste.txt"));
     EXPECT_NE(Figure::readText(elsewhere + "liste.txt").find("CenterX: 1\r\n"), std::string::npos);
+}
+
+namespace {
+
+// A child process writes the item's two bitmaps and list together and is killed after the
+// first rename: the first bitmap holds its new bytes, the journal is left.
+void interruptWrite(const Figure& figure)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        zarvel::core::StagedFiles files{zarvel::core::ProtectedFiles()};
+        for (const char* name : {"a_1.bmp", "a_2.bmp", "liste.txt"})
+            files.stage(figure.items + name, "half written");
+        files.setRenameHook([](std::size_t index, const std::string&) {
+            if (index == 1)
+                ::raise(SIGKILL);
+            return 0;
+        });
+        files.commit();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(Figure::readText(figure.items + "a_1.bmp"), "half written");
+}
+
+} // namespace
+
+// Whatever command runs on the folder puts the interrupted write right before it starts,
+// and says so on standard error.
+TEST(SafeWrites, EveryCommandPutsAnInterruptedWriteRightFirst)
+{
+    const struct {
+        const char* name;
+        std::function<QStringList(const Figure&)> args;
+    } cases[] = {
+        {"check", [](const Figure& f) { return QStringList{"check", q(f.items), "--puppies", q(f.root)}; }},
+        {"frames", [](const Figure& f) { return QStringList{"frames", "move", q(f.items), "--puppies", q(f.root), "--by", "1,0"}; }},
+        {"export", [](const Figure& f) { return QStringList{"export", q(f.items), q(f.root + "out"), "--puppies", q(f.root)}; }},
+        {"import", [](const Figure& f) { return QStringList{"import", q(f.items), q(f.pngs + "a_1.png"), "--puppies", q(f.root)}; }},
+        {"render", [](const Figure& f) {
+             return QStringList{"render", q(f.items), "--puppies", q(f.root), "--sheet", q(f.root + "sheet.png")};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Figure figure;
+        const std::string a2 = Figure::readText(figure.items + "a_2.bmp");
+        interruptWrite(figure);
+        const Outcome outcome = runCli(c.args(figure));
+        EXPECT_NE(outcome.err.find("zarvel-cli: An interrupted write of 3 files in " + figure.items + " was undone\n"),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(Figure::readText(figure.items + "a_2.bmp"), a2);
+        for (const auto& entry : fs::directory_iterator(figure.items))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+        if (std::string(c.name) != "import")
+            EXPECT_NE(Figure::readText(figure.items + "a_1.bmp"), "half written");
+    }
+}
+
+// check reports what the staging left and could not put right: a journal of a program still
+// writing, and temporary files of a write that was stopped before its renames.
+TEST(SafeWrites, CheckReportsJournalsAndLeftoverTemporaries)
+{
+    Figure figure;
+    const std::string journal = figure.items + ".zarvel-journal-1-0"; // process 1 always runs
+    const std::string temporary = figure.items + ".a_1.bmp.tmp" + std::to_string(endedProcessId()) + "-3";
+    Figure::writeText(journal, "zarvel staging journal 1\nfiles 0\nend\n");
+    Figure::writeText(temporary, "half");
+    const Outcome outcome = runCli({"check", q(figure.items), "--puppies", q(figure.root)});
+    EXPECT_NE(outcome.out.find(journal + ": warning: journal of an unfinished write of several files"), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find(temporary + ": warning: temporary file left by a write that was stopped"), std::string::npos)
+        << outcome.out;
+    EXPECT_TRUE(fs::exists(journal));
 }
