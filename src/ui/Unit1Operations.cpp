@@ -209,6 +209,7 @@ void TForm1::runFramesOperation(const QString& what, FramesPlanner planner, bool
     // A conversion asked for goes on from the guard already passed.
     if (!convert && !guardFilesWrite(itemGivenUp))
         return;
+    recoverFolder(ItemFolder);
     auto result = std::make_shared<core::CopyPlan>();
     startFramesWork(
         what,
@@ -291,6 +292,8 @@ void TForm1::writeFilesStep(bool undo, bool overwrite)
     bool itemGivenUp = false;
     if (!overwrite && !guardFilesWrite(itemGivenUp))
         return;
+    if (!step->files.empty())
+        recoverFolder(core::folderPart(step->files.front().path));
     // Undo writes every file back to its bytes before the operation, redo writes them again;
     // a file changed on disk since is overwritten only on the user's word.
     // Made once and shared by the work and its end: a plan holds the bytes of every file.

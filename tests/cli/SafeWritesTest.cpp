@@ -1,16 +1,14 @@
 // zarvel-cli as a user runs it against links into the figure: no command writes a puppy's
 // file or an item's artwork through any path or link.
 #include "EndedProcess.h"
+#include "InterruptedWrite.h"
 #include "SpriteFixture.h"
-
-#include "core/SafeFile.h"
 
 #include <QImage>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -169,26 +167,12 @@ TEST(SafeWrites, LinksOutsideTheFigureAreWrittenThrough)
 
 namespace {
 
-// A child process writes the item's two bitmaps and list together and is killed after the
-// first rename: the first bitmap holds its new bytes, the journal is left.
-void interruptWrite(const Figure& figure)
+// The item's two bitmaps and list written together, stopped by a kill after the first
+// rename: the first bitmap holds its new bytes, the journal is left.
+void interruptItemWrite(const Figure& figure)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        zarvel::core::StagedFiles files{zarvel::core::ProtectedFiles()};
-        for (const char* name : {"a_1.bmp", "a_2.bmp", "liste.txt"})
-            files.stage(figure.items + name, "half written");
-        files.setRenameHook([](std::size_t index, const std::string&) {
-            if (index == 1)
-                ::raise(SIGKILL);
-            return 0;
-        });
-        files.commit();
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<std::string> paths{figure.items + "a_1.bmp", figure.items + "a_2.bmp", figure.items + "liste.txt"};
+    ASSERT_TRUE(interruptWrite(paths, std::vector<std::string>(3, "half written"), 1));
     ASSERT_EQ(Figure::readText(figure.items + "a_1.bmp"), "half written");
 }
 
@@ -214,7 +198,7 @@ TEST(SafeWrites, EveryCommandPutsAnInterruptedWriteRightFirst)
         SCOPED_TRACE(c.name);
         Figure figure;
         const std::string a2 = Figure::readText(figure.items + "a_2.bmp");
-        interruptWrite(figure);
+        interruptItemWrite(figure);
         const Outcome outcome = runCli(c.args(figure));
         EXPECT_NE(outcome.err.find("zarvel-cli: An interrupted write of 3 files in " + figure.items + " was undone\n"),
                   std::string::npos)
