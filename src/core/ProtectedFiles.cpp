@@ -89,18 +89,30 @@ ArtworkGuard::ArtworkGuard(const ProtectedFiles& files)
         struct stat info {};
         if (::stat(folderOrCurrent(folder.path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             continue; // a folder that is not there holds nothing a write could reach through it
-        Found found{folder.path, folder.owner, info.st_dev, info.st_ino, {}};
-        if (DIR* dir = ::opendir(folderOrCurrent(folder.path).c_str())) {
-            while (const dirent* entry = ::readdir(dir)) {
-                if (isArtworkName(entry->d_name)) {
-                    const std::string path = folder.path + entry->d_name;
-                    found.artwork.emplace_back(path, FileIdentity(path));
-                }
-            }
-            ::closedir(dir);
-        }
-        m_folders.push_back(std::move(found));
+        m_folders.push_back({folder.path, folder.owner, info.st_dev, info.st_ino});
     }
+}
+
+const ArtworkGuard::Artwork& ArtworkGuard::artwork() const
+{
+    if (m_artwork)
+        return *m_artwork;
+    m_artwork.emplace();
+    for (std::size_t k = 0; k < m_folders.size(); ++k) {
+        DIR* dir = ::opendir(folderOrCurrent(m_folders[k].path).c_str());
+        if (dir == nullptr)
+            continue;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (!isArtworkName(entry->d_name))
+                continue;
+            const std::string path = m_folders[k].path + entry->d_name;
+            const FileIdentity identity(path);
+            if (identity.exists)
+                m_artwork->emplace(std::make_pair(identity.device, identity.inode), std::make_pair(path, k));
+        }
+        ::closedir(dir);
+    }
+    return *m_artwork;
 }
 
 std::optional<ArtworkGuard::Reached> ArtworkGuard::reached(const std::string& path) const
@@ -116,16 +128,16 @@ std::optional<ArtworkGuard::Reached> ArtworkGuard::reached(const std::string& pa
                 return Reached{folder.path + name, folder.owner};
         }
     }
-    const FileIdentity written(path);
-    if (!written.exists)
+    // Reached by another name: a hard link. A file with one name lies in the folder its
+    // landing place names, which was looked at above.
+    struct stat written {};
+    if (::stat(path.c_str(), &written) != 0 || written.st_nlink < 2)
         return std::nullopt;
-    for (const Found& folder : m_folders) {
-        for (const auto& [artwork, identity] : folder.artwork) {
-            if (identity.exists && written.sameAs(identity))
-                return Reached{artwork, folder.owner};
-        }
-    }
-    return std::nullopt;
+    const Artwork& files = artwork();
+    const auto hit = files.find({written.st_dev, written.st_ino});
+    if (hit == files.end())
+        return std::nullopt;
+    return Reached{hit->second.first, m_folders[hit->second.second].owner};
 }
 
 void ArtworkGuard::refuse(const std::string& path) const

@@ -13,6 +13,8 @@
 // - the file the path names now (links followed) is a protected file, by device and inode:
 //   a hard link, or a folder spelled or reached another way.
 
+#include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -68,7 +70,8 @@ private:
     std::vector<Folder> m_folders;
 };
 
-// The protected files as they are now: each folder found once, with its artwork files.
+// The protected files as they are now: each folder found once (with its artwork files when
+// a hard link asks for them). One guard serves one thread.
 class ArtworkGuard {
 public:
     explicit ArtworkGuard(const ProtectedFiles& files);
@@ -90,9 +93,15 @@ private:
         ArtworkOwner owner;
         dev_t device = 0;
         ino_t inode = 0;
-        std::vector<std::pair<std::string, FileIdentity>> artwork; // its files, named through `path`
     };
+    // Every artwork file of the folders by its identity: its path through its folder, and
+    // the folder. Only a file with more than one name can be one of them under a name
+    // outside their folders, so they are read the first time such a file is asked about.
+    using Artwork = std::map<std::pair<dev_t, ino_t>, std::pair<std::string, std::size_t>>;
+    const Artwork& artwork() const;
+
     std::vector<Found> m_folders;
+    mutable std::optional<Artwork> m_artwork;
 };
 
 } // namespace zarvel::core

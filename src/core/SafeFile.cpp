@@ -446,11 +446,13 @@ void StagedFiles::commit()
         discard();
         throw failures::streamWriteError();
     }
-    // From the first rename to the last, a crash leaves the journal for the next run.
+    // From the first rename to the last, a crash leaves the journal for the next run. A set
+    // of one file needs none: its one rename is all or nothing by itself.
     StagingJournal journal;
     const std::vector<JournalEntry> entries = journalEntries();
     try {
-        journal.write(entries);
+        if (entries.size() > 1)
+            journal.write(entries);
     } catch (...) {
         discard();
         throw;
