@@ -154,6 +154,28 @@ std::string readAll(int fd)
     }
 }
 
+// Whether every file the journal `name` names is one a set of its process made: a target in
+// a folder that holds the journal too, its temporary and backup beside it under the names
+// the staging gives them. Any other journal (copied from elsewhere, made up) is left alone
+// with every file: a recovery touches only what a set of that process left.
+bool namesItsOwnFiles(const std::vector<JournalEntry>& entries, const std::string& name)
+{
+    const long pid = processOfJournal(name);
+    for (const JournalEntry& entry : entries) {
+        const std::string folder = folderOf(entry.target);
+        if (entry.target.empty() || entry.target[0] != '/' || !exists(folder + "/" + name))
+            return false;
+        const std::string prefix = "." + namePart(entry.target) + ".tmp";
+        for (const std::string* file : {&entry.temporary, &entry.backup}) {
+            if (file->empty() && file == &entry.backup)
+                continue;
+            if (folderOf(*file) != folder || processOfTemporary(namePart(*file), prefix) != pid)
+                return false;
+        }
+    }
+    return true;
+}
+
 // Puts the set right (see the header); `left` gets the files that could not be, in the
 // state a later recovery puts right again.
 RecoveredWrite putRight(const std::vector<JournalEntry>& entries, const std::string& folder,
@@ -309,7 +331,7 @@ FolderRecovery recoverInterruptedWrites(const std::string& folder)
             continue;
         }
         const bool complete = JournalReader(readAll(fd)).read(entries);
-        if (!ours) {
+        if (!ours || !namesItsOwnFiles(entries, name)) {
             for (const JournalEntry& entry : entries) {
                 for (const std::string* file : {&entry.target, &entry.temporary, &entry.backup}) {
                     if (folderOf(*file) == folderOf(path))

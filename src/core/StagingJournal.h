@@ -16,7 +16,9 @@
 //   temporary not yet renamed is still there: they are renamed into place.
 // Its report: "An interrupted write of N files in FOLDER was undone" (or "... was
 // completed"). Journals of a process that still runs are left alone, and no file a journal
-// names is ever removed as a leftover.
+// names is ever removed as a leftover. A journal is followed only where every file it names
+// is one its process's set made (each target in a folder holding the journal, its
+// temporary and backup beside it under the staging's names); any other is left alone.
 //
 // The journal is named ".zarvel-journal-<process>-<number>". File names are bytes (not
 // UTF-8, or holding line ends), so every name is written with its length in front:

@@ -4,6 +4,7 @@
 #include "core/SafeFile.h"
 #include "core/StagingJournal.h"
 
+#include "EndedProcess.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -180,8 +181,9 @@ TEST_F(StagingJournalTest, SetIsCompletedWhenItCannotOrNeedNotBeUndone)
     }
 }
 
-// A journal of a run still going is left alone, with every file it names; a journal cut
-// short (no rename had begun) is cleaned away with its temporaries, and the files stay.
+// A journal of a run still going is left alone, with every file it names, and so is one that
+// names files no set made; a journal cut short (no rename had begun) is cleaned away with its
+// temporaries, and the files stay.
 TEST_F(StagingJournalTest, JournalsOfLiveRunsStayAndCutShortOnesGo)
 {
     const std::string live = folder + ".zarvel-journal-1-0"; // process 1 always runs
@@ -197,6 +199,16 @@ TEST_F(StagingJournalTest, JournalsOfLiveRunsStayAndCutShortOnesGo)
     EXPECT_EQ(leftovers.journals, std::vector<std::string>{".zarvel-journal-1-0"});
     fs::remove(live);
     fs::remove(backup);
+
+    // A journal that names files no set of its process made (copied in with the folder, or
+    // made up) is left alone with every file: here it would remove another folder's file.
+    const std::string madeUp = folder + ".zarvel-journal-" + std::to_string(endedProcessId()) + "-0";
+    put(madeUp, "zarvel staging journal 1\nfiles 1\n0 " + std::to_string(paths[2].size()) + ":" + paths[2] + " 5:/none 0:\nend\n");
+    recovery = recoverInterruptedWrites(folder);
+    EXPECT_TRUE(recovery.recovered.empty());
+    EXPECT_EQ(contentOf(paths[2]), "old 2");
+    EXPECT_EQ(stagingLeftoversIn(folder).journals.size(), 1u);
+    fs::remove(madeUp);
 
     // Killed while its journal was written: no rename had begun.
     const auto before = snapshot();
