@@ -44,6 +44,27 @@ TEST_F(FramesSafeWrites, MoveOfEveryFrameNeverWritesThePuppysListThroughALink)
     EXPECT_EQ(form.ImageList1.filesToUndo(), nullptr) << "nothing written, nothing to undo";
 }
 
+// Save of an item bitmap that links to the puppy's: refused with both named; the puppy's
+// bitmap stays and the stroke stays unsaved.
+TEST_F(FramesSafeWrites, SaveNeverWritesThePuppysBitmapThroughALink)
+{
+    namespace fs = std::filesystem;
+    fs::remove(fixture.items + kNames[1]);
+    fs::create_symlink(fixture.female + kNames[1], fixture.items + kNames[1]);
+    const std::string puppy = SpriteFixture::readText(fixture.female + kNames[1]);
+    form.Button1->click();
+    switchTo(1);
+    stroke(4, 3);
+    ASSERT_TRUE(form.Changed);
+    form.BtnSave->click();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains(QString::fromStdString("it leads to the puppy's file \"" + fixture.female
+                                                                  + kNames[1] + "\"")))
+        << dialogs.errors[0].toStdString();
+    EXPECT_EQ(SpriteFixture::readText(fixture.female + kNames[1]), puppy);
+    EXPECT_TRUE(form.Changed);
+}
+
 // Load, the start path and opening the Frames view each put an interrupted write in their
 // folder right before using it, and say so: a box, and the Frames view's status line.
 TEST_F(FramesSafeWrites, InterruptedWriteIsUndoneAndToldWhenTheFolderIsOpened)
