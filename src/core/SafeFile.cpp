@@ -1,6 +1,6 @@
 // Replacing files on disk safely: the new content is written completely beside the old
 // file and only then takes its name; several files take their names together or not at
-// all; and no temporary file outlives a save.
+// all, also across a crash (StagingJournal.h); and no temporary file outlives a save.
 
 #include "core/SafeFile.h"
 
@@ -13,10 +13,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <set>
 #include <string>
 
