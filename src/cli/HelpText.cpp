@@ -231,29 +231,36 @@ std::string newItem()
 
 std::string exportPng()
 {
-    return std::string("Usage: ") + kProgram + " export ITEMFOLDER OUTDIR [--rows FROM..TO] [--force]\n"
+    return std::string("Usage: ") + kProgram + " export ITEMFOLDER OUTDIR [--rows FROM..TO] [--force] [--puppies DIR]\n"
            "Write each frame bitmap NAME.bmp of ITEMFOLDER as OUTDIR/NAME.png (made when\n"
            "missing), RGBA with white as alpha 0, for paint programs. No file is replaced\n"
            "unless --force; all files are put in place only when every one was written.\n"
+           "No PNG may land on a bitmap or liste.txt of ITEMFOLDER or of a puppy folder,\n"
+           "through any link.\n"
            "\n"
            "Options:\n"
            "  --rows FROM..TO      only rows FROM to TO of the item list, counted from 1\n"
            "  --force              replace PNG files that exist\n"
+           "  --puppies DIR        the folder holding puppy_f/ and puppy_m/ (default: the\n"
+           "                       program's folder)\n"
            "  -h, --help           display this help and exit\n\n" + kExitStatus;
 }
 
 std::string importPng()
 {
-    return std::string("Usage: ") + kProgram + " import ITEMFOLDER FILE.png... [--strict]\n"
+    return std::string("Usage: ") + kProgram + " import ITEMFOLDER FILE.png... [--strict] [--puppies DIR]\n"
            "Bring each PNG into the bitmap of ITEMFOLDER with the same name (walk_3.png into\n"
            "walk_3.bmp), in that bitmap's own format (depth, colour table, compression); a\n"
            "missing bitmap is made in the format of the folder's others. Alpha below 128\n"
            "becomes white (transparent), pure black becomes 010101, and other colours the\n"
            "nearest entry of the bitmap's colour table, reported per file. A bitmap that\n"
-           "already shows its image is left as it is. All files or none are written.\n"
+           "already shows its image is left as it is. All files or none are written. A\n"
+           "puppy folder, and a bitmap that leads to a puppy's file, are never written.\n"
            "\n"
            "Options:\n"
            "  --strict             write nothing when a colour table cannot hold a colour\n"
+           "  --puppies DIR        the folder holding puppy_f/ and puppy_m/ (default: the\n"
+           "                       program's folder)\n"
            "  -h, --help           display this help and exit\n\n" + kExitStatus;
 }
 

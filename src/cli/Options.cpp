@@ -300,6 +300,8 @@ void parseExport(ArgumentReader& reader, ExportOptions& options)
         const std::string name = ArgumentReader::nameOf(arg);
         if (name == "--rows")
             parseRows(reader, reader.valueOf(arg), options.firstRow, options.lastRow);
+        else if (name == "--puppies")
+            options.puppiesFolder = core::WithBackslash(reader.valueOf(arg));
         else if (arg == "--force")
             options.force = true;
         else if (arg.size() > 1 && arg[0] == '-')
@@ -317,8 +319,11 @@ void parseImport(ArgumentReader& reader, ImportOptions& options)
 {
     while (!reader.done()) {
         std::string arg = reader.next();
+        const std::string name = ArgumentReader::nameOf(arg);
         if (arg == "--strict")
             options.strict = true;
+        else if (name == "--puppies")
+            options.puppiesFolder = core::WithBackslash(reader.valueOf(arg));
         else if (arg.size() > 1 && arg[0] == '-')
             reader.fail("unknown option '" + arg + "'");
         else if (options.itemFolder.empty())
@@ -407,9 +412,11 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         parseRender(reader, invocation.render);
     } else if (first == "export") {
         invocation.command = Command::Export;
+        invocation.exportPng.puppiesFolder = programFolder;
         parseExport(reader, invocation.exportPng);
     } else if (first == "import") {
         invocation.command = Command::Import;
+        invocation.importPng.puppiesFolder = programFolder;
         parseImport(reader, invocation.importPng);
     } else if (first == "frames") {
         invocation.command = Command::Frames;

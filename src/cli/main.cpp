@@ -7,6 +7,7 @@
 #include "cli/Options.h"
 #include "cli/OutOfMemory.h"
 #include "cli/PngTransfer.h"
+#include "cli/Recovery.h"
 #include "cli/Render.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
     const std::string programFolder = zarvel::core::folderPart(zarvel::core::programPath());
     try {
         const Invocation invocation = parseArguments(args, programFolder);
+        // A write of several files that was interrupted there is put right before anything.
+        recoverCommandFolders(invocation, std::cerr);
         switch (invocation.command) {
         case Command::Help:
             std::cout << help::general();

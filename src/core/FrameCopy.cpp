@@ -61,7 +61,7 @@ Bitmap copiedInto(const Bitmap& source, const Bitmap& target)
 CopyPlan planCopy(const FrameSelection& selection, const CopyRequest& request, const StepProgress& progress)
 {
     const OperationFrames frames(selection);
-    CopyPlan result;
+    CopyPlan result{frames.newPlan(), {}};
     FramePlan& plan = result.plan;
     const std::string puppyFolder = frames.puppyFolder(request.reference);
 

@@ -36,6 +36,8 @@ public:
     const FrameSelection& selection() const { return m_frames; }
     std::string itemPath(const std::string& name) const { return m_frames.itemFolder + name; }
     std::string puppyFolder(Variant variant) const;
+    // An empty plan of the operation, holding the puppies' files protected from its writes.
+    FramePlan newPlan() const;
 
     // The item list, or its failure text ("Cannot open file ..."); a missing list is read as
     // an empty one by items() when `missingIsEmpty`, else it fails as the editor's switch does.

@@ -60,7 +60,7 @@ bool commitPlan(const FramePlan& plan, const StepProgress& progress, StagedFiles
 {
     if (!plan.canCommit())
         throw Failure(plan.problems.front());
-    StagedFiles staged;
+    StagedFiles staged(plan.protection);
     if (renameHook)
         staged.setRenameHook(std::move(renameHook));
     const auto unchangedOnDisk = [&plan, &stagedHook] {
@@ -96,6 +96,7 @@ bool commitPlan(const FramePlan& plan, const StepProgress& progress, StagedFiles
 FramePlan undoPlan(const FramePlan& plan)
 {
     FramePlan undo;
+    undo.protection = plan.protection;
     undo.files.reserve(plan.files.size());
     for (const PlannedFile& file : plan.files)
         undo.files.push_back({file.path, file.newBytes, file.oldBytes, {}});

@@ -41,6 +41,9 @@ struct FramePlan {
     // Why the plan cannot be written, one line for each frame or file that stops it
     // ("NAME: ..."); a plan with problems is never committed.
     std::vector<std::string> problems;
+    // What the plan's writes may never land on (the puppies' files), however its paths
+    // lead there; kept by the plan so that its undo is held to it too.
+    ProtectedFiles protection;
 
     bool canCommit() const { return problems.empty(); }
 };
@@ -79,7 +82,7 @@ bool commitPlan(const FramePlan& plan, const StepProgress& progress = {},
                 StagedFiles::RenameHook renameHook = {}, const std::function<void()>& staged = {});
 
 // The plan that undoes a committed plan: every file back to its old bytes, a file the plan
-// created removed.
+// created removed; protected as the plan is.
 FramePlan undoPlan(const FramePlan& plan);
 
 // The files whose bytes on disk are no longer those the plan found (its old bytes), in the

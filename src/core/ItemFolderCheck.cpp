@@ -6,6 +6,7 @@
 #include "core/Failure.h"
 #include "core/FrameCheck.h"
 #include "core/PTools.h"
+#include "core/StagingJournal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -202,6 +203,20 @@ void addPuppyFrames(std::vector<Finding>& findings, const std::string& itemFolde
     }
 }
 
+// The journals and temporary files the staging of files left in the folder: of a run
+// still going, or of a write that was killed or could not be put right.
+void addStagingLeftovers(std::vector<Finding>& findings, const std::string& folder)
+{
+    const StagingLeftovers leftovers = stagingLeftoversIn(folder);
+    for (const std::string& name : leftovers.journals)
+        findings.push_back({folder + name, 0, Severity::Warning,
+                            "journal of an unfinished write of several files: a program is still writing them, "
+                            "or they could not be put right"});
+    for (const std::string& name : leftovers.temporaries)
+        findings.push_back({folder + name, 0, Severity::Warning,
+                            "temporary file left by a write that was stopped; the next write of its file removes it"});
+}
+
 } // namespace
 
 ItemFolderCheck checkItemFolder(const std::string& itemFolder, const std::string& puppiesFolder)
@@ -219,6 +234,7 @@ ItemFolderCheck checkItemFolder(const std::string& itemFolder, const std::string
     report.frames = int(names.size());
     if (names.empty()) {
         addNonRegularEntries(report.findings, folder);
+        addStagingLeftovers(report.findings, folder);
         report.findings.push_back({folder, 0, Severity::Warning, "no bitmaps (*.bmp) in the item folder"});
         return report;
     }
@@ -226,6 +242,7 @@ ItemFolderCheck checkItemFolder(const std::string& itemFolder, const std::string
     const FrameCheckLists lists(folder, puppiesFolder);
     report.findings = lists.listFindings();
     addNonRegularEntries(report.findings, folder);
+    addStagingLeftovers(report.findings, folder);
     addSharedKeys(report.findings, folder, names);
     for (const std::string& name : names)
         append(report.findings, checkFrame(lists, name));

@@ -348,6 +348,11 @@ private:
     // Save's question before it writes over another program's change of the file: true
     // on Yes.
     bool overwriteAllowed(const std::string& path);
+    // A write of several files that was interrupted in the folder (a crash, a kill) is put
+    // right before the folder is used (core::recoverInterruptedWrites), and told: in a box
+    // on the main window, and in the Frames view's status line while it is open.
+    void recoverFolder(const std::string& folder);
+    void tellRecovered(const std::vector<std::string>& messages);
     // Placement: the move keys; the anchors of a switched-to item, as read and as saved,
     // and whether its folder is a puppy folder (one of puppyFolders(), whose lists are
     // never written); an undone or redone move followed (anchors and place).

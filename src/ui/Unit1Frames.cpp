@@ -5,6 +5,7 @@
 #include "core/Composition.h"
 #include "core/Frame.h"
 #include "core/PTools.h"
+#include "core/StagingJournal.h"
 #include "ui/FramesJob.h"
 #include "ui/FramesView.h"
 #include "ui/controls/ArrowShortcuts.h"
@@ -91,7 +92,14 @@ void TForm1::createFramesView()
 
 void TForm1::BtnFramesClick()
 {
+    // The folder is put right before the view reads it, and told once the view shows.
+    std::vector<std::string> recovered;
+    if (!Frames->isVisible() && !ItemFolder.empty()) {
+        for (const core::RecoveredWrite& done : core::recoverInterruptedWrites(ItemFolder).recovered)
+            recovered.push_back(done.message());
+    }
     Frames->toggle();
+    tellRecovered(recovered);
     BtnFrames->setChecked(Frames->isVisible());
 }
 

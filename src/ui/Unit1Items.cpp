@@ -9,7 +9,9 @@
 #include "core/ItemSave.h"
 #include "core/PTools.h"
 #include "core/SafeFile.h"
+#include "core/StagingJournal.h"
 #include "ui/Dialogs.h"
+#include "ui/FramesView.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/FilenameEdit.h"
@@ -35,6 +37,7 @@ void TForm1::Button1Click()
         if (const int error = core::folderOpenError(folder))
             throw core::failures::cannotOpenFile(folder, error);
     }
+    recoverFolder(folder.empty() ? "./" : folder);
     std::vector<std::string> files;
     core::FindFiles(folder, "*.bmp", files);
     ItemFolder = core::WithBackslash(folder);
@@ -228,11 +231,13 @@ void TForm1::BtnSaveClick()
         return;
 
     // The bitmap and the list together, all or nothing.
-    core::StagedFiles files;
+    // Never onto a puppy's file, whatever link leads there.
+    core::StagedFiles files(core::ProtectedFiles::puppiesOf(m_programFolder));
     if (writeBitmap)
         files.stage(ItemFile, bitmap);
     if (list)
         files.stage(list->path, list->bytes);
+    tellRecovered(files.recovered());
     files.commit();
     // This editor's own writes: an operation's undo does not ask about them.
     if (writeBitmap)
@@ -243,6 +248,27 @@ void TForm1::BtnSaveClick()
     m_savedCenters = m_itemCenters;
     m_savedPosition = ImageList1.position();
     Changed = false;
+}
+
+void TForm1::recoverFolder(const std::string& folder)
+{
+    std::vector<std::string> messages;
+    for (const core::RecoveredWrite& done : core::recoverInterruptedWrites(folder).recovered)
+        messages.push_back(done.message());
+    tellRecovered(messages);
+}
+
+void TForm1::tellRecovered(const std::vector<std::string>& messages)
+{
+    if (messages.empty())
+        return;
+    QStringList lines;
+    for (const std::string& message : messages)
+        lines << QFile::decodeName(QByteArray::fromStdString(message)) + QLatin1Char('.');
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (Frames->isVisible())
+        Frames->showStatus(lines.join(QLatin1Char(' ')));
+    m_dialogs.showReport(this, QStringLiteral("Interrupted write"), text);
 }
 
 bool TForm1::overwriteAllowed(const std::string& path)

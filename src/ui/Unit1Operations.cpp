@@ -286,6 +286,7 @@ void TForm1::runFramesOperation(const QString& what, FramesPlanner planner, bool
     // A conversion asked for goes on from the guard already passed.
     if (!convert && !guardFilesWrite(itemGivenUp))
         return;
+    recoverFolder(ItemFolder);
     auto result = std::make_shared<core::CopyPlan>();
     startFramesWork(
         what, [result, planner, convert](const core::StepProgress& progress) { *result = planner(progress, convert); },
@@ -389,6 +390,8 @@ void TForm1::writeFilesStep(bool undo)
     bool itemGivenUp = false;
     if (!guardFilesWrite(itemGivenUp))
         return;
+    if (!step->files.empty())
+        recoverFolder(core::folderPart(step->files.front().path));
     // Undo writes every file back to its bytes before the operation, redo writes them again;
     // a file changed on disk since is overwritten only on the user's word, except where it
     // holds what this editor saved there itself.

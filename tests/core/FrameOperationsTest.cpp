@@ -506,7 +506,7 @@ TEST_F(FrameOperations, FileSavedByAnotherProgramDuringTheOperationIsNeverOverwr
 TEST_F(FrameOperations, WrittenFilesKnowTheirOwnWritesByIdentityAndBytes)
 {
     const std::string path = items() + "a.bmp";
-    writeFileSafely(path, "own bytes");
+    writeFileSafely(path, "own bytes", ProtectedFiles());
     WrittenFiles written;
     EXPECT_FALSE(written.holdsOwnWrite(path));
     written.wrote(path, "own bytes");
