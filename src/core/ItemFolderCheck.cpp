@@ -224,6 +224,14 @@ void addFormatMismatches(std::vector<Finding>& findings, const FrameCheckLists& 
     const auto commonSize = std::max_element(sizes.begin(), sizes.end(),
                                              [](const auto& a, const auto& b) { return a.second < b.second; });
     const bool sizeAgreed = commonSize->second * 2 > read;
+    // The item's colours: those of more than one frame (of the other frame, in an item of two),
+    // so that a frame's own odd colour does not make the other frames' tables lacking.
+    std::map<TColor, std::size_t> framesUsing;
+    for (const FrameFacts& f : facts) {
+        for (TColor c : f.colours)
+            ++framesUsing[c];
+    }
+    const std::size_t shared = std::min<std::size_t>(2, read - 1);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const FrameFacts& f = facts[i];
         if (!f.itemRead)
@@ -232,11 +240,10 @@ void addFormatMismatches(std::vector<Finding>& findings, const FrameCheckLists& 
         if (!f.format.palette.empty()) {
             const std::set<TColor> table(f.format.palette.begin(), f.format.palette.end());
             std::set<TColor> lacking;
-            for (std::size_t k = 0; k < facts.size() && lacking.size() < 4096; ++k) {
-                for (TColor c : k == i ? std::vector<TColor>() : facts[k].colours) {
-                    if (!table.count(c))
-                        lacking.insert(c);
-                }
+            const std::set<TColor> own(f.colours.begin(), f.colours.end());
+            for (const auto& [c, count] : framesUsing) {
+                if (count - (own.count(c) ? 1 : 0) >= shared && !table.count(c))
+                    lacking.insert(c);
             }
             if (!lacking.empty()) {
                 char hex[8];

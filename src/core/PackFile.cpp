@@ -29,6 +29,20 @@ void warnAt(PackFile& pack, const toml::source_region& where, const std::string&
     pack.warnings.push_back({static_cast<long long>(where.begin.line), static_cast<long long>(where.begin.column), what});
 }
 
+// A table's entries in the order the file gives them (a table iterates by key).
+std::vector<std::pair<const toml::key*, const toml::node*>> inFileOrder(const toml::table& table)
+{
+    std::vector<std::pair<const toml::key*, const toml::node*>> entries;
+    for (const auto& [key, node] : table)
+        entries.emplace_back(&key, &node);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        const toml::source_position& x = a.first->source().begin;
+        const toml::source_position& y = b.first->source().begin;
+        return x.line != y.line ? x.line < y.line : x.column < y.column;
+    });
+    return entries;
+}
+
 bool isRegularFile(const std::string& path)
 {
     struct stat info;
@@ -79,7 +93,9 @@ int readDelay(const PackFile& pack, const toml::node& node)
 
 void readDelays(PackFile& pack, const toml::table& delays)
 {
-    for (const auto& [key, node] : delays) {
+    for (const auto& [keyOf, nodeOf] : inFileOrder(delays)) {
+        const toml::key& key = *keyOf;
+        const toml::node& node = *nodeOf;
         if (key.str() == "default")
             pack.defaultDelay = readDelay(pack, node);
         else
@@ -89,7 +105,9 @@ void readDelays(PackFile& pack, const toml::table& delays)
 
 void readCheck(PackFile& pack, const toml::table& check)
 {
-    for (const auto& [key, node] : check) {
+    for (const auto& [keyOf, nodeOf] : inFileOrder(check)) {
+        const toml::key& key = *keyOf;
+        const toml::node& node = *nodeOf;
         const std::string name(key.str());
         if (name == "strict") {
             const auto* value = node.as_boolean();
@@ -183,7 +201,9 @@ PackFile readPackFile(const std::string& packFolder)
     } catch (const toml::parse_error& error) {
         failAt(pack, error.source(), std::string(error.description()));
     }
-    for (const auto& [key, node] : root) {
+    for (const auto& [keyOf, nodeOf] : inFileOrder(root)) {
+        const toml::key& key = *keyOf;
+        const toml::node& node = *nodeOf;
         const std::string name(key.str());
         if (name == "figure") {
             const auto* text = node.as_string();
