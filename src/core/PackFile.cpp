@@ -271,7 +271,9 @@ std::vector<std::string> packItemFolders(const PackFile& pack)
                 folders.insert(folder);
         }
     }
-    std::vector<std::string> sorted(folders.begin(), folders.end());
+    std::vector<std::string> sorted;
+    for (const std::string& folder : folders) // "./coats/red/" is "coats/red/"
+        sorted.push_back(folder.rfind("./", 0) == 0 && folder.size() > 2 ? folder.substr(2) : folder);
     std::sort(sorted.begin(), sorted.end(), naturalLess);
     return sorted;
 }
