@@ -230,6 +230,15 @@ PackFile readPackFile(const std::string& packFolder)
     return pack;
 }
 
+std::string figureFolderFor(const std::string& folder, const std::string& programFolder)
+{
+    const std::optional<std::string> packFolder = findPackFolder(folder);
+    if (!packFolder)
+        return programFolder;
+    const PackFile pack = readPackFile(*packFolder);
+    return pack.figure.empty() ? programFolder : pack.figure;
+}
+
 std::vector<std::string> packItemFolders(const PackFile& pack)
 {
     namespace fs = std::filesystem;

@@ -56,6 +56,11 @@ std::optional<std::string> findPackFolder(const std::string& folder);
 // when it cannot be read; unknown keys are warnings.
 PackFile readPackFile(const std::string& packFolder);
 
+// The folder holding puppy_f/ and puppy_m/ for the items of a folder: the figure of the pack
+// found from it (findPackFolder), else `programFolder`. Fails as readPackFile does for a pack
+// file that cannot be read, so that nothing runs on a figure guessed.
+std::string figureFolderFor(const std::string& folder, const std::string& programFolder);
+
 // The item folders of a pack, each ending in '/', sorted in the item order (natural order of
 // their paths): the `items` globs expanded to folders, else every folder below the pack with
 // a liste.txt and a *.bmp file, the figure's folders and hidden folders left out.
