@@ -300,3 +300,58 @@ TEST(PackCheck, ChangedSinceACommit)
 }
 
 } // namespace
+
+namespace {
+
+// Moves a frame's item by (right, down) preview pixels in its list.
+void moveItem(const std::string& folder, const std::string& key, int right, int down)
+{
+    std::string text = SpriteFixture::readText(folder + "liste.txt");
+    const std::size_t at = text.find(key + "\r\n");
+    ASSERT_NE(at, std::string::npos) << key;
+    const std::size_t x = text.find("CenterX: ", at) + 9;
+    const std::size_t xEnd = text.find("\r\n", x);
+    const std::size_t y = text.find("CenterY: ", xEnd) + 9;
+    const std::size_t yEnd = text.find("\r\n", y);
+    const int cy = std::stoi(text.substr(y, yEnd - y)) - down;
+    text.replace(y, yEnd - y, std::to_string(cy));
+    const int cx = std::stoi(text.substr(x, xEnd - x)) - right;
+    text.replace(x, xEnd - x, std::to_string(cx));
+    SpriteFixture::writeText(folder + "liste.txt", text);
+}
+
+// A frame moved off the place the puppy's motion explains is found, whichever frame of the
+// animation it is; the sample's frames, which move with the puppy, are not.
+TEST(PackCheck, PlacementJumpFindsAMisplacedFrame)
+{
+    PackFixture f;
+    const std::string red = f.pack + "coats/red/";
+    EXPECT_EQ(run({"check", f.path("coats/red")}).out.find("placement-jump"), std::string::npos);
+    const struct {
+        const char* key;
+        int right;
+        int down;
+        const char* frame;
+    } cases[] = {
+        {"walk:4", 6, 3, "walk_4.bmp"}, // the fit's source is walk_1
+        {"walk:1", 6, 3, "walk_1.bmp"}, // the source itself
+        {"sit:3", -4, 0, "sit_3.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string list = SpriteFixture::readText(red + "liste.txt");
+        moveItem(red, c.key, c.right, c.down);
+        const Outcome result = run({"check", f.path("coats/red"), "--format", "json"});
+        const QJsonArray findings = QJsonDocument::fromJson(QByteArray::fromStdString(result.out))["findings"].toArray();
+        ASSERT_EQ(findings.size(), 1) << result.out;
+        EXPECT_EQ(findings[0]["rule"].toString(), "placement-jump");
+        EXPECT_EQ(findings[0]["path"].toString().toStdString(), red + c.frame);
+        EXPECT_EQ(findings[0]["related"]["path"].toString().toStdString(), red + "liste.txt");
+        SpriteFixture::writeText(red + "liste.txt", list);
+    }
+    // A move of a pixel or two is within what the fit tells apart.
+    moveItem(red, "walk:4", 1, -1);
+    EXPECT_EQ(run({"check", f.path("coats/red")}).status, 0);
+}
+
+} // namespace
