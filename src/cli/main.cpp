@@ -11,7 +11,9 @@
 #include "core/Failure.h"
 #include "core/NewItem.h"
 #include "core/PTools.h"
+#include "core/PackFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -32,6 +34,37 @@ int runNew(const zarvel::core::NewItemRequest& request)
     return 0;
 }
 
+// Whether the command line gives an option (as "--name VALUE" or "--name=VALUE").
+bool givesOption(const std::vector<std::string>& args, const std::string& name)
+{
+    return std::any_of(args.begin(), args.end(),
+                       [&](const std::string& arg) { return arg == name || arg.rfind(name + "=", 0) == 0; });
+}
+
+// The figure of the pack that the command's folder lies in, as the puppies folder of a
+// command that was given none (check finds its pack itself).
+void usePacksFigure(Invocation& invocation, const std::vector<std::string>& args, const std::string& programFolder)
+{
+    if (givesOption(args, "--puppies"))
+        return;
+    const auto figure = [&](const std::string& folder) {
+        return zarvel::core::figureFolderFor(folder.empty() ? std::string(".") : folder, programFolder);
+    };
+    switch (invocation.command) {
+    case Command::Render:
+        invocation.render.puppiesFolder = figure(invocation.render.itemFolder);
+        break;
+    case Command::Frames:
+        invocation.frames.puppiesFolder = figure(invocation.frames.itemFolder);
+        break;
+    case Command::New:
+        invocation.start.puppiesFolder = figure(invocation.start.folder);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -39,7 +72,8 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     const std::string programFolder = zarvel::core::folderPart(zarvel::core::programPath());
     try {
-        const Invocation invocation = parseArguments(args, programFolder);
+        Invocation invocation = parseArguments(args, programFolder);
+        usePacksFigure(invocation, args, programFolder);
         switch (invocation.command) {
         case Command::Help:
             std::cout << help::general();

@@ -240,6 +240,14 @@ TEST(PackCheck, AnItemFolderUsesItsPacksFigure)
     fs::remove(f.pack + "figure/puppy_m/walk_8.bmp");
     const Outcome inPack = runIn(f.pack + "coats/red", {"check", "."});
     EXPECT_NE(inPack.out.find("walk_8.bmp: error: extra frame"), std::string::npos) << inPack.out;
+    // render, too, composes with the pack's figure unless --puppies says otherwise.
+    const Outcome render = run({"render", f.path("coats/red"), "--sheet", QString::fromStdString(f.root + "red.png")});
+    EXPECT_EQ(render.status, 1);
+    EXPECT_NE(render.err.find(f.pack + "figure/puppy_f/walk_8.bmp"), std::string::npos) << render.err;
+    EXPECT_EQ(run({"render", f.path("coats/red"), "--sheet", QString::fromStdString(f.root + "red.png"), "--puppies",
+                   ZARVEL_BINARY_DIR})
+                  .status,
+              0);
     fs::remove(f.pack + "zarvel-pack.toml");
     const Outcome alone = runIn(f.pack + "coats/red", {"check", "."});
     EXPECT_EQ(alone.status, 0) << alone.out;
