@@ -255,6 +255,9 @@ TEST(PackCheck, AnItemFolderUsesItsPacksFigure)
     SpriteFixture::writeText(f.pack + "zarvel-pack.toml", "figure = \"figure\"\nitems = [\"coats/*\"]\n");
     const Outcome found = runIn(f.pack + "coats", {"check"});
     EXPECT_NE(found.out.find("3 items, 36 frames checked: 3 errors"), std::string::npos) << found.out;
+    // Its files are named from the current folder, as CI annotations want them.
+    EXPECT_EQ(found.out.rfind("../coats/blue/walk_8.bmp: error: extra frame", 0), 0u) << found.out;
+    EXPECT_EQ(runIn(f.pack, {"check"}).out.rfind("coats/blue/walk_8.bmp: error: extra frame", 0), 0u);
     EXPECT_EQ(runIn(f.root, {"check"}).status, 2);
 }
 
