@@ -8,6 +8,7 @@
 #include "cli/OutOfMemory.h"
 #include "cli/PngTransfer.h"
 #include "cli/Render.h"
+#include "cli/SheetJson.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
 #include "core/PTools.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -41,10 +43,36 @@ bool givesOption(const std::vector<std::string>& args, const std::string& name)
                        [&](const std::string& arg) { return arg == name || arg.rfind(name + "=", 0) == 0; });
 }
 
-// The figure of the pack that the command's folder lies in, as the puppies folder of a
-// command that was given none (check finds its pack itself).
-void usePacksFigure(Invocation& invocation, const std::vector<std::string>& args, const std::string& programFolder)
+// The pack's [delays] for render without --delay: its default, and each animation's that
+// the rendered items have (so that none is warned about as naming no animation).
+void usePacksDelays(RenderOptions& options, const std::vector<std::string>& args)
 {
+    if (givesOption(args, "--delay"))
+        return;
+    const std::optional<std::string> folder =
+        zarvel::core::findPackFolder(options.itemFolder.empty() ? std::string(".") : options.itemFolder);
+    if (!folder)
+        return;
+    const zarvel::core::PackFile pack = zarvel::core::readPackFile(*folder);
+    if (pack.defaultDelay > 0)
+        options.delayMs = pack.defaultDelay;
+    for (const std::string& item : options.itemFolders.empty() ? std::vector<std::string>{options.itemFolder} : options.itemFolders) {
+        std::vector<std::string> files;
+        zarvel::core::FindFiles(zarvel::core::WithBackslash(item), "*.bmp", files);
+        for (const std::string& file : files) {
+            const std::string animation = animationOf(zarvel::core::namePart(file));
+            if (const auto delay = pack.delays.find(animation); delay != pack.delays.end())
+                options.animationDelays[animation] = delay->second;
+        }
+    }
+}
+
+// The figure of the pack that the command's folder lies in, as the puppies folder of a
+// command that was given none (check finds its pack itself); render's delays.
+void usePack(Invocation& invocation, const std::vector<std::string>& args, const std::string& programFolder)
+{
+    if (invocation.command == Command::Render)
+        usePacksDelays(invocation.render, args);
     if (givesOption(args, "--puppies"))
         return;
     const auto figure = [&](const std::string& folder) {
@@ -73,7 +101,7 @@ int main(int argc, char** argv)
     const std::string programFolder = zarvel::core::folderPart(zarvel::core::programPath());
     try {
         Invocation invocation = parseArguments(args, programFolder);
-        usePacksFigure(invocation, args, programFolder);
+        usePack(invocation, args, programFolder);
         switch (invocation.command) {
         case Command::Help:
             std::cout << help::general();

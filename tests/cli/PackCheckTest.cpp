@@ -261,6 +261,24 @@ TEST(PackCheck, AnItemFolderUsesItsPacksFigure)
     EXPECT_EQ(runIn(f.root, {"check"}).status, 2);
 }
 
+// render takes the pack's [delays] unless --delay is given.
+TEST(PackCheck, RenderTakesThePacksDelays)
+{
+    PackFixture f;
+    SpriteFixture::writeText(f.pack + "zarvel-pack.toml", "figure = \"figure\"\n[delays]\ndefault = 200\nwalk = 120\nrun = 80\n");
+    const auto durations = [&](const QStringList& extra) {
+        const QString json = QString::fromStdString(f.root + "red.json");
+        const Outcome result = run(QStringList{"render", f.path("coats/red"), "--sheet", QString::fromStdString(f.root + "red.png"),
+                                               "--json", json} + extra);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, ""); // "run" names no animation of the item: not warned about
+        const QJsonObject frames = QJsonDocument::fromJson(QByteArray::fromStdString(SpriteFixture::readText(json.toStdString())))["frames"].toObject();
+        return std::make_pair(frames["f/walk_3"]["duration"].toInt(), frames["f/sit_2"]["duration"].toInt());
+    };
+    EXPECT_EQ(durations({}), std::make_pair(120, 200));
+    EXPECT_EQ(durations({"--delay", "300"}), std::make_pair(300, 300));
+}
+
 TEST(PackCheck, APackFileIsReadOrRefusedWithItsPlace)
 {
     PackFixture f;
