@@ -14,7 +14,8 @@ std::vector<std::string> commandFolders(const Invocation& invocation)
 {
     switch (invocation.command) {
     case Command::Check:
-        return {invocation.check.itemFolder};
+        return invocation.check.paths.empty() ? std::vector<std::string>{invocation.check.itemFolder}
+                                              : invocation.check.paths;
     case Command::Render:
         return invocation.render.itemFolders.empty() ? std::vector<std::string>{invocation.render.itemFolder}
                                                      : invocation.render.itemFolders;
