@@ -3,6 +3,7 @@
 
 #include "core/ImageConvert.h"
 #include "ui/Dialogs.h"
+#include "ui/controls/ColorConvert.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/ImageView.h"
 
@@ -65,7 +66,7 @@ void TForm1::pasteClipboard()
         m_dialogs.showNote(DrawGrid1, QStringLiteral("The clipboard holds no image."));
         return;
     }
-    image = image.convertToFormat(QImage::Format_ARGB32);
+    image = toArgb32(image);
     if (image.isNull())
         throw std::bad_alloc();
     core::ConversionReport report;
