@@ -501,6 +501,16 @@ TEST_F(FrameOperations, FitRecoversKnownShiftsOfThePuppy)
                                                "b.bmp: shift 0,0, residual 650250 over 5 pixels, 5 differing, poor fit"};
     EXPECT_EQ(poor.report, expected);
     EXPECT_EQ(poor.review, std::vector<std::string>{expected[1]});
+
+    // Nothing to fit by: a source item over no pixel of its puppy, or an empty one.
+    writeBmpFile(single({}, clWhite), puppies(Variant::Female) + "src.bmp");
+    const FramePlan uncovered = planFit(selection({"src.bmp", "a.bmp", "b.bmp"}), {"src.bmp", Variant::Female, 2});
+    EXPECT_EQ(uncovered.problems, std::vector<std::string>{"src.bmp: the item covers no pixel of its puppy"});
+    EXPECT_FALSE(uncovered.canCommit());
+    writeBmpFile(filled(5, 1, formatOf(24), clBlack), items() + "src.bmp"); // black is white to the editor
+    const FramePlan empty = planFit(selection({"src.bmp", "a.bmp", "b.bmp"}), {"src.bmp", Variant::Female, 2});
+    EXPECT_EQ(empty.problems, std::vector<std::string>{"src.bmp: the item is empty"});
+    EXPECT_TRUE(empty.report.empty());
 }
 
 } // namespace
