@@ -49,7 +49,8 @@ struct Cancelled : std::exception {
 // Writes every file of the plan together (StagedFiles: temporary files, then renames; when
 // one fails, none stays changed) and removes the files it removes after the renames.
 // Returns false when cancelled before the renames (nothing written). Fails with the
-// editor's texts ("Cannot create file "%s". %s", "Stream write error"); a plan with
+// editor's texts ("Cannot create file "%s". %s"; a file that cannot be written all through,
+// a full disk, with "Cannot write file "%s". Stream write error"); a plan with
 // problems fails with its first problem. `renameHook` is StagedFiles' test seam.
 bool commitPlan(const FramePlan& plan, const StepProgress& progress = {},
                 StagedFiles::RenameHook renameHook = {});

@@ -5,6 +5,7 @@
 #include "core/Failure.h"
 #include "core/FrameOperations.h"
 
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -409,6 +410,11 @@ TEST_F(FrameOperations, FilesAreWrittenAllOrNothingAndUndoneByteForByte)
     sameSize.back() = char(sameSize.back() ^ 1);
     writeFile(items() + "b.bmp", sameSize);
     EXPECT_EQ(filesChangedOnDisk(undo), (std::vector<std::string>{items() + "b.bmp", items() + "c.bmp"}));
+    // A full disk (here: a file size limit) names the file it could not write.
+    const auto changed = itemFiles();
+    EXPECT_EQ(failureUnderFileSizeLimit(60, [&] { commitPlan(undo); }),
+              "Cannot write file \"" + items() + "b.bmp\". Stream write error");
+    EXPECT_EQ(itemFiles(), changed);
     ASSERT_TRUE(commitPlan(undo));
     EXPECT_EQ(itemFiles(), before);
 }
