@@ -29,17 +29,20 @@ int startPoolThreads()
         QSemaphore release;
         QSemaphore finished;
     };
+    // One at a time, so that at most one task is lost to a thread that cannot start.
     const auto gate = std::make_shared<Gate>();
-    for (int i = 0; i < wanted; ++i)
+    int started = 0;
+    while (started < wanted) {
         pool->start([gate] {
             gate->running.release();
             gate->release.acquire();
             gate->finished.release();
         });
-    int started = 0;
-    while (started < wanted && gate->running.tryAcquire(1, kStartMilliseconds))
+        if (!gate->running.tryAcquire(1, kStartMilliseconds))
+            break;
         ++started;
-    gate->release.release(wanted);
+    }
+    gate->release.release(started + 1); // the lost one's too, should it run after all
     gate->finished.acquire(started);
     // No more threads than those that run: the pool queues further work for them instead
     // of starting a thread that might fail.
