@@ -104,8 +104,8 @@ const std::string* bitmapFor(const std::string& file, const std::string& stem,
     for (std::size_t k = 0; k < sorted.size(); ++k)
         names += std::string(k == 0 ? "" : k + 1 == sorted.size() ? " and " : ", ") + "'"
                  + core::escapeControls(sorted[k]) + "'";
-    throw std::runtime_error("'" + core::escapeControls(file) + "' matches both " + names
-                             + ", which differ only in case; nothing was written");
+    throw std::runtime_error("'" + core::escapeControls(file) + "' matches " + (sorted.size() == 2 ? "both " : "all of ")
+                             + names + ", which differ only in case; nothing was written");
 }
 
 QByteArray pngOf(const core::Bitmap& bitmap)
