@@ -173,7 +173,7 @@ void startOperation(TForm1& form, Operation operation)
             form.fitSelectedFramesToPuppy();
             break;
         case kRecolour:
-            form.replaceColourInSelectedFrames(0x2040C0); // the items' inner colour
+            form.replaceColourInSelectedFrames(0x2040C0, 0x406080); // the inner colour by one of the table
             break;
         }
     });

@@ -108,9 +108,12 @@ const char* const kFramesActions =
     "                       NAME's item moved (searched within 16 pixels each way);\n"
     "                       prints each frame's shift, its residual (the sum of squared\n"
     "                       colour differences left) and how many pixels still differ;\n"
-    "                       \"poor fit\" marks a frame where more than a quarter do\n"
+    "                       \"poor fit\" marks a frame where more than a quarter do;\n"
+    "                       an empty NAME item is refused\n"
     "  recolour ITEMFOLDER --from RRGGBB --to RRGGBB\n"
-    "                       replace one exact colour by another in the items\n";
+    "                       replace one exact colour by another in the items (never\n"
+    "                       by pure black 000000, which turns transparent at the next\n"
+    "                       load)\n";
 
 const char* const kFramesOptions =
     "  --rows FROM..TO      work on rows FROM to TO of the item list, counted from 1\n"

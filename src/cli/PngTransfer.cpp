@@ -5,6 +5,8 @@
 #include "cli/OutputFiles.h"
 #include "core/Bmp.h"
 #include "core/Failure.h"
+#include "core/FileBytes.h"
+#include "core/Finding.h"
 #include "core/ImageConvert.h"
 #include "core/PTools.h"
 
@@ -14,6 +16,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -43,6 +46,66 @@ bool exists(const std::string& path)
 {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+// A bitmap of the item folder; its failure names the file.
+core::Bitmap readBitmap(const std::string& path)
+{
+    try {
+        return core::readBmpFile(path);
+    } catch (const core::Failure& failure) {
+        throw std::runtime_error(core::escapeControls(path) + ": " + failure.what() + "; nothing was written");
+    }
+}
+
+// An image file, read by its bytes: a name that is not valid text in the locale reads as
+// any other.
+QImage readImage(const std::string& file)
+{
+    QImage image;
+    QString why;
+    try {
+        const core::FileBytes bytes = core::readRegularFile(
+            file, [](const std::string&, int) { return core::failures::streamReadError(); });
+        QByteArray data = QByteArray::fromRawData(bytes.data.get(), qsizetype(bytes.size));
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        image = reader.read();
+        why = reader.errorString();
+    } catch (const core::Failure& failure) {
+        why = QString::fromStdString(failure.what());
+    }
+    if (image.isNull())
+        throw std::runtime_error("cannot read '" + core::escapeControls(file) + "': " + why.toStdString());
+    return image;
+}
+
+// The bitmap of the folder a PNG named `stem` goes into: the one of that name exactly, else
+// the only one whose name differs from it in case alone. Null when there is none.
+const std::string* bitmapFor(const std::string& file, const std::string& stem,
+                             const std::map<std::string, std::vector<std::string>>& byStem)
+{
+    const auto found = byStem.find(lowered(stem));
+    if (found == byStem.end())
+        return nullptr;
+    const std::vector<std::string>& paths = found->second;
+    for (const std::string& path : paths) {
+        if (stemOf(path) == stem)
+            return &path;
+    }
+    if (paths.size() == 1)
+        return &paths.front();
+    std::vector<std::string> sorted;
+    for (const std::string& path : paths)
+        sorted.push_back(core::namePart(path));
+    std::sort(sorted.begin(), sorted.end());
+    std::string names;
+    for (std::size_t k = 0; k < sorted.size(); ++k)
+        names += std::string(k == 0 ? "" : k + 1 == sorted.size() ? " and " : ", ") + "'"
+                 + core::escapeControls(sorted[k]) + "'";
+    throw std::runtime_error("'" + core::escapeControls(file) + "' matches " + (sorted.size() == 2 ? "both " : "all of ")
+                             + names + ", which differ only in case; nothing was written");
 }
 
 QByteArray pngOf(const core::Bitmap& bitmap)
@@ -92,7 +155,7 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
     checkOutputs("export", outputs, std::vector<std::string>(files.begin() + (first - 1), files.begin() + last), artwork);
     OutputFiles staged(errors, protection);
     for (int row = first; row <= last; ++row) {
-        const core::Bitmap bitmap = core::readBmpFile(files[std::size_t(row - 1)]);
+        const core::Bitmap bitmap = readBitmap(files[std::size_t(row - 1)]);
         const QByteArray png = pngOf(bitmap);
         if (!staged.stage(targets[std::size_t(row - first)], png.constData(), std::size_t(png.size())))
             return 1;
@@ -112,9 +175,9 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     std::vector<std::string> bitmaps;
     core::FindFiles(itemFolder, "*.bmp", bitmaps);
     // The folder's bitmaps by their lowered stem, as the item list matches file names.
-    std::map<std::string, std::string> byStem;
+    std::map<std::string, std::vector<std::string>> byStem;
     for (const std::string& path : bitmaps)
-        byStem.emplace(lowered(stemOf(path)), path);
+        byStem[lowered(stemOf(path))].push_back(path);
     std::optional<core::PixelFormat> folderFormat;
 
     OutputFiles staged(errors, protection);
@@ -124,22 +187,21 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     int unchanged = 0;
     for (const std::string& file : options.files) {
         const std::string stem = stemOf(file);
-        if (!seen.emplace(lowered(stem), file).second)
-            throw UsageError("import", "'" + file + "' and '" + seen[lowered(stem)] + "' go into the same bitmap");
-        QImageReader reader(QString::fromLocal8Bit(file.c_str()));
-        QImage image = reader.read();
-        if (image.isNull())
-            throw std::runtime_error("cannot read '" + file + "': " + reader.errorString().toStdString());
+        const std::string* const found = bitmapFor(file, stem, byStem);
+        const std::string target = found ? *found : itemFolder + stem + ".bmp";
+        // Two files into one bitmap, or into two new ones the item list could not tell apart.
+        const std::string into = found ? target : lowered(target);
+        if (!seen.emplace(into, file).second)
+            throw UsageError("import", "'" + file + "' and '" + seen[into] + "' go into the same bitmap");
+        QImage image = readImage(file);
         image = image.convertToFormat(QImage::Format_ARGB32);
         const auto* pixels = reinterpret_cast<const std::uint32_t*>(image.constBits());
         const std::size_t stride = std::size_t(image.bytesPerLine()) / 4;
 
-        const auto found = byStem.find(lowered(stem));
-        const std::string target = found != byStem.end() ? found->second : itemFolder + stem + ".bmp";
         core::ConversionReport report;
         std::optional<core::Bitmap> result;
-        if (found != byStem.end()) {
-            core::Bitmap bitmap = core::readBmpFile(target);
+        if (found) {
+            core::Bitmap bitmap = readBitmap(target);
             if (bitmap.width() == image.width() && bitmap.height() == image.height()) {
                 if (core::convertInto(bitmap, pixels, stride, report) > 0)
                     result = std::move(bitmap);
@@ -150,7 +212,7 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
             if (!folderFormat) {
                 core::PixelFormat format;
                 format.bitsPerPixel = 24;
-                folderFormat = bitmaps.empty() ? format : core::readBmpFile(bitmaps[0]).format();
+                folderFormat = bitmaps.empty() ? format : readBitmap(bitmaps[0]).format();
             }
             result = core::convertImage(pixels, image.width(), image.height(), stride, *folderFormat, report);
         }

@@ -9,6 +9,10 @@
 
 namespace zarvel::core {
 
+// The largest bitmap read or made: 65535 pixels on a side, 2^28 pixels in all.
+constexpr std::int64_t kMaxBitmapSide = 65535;
+constexpr std::int64_t kMaxBitmapPixels = std::int64_t(1) << 28;
+
 // Decodes a BMP held in memory. Fails with "Bitmap image is not valid" or
 // "Stream read error"; 0 bytes give an empty bitmap.
 //

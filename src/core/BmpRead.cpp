@@ -19,8 +19,8 @@ namespace zarvel::core {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::int64_t kMaxDimension = 65535;
-constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
+constexpr std::int64_t kMaxDimension = kMaxBitmapSide;
+constexpr std::int64_t kMaxPixels = kMaxBitmapPixels;
 constexpr std::uint32_t kMaxColorsUsed = 65536;
 
 enum Compression : std::uint32_t {

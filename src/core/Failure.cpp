@@ -43,6 +43,11 @@ Failure bitmapNotValid() { return Failure("Bitmap image is not valid"); }
 Failure streamReadError() { return Failure("Stream read error"); }
 Failure streamWriteError() { return Failure("Stream write error"); }
 
+Failure streamWriteErrorIn(const std::string& path)
+{
+    return Failure("Cannot write file \"" + absolutePath(path) + "\". " + streamWriteError().what());
+}
+
 Failure unknownPictureExtension(const std::string& extension)
 {
     return Failure("Unknown picture file extension (." + extension + ")");

@@ -19,6 +19,9 @@ Failure cannotCreateFile(const std::string& path, int errnum);
 Failure bitmapNotValid();
 Failure streamReadError();
 Failure streamWriteError();
+// A write error of one file among several written together: "Cannot write file "%s".
+// Stream write error".
+Failure streamWriteErrorIn(const std::string& path);
 Failure unknownPictureExtension(const std::string& extension);
 Failure listIndexOutOfBounds(int index);
 // The text is quoted with at most its first 200 characters, then "...".

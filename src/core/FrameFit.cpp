@@ -81,6 +81,18 @@ Footprint footprintOf(const Bitmap& item, int itemLeft, int itemTop, const Place
     return footprint;
 }
 
+// Whether the item has a pixel other than white.
+bool hasInk(const Bitmap& item)
+{
+    std::vector<TColor> row(std::size_t(std::max(item.width(), 0)));
+    for (int y = 0; y < item.height(); ++y) {
+        item.readRow(y, row.data());
+        if (std::any_of(row.begin(), row.end(), [](TColor c) { return c != clWhite; }))
+            return true;
+    }
+    return false;
+}
+
 // A target puppy's colours inside a white margin of `reach` pixels around the source
 // puppy's extent, so that every shifted footprint pixel lies inside. One is filled with
 // every target in turn.
@@ -232,6 +244,9 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
         offsetX = std::int64_t(left) - puppy.left;
         offsetY = std::int64_t(top) - puppy.top;
         footprint = footprintOf(item, left, top, puppy);
+        // An empty item has nothing to fit by (every frame would come out a poor fit).
+        if (!hasInk(item))
+            throw Failure("the item is empty");
         sourceWidth = puppy.bitmap.width();
         sourceHeight = puppy.bitmap.height();
     } catch (const Failure& error) {

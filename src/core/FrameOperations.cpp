@@ -235,6 +235,10 @@ FramePlan planRecolour(const FrameSelection& selection, TColor from, TColor to, 
     FramePlan plan = frames.newPlan();
     from &= 0x00FFFFFF;
     to &= 0x00FFFFFF;
+    if (const std::string refusal = recolourRefusal(to); !refusal.empty()) {
+        plan.problems.push_back(refusal);
+        return plan;
+    }
     const std::vector<std::string>& rows = selection.rows;
     std::vector<TColor> row;
     for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -267,6 +271,14 @@ FramePlan planRecolour(const FrameSelection& selection, TColor from, TColor to, 
     }
     frames.step(progress, rows.size(), rows.size());
     return plan;
+}
+
+std::string recolourRefusal(TColor to)
+{
+    if ((to & 0x00FFFFFF) != clBlack)
+        return {};
+    return hexColorText(clBlack) + " is pure black, which turns transparent when the item is next loaded "
+           "(010101 looks the same)";
 }
 
 } // namespace zarvel::core

@@ -65,7 +65,12 @@ CopyPlan planCopy(const FrameSelection& frames, const CopyRequest& request, cons
 // holds them), stored as the pen stores a colour. A frame holding `from` whose storage
 // cannot hold `to` exactly is a problem naming the colour it would become; frames without
 // `from` are left as they are.
+// Pure black as `to` is a problem of the whole plan (recolourRefusal's text).
 FramePlan planRecolour(const FrameSelection& frames, TColor from, TColor to, const StepProgress& progress = {});
+
+// Why a recolour may not write `to`, or empty when it may: pure black turns transparent
+// (white) when an item is next loaded.
+std::string recolourRefusal(TColor to);
 
 struct FitRequest {
     std::string source;                  // the frame whose item is placed; not changed itself
@@ -82,7 +87,8 @@ struct FitRequest {
 // puppy bitmap counts as white) wins; among equal sums the smallest shift: least |dx|+|dy|,
 // then least |dy|, then dx, then dy ascending. The target's anchors are set so that its
 // item's left and top edges stand where the source item's stand against the puppy, moved by
-// that shift. Each target gets a report line "NAME: shift DX,DY, residual SUM over N
+// that shift. A source item that is empty (all white) is a problem: there is nothing to
+// fit by. Each target gets a report line "NAME: shift DX,DY, residual SUM over N
 // pixels, M differing" (N the puppy pixels compared, M those still more than 24 per channel
 // from the source's at that shift), ending in ", poor fit" when N is 0 (nothing was there
 // to match) or M more than a quarter of N; those lines are also the plan's `review`. A few

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include <sys/stat.h>
@@ -75,9 +76,16 @@ bool commitPlan(const FramePlan& plan, const StepProgress& progress, StagedFiles
     const std::size_t total = plan.files.size();
     for (std::size_t i = 0; i < total; ++i) {
         const PlannedFile& file = plan.files[i];
-        if (file.newBytes)
-            staged.stage(file.path, *file.newBytes);
-        else
+        if (file.newBytes) {
+            try {
+                staged.stage(file.path, *file.newBytes);
+            } catch (const Failure& failure) {
+                // Among many files, the one that could not be written is named.
+                if (std::string_view(failure.what()) == failures::streamWriteError().what())
+                    throw failures::streamWriteErrorIn(file.path);
+                throw;
+            }
+        } else
             removed.push_back(file.path);
         if (progress && !progress(i + 1, total))
             return false; // the staged temporaries go with `staged`

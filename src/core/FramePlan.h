@@ -75,7 +75,8 @@ private:
 // found (filesChangedOnDisk): a file another program changed meanwhile fails the commit
 // with FilesChangedOnDisk, and nothing is written (takeFilesOnDisk lets them be
 // overwritten). Returns false when cancelled before the renames (nothing written). Fails
-// with the editor's texts ("Cannot create file "%s". %s", "Stream write error"); a plan with
+// with the editor's texts ("Cannot create file "%s". %s"; a file that cannot be written all
+// through, a full disk, with "Cannot write file "%s". Stream write error"); a plan with
 // problems fails with its first problem. Test seams: `renameHook` is StagedFiles'; `staged`
 // runs once every file is staged, just before they are compared.
 bool commitPlan(const FramePlan& plan, const StepProgress& progress = {},

@@ -1,5 +1,6 @@
 #include "core/ImageConvert.h"
 
+#include "core/Bmp.h"
 #include "core/PixelTools.h"
 
 #include <algorithm>
@@ -76,6 +77,14 @@ std::size_t countBlack(const std::uint32_t* row, int width)
 }
 
 } // namespace
+
+std::string imageSizeRefusal(std::int64_t width, std::int64_t height)
+{
+    if (width <= kMaxBitmapSide && height <= kMaxBitmapSide && width * height <= kMaxBitmapPixels)
+        return {};
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels is larger than an item can be ("
+           + std::to_string(kMaxBitmapSide) + " pixels on a side, " + std::to_string(kMaxBitmapPixels) + " in all)";
+}
 
 Bitmap convertImage(const std::uint32_t* pixels, int width, int height, std::size_t stride,
                     const PixelFormat& format, ConversionReport& report)

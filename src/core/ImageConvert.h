@@ -26,6 +26,10 @@ struct ConversionReport {
 // an item is loaded.
 constexpr TColor kNearBlack = 0x010101;
 
+// Why an outside image of width x height cannot become an item's pixels, or empty when it
+// can: larger than a bitmap can be (kMaxBitmapSide, kMaxBitmapPixels).
+std::string imageSizeRefusal(std::int64_t width, std::int64_t height);
+
 // The item colour of an outside pixel: alpha below 128 is white (transparent), pure black
 // is kNearBlack, every other colour its RGB.
 inline TColor itemColorOf(std::uint32_t argb)

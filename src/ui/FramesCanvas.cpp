@@ -1,6 +1,7 @@
 #include "ui/FramesCanvas.h"
 
 #include "core/Composition.h"
+#include "ui/controls/ColorConvert.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -50,6 +51,22 @@ void paintWarningMarker(QPainter& painter, const QRect& box)
     const int x = box.center().x();
     painter.drawLine(x, box.top() + 4, x, box.bottom() - 4);
     painter.drawPoint(x, box.bottom() - 2);
+}
+
+// The part of a picture inside `exposed` (both in content coordinates), at the layout's
+// whole-pixel scale: only the source pixels shown are converted for the painter.
+bool drawPicture(QPainter& painter, const QRect& target, const QImage& image, const QRect& exposed)
+{
+    const int scale = std::max(1, target.width() / std::max(1, image.width()));
+    if (target.size() != image.size() * scale)
+        return drawImagePart(painter, target, image, image.rect());
+    const QRect shown = (target & exposed).translated(-target.topLeft());
+    if (shown.isEmpty())
+        return true;
+    const QRect source(QPoint(shown.left() / scale, shown.top() / scale),
+                       QPoint(shown.right() / scale, shown.bottom() / scale));
+    return drawImagePart(painter, QRect(target.topLeft() + source.topLeft() * scale, source.size() * scale), image,
+                         source);
 }
 
 } // namespace
@@ -262,10 +279,9 @@ void FramesCanvas::paintEvent(QPaintEvent* event)
         for (int variant = 0; variant < 2; ++variant) {
             const FramePicture& picture = m_pictures[index(row, variant)];
             const QRect target = l.picture(row, variant);
-            if (isDrawnFirst(picture) && target.intersects(exposed)) {
-                painter.drawImage(target, picture.image);
+            if (isDrawnFirst(picture) && target.intersects(exposed)
+                && drawPicture(painter, target, picture.image, exposed))
                 rest -= target;
-            }
         }
     }
     if (rest.isEmpty())
@@ -328,7 +344,7 @@ void FramesCanvas::paintCell(QPainter& painter, const FramesLayout& l, int row, 
         if (!target.intersects(exposed) || isDrawnFirst(picture))
             continue;
         if (!picture.image.isNull()) {
-            painter.drawImage(target, picture.image);
+            drawPicture(painter, target, picture.image, exposed);
         } else {
             painter.fillRect(target, palette().color(QPalette::Mid));
             painter.setPen(palette().color(QPalette::WindowText));

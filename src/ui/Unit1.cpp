@@ -6,6 +6,7 @@
 #include "core/PTools.h"
 #include "core/StartArguments.h"
 #include "ui/Dialogs.h"
+#include "ui/PaintThreads.h"
 #include "ui/controls/ButtonGlyphs.h"
 #include "ui/controls/FormFont.h"
 #include "ui/controls/ColorSwatch.h"
@@ -43,6 +44,7 @@ TForm1::TForm1(const std::string& programFile, Dialogs& dialogs, QWidget* parent
                           | Qt::WindowCloseButtonHint),
       m_programFolder(core::folderPart(programFile)), m_puppiesFolder(m_programFolder), m_dialogs(dialogs)
 {
+    keepPaintThreadsStarted();
     setWindowTitle(QStringLiteral("Zarvel MainForm"));
     setFont(formFont());
     resize(kClientWidth, kClientHeight);

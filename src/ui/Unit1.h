@@ -247,10 +247,12 @@ public:
     // The selected frames' items placed where their puppies moved against the edited frame's;
     // the status line reports each shift and residual, a box lists the poor fits.
     void fitSelectedFramesToPuppy();
-    // Replaces `from` (a colour of the edited item) by the drawing colour as the pen stores
-    // it in the edited item.
-    void replaceColourInSelectedFrames(core::TColor from);
-    // Opens the edited item's colours at a global point; a pick replaces that colour.
+    // Asks for the colour that replaces `from` (a colour of the edited item) in the selected
+    // frames, starting with the drawing colour, and replaces it.
+    void askReplacementColour(core::TColor from);
+    // Replaces `from` by `to` in the selected frames; pure black is refused.
+    void replaceColourInSelectedFrames(core::TColor from, core::TColor to);
+    // Opens the edited item's colours at a global point; a pick asks for its replacement.
     void chooseColourToReplace(QPoint globalPos);
     // The edited item's colours other than white, in the order they first appear.
     std::vector<core::TColor> editedItemColours() const;

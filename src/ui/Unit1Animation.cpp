@@ -5,6 +5,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
+#include "ui/controls/DrawGrid.h"
 #include "ui/controls/ImageView.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/SpeedButton.h"
@@ -55,6 +56,13 @@ void TForm1::SpeedButton8Click()
 {
     Timer1->setEnabled(false);
     showEditedRow(); // the played rows were shown, not switched to
+    // The preview showed the played frames, as they were built: the edited frame comes back
+    // as it is now (its unsaved strokes, the variant ticked), and the grid's show-through
+    // with it.
+    if (itemLoaded()) {
+        recomposePreview();
+        DrawGrid1->repaintNow();
+    }
 }
 
 void TForm1::Timer1Timer()

@@ -1,18 +1,23 @@
 // TForm1: the system clipboard in the grid: Ctrl+C, Ctrl+X, Ctrl+V.
 #include "ui/Unit1.h"
 
+#include "core/Failure.h"
 #include "core/ImageConvert.h"
 #include "ui/Dialogs.h"
+#include "ui/controls/ColorConvert.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/ImageView.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 
 #include <cstdint>
+#include <string>
 
 namespace zarvel::ui {
 
@@ -24,6 +29,24 @@ const QString kOriginFormat = QStringLiteral("application/x-zarvel-origin");
 
 std::uint32_t* pixelsOf(QImage& image) { return reinterpret_cast<std::uint32_t*>(image.bits()); }
 std::size_t strideOf(const QImage& image) { return std::size_t(image.bytesPerLine()) / 4; }
+
+// The size of the first image the clipboard offers in a file format, from its header alone;
+// an empty size when there is none.
+QSize offeredImageSize(const QMimeData& data)
+{
+    for (const QString& format : data.formats()) {
+        if (!format.startsWith(QStringLiteral("image/")))
+            continue;
+        QByteArray bytes = data.data(format);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (!size.isEmpty())
+            return size;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -61,11 +84,20 @@ void TForm1::pasteClipboard()
         return;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     QImage image = data && data->hasImage() ? qvariant_cast<QImage>(data->imageData()) : QImage();
-    if (image.isNull()) {
+    // An image the clipboard offers but Qt did not decode (too large for its reader, or
+    // damaged) is named by the size its header gives.
+    const QSize size = !image.isNull() ? image.size() : data ? offeredImageSize(*data) : QSize();
+    if (size.isEmpty()) {
         m_dialogs.showNote(DrawGrid1, QStringLiteral("The clipboard holds no image."));
         return;
     }
-    image = image.convertToFormat(QImage::Format_ARGB32);
+    const std::string tooLarge = core::imageSizeRefusal(size.width(), size.height());
+    if (!tooLarge.empty())
+        throw core::Failure("The clipboard's image of " + tooLarge);
+    if (image.isNull())
+        throw core::Failure("The clipboard's image of " + std::to_string(size.width()) + " x "
+                            + std::to_string(size.height()) + " pixels cannot be read");
+    image = toArgb32(image);
     if (image.isNull())
         throw std::bad_alloc();
     core::ConversionReport report;

@@ -68,8 +68,9 @@ void TForm1::createFramesView()
     connect(Frames, &FramesView::replaceColourRequested, this,
             [this](QPoint at) { handle([&] { chooseColourToReplace(at); }); });
     FramesColours = new PalettePopup(Frames);
-    FramesColours->setToolTip(QStringLiteral("The colour to replace by the drawing colour in the selected frames"));
-    FramesColours->onPick = [this](core::TColor from) { handle([&] { replaceColourInSelectedFrames(from); }); };
+    FramesColours->setToolTip(
+        QStringLiteral("The colour to replace in the selected frames; a dialog then asks for the colour written"));
+    FramesColours->onPick = [this](core::TColor from) { handle([&] { askReplacementColour(from); }); };
     // Ctrl+Shift+O in either window: the onion skin.
     for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(Frames)}) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), window);

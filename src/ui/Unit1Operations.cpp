@@ -9,6 +9,7 @@
 #include "ui/Dialogs.h"
 #include "ui/FramesJob.h"
 #include "ui/FramesView.h"
+#include "ui/ReplaceColourDialog.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/ImageView.h"
@@ -137,10 +138,20 @@ void TForm1::fitSelectedFramesToPuppy()
         });
 }
 
-void TForm1::replaceColourInSelectedFrames(core::TColor from)
+void TForm1::askReplacementColour(core::TColor from)
 {
+    selectedFrames(); // fails at once when none are selected
+    ReplaceColourDialog dialog(m_dialogs, from, Panel1->color(), Frames);
+    if (m_dialogs.execModal(dialog) != QDialog::Accepted)
+        return;
+    replaceColourInSelectedFrames(from, dialog.replacement());
+}
+
+void TForm1::replaceColourInSelectedFrames(core::TColor from, core::TColor to)
+{
+    if (const std::string refusal = core::recolourRefusal(to); !refusal.empty())
+        throw core::Failure(refusal);
     const core::FrameSelection frames = selectedFrames();
-    const core::TColor to = Panel1->color();
     runFramesOperation(
         QStringLiteral("Replacing %1 by %2").arg(QString::fromStdString(core::hexColorText(from)),
                                                   QString::fromStdString(core::hexColorText(to))),

@@ -7,11 +7,13 @@
 #include "core/FileBytes.h"
 #include "core/PTools.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -163,6 +165,111 @@ TEST_F(Transfer, ImportKeepsEachBitmapsFormatAndReportsColours)
     const core::Bitmap made = core::readBmpFile(item + "brand_new.bmp");
     EXPECT_EQ(made.format().bitsPerPixel, old.format().bitsPerPixel);
     EXPECT_EQ(made.format().palette, old.format().palette);
+}
+
+// Which bitmap a PNG goes into: the one of its name, exactly; else the one whose name differs
+// only in case; two of those and none exact is an error naming both, and nothing is written.
+TEST_F(Transfer, ImportMatchesTheExactNameFirstAndNamesTwoThatDifferOnlyInCase)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> bitmaps; // in the folder, 2 x 2 each
+        std::vector<std::string> pngs;
+        std::vector<std::string> written; // bitmaps whose bytes change
+        std::string error;                // a part of the failure, when it fails
+    } cases[] = {
+        {"exact lower case", {"walk_1.bmp", "WALK_1.bmp"}, {"walk_1.png"}, {"walk_1.bmp"}, ""},
+        {"exact upper case", {"walk_1.bmp", "WALK_1.bmp"}, {"WALK_1.png"}, {"WALK_1.bmp"}, ""},
+        {"each into its own", {"walk_1.bmp", "WALK_1.bmp"}, {"WALK_1.png", "walk_1.png"}, {"WALK_1.bmp", "walk_1.bmp"}, ""},
+        {"only in case", {"WALK_1.BMP"}, {"walk_1.png"}, {"WALK_1.BMP"}, ""},
+        {"two only in case", {"Walk_1.bmp", "WALK_1.bmp"}, {"walk_1.png"}, {},
+         "walk_1.png' matches both 'WALK_1.bmp' and 'Walk_1.bmp', which differ only in case"},
+        {"two into one", {"walk_1.bmp"}, {"walk_1.png", "WALK_1.png"}, {}, "go into the same bitmap"},
+    };
+    const std::string pngFolder = dir.path().toStdString() + "/in/";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(item);
+        fs::remove_all(pngFolder);
+        fs::create_directories(item);
+        fs::create_directories(pngFolder);
+        std::map<std::string, std::string> before;
+        for (const std::string& name : c.bitmaps) {
+            SpriteFixture::write(SpriteFixture::solid(2, 2, 0x808080), item + name);
+            before[name] = bytesOf(item + name);
+        }
+        std::vector<std::string> files;
+        for (const std::string& name : c.pngs) {
+            QImage image(2, 2, QImage::Format_ARGB32);
+            image.fill(qRgba(0x20, 0x40, 0x60, 255));
+            ASSERT_TRUE(image.save(QString::fromStdString(pngFolder + name), "png"));
+            files.push_back(pngFolder + name);
+        }
+        std::string failure;
+        try {
+            EXPECT_EQ(import(files), c.error.empty() ? 0 : 1) << errors.str();
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        if (c.error.empty()) {
+            EXPECT_EQ(failure, "");
+        } else {
+            EXPECT_NE(failure.find(c.error), std::string::npos) << failure;
+        }
+        for (const auto& [name, bytes] : before) {
+            const bool written = std::find(c.written.begin(), c.written.end(), name) != c.written.end();
+            EXPECT_EQ(bytesOf(item + name) != bytes, written) << name;
+        }
+        EXPECT_EQ(bitmaps().size(), c.bitmaps.size());
+    }
+}
+
+// A frame name that is not valid UTF-8 goes out and comes back as its bytes.
+TEST_F(Transfer, NamesAreBytesThroughExportAndImport)
+{
+    const std::string name = "k\xe4_1";
+    SpriteFixture::write(SpriteFixture::solid(3, 2, 0x808080), item + name + ".bmp");
+    ASSERT_EQ(exportAll(), 0) << errors.str();
+    const std::string png = out + name + ".png";
+    ASSERT_TRUE(fs::exists(png));
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(qRgba(0x20, 0x40, 0x60, 255));
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "png"));
+    std::ofstream(png, std::ios::binary | std::ios::trunc).write(encoded.constData(), encoded.size());
+    ASSERT_EQ(import({png}), 0) << errors.str();
+    EXPECT_EQ(core::readBmpFile(item + name + ".bmp").pixel(1, 1), core::TColor(0x604020));
+    fs::remove_all(dir.path().toStdString()); // by bytes: the temporary folder cannot remove such names
+}
+
+// A bitmap that ends early fails naming its file, in both directions, and nothing is written.
+TEST_F(Transfer, AShortBitmapIsNamedInTheFailure)
+{
+    const std::string bitmap = bitmaps()[0];
+    ASSERT_EQ(exportAll(), 0) << errors.str();
+    const std::string stem = core::namePart(bitmap).substr(0, core::namePart(bitmap).size() - 4);
+    const std::string png = out + stem + ".png";
+    QImage image(QString::fromStdString(png));
+    image.setPixel(0, 0, qRgba(0x20, 0x40, 0x60, 255));
+    ASSERT_TRUE(image.save(QString::fromStdString(png)));
+    const std::string whole = bytesOf(bitmap);
+    std::ofstream(bitmap, std::ios::binary | std::ios::trunc).write(whole.data(), std::streamsize(whole.size() / 2));
+    const std::string shortened = bytesOf(bitmap);
+    const std::string pngBytes = bytesOf(png);
+    for (const bool exporting : {true, false}) {
+        SCOPED_TRACE(exporting ? "export" : "import");
+        std::string failure;
+        try {
+            exporting ? exportAll(true) : import({png});
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        EXPECT_EQ(failure, bitmap + ": Stream read error; nothing was written");
+        EXPECT_EQ(bytesOf(bitmap), shortened);
+        EXPECT_EQ(bytesOf(png), pngBytes);
+    }
 }
 
 TEST(TransferOptions, CommandLines)

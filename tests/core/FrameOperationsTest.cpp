@@ -6,6 +6,7 @@
 #include "core/FrameOperations.h"
 #include "core/SafeFile.h"
 
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -420,6 +421,11 @@ TEST_F(FrameOperations, FilesAreWrittenAllOrNothingAndUndoneByteForByte)
     FramePlan overwrite = undo;
     EXPECT_THROW(commitPlan(overwrite), FilesChangedOnDisk);
     takeFilesOnDisk(overwrite, filesChangedOnDisk(undo));
+    // A full disk (here: a file size limit) names the file it could not write.
+    const auto changed = itemFiles();
+    EXPECT_EQ(failureUnderFileSizeLimit(60, [&] { commitPlan(overwrite); }),
+              "Cannot write file \"" + items() + "b.bmp\". Stream write error");
+    EXPECT_EQ(itemFiles(), changed);
     ASSERT_TRUE(commitPlan(overwrite));
     EXPECT_EQ(itemFiles(), before);
 }
@@ -619,6 +625,11 @@ TEST_F(FrameOperations, FitRecoversKnownShiftsOfThePuppy)
     const FramePlan none = planFit(selection({"src.bmp", "a.bmp"}), {"src.bmp", Variant::Female, 2});
     EXPECT_EQ(none.report, std::vector<std::string>{"a.bmp: shift 0,0, residual 0 over 0 pixels, 0 differing, poor fit"});
     EXPECT_EQ(none.review, none.report);
+    // Nothing to fit by: an empty source item (every frame would come out a poor fit).
+    writeBmpFile(filled(5, 1, formatOf(24), clBlack), items() + "src.bmp"); // black is white to the editor
+    const FramePlan empty = planFit(selection({"src.bmp", "a.bmp", "b.bmp"}), {"src.bmp", Variant::Female, 2});
+    EXPECT_EQ(empty.problems, std::vector<std::string>{"src.bmp: the item is empty"});
+    EXPECT_TRUE(empty.report.empty());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "core/Bmp.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/controls/ColorConvert.h"
+#include "ui/controls/DrawGrid.h"
 #include "ui/controls/FilenameEdit.h"
 #include "ui/controls/ImageView.h"
 #include "ui/controls/ListBox.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -257,10 +260,10 @@ TEST_F(Animation, PlaybackCyclesFramesAndMovesTheSelection)
     EXPECT_EQ(rows, (std::vector<int>{3, 4, 5, 2, 3}));
     EXPECT_EQ(form.CurrentIndex, 5); // no item was loaded
 
-    // Stop keeps the frame and highlights the edited row again; play starts again at frame 1.
+    // Stop shows the edited frame again and highlights its row; play starts again at frame 1.
     form.SpeedButton8->click();
     EXPECT_FALSE(form.Timer1->enabled());
-    EXPECT_EQ(previewFrame() - 2, 1);
+    EXPECT_EQ(previewFrame(), 5);
     EXPECT_EQ(form.ListBox1->itemIndex(), 5);
     form.SpeedButton7->click();
     tick();
@@ -275,6 +278,63 @@ TEST_F(Animation, PlaybackCyclesFramesAndMovesTheSelection)
         EXPECT_EQ(previewFrame(), 4);
         EXPECT_EQ(form.ListBox1->itemIndex(), 4);
     }
+}
+
+// Stop after playing frames built on the male puppy, with another frame edited since and the
+// Female box ticked: the preview shows the edited frame as it is (its unsaved stroke, the
+// female puppy), and the grid's show-through, redrawn by a zoom, comes from it.
+TEST_F(Animation, StopShowsTheEditedFrameAsItIs)
+{
+    // Puppies as large as the preview, so that they lie under every item pixel.
+    SpriteFixture::writeText(fixture.male + "liste.txt", "");
+    for (int k = 0; k < 6; ++k) {
+        const std::string name = "f_" + std::to_string(k) + ".bmp";
+        SpriteFixture::write(SpriteFixture::solid(161, 121, 0x808080), fixture.female + name);
+        SpriteFixture::write(SpriteFixture::solid(161, 121, 0x60A040), fixture.male + name);
+    }
+    form.show();
+    form.CheckBox1->setChecked(false);
+    form.CheckBox1Click();
+    chooseRange(2, 5);
+    form.SpeedButton4->click();
+    const TColor male = form.ImagePuppy->picture().pixel(0, 0);
+    clickRow(2);
+    form.sbDel->click();
+    const QPoint cell = form.DrawGrid1->cellRect(1, 1).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, cell, form.DrawGrid1->viewport()->mapToGlobal(cell), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form.DrawGrid1->viewport(), &event);
+    }
+    ASSERT_TRUE(form.Changed);
+    ASSERT_EQ(form.ImageItem->picture().pixel(1, 1), core::clWhite);
+    form.CheckBox1->setChecked(true);
+    form.CheckBox1Click();
+    const TColor female = form.ImagePuppy->picture().pixel(0, 0);
+    ASSERT_NE(female, male);
+    if (!form.sbShowPuppy->isDown())
+        form.sbShowPuppy->click();
+
+    form.SpeedButton7->click();
+    tick();
+    tick();
+    // A pixel of the puppy away from the item.
+    const int puppyX = std::max(form.PuppyX, 0);
+    const int puppyY = std::max(form.PuppyY, 0);
+    ASSERT_EQ(previewFrame(), 4);
+    ASSERT_EQ(form.Image1->picture().pixel(puppyX, puppyY), male);
+    form.SpeedButton8->click();
+    const Bitmap& preview = form.Image1->picture();
+    EXPECT_EQ(preview.pixel(form.ItemX, form.ItemY), kColor + 2);
+    EXPECT_EQ(preview.pixel(form.ItemX + 1, form.ItemY + 1), female); // erased: the puppy shows
+    EXPECT_EQ(preview.pixel(puppyX, puppyY), female);
+    EXPECT_EQ(form.ListBox1->itemIndex(), 2);
+    form.sbzoominClick();
+    const QImage grid = form.DrawGrid1->viewport()->grab().toImage();
+    EXPECT_EQ(grid.pixel(form.DrawGrid1->cellRect(1, 1).center()), toQRgb(female));
+    EXPECT_EQ(grid.pixel(form.DrawGrid1->cellRect(0, 0).center()), toQRgb(kColor + 2));
+    EXPECT_TRUE(form.Changed);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
 }
 
 // A click on a row during playback switches to that row once, even when a tick moves the

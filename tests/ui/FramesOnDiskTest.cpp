@@ -34,7 +34,10 @@ struct FramesOnDisk : FramesViewTest {
     {
         dialogs.colors.push_back(TColor(0x10E020));
         form.Panel1Click();
+        // The replace dialog offers the pen colour as the colour written; OK takes it.
+        dialogs.modal = [](QDialog&) { return int(QDialog::Accepted); };
         form.FramesColours->onPick(kCoat + 1);
+        dialogs.modal = nullptr;
         waitForWork();
     }
     // Another program's save of a frame: the item with a few pixels painted.
@@ -150,7 +153,9 @@ TEST_F(OwnSave, WhatAnUndoWroteBackIsTheEditorsOwn)
     std::filesystem::create_hard_link(fixture.items + kNames[1], fixture.root + "saved.bmp");
     dialogs.colors.push_back(TColor(0x804020));
     form.Panel1Click();
+    dialogs.modal = [](QDialog&) { return int(QDialog::Accepted); };
     form.FramesColours->onPick(TColor(0x2050A0));
+    dialogs.modal = nullptr;
     waitForWork();
     ASSERT_EQ(form.ImageItem->picture().pixel(2, 3), TColor(0x804020));
     form.handle([&] { form.sbundoClick(); }); // the second recolour: the saved frame again

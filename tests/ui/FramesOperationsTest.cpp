@@ -5,6 +5,7 @@
 #include "core/Bmp.h"
 #include "core/Frame.h"
 #include "ui/FramesJob.h"
+#include "ui/ReplaceColourDialog.h"
 #include "ui/controls/PalettePopup.h"
 
 #include <QMenu>
@@ -383,7 +384,9 @@ TEST_F(FramesOperations, MoveMenuGoesEachOfTheFourWays)
     }
 }
 
-TEST_F(FramesOperations, ReplaceColourTakesTheEditedItemsColourToThePen)
+// A picked colour opens the dialog of what is replaced and what is written; pure black (the
+// pen's first colour) is refused with the reason until another is chosen there.
+TEST_F(FramesOperations, ReplaceColourAsksForTheColourWrittenAndRefusesPureBlack)
 {
     open();
     switchTo(1);
@@ -391,20 +394,63 @@ TEST_F(FramesOperations, ReplaceColourTakesTheEditedItemsColourToThePen)
     const std::vector<TColor> colours = form.editedItemColours();
     ASSERT_NE(std::find(colours.begin(), colours.end(), kCoat + 1), colours.end());
     EXPECT_EQ(std::count(colours.begin(), colours.end(), core::clWhite), 0);
-    dialogs.colors.push_back(TColor(0x10E020));
-    form.Panel1Click();
+    ASSERT_EQ(form.Panel1->color(), core::clBlack);
     form.handle([&] { form.chooseColourToReplace(QPoint(0, 0)); });
     ASSERT_TRUE(form.FramesColours->isVisible());
     EXPECT_EQ(form.FramesColours->entries(), colours);
-    const std::string others[] = {item(0), item(2)};
+    const std::string before[] = {item(0), item(1), item(2)};
+
+    struct Shown {
+        TColor from, to;
+        bool ok;
+        QString refusal;
+    };
+    std::vector<Shown> shown;
+    bool choose = false;
+    dialogs.modal = [&](QDialog& dialog) {
+        auto& replace = dynamic_cast<ReplaceColourDialog&>(dialog);
+        shown.push_back({replace.replaced(), replace.replacement(), replace.okButton()->isEnabled(), replace.refusal()});
+        if (!choose)
+            return int(QDialog::Rejected);
+        replace.chooseReplacement();
+        shown.push_back({replace.replaced(), replace.replacement(), replace.okButton()->isEnabled(), replace.refusal()});
+        return int(replace.okButton()->isEnabled() ? QDialog::Accepted : QDialog::Rejected);
+    };
+    form.FramesColours->onPick(kCoat + 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].from, kCoat + 1);
+    EXPECT_EQ(shown[0].to, core::clBlack);
+    EXPECT_FALSE(shown[0].ok);
+    EXPECT_TRUE(shown[0].refusal.startsWith("000000 is pure black, which turns transparent when the item is next loaded"))
+        << shown[0].refusal.toStdString();
+    EXPECT_FALSE(form.FramesWork->isRunning());
+    EXPECT_EQ(item(1), before[1]);
+
+    choose = true;
+    dialogs.colors.push_back(TColor(0x10E020));
     form.FramesColours->onPick(kCoat + 1);
     waitForWork();
     ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
-    // Only the frame holding that colour changed; the edited item shows it at once.
-    EXPECT_EQ(item(0), others[0]);
-    EXPECT_EQ(item(2), others[1]);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(dialogs.colorDialogStarts.back(), core::clBlack);
+    EXPECT_EQ(shown[2].to, TColor(0x10E020));
+    EXPECT_TRUE(shown[2].ok);
+    EXPECT_TRUE(shown[2].refusal.isEmpty());
+    // Only the frame holding that colour changed; the edited item shows it at once; the pen
+    // stays as it was.
+    EXPECT_EQ(item(0), before[0]);
+    EXPECT_EQ(item(2), before[2]);
     EXPECT_EQ(form.ImageItem->picture().pixel(4, 3), TColor(0x10E020));
     EXPECT_EQ(core::readBmpFile(fixture.items + kNames[1]).pixel(4, 3), TColor(0x10E020));
+    EXPECT_EQ(form.Panel1->color(), core::clBlack);
+
+    // Pure black is refused however it is asked for.
+    const std::string now = item(1);
+    form.handle([&] { form.replaceColourInSelectedFrames(0x10E020, core::clBlack); });
+    EXPECT_FALSE(form.FramesWork->isRunning());
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].startsWith("000000 is pure black")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(item(1), now);
 }
 
 TEST_F(FramesOperations, NoSelectionOrNoEditedFrameIsToldAndWritesNothing)

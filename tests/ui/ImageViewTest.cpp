@@ -6,6 +6,7 @@
 #include "ui/controls/ImageView.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
@@ -145,4 +146,38 @@ TEST(ImageView, ShowsTheBackgroundWhereAnOpaquePictureDoesNotReach)
     shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shot.pixel(22, 22), qRgb(0, 255, 0));
     EXPECT_FALSE(view.testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+// The conversions done in the calling thread give what Qt's own give: drawing a part of an
+// image of any format (scaled by whole pixels, with alpha over a background), and any
+// format as ARGB32.
+TEST(ImageView, OwnConversionsMatchQts)
+{
+    QImage indexed(7, 5, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(10, 20, 30), qRgba(200, 100, 50, 128), qRgba(0, 0, 0, 0), qRgb(250, 250, 250)});
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            indexed.setPixel(x, y, uint((x + 2 * y) % 4));
+    const QImage opaque = QImage(indexed).convertToFormat(QImage::Format_RGB888);
+    const QImage alpha = indexed.convertToFormat(QImage::Format_ARGB32);
+    for (const QImage& image : {indexed, opaque, alpha, alpha.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                                opaque.convertToFormat(QImage::Format_RGB32)}) {
+        SCOPED_TRACE(int(image.format()));
+        const QRect source(2, 1, 4, 3);
+        const QRect target(3, 2, 12, 9); // 3x
+        QImage ours(20, 14, QImage::Format_RGB32);
+        QImage qts(20, 14, QImage::Format_RGB32);
+        ours.fill(qRgb(0, 255, 0));
+        qts.fill(qRgb(0, 255, 0));
+        {
+            QPainter painter(&ours);
+            ASSERT_TRUE(ui::drawImagePart(painter, target, image, source));
+        }
+        {
+            QPainter painter(&qts);
+            painter.drawImage(target, image, source);
+        }
+        EXPECT_TRUE(ours == qts);
+        EXPECT_TRUE(ui::toArgb32(image) == image.convertToFormat(QImage::Format_ARGB32));
+    }
 }

@@ -1,12 +1,15 @@
 // The editor under resource limits: out of memory and a file-size limit are failures shown
 // in the error box, never a crash, and the edited item and its file stay as they were.
 // Each scenario runs in a child process (this program again, with only that test), which
-// sets the limit on itself.
+// sets the limit on itself; a child that has not ended after kChildSeconds is stopped by
+// its alarm, so a paint that waits forever fails the test instead of hanging the suite.
 
 #include "ScriptedDialogs.h"
 #include "SpriteFixture.h"
 
 #include "core/Bmp.h"
+#include "ui/FramesCanvas.h"
+#include "ui/FramesView.h"
 #include "ui/Unit1.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/FilenameEdit.h"
@@ -15,8 +18,12 @@
 #include "ui/controls/SpeedButton.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QClipboard>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +49,7 @@ using core::Bitmap;
 namespace {
 
 constexpr const char* kChildVariable = "ZARVEL_LIMITED_CHILD";
+constexpr unsigned kChildSeconds = 20;
 
 bool inChild() { return std::getenv(kChildVariable) != nullptr; }
 
@@ -57,6 +65,7 @@ bool passesInChild(const std::string& test, std::string& output)
         ::dup2(fd, 1);
         ::dup2(fd, 2);
         ::setenv(kChildVariable, "1", 1);
+        ::alarm(kChildSeconds); // kept across exec
         const std::string filter = "--gtest_filter=" + test;
         ::execl("/proc/self/exe", "zarvel_ui_tests", filter.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
@@ -67,6 +76,8 @@ bool passesInChild(const std::string& test, std::string& output)
     std::ifstream in(outputPath, std::ios::binary);
     output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     ::unlink(outputPath);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        output += "\n(the child did not end within " + std::to_string(kChildSeconds) + " s and was stopped)";
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && output.find("[  PASSED  ] 1 test") != std::string::npos;
 }
 
@@ -246,4 +257,95 @@ TEST(ResourceLimits, SaveBeyondTheFileSizeLimitFailsAndLeavesNothing)
     EXPECT_FALSE(form.Changed);
     EXPECT_EQ(storage(core::readBmpFile(editor.itemPath)), edited);
     EXPECT_EQ(editor.folderEntries(), entries);
+}
+
+namespace {
+
+// What a window's last paint left in its backing store (an image on the offscreen platform).
+QImage painted(QWidget& window)
+{
+    QPaintDevice* device = window.backingStore() ? window.backingStore()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    return static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the part of `widget` in view shows the same in the two pictures of its window.
+bool sameWhereShown(const QWidget& widget, const QImage& one, const QImage& other)
+{
+    const QWidget* window = widget.window();
+    for (const QRect& rect : widget.visibleRegion()) {
+        const QRect inWindow(widget.mapTo(window, rect.topLeft()), rect.size());
+        if (one.copy(inWindow) != other.copy(inWindow))
+            return false;
+    }
+    return !widget.visibleRegion().isEmpty();
+}
+
+} // namespace
+
+// When no thread can start (the limit leaves less address space than one thread's stack),
+// the window still paints everything in its own thread: a large item over the window, the
+// preview, the grid, the Frames view at 3x; and a pasted image with alpha is converted. What
+// was painted under the limit equals a paint without it.
+TEST(ResourceLimits, PaintingNeedsNoThreadThatMightNotStart)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    if (!inChild()) {
+        std::string output;
+        EXPECT_TRUE(passesInChild("ResourceLimits.PaintingNeedsNoThreadThatMightNotStart", output)) << output;
+        return;
+    }
+    SpriteFixture fixture;
+    ScriptedDialogs dialogs;
+    TForm1 form{fixture.programFile, dialogs};
+    constexpr core::TColor kCoat = 0x3060A0;
+    SpriteFixture::addAnchors(fixture.female, "big:1", 10, 0);
+    SpriteFixture::addAnchors(fixture.male, "big:1", 12, 2);
+    SpriteFixture::addAnchors(fixture.items, "big:1", 3, 10);
+    SpriteFixture::write(SpriteFixture::solid(20, 30, 0x808080), fixture.female + "big_1.bmp");
+    SpriteFixture::write(SpriteFixture::solid(24, 30, 0x60A040), fixture.male + "big_1.bmp");
+    Bitmap item = SpriteFixture::solid(700, 600, kCoat);
+    item.fillRect(0, 0, 40, 30, core::clWhite); // seen through
+    SpriteFixture::write(item, fixture.items + "big_1.bmp");
+    form.FilenameEdit1->setText(QString::fromStdString(fixture.items + "liste.txt"));
+    form.Button1->click();
+    form.ListBox1->setItemIndex(0);
+    form.ListBox1->onClick();
+    ASSERT_EQ(form.ImageItem->picture().width(), 700);
+    QImage pasted(300, 200, QImage::Format_ARGB32_Premultiplied);
+    pasted.fill(qRgba(0x20, 0x40, 0x60, 0xFF));
+    QGuiApplication::clipboard()->setImage(pasted);
+
+    // Nothing has been painted yet, so Qt has started no thread of its own either.
+    const rlimit limit{addressSpaceInUse() + (7u << 20), RLIM_INFINITY};
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
+    form.show();
+    form.BtnFrames->click();
+    FramesView& view = *form.Frames;
+    ASSERT_TRUE(view.isVisible());
+    view.canvas()->setScale(3);
+    ASSERT_TRUE(QTest::qWaitFor([&view] { return view.pendingPictures() == 0; }, 5000));
+    QApplication::processEvents();
+    form.pasteClipboard();
+    form.repaint();
+    view.repaint();
+    const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &none), 0);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+
+    const QImage window = painted(form);
+    const QImage frames = painted(view);
+    ASSERT_FALSE(window.isNull());
+    ASSERT_FALSE(frames.isNull());
+    const QImage window2 = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage frames2 = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QWidget* widget : {static_cast<QWidget*>(form.ImageItem), static_cast<QWidget*>(form.Image1),
+                                  form.DrawGrid1->viewport()})
+        EXPECT_TRUE(sameWhereShown(*widget, window, window2)) << widget->metaObject()->className();
+    EXPECT_TRUE(sameWhereShown(*view.canvas()->viewport(), frames, frames2));
+    // The paste floats at the grid's top-left cell.
+    const QPoint cell = form.DrawGrid1->viewport()->mapTo(&form, form.DrawGrid1->cellRect(0, 0).center());
+    EXPECT_EQ(window.pixel(cell), qRgb(0x20, 0x40, 0x60));
 }

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -291,6 +292,87 @@ TEST_F(Tools, CopyPutsAnImageWithAlphaAndPastesBackWhereItCameFrom)
     sendKey(QEvent::KeyPress, Qt::Key_V, false, Qt::ControlModifier);
     EXPECT_EQ(form.selection().rect(), (core::PixelRect{4, 0, 6, 2}));
     EXPECT_TRUE(dialogs.notes.isEmpty());
+}
+
+namespace {
+
+std::uint32_t crc32Of(const QByteArray& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= std::uint8_t(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The start of a PNG file of the given size: its header chunk, then pixel data cut short.
+QByteArray pngHeaderOnly(std::uint32_t width, std::uint32_t height)
+{
+    const auto be32 = [](std::uint32_t v) {
+        const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    QByteArray header = "IHDR" + be32(width) + be32(height);
+    header += QByteArray("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA
+    QByteArray idat = QByteArray("IDAT") + QByteArray("\x78\x01", 2);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + be32(13) + header + be32(crc32Of(header)) + be32(2) + idat
+           + be32(crc32Of(idat));
+}
+
+} // namespace
+
+// An image too large for an item is refused in the error box with its size, whether the
+// clipboard holds it decoded or only as a file that cannot be decoded; nothing is pasted.
+TEST_F(Tools, PasteOfAnImageTooLargeSaysWhy)
+{
+    const struct {
+        const char* name;
+        std::function<QMimeData*()> data;
+        std::string error;
+    } cases[] = {
+        {"an image wider than a bitmap can be",
+         [] {
+             auto* data = new QMimeData;
+             data->setImageData(QImage(70000, 1, QImage::Format_RGB32));
+             return data;
+         },
+         "The clipboard's image of 70000 x 1 pixels is larger than an item can be (65535 pixels on a side, "
+         "268435456 in all)"},
+        {"a PNG of 20000 x 20000",
+         [] {
+             auto* data = new QMimeData;
+             data->setData(QStringLiteral("image/png"), pngHeaderOnly(20000, 20000));
+             return data;
+         },
+         "The clipboard's image of 20000 x 20000 pixels is larger than an item can be (65535 pixels on a side, "
+         "268435456 in all)"},
+        {"a PNG that cannot be decoded",
+         [] {
+             auto* data = new QMimeData;
+             data->setData(QStringLiteral("image/png"), pngHeaderOnly(30, 20));
+             return data;
+         },
+         "The clipboard's image of 30 x 20 pixels cannot be read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.errors.clear();
+        dialogs.notes.clear();
+        QGuiApplication::clipboard()->setMimeData(c.data());
+        sendKey(QEvent::KeyPress, Qt::Key_V, false, Qt::ControlModifier);
+        EXPECT_EQ(dialogs.errors.join("\n").toStdString(), c.error);
+        EXPECT_TRUE(dialogs.notes.isEmpty()) << dialogs.notes.join("\n").toStdString();
+        EXPECT_FALSE(form.selection().isActive());
+        EXPECT_EQ(rows(), kLoaded);
+    }
+    // A clipboard without any image says so in a note.
+    dialogs.errors.clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("words"));
+    sendKey(QEvent::KeyPress, Qt::Key_V, false, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(dialogs.notes.join("\n").toStdString(), "The clipboard holds no image.");
 }
 
 TEST_F(Tools, RightClickMenuOffersEveryToolWithItsKeys)

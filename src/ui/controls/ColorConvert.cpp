@@ -1,5 +1,7 @@
 #include "ui/controls/ColorConvert.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -59,7 +61,7 @@ QImage toQImage(const core::Bitmap& bitmap, const QRect& area, bool whiteTranspa
     QImage image;
     if (part.isEmpty()
         || !allocateImage(image, part.width(), part.height(),
-                          whiteTransparent ? QImage::Format_ARGB32 : QImage::Format_RGB32))
+                          whiteTransparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32))
         return {};
     if (!whiteTransparent && convertStoredRows(bitmap, part, image))
         return image;
@@ -74,7 +76,7 @@ QImage toQImage(const core::Bitmap& bitmap, const QRect& area, bool whiteTranspa
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < part.width(); ++x) {
             const core::TColor c = row[static_cast<std::size_t>(x)];
-            out[x] = (whiteTransparent && c == core::clWhite) ? qRgba(255, 255, 255, 0) : toQRgb(c);
+            out[x] = (whiteTransparent && c == core::clWhite) ? qRgba(0, 0, 0, 0) : toQRgb(c);
         }
     }
     return image;
@@ -110,6 +112,89 @@ QImage toCompactImage(const core::Bitmap& bitmap)
     }
     image.setColorTable(table);
     return image;
+}
+
+namespace {
+
+bool drawnAsItIs(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
+}
+
+} // namespace
+
+bool drawImagePart(QPainter& painter, const QRect& target, const QImage& image, const QRect& source)
+{
+    if (drawnAsItIs(image.format())) {
+        painter.drawImage(target, image, source);
+        return true;
+    }
+    const QRect part = source & image.rect();
+    if (part.isEmpty())
+        return true;
+    QImage drawn;
+    if (image.format() == QImage::Format_Indexed8) {
+        QVector<QRgb> table = image.colorTable();
+        table.resize(256, qRgba(0, 0, 0, 0));
+        const bool opaque = std::all_of(table.begin(), table.begin() + image.colorCount(),
+                                        [](QRgb c) { return qAlpha(c) == 255; });
+        if (!allocateImage(drawn, part.width(), part.height(),
+                           opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied))
+            return false;
+        for (QRgb& c : table)
+            c = qPremultiply(c);
+        for (int y = 0; y < part.height(); ++y) {
+            const uchar* in = image.constScanLine(part.top() + y) + part.left();
+            QRgb* out = reinterpret_cast<QRgb*>(drawn.scanLine(y));
+            for (int x = 0; x < part.width(); ++x)
+                out[x] = table[in[x]];
+        }
+    } else {
+        if (!allocateImage(drawn, part.width(), part.height(), QImage::Format_ARGB32_Premultiplied))
+            return false;
+        for (int y = 0; y < part.height(); ++y) {
+            QRgb* out = reinterpret_cast<QRgb*>(drawn.scanLine(y));
+            for (int x = 0; x < part.width(); ++x)
+                out[x] = qPremultiply(image.pixel(part.left() + x, part.top() + y));
+        }
+    }
+    // Where `source` reaches beyond the image, the drawn part keeps its place in `target`.
+    const qreal sx = qreal(target.width()) / source.width();
+    const qreal sy = qreal(target.height()) / source.height();
+    const QRectF into(target.left() + (part.left() - source.left()) * sx,
+                      target.top() + (part.top() - source.top()) * sy, part.width() * sx, part.height() * sy);
+    painter.drawImage(into, drawn);
+    return true;
+}
+
+QImage toArgb32(const QImage& image)
+{
+    QImage argb;
+    if (image.isNull() || !allocateImage(argb, image.width(), image.height(), QImage::Format_ARGB32))
+        return {};
+    const std::size_t rowBytes = std::size_t(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* out = reinterpret_cast<QRgb*>(argb.scanLine(y));
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        switch (image.format()) {
+        case QImage::Format_ARGB32:
+            std::memcpy(out, in, rowBytes);
+            break;
+        case QImage::Format_RGB32:
+            for (int x = 0; x < image.width(); ++x)
+                out[x] = in[x] | 0xFF000000u;
+            break;
+        case QImage::Format_ARGB32_Premultiplied:
+            for (int x = 0; x < image.width(); ++x)
+                out[x] = qUnpremultiply(in[x]);
+            break;
+        default:
+            for (int x = 0; x < image.width(); ++x)
+                out[x] = image.pixel(x, y);
+            break;
+        }
+    }
+    return argb;
 }
 
 } // namespace zarvel::ui
