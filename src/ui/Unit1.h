@@ -101,6 +101,9 @@ public:
     QPushButton* BtnFrames; // opens and closes the Frames view, as Ctrl+Shift+F does
     FramesView* Frames;     // the window of every frame on both puppies
     FramesJob* FramesWork;  // runs an operation across frames between events
+    // Runs on FramesWork's thread once an operation is planned, before its files are
+    // written; empty in the program, tests cancel the work there.
+    std::function<void()> FramesPlanned;
     PalettePopup* FramesColours; // the edited item's colours, for a colour replaced across frames
 
     // ---- components without a place on the window ----

@@ -212,8 +212,10 @@ void TForm1::runFramesOperation(const QString& what, FramesPlanner planner, bool
     auto result = std::make_shared<core::CopyPlan>();
     startFramesWork(
         what,
-        [result, planner, convert](const core::StepProgress& progress) {
+        [result, planner, convert, planned = FramesPlanned](const core::StepProgress& progress) {
             *result = planner(progress, convert);
+            if (planned)
+                planned();
             if (result->plan.canCommit() && !result->plan.files.empty() && !core::commitPlan(result->plan, progress))
                 throw core::Cancelled();
         },
