@@ -56,7 +56,7 @@ void BM_SaveMove(benchmark::State& state, const std::string& folder)
     int x = 0;
     for (auto _ : state) {
         ++x; // each save writes other digits, one more at every power of ten
-        zarvel::core::writeCenters(dir, kFrame, {x, -x});
+        zarvel::core::writeCenters(dir, kFrame, {x, -x}, zarvel::core::ProtectedFiles());
     }
     if (zarvel::core::ReadCenterX(dir, kFrame) != x)
         state.SkipWithError("the list does not read back to the value saved");
@@ -72,7 +72,7 @@ void BM_SafeWriteOnly(benchmark::State& state, const std::string& folder)
     const std::string path = prepared(folder) + "copy.txt";
     const std::string text = listText();
     for (auto _ : state)
-        zarvel::core::writeFileSafely(path, text);
+        zarvel::core::writeFileSafely(path, text, zarvel::core::ProtectedFiles());
 }
 BENCHMARK_CAPTURE(BM_SafeWriteOnly, disk, std::string("/tmp/zarvel-bench-anchors/"))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SafeWriteOnly, memory, std::string("/dev/shm/zarvel-bench-anchors/"))

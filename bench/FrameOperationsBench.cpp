@@ -48,7 +48,7 @@ void readAndWriteSafely(const std::vector<std::string>& paths)
     for (const std::string& path : paths)
         contents.push_back(readRegularFile(path, failures::cannotOpenFile));
     for (std::size_t k = 0; k < paths.size(); ++k)
-        writeFileSafely(paths[k], contents[k].view());
+        writeFileSafely(paths[k], contents[k].view(), ProtectedFiles());
 }
 
 void commitOrFail(benchmark::State& state, const FramePlan& plan)

@@ -4,6 +4,7 @@
 #include "core/FrameDiff.h"
 #include "core/GitFiles.h"
 #include "core/PTools.h"
+#include "core/ProtectedFiles.h"
 #include "core/SafeFile.h"
 
 #include <QBuffer>
@@ -140,7 +141,11 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& errors)
         out << differences.size() << (differences.size() == 1 ? " frame" : " frames") << " changed against '"
             << options.against << "'\n";
     if (!options.png.empty() && !differences.empty()) {
-        core::writeFileSafely(options.png, picturePng(differences, options.scale));
+        core::ProtectedFiles artwork = core::ProtectedFiles::puppiesOf(options.puppiesFolder);
+        artwork.add(core::WithBackslash(options.itemFolder), core::ArtworkOwner::Item);
+        if (!scratch)
+            artwork.add(core::WithBackslash(options.against), core::ArtworkOwner::Item);
+        core::writeFileSafely(options.png, picturePng(differences, options.scale), artwork);
         out << options.png << ": written\n";
     }
     return differences.empty() ? 0 : 1;

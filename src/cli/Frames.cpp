@@ -131,7 +131,8 @@ void parseFrames(ArgumentReader& reader, FramesOptions& options)
         reader.fail("missing --to RRGGBB");
 }
 
-int runFrames(const FramesOptions& options, std::ostream& out, std::ostream& errors)
+int runFrames(const FramesOptions& options, std::ostream& out, std::ostream& errors,
+              const std::function<void()>& staged)
 {
     const ItemRows chosen = listItemRows("frames", options.itemFolder, options.firstRow, options.lastRow);
     const std::vector<std::string>& files = chosen.files;
@@ -189,7 +190,7 @@ int runFrames(const FramesOptions& options, std::ostream& out, std::ostream& err
     }
     if (!options.dryRun) {
         try {
-            core::commitPlan(plan);
+            core::commitPlan(plan, {}, {}, staged);
         } catch (const core::Failure& failure) {
             errors << help::kProgram << ": " << core::escapeControls(failure.what()) << "; nothing was written\n";
             return 1;

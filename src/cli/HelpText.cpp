@@ -15,8 +15,20 @@ const char* const kCheckOptions =
     "                       of the program, as for the editor)\n"
     "  --json               print the findings as JSON instead of lines\n"
     "  --strict             let warnings count as errors for the exit status\n"
-    "  --verbose            also print the notes that name what a warning counts\n"
-    "                       (each puppy frame without an item frame)\n";
+    "  --verbose            also print the findings whose level is note\n"
+    // Options of a pack's check.
+    "  --format text|json|sarif|github\n"
+    "                       print lines (default), one JSON document, a SARIF 2.1.0\n"
+    "                       log, or GitHub Actions annotation lines\n"
+    "  --rules              list every rule id with its default level and exit\n"
+    "  --error RULE, --warn RULE, --ignore RULE\n"
+    "                       set a rule's level, after the pack's [check] section\n"
+    "  --jobs N             check items on N threads (default: one per core); the\n"
+    "                       output is the same for every N\n"
+    "  --shard K/N          check only the Kth of N stable parts of the items\n"
+    "  --changed-since REF  check only the items whose files changed since the git\n"
+    "                       commit REF (every item when the figure or the pack file\n"
+    "                       changed)\n";
 
 const char* const kRenderOptions =
     "  --puppies DIR        folder holding puppy_f and puppy_m (default: the folder\n"
@@ -135,7 +147,8 @@ std::string general()
            "many of its frames at once, or bring its frames out to PNG files and back.\n"
            "\n"
            "Commands:\n"
-           "  check ITEMFOLDER     report what makes a frame wrong in the editor: missing\n"
+           "  check [PACK | ITEMFOLDER...]\n"
+           "                       report what makes a frame wrong in the editor: missing\n"
            "                       or refused anchors, near-miss keys, misleading labels,\n"
            "                       keys without bitmaps, missing, empty or unreadable\n"
            "                       bitmaps, black pixels, pixels outside the preview\n"
@@ -174,20 +187,24 @@ std::string general()
            "\n" +
            kExitStatus +
            "\n"
-           "Findings are printed one a line as PATH:LINE: error|warning|note: MESSAGE, the\n"
-           "line being that of the anchor list where one applies. Control characters in\n"
+           "Findings are printed one a line as PATH:LINE: error|warning|note: MESSAGE [RULE],\n"
+           "the line being that of the anchor list where one applies. Control characters in\n"
            "paths and list texts are escaped (\\t, \\n, \\xHH), and so is a blank after a\n"
            "colon in a path (\\x20).\n";
 }
 
 std::string check()
 {
-    return std::string("Usage: ") + kProgram + " check ITEMFOLDER [--puppies DIR] [--json] [--strict]\n"
-           "       [--verbose]\n"
+    return std::string("Usage: ") + kProgram + " check [PACK | ITEMFOLDER...] [--puppies DIR] [--json]\n"
+           "       [--strict] [--verbose] [--format F] [--jobs N] [--shard K/N] [--rules]\n"
+           "       [--error RULE] [--warn RULE] [--ignore RULE] [--changed-since REF]\n"
            "Check the anchor lists and bitmaps of every frame of ITEMFOLDER against both\n"
            "puppy variants, and the lists' keys against the bitmaps there are: errors make\n"
            "a frame fail in the editor (or show nothing of the item), warnings make it show\n"
-           "wrong or leave it out of the editor's list.\n"
+           "wrong or leave it out of the editor's list. A PACK (a folder with\n"
+           "zarvel-pack.toml; without a path, the one of the current folder or above) is\n"
+           "checked item by item in one run; an item folder inside a pack is checked\n"
+           "against the pack's figure with the pack's [check] levels.\n"
            "\n"
            "Options:\n" +
            kCheckOptions + "  -h, --help           display this help and exit\n\n" + kExitStatus;
@@ -231,29 +248,36 @@ std::string newItem()
 
 std::string exportPng()
 {
-    return std::string("Usage: ") + kProgram + " export ITEMFOLDER OUTDIR [--rows FROM..TO] [--force]\n"
+    return std::string("Usage: ") + kProgram + " export ITEMFOLDER OUTDIR [--rows FROM..TO] [--force] [--puppies DIR]\n"
            "Write each frame bitmap NAME.bmp of ITEMFOLDER as OUTDIR/NAME.png (made when\n"
            "missing), RGBA with white as alpha 0, for paint programs. No file is replaced\n"
            "unless --force; all files are put in place only when every one was written.\n"
+           "No PNG may land on a bitmap or liste.txt of ITEMFOLDER or of a puppy folder,\n"
+           "through any link.\n"
            "\n"
            "Options:\n"
            "  --rows FROM..TO      only rows FROM to TO of the item list, counted from 1\n"
            "  --force              replace PNG files that exist\n"
+           "  --puppies DIR        the folder holding puppy_f/ and puppy_m/ (default: the\n"
+           "                       program's folder)\n"
            "  -h, --help           display this help and exit\n\n" + kExitStatus;
 }
 
 std::string importPng()
 {
-    return std::string("Usage: ") + kProgram + " import ITEMFOLDER FILE.png... [--strict]\n"
+    return std::string("Usage: ") + kProgram + " import ITEMFOLDER FILE.png... [--strict] [--puppies DIR]\n"
            "Bring each PNG into the bitmap of ITEMFOLDER with the same name (walk_3.png into\n"
            "walk_3.bmp), in that bitmap's own format (depth, colour table, compression); a\n"
            "missing bitmap is made in the format of the folder's others. Alpha below 128\n"
            "becomes white (transparent), pure black becomes 010101, and other colours the\n"
            "nearest entry of the bitmap's colour table, reported per file. A bitmap that\n"
-           "already shows its image is left as it is. All files or none are written.\n"
+           "already shows its image is left as it is. All files or none are written. A\n"
+           "puppy folder, and a bitmap that leads to a puppy's file, are never written.\n"
            "\n"
            "Options:\n"
            "  --strict             write nothing when a colour table cannot hold a colour\n"
+           "  --puppies DIR        the folder holding puppy_f/ and puppy_m/ (default: the\n"
+           "                       program's folder)\n"
            "  -h, --help           display this help and exit\n\n" + kExitStatus;
 }
 
@@ -270,7 +294,8 @@ std::string frames()
              "the editor shows as empty, becomes white); anchors go into the item folder's\n"
              "liste.txt, a frame without a block getting one. The puppies' files are never\n"
              "written. One line is printed for each file written; a frame that cannot be\n"
-             "done is named on standard error, and then nothing is written.\n"
+             "done is named on standard error, and then nothing is written; so is a file\n"
+             "another program changed after it was read, before the renames.\n"
              "\n"
              "Actions:\n"
            + kFramesActions + "\nOptions:\n" + kFramesOptions + "  -h, --help           display this help and exit\n\n"

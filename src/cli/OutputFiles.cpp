@@ -2,9 +2,11 @@
 
 #include "cli/HelpText.h"
 #include "cli/Options.h"
+#include "cli/Recovery.h"
 #include "core/Failure.h"
 #include "core/Finding.h"
 #include "core/PTools.h"
+#include "core/ProtectedFiles.h"
 
 #include <climits>
 #include <cstdlib>
@@ -18,110 +20,26 @@ namespace zarvel::cli {
 
 namespace {
 
-std::string folderOrCurrent(const std::string& path)
-{
-    const std::string folder = core::folderPart(path);
-    return folder.empty() ? "./" : folder;
-}
-
-// What a path names: the file it reaches when it exists, else its place (the real path of
-// its folder followed by its name). A file that exists is never the one a missing path
-// would make, so only two missing paths are compared by place.
-struct Identity {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    mode_t mode = 0;
-    std::string place;
-
-    explicit Identity(const std::string& path)
-    {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0) {
-            exists = true;
-            device = info.st_dev;
-            inode = info.st_ino;
-            mode = info.st_mode;
-            return;
-        }
-        char real[PATH_MAX];
-        place = ::realpath(folderOrCurrent(path).c_str(), real) != nullptr
-            ? core::WithBackslash(real) + core::namePart(path)
-            : core::absolutePath(path);
-    }
-
-    bool sameAs(const Identity& other) const
-    {
-        if (exists || other.exists)
-            return exists == other.exists && device == other.device && inode == other.inode;
-        return place == other.place;
-    }
-};
+using core::FileIdentity;
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
-// A file name of an item's or a puppy's artwork: a bitmap (".bmp" in any case) or the
-// anchor list.
-bool isArtworkName(const std::string& name)
-{
-    return name == "liste.txt" || core::matchesMask(name, "*.bmp");
-}
-
-// Where a file written at `path` lands: the real path of its folder and its name, after
-// following the path's own links to their end, also when the last one dangles.
-std::string landingPlace(std::string path)
-{
-    for (int hop = 0; hop < 40; ++hop) {
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
-        if (length <= 0 || std::size_t(length) >= sizeof target)
-            break;
-        const std::string link(target, std::size_t(length));
-        path = link[0] == '/' ? link : core::folderPart(path) + link;
-    }
-    char real[PATH_MAX];
-    return ::realpath(folderOrCurrent(path).c_str(), real) != nullptr ? core::WithBackslash(real) + core::namePart(path)
-                                                                      : core::absolutePath(path);
-}
-
 // Fails when an output would replace artwork of one of the folders: a file there of an
 // artwork name, by place (links followed, also for files not made yet) or as the same file
-// under another name (a hard link).
+// under another name (a hard link). The staging of the outputs refuses them too; this
+// refuses them as a usage error before anything is worked out.
 void checkArtwork(const std::string& command, const std::vector<Output>& outputs,
                   const std::vector<std::string>& artworkFolders)
 {
-    for (const std::string& folder : artworkFolders) {
-        char real[PATH_MAX];
-        if (::realpath(folderOrCurrent(folder).c_str(), real) == nullptr)
-            continue;
-        const std::string realFolder = core::WithBackslash(real);
-        std::vector<std::pair<std::string, Identity>> artwork; // the folder's files, named through `folder`
-        if (DIR* dir = ::opendir(real)) {
-            while (const dirent* entry = ::readdir(dir)) {
-                if (isArtworkName(entry->d_name)) {
-                    const std::string path = core::WithBackslash(folder) + entry->d_name;
-                    artwork.emplace_back(path, Identity(path));
-                }
-            }
-            ::closedir(dir);
-        }
-        for (const Output& output : outputs) {
-            const std::string place = landingPlace(output.path);
-            std::string hit;
-            if (place.compare(0, realFolder.size(), realFolder) == 0 && place.find('/', realFolder.size()) == std::string::npos
-                && isArtworkName(place.substr(realFolder.size())))
-                hit = core::WithBackslash(folder) + place.substr(realFolder.size());
-            const Identity written(output.path);
-            for (std::size_t k = 0; hit.empty() && written.exists && k < artwork.size(); ++k) {
-                if (written.sameAs(artwork[k].second))
-                    hit = artwork[k].first;
-            }
-            const std::string& replaced = hit;
-            if (!replaced.empty())
-                throw UsageError(command, output.option + " " + quoted(output.path) + " would replace " + quoted(replaced)
-                                              + ": no output may be a bitmap (*.bmp) or liste.txt of the item folder or "
-                                                "of either puppy folder");
-        }
+    core::ProtectedFiles artwork;
+    for (const std::string& folder : artworkFolders)
+        artwork.add(folder, core::ArtworkOwner::Item);
+    const core::ArtworkGuard guard(artwork);
+    for (const Output& output : outputs) {
+        if (const auto hit = guard.reached(output.path))
+            throw UsageError(command, output.option + " " + quoted(output.path) + " would replace " + quoted(hit->artwork)
+                                          + ": no output may be a bitmap (*.bmp) or liste.txt of the item folder or "
+                                            "of either puppy folder");
     }
 }
 
@@ -130,7 +48,7 @@ void checkArtwork(const std::string& command, const std::vector<Output>& outputs
 void checkOutputs(const std::string& command, const std::vector<Output>& outputs, const std::vector<std::string>& inputs,
                   const std::vector<std::string>& artworkFolders)
 {
-    std::vector<Identity> identities;
+    std::vector<FileIdentity> identities;
     for (const Output& output : outputs) {
         identities.emplace_back(output.path);
         if (output.path.empty() || output.path.back() == '/'
@@ -144,7 +62,7 @@ void checkOutputs(const std::string& command, const std::vector<Output>& outputs
         }
     }
     for (const std::string& input : inputs) {
-        const Identity read(input);
+        const FileIdentity read(input);
         for (std::size_t k = 0; k < outputs.size(); ++k) {
             if (identities[k].sameAs(read))
                 throw UsageError(command, outputs[k].option + " " + quoted(outputs[k].path) + " is "
@@ -154,8 +72,16 @@ void checkOutputs(const std::string& command, const std::vector<Output>& outputs
     checkArtwork(command, outputs, artworkFolders);
 }
 
+void OutputFiles::tellRecovered()
+{
+    const std::vector<std::string>& recovered = m_files.recovered();
+    cli::tellRecovered({recovered.begin() + std::ptrdiff_t(m_told), recovered.end()}, m_errors);
+    m_told = recovered.size();
+}
+
 bool OutputFiles::fail(const std::string& path, const std::string& failure)
 {
+    tellRecovered();
     // Most failures name the file already ("Cannot create file ..."); the others get its name.
     m_errors << help::kProgram << ": ";
     if (!path.empty() && failure.find("\"" + path + "\"") == std::string::npos)
@@ -176,6 +102,7 @@ bool OutputFiles::stage(const std::string& path, const char* data, std::size_t s
 
 bool OutputFiles::commit()
 {
+    tellRecovered();
     try {
         m_files.commit();
         return true;

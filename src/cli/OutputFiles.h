@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProtectedFiles.h"
 #include "core/SafeFile.h"
 
 #include <ostream>
@@ -25,10 +26,15 @@ void checkOutputs(const std::string& command, const std::vector<Output>& outputs
 // The outputs of a run, all or none, staged through core::StagedFiles: each written to a
 // temporary file beside its target, and put in place only by commit(), which leaves every
 // old output as it was when one of them cannot be replaced. What is not committed is removed.
-// Failures are reported on the errors stream with the editor's texts.
+// No output lands on the `protection`'s artwork (the puppies', the run's items'). Failures
+// are reported on the errors stream with the editor's texts.
 class OutputFiles {
 public:
-    explicit OutputFiles(std::ostream& errors) : m_errors(errors) {}
+    OutputFiles(std::ostream& errors, const core::ProtectedFiles& protection)
+        : m_errors(errors)
+        , m_files(protection)
+    {
+    }
 
     // Writes the bytes into a temporary file for `path`; false (and a message) when that
     // fails, and then no output of the run will be written.
@@ -42,9 +48,12 @@ public:
 
 private:
     bool fail(const std::string& path, const std::string& failure);
+    // Tells, once, what the staging put right in the folders it wrote into.
+    void tellRecovered();
 
     std::ostream& m_errors;
     core::StagedFiles m_files;
+    std::size_t m_told = 0;
 };
 
 // The path of `target` relative to the folder of the file `from`, worked out from the paths

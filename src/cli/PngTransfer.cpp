@@ -4,6 +4,7 @@
 #include "cli/Options.h"
 #include "cli/OutputFiles.h"
 #include "core/Bmp.h"
+#include "core/Failure.h"
 #include "core/ImageConvert.h"
 #include "core/PTools.h"
 
@@ -82,8 +83,14 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
     std::vector<Output> outputs;
     for (const std::string& target : targets)
         outputs.push_back({"OUTDIR", target});
-    checkOutputs("export", outputs, std::vector<std::string>(files.begin() + (first - 1), files.begin() + last));
-    OutputFiles staged(errors);
+    const std::string itemFolder = core::WithBackslash(options.itemFolder);
+    const core::ProtectedFiles protection = core::ProtectedFiles::puppiesOf(options.puppiesFolder)
+                                                .add(itemFolder, core::ArtworkOwner::Item);
+    std::vector<std::string> artwork;
+    for (const core::ProtectedFiles::Folder& folder : protection.folders())
+        artwork.push_back(folder.path);
+    checkOutputs("export", outputs, std::vector<std::string>(files.begin() + (first - 1), files.begin() + last), artwork);
+    OutputFiles staged(errors, protection);
     for (int row = first; row <= last; ++row) {
         const core::Bitmap bitmap = core::readBmpFile(files[std::size_t(row - 1)]);
         const QByteArray png = pngOf(bitmap);
@@ -99,6 +106,9 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
 int runImport(const ImportOptions& options, std::ostream& out, std::ostream& errors)
 {
     const std::string itemFolder = core::WithBackslash(options.itemFolder);
+    const core::ProtectedFiles protection = core::ProtectedFiles::puppiesOf(options.puppiesFolder);
+    if (core::ArtworkGuard(protection).isPuppyFolder(itemFolder))
+        throw core::failures::puppyFolderNotWritten(itemFolder);
     std::vector<std::string> bitmaps;
     core::FindFiles(itemFolder, "*.bmp", bitmaps);
     // The folder's bitmaps by their lowered stem, as the item list matches file names.
@@ -107,7 +117,7 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
         byStem.emplace(lowered(stemOf(path)), path);
     std::optional<core::PixelFormat> folderFormat;
 
-    OutputFiles staged(errors);
+    OutputFiles staged(errors, protection);
     std::map<std::string, std::string> seen;
     bool refused = false;
     int written = 0;

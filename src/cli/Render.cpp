@@ -502,7 +502,10 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
         checkOutputs("render", outputs, inputs, artwork);
     }
 
-    OutputFiles files(errors);
+    core::ProtectedFiles protection = core::ProtectedFiles::puppiesOf(options.puppiesFolder);
+    for (std::size_t k = 2; k < artwork.size(); ++k)
+        protection.add(artwork[k], core::ArtworkOwner::Item);
+    OutputFiles files(errors, protection);
     files.setRenameHook(std::move(renameHook));
     int firstIndex = 0;
     for (int p = 0; p < pageCount; ++p) {

@@ -355,7 +355,8 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
     return out.joined();
 }
 
-void writeCenters(const std::string& folder, const std::string& fileName, AnchorCenters centers)
+void writeCenters(const std::string& folder, const std::string& fileName, AnchorCenters centers,
+                  const ProtectedFiles& protection)
 {
     const std::string path = folder + "liste.txt";
     if (!anchorListCanHoldKey(fileName))
@@ -363,7 +364,7 @@ void writeCenters(const std::string& folder, const std::string& fileName, Anchor
     const std::optional<AnchorList> list = AnchorList::readIfPresent(folder);
     const ListPieces pieces =
         listWithCenters(list ? std::optional<std::string_view>(list->bytes()) : std::nullopt, fileName, centers);
-    writeFileSafely(path, pieces.views());
+    writeFileSafely(path, pieces.views(), protection);
 }
 
 } // namespace zarvel::core

@@ -28,6 +28,7 @@
 //   their order and the new digits take the place of the first old digit.
 
 #include "core/Composition.h"
+#include "core/ProtectedFiles.h"
 
 #include <optional>
 #include <string>
@@ -85,8 +86,9 @@ std::string anchorListWithCenters(std::optional<std::string_view> list, const st
 // list exists but cannot be read, with anchorListWithCenters' failures, and with "Cannot
 // create file "%s". %s" or "Stream write error"; on any failure nothing is written.
 // A file name whose key no list can hold fails with "Cannot create file "%s". %s" and the
-// system's text for EINVAL ("Invalid argument"). Only item folders are passed here: a puppy
-// folder's list is never written.
-void writeCenters(const std::string& folder, const std::string& fileName, AnchorCenters centers);
+// system's text for EINVAL ("Invalid argument"). A list that leads to `protection`'s artwork
+// (the puppies') is never written (failures::artworkNotWritten).
+void writeCenters(const std::string& folder, const std::string& fileName, AnchorCenters centers,
+                  const ProtectedFiles& protection);
 
 } // namespace zarvel::core

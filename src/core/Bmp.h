@@ -55,7 +55,9 @@ Bitmap bitmapLike(const Bitmap& model, int width, int height);
 
 // Writes a BMP file, replacing the old one safely: "Cannot create file "%s". %s" when the
 // target may not be written, "Stream write error" when writing fails; on failure the old
-// file stays intact.
+// file stays intact. Nothing is protected (ProtectedFiles): this writes the figure itself
+// (the sample generator) and fixtures; the program's commands stage their bitmaps through
+// StagedFiles with the puppies protected.
 void writeBmpFile(const Bitmap& bitmap, const std::string& path);
 
 } // namespace zarvel::core

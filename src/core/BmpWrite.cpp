@@ -239,7 +239,7 @@ Bitmap bitmapLike(const Bitmap& model, int width, int height)
 void writeBmpFile(const Bitmap& bitmap, const std::string& path)
 {
     const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
-    writeFileSafely(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    writeFileSafely(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, ProtectedFiles());
 }
 
 } // namespace zarvel::core

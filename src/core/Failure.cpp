@@ -71,6 +71,23 @@ Failure puppyListNotWritten(const std::string& path, const std::string& target)
                    + "\": the puppies' lists are never written");
 }
 
+Failure artworkNotWritten(const std::string& path, const std::string& artwork, bool puppy)
+{
+    const std::string file = absolutePath(path);
+    const std::string named = absolutePath(artwork);
+    const std::string why = puppy ? "; the puppies' files are never written"
+                                  : "; no output may replace an item's bitmap or anchor list";
+    if (named == file)
+        return Failure("Cannot write \"" + file + "\": it is " + (puppy ? "a puppy's file" : "an item's file") + why);
+    return Failure("Cannot write \"" + file + "\": it leads to " + (puppy ? "the puppy's file \"" : "the item's file \"")
+                   + named + "\"" + why);
+}
+
+Failure puppyFolderNotWritten(const std::string& folder)
+{
+    return Failure(folder + " is a puppy folder; its files are never written");
+}
+
 } // namespace failures
 
 std::string systemErrorText(int errnum)

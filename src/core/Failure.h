@@ -28,6 +28,11 @@ Failure integerOverflow();
 // A list in a puppy folder, or a link to one, that a save would write: the puppies' lists
 // are never written. `target` is the file the link names, or the path itself.
 Failure puppyListNotWritten(const std::string& path, const std::string& target);
+// A write that would land on protected artwork (ProtectedFiles.h): `path` as written,
+// `artwork` the puppy's file (`puppy`) or the item's file it leads to.
+Failure artworkNotWritten(const std::string& path, const std::string& artwork, bool puppy);
+// An item folder given that is one of the puppy folders.
+Failure puppyFolderNotWritten(const std::string& folder);
 } // namespace failures
 
 // The system's description of an error number, without trailing full stops and blanks.

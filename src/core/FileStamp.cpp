@@ -1,5 +1,7 @@
 #include "core/FileStamp.h"
 
+#include <ctime>
+
 #include <sys/stat.h>
 
 namespace zarvel::core {
@@ -22,6 +24,10 @@ FileStamp fileStamp(const std::string& path)
     stamp.size = static_cast<std::int64_t>(info.st_size);
     stamp.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
     stamp.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    // A time in the future (another machine's clock) is recent as well.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    stamp.recent = static_cast<std::int64_t>(now.tv_sec) - stamp.modifiedSeconds <= FileStamp::kRecentSeconds;
     return stamp;
 }
 

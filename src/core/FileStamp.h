@@ -15,6 +15,14 @@ struct FileStamp {
     std::int64_t size = 0;
     std::int64_t modifiedSeconds = 0;
     std::int64_t modifiedNanoseconds = 0;
+    // The file was written so shortly before the stamp was taken (kRecentSeconds) that a
+    // later write within the same tick of the file system's clock, in place and at the same
+    // size, would leave the same stamp: only the file's bytes tell. Not compared.
+    bool recent = false;
+
+    // Older writes than this before the stamp is taken are told apart by the stamp alone:
+    // it spans the coarsest file times of the file systems in use (two seconds).
+    static constexpr std::int64_t kRecentSeconds = 2;
 
     bool operator==(const FileStamp& other) const;
     bool operator!=(const FileStamp& other) const { return !(*this == other); }

@@ -61,7 +61,7 @@ Bitmap copiedInto(const Bitmap& source, const Bitmap& target)
 CopyPlan planCopy(const FrameSelection& selection, const CopyRequest& request, const StepProgress& progress)
 {
     const OperationFrames frames(selection);
-    CopyPlan result;
+    CopyPlan result{frames.newPlan(), {}};
     FramePlan& plan = result.plan;
     const std::string puppyFolder = frames.puppyFolder(request.reference);
 
@@ -139,7 +139,7 @@ CopyPlan planCopy(const FrameSelection& selection, const CopyRequest& request, c
                 continue;
             }
             if (bytes != target.bytes)
-                plan.files.push_back({path, std::move(target.bytes), std::move(bytes)});
+                plan.files.push_back({path, std::move(target.bytes), std::move(bytes), target.stamp});
         } catch (const Failure& error) {
             plan.problems.push_back(problemLine(name, error.what()));
         }

@@ -191,7 +191,7 @@ std::string signedText(int value)
 FramePlan planFit(const FrameSelection& selection, const FitRequest& request, const StepProgress& progress)
 {
     const OperationFrames frames(selection);
-    FramePlan plan;
+    FramePlan plan = frames.newPlan();
     const std::string puppyFolder = frames.puppyFolder(request.reference);
     const int reach = std::clamp(request.reach, 0, 1024);
 

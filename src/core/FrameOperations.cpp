@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include <sys/stat.h>
 
@@ -65,22 +63,27 @@ std::vector<CentersRead> readCenters(const AnchorList& list, const std::vector<s
 OperationFrames::OperationFrames(const FrameSelection& frames)
     : m_frames(frames)
 {
-    for (Variant variant : {Variant::Female, Variant::Male}) {
-        std::error_code error;
-        if (std::filesystem::equivalent(m_frames.itemFolder, puppyFolder(variant), error))
-            throw Failure(m_frames.itemFolder + " is a puppy folder; its files are never written");
-    }
+    if (ArtworkGuard(ProtectedFiles::puppiesOf(m_frames.puppiesFolder)).isPuppyFolder(m_frames.itemFolder))
+        throw failures::puppyFolderNotWritten(m_frames.itemFolder);
     const std::string path = m_frames.itemFolder + "liste.txt";
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
         m_listMissing = true;
         return;
     }
+    m_listStamp = fileStamp(path);
     try {
         m_itemList = AnchorList::read(m_frames.itemFolder);
     } catch (const Failure& failure) {
         m_listFailure = failure.what();
     }
+}
+
+FramePlan OperationFrames::newPlan() const
+{
+    FramePlan plan;
+    plan.protection = ProtectedFiles::puppiesOf(m_frames.puppiesFolder);
+    return plan;
 }
 
 std::string OperationFrames::puppyFolder(Variant variant) const
@@ -136,12 +139,13 @@ void OperationFrames::planList(FramePlan& plan, const std::vector<FrameCenters>&
         return;
     }
     if (bytes != old)
-        plan.files.push_back({m_frames.itemFolder + "liste.txt", std::move(old), std::move(bytes)});
+        plan.files.push_back({m_frames.itemFolder + "liste.txt", std::move(old), std::move(bytes), m_listStamp});
 }
 
 ItemBitmap readItemBitmap(const std::string& path)
 {
     ItemBitmap item;
+    item.stamp = fileStamp(path);
     const FileBytes file = readRegularFile(path, [](const std::string&, int) { return failures::streamReadError(); });
     item.bytes.assign(file.view());
     item.bitmap = decodeBmp(file.bytes(), file.size);
@@ -197,7 +201,7 @@ std::string hexColorText(TColor color)
 FramePlan planMove(const FrameSelection& selection, int right, int down, const StepProgress& progress)
 {
     const OperationFrames frames(selection);
-    FramePlan plan;
+    FramePlan plan = frames.newPlan();
     std::string failure;
     const AnchorList* list = frames.itemList(failure, false);
     if (!list) {
@@ -228,7 +232,7 @@ FramePlan planMove(const FrameSelection& selection, int right, int down, const S
 FramePlan planRecolour(const FrameSelection& selection, TColor from, TColor to, const StepProgress& progress)
 {
     const OperationFrames frames(selection);
-    FramePlan plan;
+    FramePlan plan = frames.newPlan();
     from &= 0x00FFFFFF;
     to &= 0x00FFFFFF;
     const std::vector<std::string>& rows = selection.rows;
@@ -256,7 +260,7 @@ FramePlan planRecolour(const FrameSelection& selection, TColor from, TColor to, 
             bitmap.replaceColor(from, to);
             std::string bytes = encodedBytes(bitmap);
             if (bytes != item.bytes)
-                plan.files.push_back({path, std::move(item.bytes), std::move(bytes)});
+                plan.files.push_back({path, std::move(item.bytes), std::move(bytes), item.stamp});
         } catch (const Failure& failure) {
             plan.problems.push_back(problemLine(rows[k], failure.what()));
         }

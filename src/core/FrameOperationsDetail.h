@@ -7,6 +7,7 @@
 #include "core/AnchorList.h"
 #include "core/AnchorListWrite.h"
 #include "core/Bitmap.h"
+#include "core/FileStamp.h"
 #include "core/FrameOperations.h"
 
 #include <cstdint>
@@ -35,6 +36,8 @@ public:
     const FrameSelection& selection() const { return m_frames; }
     std::string itemPath(const std::string& name) const { return m_frames.itemFolder + name; }
     std::string puppyFolder(Variant variant) const;
+    // An empty plan of the operation, holding the puppies' files protected from its writes.
+    FramePlan newPlan() const;
 
     // The item list, or its failure text ("Cannot open file ..."); a missing list is read as
     // an empty one by items() when `missingIsEmpty`, else it fails as the editor's switch does.
@@ -50,14 +53,17 @@ public:
 private:
     FrameSelection m_frames;
     std::optional<AnchorList> m_itemList;
+    FileStamp m_listStamp; // taken before the list was read
     bool m_listMissing = false;
     std::string m_listFailure;
 };
 
-// A file's bytes and its bitmap as the editor holds it (pure black turned white).
+// A file's bytes and its bitmap as the editor holds it (pure black turned white), and the
+// file's stamp taken before its bytes were read.
 struct ItemBitmap {
     std::string bytes;
     Bitmap bitmap;
+    FileStamp stamp;
 };
 // Fails with the reader's failures.
 ItemBitmap readItemBitmap(const std::string& path);

@@ -98,7 +98,8 @@ int writeFolderAtCommit(const std::string& folder, const std::string& ref, const
         const GitOutput content = runGit(folder, {"cat-file", "blob", blob});
         if (content.status != 0)
             throw Failure("cannot read '" + name + "' at '" + ref + "'");
-        writeFileSafely(destination + name, content.out);
+        // The destination is a folder of this run's own, holding no artwork.
+        writeFileSafely(destination + name, content.out, ProtectedFiles());
         ++written;
     }
     return written;

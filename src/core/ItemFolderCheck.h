@@ -18,7 +18,9 @@ struct ItemFolderCheck {
 // the editor's item switch. In this order:
 // - what is wrong with the three lists (FrameCheckLists::listFindings);
 // - "*.bmp" entries that are no regular files (dangling or looping links, FIFOs, folders:
-//   the editor does not list them); bitmaps whose names give one key;
+//   the editor does not list them); journals and temporary files the staging of files left
+//   (StagingJournal.h: of a write still going, killed or not put right); bitmaps whose
+//   names give one key;
 // - each frame (checkFrame, both variants);
 // - per list (item, puppy_f, puppy_m), in line order: later blocks of a frame's key, and
 //   block keys without a bitmap (in the item list, a key a puppy frame has names the item

@@ -3,15 +3,14 @@
 #include "core/Failure.h"
 #include "core/FileBytes.h"
 #include "core/PTools.h"
+#include "core/ProtectedFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include <sys/stat.h>
@@ -63,12 +62,6 @@ std::string linkedFile(const std::string& path)
     return resolved;
 }
 
-bool inFolder(const std::string& file, const std::string& folder)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(folderPart(file), folder, error);
-}
-
 } // namespace
 
 AnchorListSave anchorListSave(const std::string& folder, const std::string& fileName, AnchorCenters expected,
@@ -79,10 +72,11 @@ AnchorListSave anchorListSave(const std::string& folder, const std::string& file
     if (!anchorListCanHoldKey(fileName))
         throw failures::cannotCreateFile(save.path, EINVAL);
     const std::string target = linkedFile(save.path);
-    for (const std::string& puppies : puppyFolders) {
-        if (inFolder(target, puppies))
-            throw failures::puppyListNotWritten(save.path, target);
-    }
+    ProtectedFiles puppies;
+    for (const std::string& folder : puppyFolders)
+        puppies.add(folder, ArtworkOwner::Puppy);
+    if (ArtworkGuard(puppies).reached(save.path))
+        throw failures::puppyListNotWritten(save.path, target);
     const std::optional<AnchorList> list = AnchorList::readIfPresent(folder);
     save.changedByAnother = list && !anchorBlockHolds(*list, fileName, expected);
     save.bytes = anchorListWithCenters(list ? std::optional<std::string_view>(list->bytes()) : std::nullopt, fileName,

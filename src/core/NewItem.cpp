@@ -184,7 +184,10 @@ std::size_t writeNewItem(const NewItemRequest& request, StagedFiles::RenameHook 
             if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
                 throw failures::cannotCreateFile(path, errno);
         }
-        StagedFiles files;
+        ProtectedFiles protection = ProtectedFiles::puppiesOf(request.puppiesFolder);
+        if (!request.likeFolder.empty())
+            protection.add(request.likeFolder, ArtworkOwner::Item);
+        StagedFiles files(protection);
         files.setRenameHook(std::move(renameHook));
         const std::size_t bitmaps =
             makeNewItem(request, [&files](const std::string& path, std::string_view bytes) { files.stage(path, bytes); });

@@ -1,20 +1,20 @@
 // Replacing files on disk safely: the new content is written completely beside the old
 // file and only then takes its name; several files take their names together or not at
-// all; and no temporary file outlives a save.
+// all, also across a crash (StagingJournal.h); and no temporary file outlives a save.
 
 #include "core/SafeFile.h"
 
 #include "core/Failure.h"
 #include "core/FileBytes.h"
 #include "core/PTools.h"
+#include "core/StagingJournal.h"
+#include "core/StagingNames.h"
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <set>
 #include <string>
 
@@ -25,20 +25,11 @@
 
 namespace zarvel::core {
 
+using namespace staging;
+
 namespace {
 
 bool hasNoWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
-
-// The folder part of a path: up to its last '/', or "." for a bare name.
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
 
 // The file a path finally names, following symbolic links, so that the link stays a link.
 std::string resolveLinks(const std::string& path)
@@ -52,37 +43,6 @@ std::string resolveLinks(const std::string& path)
     return resolved;
 }
 
-// The temporary and backup files this process holds right now: no other set of it may
-// take them for leftovers of a killed run.
-std::mutex heldMutex;
-std::set<std::string>& heldFiles()
-{
-    static std::set<std::string> held;
-    return held;
-}
-
-bool isHeld(const std::string& path)
-{
-    const std::lock_guard<std::mutex> lock(heldMutex);
-    return heldFiles().count(path) != 0;
-}
-
-void release(const std::string& path)
-{
-    const std::lock_guard<std::mutex> lock(heldMutex);
-    heldFiles().erase(path);
-}
-
-// Removes a file this process holds and lets go of its name; nothing for an empty name.
-void removeHeld(std::string& path)
-{
-    if (path.empty())
-        return;
-    ::unlink(path.c_str());
-    release(path);
-    path.clear();
-}
-
 // Temporary files of a target are named "." + its name + ".tmp<process>-<number>".
 std::string temporaryPrefix(const std::string& target) { return "." + namePart(target) + ".tmp"; }
 
@@ -92,24 +52,8 @@ std::string temporaryName(const std::string& folder, const std::string& target)
     static std::atomic<unsigned> counter{0};
     std::string name = folder + "/" + temporaryPrefix(target) + std::to_string(::getpid()) + "-"
         + std::to_string(counter.fetch_add(1));
-    const std::lock_guard<std::mutex> lock(heldMutex);
-    heldFiles().insert(name);
+    hold(name);
     return name;
-}
-
-// The process that made a temporary file of the target, or 0 when the name is not one.
-long processOfTemporary(const std::string& entry, const std::string& prefix)
-{
-    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0)
-        return 0;
-    const char* text = entry.c_str() + prefix.size();
-    char* end = nullptr;
-    const long pid = std::strtol(text, &end, 10);
-    if (end == text || *end != '-' || pid <= 0)
-        return 0;
-    const char* number = end + 1;
-    std::strtoul(number, &end, 10);
-    return (end == number || *end != '\0') ? 0 : pid;
 }
 
 // The names in a folder that may be temporary files ("." + name + ".tmp...").
@@ -129,18 +73,18 @@ std::vector<std::string> temporaryNamesIn(const std::string& folder)
 
 // Removes what earlier saves of the target left behind when they were killed: temporary files
 // of this process that it no longer holds and of processes that no longer run, among the
-// folder's `names` (temporaryNamesIn).
-void removeStaleTemporaries(const std::string& folder, const std::string& target, const std::vector<std::string>& names)
+// folder's `names` (temporaryNamesIn), except those a journal still names (`kept`).
+void removeStaleTemporaries(const std::string& folder, const std::string& target, const std::vector<std::string>& names,
+                            const std::set<std::string>& kept)
 {
     const std::string prefix = temporaryPrefix(target);
     for (const std::string& name : names) {
         const long pid = processOfTemporary(name, prefix);
-        if (pid == 0)
+        if (pid == 0 || kept.count(name) != 0)
             continue;
-        const bool gone = pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
         const std::string path = folder + "/" + name;
         struct stat st {};
-        if (gone && !isHeld(path) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (processGone(pid, path) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             ::unlink(path.c_str());
     }
 }
@@ -393,8 +337,9 @@ void syncFolder(const std::string& folder)
 
 } // namespace
 
-StagedFiles::StagedFiles(TemporaryFile temporary)
-    : m_temporary(temporary)
+StagedFiles::StagedFiles(const ProtectedFiles& protection, TemporaryFile temporary)
+    : m_guard(protection)
+    , m_temporary(temporary)
 {
 }
 
@@ -419,16 +364,31 @@ bool StagedFiles::empty() const { return m_staged.empty(); }
 
 void StagedFiles::setRenameHook(RenameHook hook) { m_renameHook = std::move(hook); }
 
+void StagedFiles::setPrecondition(Precondition precondition) { m_precondition = std::move(precondition); }
+
+void StagedFiles::checkPrecondition()
+{
+    if (!m_precondition)
+        return;
+    try {
+        m_precondition();
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
 void StagedFiles::stage(const std::string& path, std::string_view bytes) { stage(path, FileParts{bytes}); }
 
 void StagedFiles::stage(const std::string& path, const FileParts& parts)
 {
     try {
+        m_guard.refuse(path);
         const Place place = placeOf(path);
-        auto names = m_temporaryNames.find(place.folder);
-        if (names == m_temporaryNames.end())
-            names = m_temporaryNames.emplace(place.folder, temporaryNamesIn(place.folder)).first;
-        removeStaleTemporaries(place.folder, place.target, names->second);
+        auto folder = m_folders.find(place.folder);
+        if (folder == m_folders.end())
+            folder = m_folders.emplace(place.folder, enterFolder(place.folder)).first;
+        removeStaleTemporaries(place.folder, place.target, folder->second.temporaryNames, folder->second.kept);
         const bool flush = m_staged.size() < kFilesFlushedOneByOne;
         std::string temporary;
         if (m_temporary == TemporaryFile::UnnamedWherePossible)
@@ -448,6 +408,27 @@ void StagedFiles::stage(const std::string& path, const FileParts& parts)
         discard();
         throw;
     }
+}
+
+StagedFiles::Folder StagedFiles::enterFolder(const std::string& folder)
+{
+    // A set interrupted there is put right before anything else is written there.
+    FolderRecovery recovery = recoverInterruptedWrites(folder);
+    for (const RecoveredWrite& done : recovery.recovered)
+        m_recovered.push_back(done.message());
+    return {temporaryNamesIn(folder), std::move(recovery.kept)};
+}
+
+const std::vector<std::string>& StagedFiles::recovered() const { return m_recovered; }
+
+std::vector<JournalEntry> StagedFiles::journalEntries() const
+{
+    std::vector<JournalEntry> entries;
+    entries.reserve(m_staged.size());
+    for (const Staged& staged : m_staged)
+        entries.push_back({absolutePath(staged.target), absolutePath(staged.temporary),
+                           staged.backup.empty() ? std::string() : absolutePath(staged.backup), staged.existed});
+    return entries;
 }
 
 void StagedFiles::commit()
@@ -477,6 +458,18 @@ void StagedFiles::commit()
         discard();
         throw failures::streamWriteError();
     }
+    checkPrecondition();
+    // From the first rename to the last, a crash leaves the journal for the next run. A set
+    // of one file needs none: its one rename is all or nothing by itself.
+    StagingJournal journal;
+    const std::vector<JournalEntry> entries = journalEntries();
+    try {
+        if (entries.size() > 1)
+            journal.write(entries);
+    } catch (...) {
+        discard();
+        throw;
+    }
 
     for (std::size_t i = 0; i < m_staged.size(); ++i) {
         Staged& staged = m_staged[i];
@@ -485,38 +478,49 @@ void StagedFiles::commit()
             err = errno;
         if (err != 0) {
             // Back to the old content, the last replaced first.
+            std::vector<JournalEntry> left;
             for (std::size_t k = i; k-- > 0;) {
                 Staged& done = m_staged[k];
                 if (!done.existed)
                     ::unlink(done.target.c_str());
                 else if (::rename(done.backup.c_str(), done.target.c_str()) == 0)
                     release(done.backup);
-                done.backup.clear(); // a backup that could not be put back stays on disk
+                else
+                    left.push_back(entries[k]); // its backup stays, for the journal's recovery
+                done.backup.clear();
             }
+            if (left.empty())
+                journal.remove();
+            else
+                journal.leave(left);
             fail(staged.path, err);
         }
         release(staged.temporary);
         staged.temporary.clear();
     }
 
+    // The renames durable, then the journal gone, then the old content.
     std::set<std::string> folders;
-    for (Staged& staged : m_staged) {
-        removeHeld(staged.backup);
+    for (Staged& staged : m_staged)
         folders.insert(folderOf(staged.target));
-    }
     for (const std::string& folder : folders)
         syncFolder(folder);
+    journal.remove();
+    for (Staged& staged : m_staged)
+        removeHeld(staged.backup);
     m_staged.clear();
 }
 
-void writeFileSafely(const std::string& path, std::string_view bytes, TemporaryFile temporary)
+void writeFileSafely(const std::string& path, std::string_view bytes, const ProtectedFiles& protection,
+                     TemporaryFile temporary)
 {
-    writeFileSafely(path, FileParts{bytes}, temporary);
+    writeFileSafely(path, FileParts{bytes}, protection, temporary);
 }
 
-void writeFileSafely(const std::string& path, const FileParts& parts, TemporaryFile temporary)
+void writeFileSafely(const std::string& path, const FileParts& parts, const ProtectedFiles& protection,
+                     TemporaryFile temporary)
 {
-    StagedFiles files(temporary);
+    StagedFiles files(protection, temporary);
     files.stage(path, parts);
     files.commit();
 }

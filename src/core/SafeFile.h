@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/ProtectedFiles.h"
+#include "core/StagingJournal.h"
+
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +23,10 @@ enum class TemporaryFile { UnnamedWherePossible, NamedOnly };
 // putting the whole content together in memory.
 using FileParts = std::vector<std::string_view>;
 
-// Several files replaced together, all or nothing. stage() writes each file's new content to
+// Several files replaced together, all or nothing. Every writer of the program's files goes
+// through here, naming what it must never write (ProtectedFiles): stage() refuses a path
+// that leads to protected artwork (failures::artworkNotWritten), and the set is dropped.
+// stage() writes each file's new content to
 // a temporary file beside its target (links resolved: a link stays a link and the file it
 // names is replaced; the replaced file's permissions kept); it fails at once with the
 // editor's texts ("Cannot create file "%s". %s", "Stream write error") and then nothing of
@@ -36,10 +43,16 @@ using FileParts = std::vector<std::string_view>;
 // nothing). Staging a target again replaces its earlier content in the set. Temporary
 // files are named "." + target name + ".tmp<process>-<number>"; those of runs that were
 // killed are removed by the next staging of the same target (each folder is read once for
-// a set, so that staging many files into one folder stays linear).
+// a set, so that staging many files into one folder stays linear), except the files a
+// journal names.
+//
+// Across a crash the set stays all or nothing: commit() journals it before its first rename
+// and removes the journal after its last (StagingJournal.h); the first staging into a folder
+// puts a set interrupted there right before anything else (recovered()).
 class StagedFiles {
 public:
-    explicit StagedFiles(TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
+    explicit StagedFiles(const ProtectedFiles& protection,
+                         TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
     ~StagedFiles();
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
@@ -49,10 +62,21 @@ public:
     bool empty() const;
     void commit();
 
+    // Called once the whole set is staged, just before the first rename (what a plan read is
+    // compared with what is on disk then); a failure it throws drops the set, so that
+    // nothing is written, and is passed on.
+    using Precondition = std::function<void()>;
+    void setPrecondition(Precondition precondition);
+
     // Test seam: called before each rename with its index (0-based) and target; a non-zero
     // errno it returns makes that rename fail with that error.
     using RenameHook = std::function<int(std::size_t index, const std::string& target)>;
     void setRenameHook(RenameHook hook);
+
+    // What stage() found interrupted in the folders it staged into, and put right before
+    // writing there (StagingJournal.h: "An interrupted write of N files in FOLDER was
+    // undone"), in order.
+    const std::vector<std::string>& recovered() const;
 
 private:
     struct Staged {
@@ -63,14 +87,25 @@ private:
         bool existed = false;  // while committing: the target existed before its rename
         bool flushed = false;  // the temporary's content is durable already
     };
+    // A folder staged into: the names in it, read once, that may be temporary files, and
+    // those a journal of a run still going names (never leftovers).
+    struct Folder {
+        std::vector<std::string> temporaryNames;
+        std::set<std::string> kept;
+    };
+    Folder enterFolder(const std::string& folder); // puts interrupted sets there right first
+    std::vector<JournalEntry> journalEntries() const;
     void discard();
+    void checkPrecondition(); // drops the set when the precondition fails
     [[noreturn]] void fail(std::string path, int err); // drops the set, then throws
 
+    ArtworkGuard m_guard;
     TemporaryFile m_temporary;
     RenameHook m_renameHook;
+    Precondition m_precondition;
     std::vector<Staged> m_staged;
-    // Each folder staged into: the names in it, read once, that may be temporary files.
-    std::map<std::string, std::vector<std::string>> m_temporaryNames;
+    std::map<std::string, Folder> m_folders;
+    std::vector<std::string> m_recovered;
 };
 
 // Replaces (or creates) the file at `path` with the bytes, safely: a StagedFiles of one
@@ -79,9 +114,9 @@ private:
 // writing ("Stream write error") leaves the old file intact, and no temporary file is left
 // behind. Item bitmaps and anchor lists are written this way, alone or (with StagedFiles)
 // together with others; the session log is not (it is written in place at start-up).
-void writeFileSafely(const std::string& path, std::string_view bytes,
+void writeFileSafely(const std::string& path, std::string_view bytes, const ProtectedFiles& protection,
                      TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
-void writeFileSafely(const std::string& path, const FileParts& parts,
+void writeFileSafely(const std::string& path, const FileParts& parts, const ProtectedFiles& protection,
                      TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
 
 } // namespace zarvel::core

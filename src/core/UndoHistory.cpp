@@ -27,10 +27,66 @@ void UndoHistory::resetItem(int width, int height)
     m_height = height;
 }
 
+void UndoHistory::setBudget(std::size_t bytes)
+{
+    m_budget = bytes;
+    keepWithinBudget();
+}
+
+std::size_t UndoHistory::costOf(const FramePlan& plan)
+{
+    std::size_t bytes = kEntryBytes;
+    for (const PlannedFile& file : plan.files)
+        bytes += file.path.size() + (file.oldBytes ? file.oldBytes->size() : 0) + (file.newBytes ? file.newBytes->size() : 0);
+    return bytes;
+}
+
+std::size_t UndoHistory::costOf(const Entry& entry)
+{
+    if (entry.files)
+        return costOf(*entry.files);
+    return kEntryBytes + entry.bytes.size() + entry.pieces.size() * kPieceBytes;
+}
+
+std::size_t UndoHistory::heldBytes() const
+{
+    std::size_t total = 0;
+    for (const std::deque<Entry>* entries : {&m_entries, &m_redo})
+        for (const Entry& entry : *entries)
+            total += costOf(entry);
+    return total;
+}
+
+void UndoHistory::keepWithinBudget()
+{
+    // New entries come only with redo dropped, so what can go is the oldest undo entries.
+    std::size_t held = heldBytes();
+    while (held > m_budget && m_entries.size() + m_redo.size() > 1 && !m_entries.empty()) {
+        if (m_entries.size() == 1) {
+            // Only undone entries beside it: the oldest undone one goes.
+            held -= costOf(m_redo.front());
+            m_redo.pop_front();
+            continue;
+        }
+        held -= costOf(m_entries.front());
+        m_entries.pop_front();
+    }
+}
+
+bool UndoHistory::changesNothing(bool redo) const
+{
+    const std::deque<Entry>& entries = redo ? m_redo : m_entries;
+    if (entries.empty())
+        return false;
+    const Entry& entry = entries.back();
+    return !entry.files && entry.region.isEmpty() && entry.centerXDelta == 0 && entry.centerYDelta == 0;
+}
+
 void UndoHistory::recordFiles(FramePlan plan)
 {
     if (m_gestureHasEntry && !m_entries.empty() && m_entries.back().files) {
         joinPlans(*m_entries.back().files, std::move(plan));
+        keepWithinBudget();
         return;
     }
     Entry entry;
@@ -157,8 +213,10 @@ void UndoHistory::record(const Bitmap& item, int left, int top, int right, int b
         entry.bitsPerPixel = item.format().bitsPerPixel;
     }
     const Region added = regionOf(item, left, top, right, bottom);
-    if (!added.isEmpty())
+    if (!added.isEmpty()) {
         widen(entry, item, added);
+        keepWithinBudget();
+    }
 }
 
 void UndoHistory::recordMove(int centerXDelta, int centerYDelta)
@@ -187,9 +245,11 @@ void UndoHistory::append(Entry entry)
         m_entries.back().bytes.shrink_to_fit();
         m_entries.back().pieces.shrink_to_fit();
     }
+    entry.number = ++m_numbered;
     m_entries.push_back(std::move(entry));
     while (count() > kCapacity)
         m_entries.pop_front();
+    keepWithinBudget();
 }
 
 UndoHistory::Step UndoHistory::swapInto(Entry& entry, Bitmap& item)

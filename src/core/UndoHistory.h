@@ -34,9 +34,18 @@ namespace zarvel::core {
 //
 // At most kCapacity entries are held, undo and redo ones together, moves and strokes alike;
 // a new entry beyond it drops the oldest, so undo can no longer reach the loaded state.
+// The entries are bounded in bytes as well: together they hold at most the budget
+// (kBudgetBytes unless set otherwise), counting what each entry holds (costOf): an entry
+// that grows or comes beyond it drops the oldest entries until the rest fits, all but the
+// newest, which stays whatever its size.
 class UndoHistory {
 public:
     static constexpr int kCapacity = 50;
+    static constexpr std::size_t kBudgetBytes = std::size_t(512) << 20;
+    // What every entry costs beside the bytes it holds, and each piece a stroke's entry
+    // grew by.
+    static constexpr std::size_t kEntryBytes = 256;
+    static constexpr std::size_t kPieceBytes = 32;
 
     // What one undo or redo did, for the caller to follow: when `done`, set the item changed
     // if `pixelsChanged` or the anchors moved, add the deltas to the frame's CenterX and
@@ -121,6 +130,23 @@ public:
     // Not `done` when nothing can be redone; fails as undoInto() does. Ends the gesture under way.
     Step redoInto(Bitmap& item);
 
+    // The bytes all entries, undo and redo, may hold together.
+    std::size_t budget() const { return m_budget; }
+    void setBudget(std::size_t bytes);
+    // What an entry of a files operation with this plan costs: every file's path, old and
+    // new bytes, and kEntryBytes. More than budget(): the operation cannot be undone.
+    static std::size_t costOf(const FramePlan& plan);
+    // What the entries, undo and redo, hold: pixel bytes, files and kEntryBytes each.
+    std::size_t heldBytes() const;
+
+    // Whether the newest undo (or undone, with `redo`) entry changes nothing when taken
+    // back or brought back: it holds no pixels, no move and no files (the item as loaded).
+    bool changesNothing(bool redo) const;
+    // Tells the state of the item as the history stands: the newest undo entry's number (each
+    // entry gets a new one), 0 with none. The item is as saved while the position is that
+    // taken at its Save.
+    std::uint64_t position() const { return m_entries.empty() ? 0 : m_entries.back().number; }
+
     bool isEmpty() const { return m_entries.empty(); } // nothing to undo
     int count() const { return static_cast<int>(m_entries.size()); } // undo entries
     bool canRedo() const { return !m_redo.empty(); }
@@ -156,7 +182,11 @@ private:
         std::int64_t centerYDelta = 0;
         // A files operation's committed plan; null for an entry of the item.
         std::shared_ptr<FramePlan> files;
+        std::uint64_t number = 0; // see position()
     };
+    static std::size_t costOf(const Entry& entry);
+    // Drops the oldest entries, all but the newest, while more than the budget is held.
+    void keepWithinBudget();
 
     static Region regionOf(const Bitmap& item, int left, int top, int right, int bottom);
     static bool fits(const Entry& entry, const Bitmap& item);
@@ -175,6 +205,8 @@ private:
     bool m_gestureHasEntry = false; // the newest entry belongs to the gesture under way
     int m_width = 16;
     int m_height = 16;
+    std::size_t m_budget = kBudgetBytes;
+    std::uint64_t m_numbered = 0; // the number of the newest entry made
 };
 
 } // namespace zarvel::core

@@ -82,6 +82,21 @@ Dialogs::Answer Dialogs::askOverwriteChangedFiles(QWidget* parent, const QString
                                 .arg(paths.join(QLatin1Char('\n'))));
 }
 
+Dialogs::Answer Dialogs::askStepInOtherFolder(QWidget* parent, const QString& folder, int files, bool redo)
+{
+    return askYesNo(parent, (redo ? QStringLiteral("Redo writes %1 files again in the folder \"%2\", which is not "
+                                                   "the folder shown. Redo there?")
+                                  : QStringLiteral("Undo writes %1 files back in the folder \"%2\", which is not "
+                                                   "the folder shown. Undo there?"))
+                                .arg(files)
+                                .arg(folder));
+}
+
+Dialogs::Answer Dialogs::askCannotUndo(QWidget* parent, const QString& text)
+{
+    return askYesNo(parent, text);
+}
+
 Dialogs::Answer Dialogs::askConvertFrames(QWidget* parent, const QString& source, const QStringList& frames)
 {
     return askYesNo(parent, QStringLiteral("The colour tables of these frames cannot hold the colours of %1:\n%2\n"

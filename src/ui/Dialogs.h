@@ -26,10 +26,16 @@ public:
     // "The file "PATH" was changed by another program. Overwrite it?", Yes or No (the
     // default, also Escape and closing the box).
     virtual Answer askOverwriteChanged(QWidget* parent, const QString& path);
-    // Before an undo or redo of an operation across frames writes over files another
-    // program changed since: one file is asked about as Save asks; several are listed in one
-    // question. Yes or No (the default, also Escape).
+    // Before an operation across frames, or its undo or redo, writes over files another
+    // program changed since they were read or written: one file is asked about as Save asks;
+    // several are listed in one question. Yes or No (the default, also Escape).
     virtual Answer askOverwriteChangedFiles(QWidget* parent, const QStringList& paths);
+    // Before an undo or redo writes the files of a step in another folder than the one
+    // shown: names the folder and the number of files. Yes or No (the default, also Escape).
+    virtual Answer askStepInOtherFolder(QWidget* parent, const QString& folder, int files, bool redo);
+    // Before an operation whose undo alone exceeds the undo budget: `text` says why and the
+    // sizes ("This operation cannot be undone: ..."). Yes or No (the default, also Escape).
+    virtual Answer askCannotUndo(QWidget* parent, const QString& text);
     // Before a copy of an item into frames whose colour tables cannot hold its colours: "Convert
     // these frames to the format of SOURCE?" listing them. Yes or No (the default, also Escape).
     virtual Answer askConvertFrames(QWidget* parent, const QString& source, const QStringList& frames);

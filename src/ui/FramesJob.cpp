@@ -37,6 +37,7 @@ bool FramesJob::start(const QString& what, Work work, Done done)
         m_thread.join();
     m_running = true;
     m_cancel = false;
+    m_final = false;
     m_done = 0;
     m_total = 0;
     m_what = what;
@@ -83,6 +84,10 @@ void FramesJob::finish(Outcome outcome, const QString& failure)
 
 void FramesJob::tellProgress()
 {
+    if (m_final) {
+        emit progress(m_what + QStringLiteral(": writing the files"));
+        return;
+    }
     const std::size_t total = m_total;
     QString text = m_what;
     if (total > 0)
@@ -99,7 +104,8 @@ bool FramesJob::eventFilter(QObject*, QEvent* event)
         return true;
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            cancel();
+            if (!m_final)
+                cancel();
             tellProgress();
         }
         return true;

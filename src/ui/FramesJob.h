@@ -37,9 +37,13 @@ public:
     bool start(const QString& what, Work work, Done done);
     // Asks the work to stop where it can.
     void cancel() { m_cancel = true; }
+    // Called by the work (on its thread) once it can no longer stop: its files are being
+    // renamed into place. Escape then cancels nothing, and the progress says so.
+    void cannotCancel() { m_final = true; }
 
 signals:
-    // "WHAT: DONE of TOTAL (Escape cancels)", while the work runs.
+    // "WHAT: DONE of TOTAL (Escape cancels)", while the work runs; "WHAT: writing the
+    // files" once it can no longer stop.
     void progress(const QString& text);
 
 protected:
@@ -51,6 +55,7 @@ private:
 
     std::thread m_thread;
     std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_final{false};
     std::atomic<std::size_t> m_done{0};
     std::atomic<std::size_t> m_total{0};
     bool m_running = false;

@@ -15,7 +15,9 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,9 +103,12 @@ public:
     QPushButton* BtnFrames; // opens and closes the Frames view, as Ctrl+Shift+F does
     FramesView* Frames;     // the window of every frame on both puppies
     FramesJob* FramesWork;  // runs an operation across frames between events
-    // Runs on FramesWork's thread once an operation is planned, before its files are
-    // written; empty in the program, tests cancel the work there.
+    // Test seam: runs on FramesWork's thread when an operation's planned files start to be
+    // written, before any is staged; empty in the program, tests cancel the work there.
     std::function<void()> FramesPlanned;
+    // Test seam: runs on FramesWork's thread once an operation's files are staged, just
+    // before they are compared with what its plan read and renamed into place.
+    std::function<void()> FramesStagedHook;
     PalettePopup* FramesColours; // the edited item's colours, for a colour replaced across frames
 
     // ---- components without a place on the window ----
@@ -212,7 +217,7 @@ public:
     int rowCount() const override;
     std::string rowName(int row) const override;
     std::string itemFolder() const override { return ItemFolder; }
-    std::string puppiesFolder() const override { return m_programFolder; }
+    std::string puppiesFolder() const override { return m_puppiesFolder; }
     int highlightedRow() const override;
     // The row of the item list showing the edited item; -1 when it shows another folder or
     // no item was switched to.
@@ -343,6 +348,11 @@ private:
     // Save's question before it writes over another program's change of the file: true
     // on Yes.
     bool overwriteAllowed(const std::string& path);
+    // A write of several files that was interrupted in the folder (a crash, a kill) is put
+    // right before the folder is used (core::recoverInterruptedWrites), and told: in a box
+    // on the main window, and in the Frames view's status line while it is open.
+    void recoverFolder(const std::string& folder);
+    void tellRecovered(const std::vector<std::string>& messages);
     // Placement: the move keys; the anchors of a switched-to item, as read and as saved,
     // and whether its folder is a puppy folder (one of puppyFolders(), whose lists are
     // never written); an undone or redone move followed (anchors and place).
@@ -360,9 +370,22 @@ private:
     using FramesPlanner = std::function<core::CopyPlan(const core::StepProgress&, bool convert)>;
     void runFramesOperation(const QString& what, FramesPlanner planner, bool startsGesture, bool convert,
                             std::function<void(const core::FramePlan&)> report);
-    void framesOperationDone(const core::FramePlan& plan, bool startsGesture, bool itemGivenUp);
+    // An operation written: its step of undo (or, when its undo alone exceeds the budget,
+    // none, and the history before it goes), the edited frame read again.
+    void framesOperationDone(const core::FramePlan& plan, bool startsGesture, bool itemGivenUp, bool undoable);
     void rereadEditedFrame();
-    void writeFilesStep(bool undo, bool overwrite);
+    // Undo or redo of a files step: a step of another folder than the one shown is asked
+    // about first, naming its folder.
+    void writeFilesStep(bool undo);
+    // Writes `plan` on FramesWork, `overwrite` taken as the files are now. Files another
+    // program changed since the plan read them are asked about (Save's question): Yes
+    // writes over them, No writes nothing. Once written, `written` runs.
+    void commitFramesPlan(const QString& what, std::shared_ptr<core::FramePlan> plan,
+                          std::vector<std::string> overwrite, std::function<void()> written);
+    // The commit's staged hook: from then on the work cannot be cancelled.
+    std::function<void()> framesStaged();
+    // For an operation whose undo alone exceeds the undo budget: the user's word to run it.
+    bool undoBudgetAllows(const core::FramePlan& plan);
     // Starts `work` on FramesWork. Once it ended, through handle(): a failure shows in the
     // error box, a cancelled run shows `cancelled` in the Frames window's status, and a
     // finished one runs `finished`.
@@ -383,8 +406,17 @@ private:
     std::optional<core::PlacedFrame> m_neighbours[2];
 
     std::string m_programFolder;
+    // The folder holding puppy_f/ and puppy_m/: the figure of the loaded folder's pack, else
+    // the program folder.
+    std::string m_puppiesFolder;
     // The item file as it was when read or last saved, to tell another program's writes.
     core::FileStamp m_itemFileStamp;
+    // What Save and the operations wrote, so that no later question takes it for another
+    // program's write.
+    core::WrittenFiles m_ownWrites;
+    // The history's position when the item was switched to or saved: undo back to it
+    // clears the modified mark.
+    std::uint64_t m_savedPosition = 0;
     core::AnchorCenters m_itemCenters;  // the edited frame's item anchors, moved
     core::AnchorCenters m_savedCenters; // and as its list holds them since the switch or Save
     bool m_itemInPuppyFolder = false;   // the edited item is a puppy's: it does not move

@@ -224,9 +224,13 @@ void TForm1::showPenPalette()
 void TForm1::sbundoClick()
 {
     settleSelection();
+    // No undo is invisible: entries that change nothing (the item as loaded) go together
+    // with the step under them.
+    while (ImageList1.count() > 1 && ImageList1.changesNothing(false))
+        followHistory(ImageList1.undoInto(ImageItem->picture()));
     // A step of an operation across frames writes its files back.
     if (ImageList1.filesToUndo()) {
-        writeFilesStep(true, false);
+        writeFilesStep(true);
         return;
     }
     followHistory(ImageList1.undoInto(ImageItem->picture()));
@@ -236,18 +240,23 @@ void TForm1::Redo()
 {
     settleSelection();
     if (ImageList1.filesToRedo()) {
-        writeFilesStep(false, false);
+        writeFilesStep(false);
         return;
     }
     followHistory(ImageList1.redoInto(ImageItem->picture()));
+    while (ImageList1.changesNothing(true))
+        followHistory(ImageList1.redoInto(ImageItem->picture()));
 }
 
 void TForm1::followHistory(const core::UndoHistory::Step& step)
 {
     if (!step)
         return;
-    // The item may now differ from its file (it was saved in between).
-    if (step.pixelsChanged || step.moved())
+    // Back at the state last saved (or switched to), the item is unchanged again; away from
+    // it, changed wherever its pixels or anchors moved (it may differ from its file).
+    if (ImageList1.position() == m_savedPosition)
+        Changed = false;
+    else if (step.pixelsChanged || step.moved())
         Changed = true;
     followMove(step);
     ImageItem->pictureChanged();

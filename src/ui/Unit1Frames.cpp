@@ -5,6 +5,7 @@
 #include "core/Composition.h"
 #include "core/Frame.h"
 #include "core/PTools.h"
+#include "core/StagingJournal.h"
 #include "ui/FramesJob.h"
 #include "ui/FramesView.h"
 #include "ui/controls/ArrowShortcuts.h"
@@ -91,7 +92,14 @@ void TForm1::createFramesView()
 
 void TForm1::BtnFramesClick()
 {
+    // The folder is put right before the view reads it, and told once the view shows.
+    std::vector<std::string> recovered;
+    if (!Frames->isVisible() && !ItemFolder.empty()) {
+        for (const core::RecoveredWrite& done : core::recoverInterruptedWrites(ItemFolder).recovered)
+            recovered.push_back(done.message());
+    }
     Frames->toggle();
+    tellRecovered(recovered);
     BtnFrames->setChecked(Frames->isVisible());
 }
 
@@ -123,7 +131,7 @@ core::TColor TForm1::tint() const
 core::PlacedPuppy TForm1::placedPuppy(core::Variant variant) const
 {
     // Read and placed as the Female box reads the edited frame's puppy of a variant.
-    const std::string folder = core::puppyFolderOf(m_programFolder, variant);
+    const std::string folder = core::puppyFolderOf(m_puppiesFolder, variant);
     core::PlacedPuppy puppy;
     puppy.bitmap = core::readFramePuppy(core::FrameAnchorReader(core::folderPart(ItemFile), folder), folder,
                                         core::namePart(ItemFile), puppy.x, puppy.y);

@@ -7,9 +7,12 @@
 #include "core/Failure.h"
 #include "core/Frame.h"
 #include "core/ItemSave.h"
+#include "core/PackFile.h"
 #include "core/PTools.h"
 #include "core/SafeFile.h"
+#include "core/StagingJournal.h"
 #include "ui/Dialogs.h"
+#include "ui/FramesView.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/FilenameEdit.h"
@@ -35,8 +38,16 @@ void TForm1::Button1Click()
         if (const int error = core::folderOpenError(folder))
             throw core::failures::cannotOpenFile(folder, error);
     }
+    // The puppies of the item's pack, if it is in one; a pack file that cannot be read fails
+    // the load before anything changed.
+    const std::string puppies = core::figureFolderFor(folder.empty() ? std::string(".") : folder, m_programFolder);
+    recoverFolder(folder.empty() ? "./" : folder);
     std::vector<std::string> files;
     core::FindFiles(folder, "*.bmp", files);
+    if (puppies != m_puppiesFolder) {
+        m_puppiesFolder = puppies;
+        PuppyFolder = core::WithBackslash(m_puppiesFolder + core::namePart(PuppyFolder.substr(0, PuppyFolder.size() - 1)));
+    }
     ItemFolder = core::WithBackslash(folder);
     for (std::string& file : files)
         file = core::namePart(file);
@@ -103,6 +114,7 @@ void TForm1::switchTo(int Index)
 
     ImageList1.resetItem(loaded.width(), loaded.height());
     ImageList1.add(loaded);
+    m_savedPosition = ImageList1.position();
 
     Changed = false;
     CurrentIndex = Index;
@@ -227,15 +239,44 @@ void TForm1::BtnSaveClick()
         return;
 
     // The bitmap and the list together, all or nothing.
-    core::StagedFiles files;
+    // Never onto a puppy's file, whatever link leads there.
+    core::StagedFiles files(core::ProtectedFiles::puppiesOf(m_programFolder));
     if (writeBitmap)
         files.stage(ItemFile, bitmap);
     if (list)
         files.stage(list->path, list->bytes);
+    tellRecovered(files.recovered());
     files.commit();
+    // This editor's own writes: an operation's undo does not ask about them.
+    if (writeBitmap)
+        m_ownWrites.wrote(ItemFile, bitmap);
+    if (list)
+        m_ownWrites.wrote(list->path, list->bytes);
     m_itemFileStamp = core::fileStamp(ItemFile);
     m_savedCenters = m_itemCenters;
+    m_savedPosition = ImageList1.position();
     Changed = false;
+}
+
+void TForm1::recoverFolder(const std::string& folder)
+{
+    std::vector<std::string> messages;
+    for (const core::RecoveredWrite& done : core::recoverInterruptedWrites(folder).recovered)
+        messages.push_back(done.message());
+    tellRecovered(messages);
+}
+
+void TForm1::tellRecovered(const std::vector<std::string>& messages)
+{
+    if (messages.empty())
+        return;
+    QStringList lines;
+    for (const std::string& message : messages)
+        lines << QFile::decodeName(QByteArray::fromStdString(message)) + QLatin1Char('.');
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (Frames->isVisible())
+        Frames->showStatus(lines.join(QLatin1Char(' ')));
+    m_dialogs.showReport(this, QStringLiteral("Interrupted write"), text);
 }
 
 bool TForm1::overwriteAllowed(const std::string& path)

@@ -46,7 +46,7 @@ core::FrameSelection TForm1::selectedFrames() const
 {
     core::FrameSelection frames;
     frames.itemFolder = ItemFolder;
-    frames.puppiesFolder = m_programFolder;
+    frames.puppiesFolder = m_puppiesFolder;
     for (const int row : Frames->selectedRows()) {
         if (row < rowCount())
             frames.rows.push_back(rowFileName(row));
@@ -186,10 +186,13 @@ std::vector<core::TColor> TForm1::editedItemColours() const
 void TForm1::startFramesWork(const QString& what, std::function<void(const core::StepProgress&)> work,
                              const QString& cancelled, std::function<void()> finished)
 {
-    const auto ended = [this, cancelled, finished](FramesJob::Outcome outcome, const QString& failure) {
+    const auto ended = [this, what, cancelled, finished](FramesJob::Outcome outcome, const QString& failure) {
         handle([&] {
-            if (outcome == FramesJob::Outcome::Failed)
+            if (outcome == FramesJob::Outcome::Failed) {
+                // The progress line goes with the work; the box tells what failed.
+                Frames->showStatus(what + QStringLiteral(": failed"));
                 throw core::Failure(failure.toLocal8Bit().toStdString());
+            }
             if (outcome == FramesJob::Outcome::Cancelled) {
                 Frames->showStatus(cancelled);
                 return;
@@ -198,6 +201,80 @@ void TForm1::startFramesWork(const QString& what, std::function<void(const core:
         });
     };
     FramesWork->start(what, std::move(work), ended);
+}
+
+std::function<void()> TForm1::framesStaged()
+{
+    return [this] {
+        FramesWork->cannotCancel();
+        if (FramesStagedHook)
+            FramesStagedHook();
+    };
+}
+
+void TForm1::commitFramesPlan(const QString& what, std::shared_ptr<core::FramePlan> plan,
+                              std::vector<std::string> overwrite, std::function<void()> written)
+{
+    auto changed = std::make_shared<std::vector<std::string>>();
+    auto own = std::make_shared<core::WrittenFiles>();
+    startFramesWork(
+        what,
+        [plan, overwrite, changed, own, staged = framesStaged(),
+         planned = FramesPlanned](const core::StepProgress& progress) {
+            if (planned)
+                planned();
+            // Files the user let be overwritten are taken as they are now: the step's undo
+            // puts back what the other program saved.
+            core::takeFilesOnDisk(*plan, overwrite);
+            try {
+                if (!core::commitPlan(*plan, progress, {}, staged))
+                    throw core::Cancelled();
+            } catch (const core::FilesChangedOnDisk& found) {
+                *changed = found.paths();
+                return;
+            }
+            for (const core::PlannedFile& file : plan->files) {
+                if (file.newBytes)
+                    own->wrote(file.path, *file.newBytes);
+            }
+        },
+        what + QStringLiteral(": cancelled, nothing was written"),
+        [=] {
+            if (changed->empty()) {
+                m_ownWrites.add(*own);
+                written();
+                return;
+            }
+            QStringList paths;
+            for (const std::string& path : *changed)
+                paths << QString::fromLocal8Bit(core::absolutePath(path).c_str());
+            if (m_dialogs.askOverwriteChangedFiles(Frames, paths) != Dialogs::Answer::Yes) {
+                Frames->showStatus(what + QStringLiteral(": nothing was written"));
+                return;
+            }
+            commitFramesPlan(what, plan, *changed, written);
+        });
+}
+
+bool TForm1::undoBudgetAllows(const core::FramePlan& plan)
+{
+    const std::size_t cost = core::UndoHistory::costOf(plan);
+    if (cost <= ImageList1.budget())
+        return true;
+    const auto size = [](std::size_t bytes) {
+        if (bytes < 10u << 10)
+            return QStringLiteral("%1 bytes").arg(bytes);
+        if (bytes < 10u << 20)
+            return QStringLiteral("%1 KB").arg((bytes + 1023) >> 10);
+        return QStringLiteral("%1 MB").arg((bytes + (1u << 20) - 1) >> 20);
+    };
+    const QString text = QStringLiteral("This operation cannot be undone: its undo would keep %1 of the old and new "
+                                        "bytes of %2 files, more than the undo budget of %3. Run it anyway? "
+                                        "Undo then cannot reach back past it.")
+                             .arg(size(cost))
+                             .arg(plan.files.size())
+                             .arg(size(ImageList1.budget()));
+    return m_dialogs.askCannotUndo(Frames, text) == Dialogs::Answer::Yes;
 }
 
 void TForm1::runFramesOperation(const QString& what, FramesPlanner planner, bool startsGesture, bool convert,
@@ -209,16 +286,10 @@ void TForm1::runFramesOperation(const QString& what, FramesPlanner planner, bool
     // A conversion asked for goes on from the guard already passed.
     if (!convert && !guardFilesWrite(itemGivenUp))
         return;
+    recoverFolder(ItemFolder);
     auto result = std::make_shared<core::CopyPlan>();
     startFramesWork(
-        what,
-        [result, planner, convert, planned = FramesPlanned](const core::StepProgress& progress) {
-            *result = planner(progress, convert);
-            if (planned)
-                planned();
-            if (result->plan.canCommit() && !result->plan.files.empty() && !core::commitPlan(result->plan, progress))
-                throw core::Cancelled();
-        },
+        what, [result, planner, convert](const core::StepProgress& progress) { *result = planner(progress, convert); },
         what + QStringLiteral(": cancelled, nothing was written"),
         [=] {
             const core::FramePlan& plan = result->plan;
@@ -243,21 +314,34 @@ void TForm1::runFramesOperation(const QString& what, FramesPlanner planner, bool
                 Frames->showStatus(what + QStringLiteral(": nothing to change"));
                 return;
             }
-            framesOperationDone(plan, startsGesture, itemGivenUp);
-            if (report)
-                report(plan);
+            const bool undoable = core::UndoHistory::costOf(plan) <= ImageList1.budget();
+            if (!undoable && !undoBudgetAllows(plan)) {
+                Frames->showStatus(what + QStringLiteral(": nothing was written"));
+                return;
+            }
+            auto written = std::make_shared<core::FramePlan>(std::move(result->plan));
+            commitFramesPlan(what, written, {}, [=] {
+                framesOperationDone(*written, startsGesture, itemGivenUp, undoable);
+                if (report)
+                    report(*written);
+            });
         });
 }
 
-void TForm1::framesOperationDone(const core::FramePlan& plan, bool startsGesture, bool itemGivenUp)
+void TForm1::framesOperationDone(const core::FramePlan& plan, bool startsGesture, bool itemGivenUp, bool undoable)
 {
     // The item's own steps undo changes given up at the guard: they go.
     if (itemGivenUp)
         ImageList1.resetItem(ImageList1.width(), ImageList1.height());
-    if (startsGesture)
-        ImageList1.beginGesture();
-    ImageList1.recordFiles(plan);
-    sbundo->setEnabled(true);
+    if (!undoable) {
+        // Undo cannot reach back past an operation it cannot take back.
+        ImageList1.reset(ImageList1.width(), ImageList1.height());
+    } else {
+        if (startsGesture)
+            ImageList1.beginGesture();
+        ImageList1.recordFiles(plan);
+    }
+    sbundo->setEnabled(!ImageList1.isEmpty());
     Frames->filesWritten(pathsOf(plan));
     rereadEditedFrame();
 }
@@ -280,58 +364,67 @@ void TForm1::rereadEditedFrame()
     if (kept.width() != item.width() || kept.height() != item.height())
         kept.resetItem(item.width(), item.height());
     ImageList1 = std::move(kept);
+    m_savedPosition = ImageList1.position(); // the item as its file holds it
     sbundo->setEnabled(!ImageList1.isEmpty());
 }
 
-void TForm1::writeFilesStep(bool undo, bool overwrite)
+void TForm1::writeFilesStep(bool undo)
 {
     if (FramesWork->isRunning())
         return;
     const core::FramePlan* step = undo ? ImageList1.filesToUndo() : ImageList1.filesToRedo();
-    if (!step)
+    if (!step || step->files.empty())
         return;
+    // A step of another folder than the one shown is never written back unseen.
+    std::string folder = core::folderPart(step->files.front().path);
+    const bool elsewhere = folder != ItemFolder;
+    if (folder.size() > 1)
+        folder.pop_back();
+    const QString folderText = QString::fromLocal8Bit(core::absolutePath(folder).c_str());
+    if (elsewhere
+        && m_dialogs.askStepInOtherFolder(Frames, folderText, int(step->files.size()), !undo) != Dialogs::Answer::Yes) {
+        Frames->showStatus((undo ? QStringLiteral("Undo") : QStringLiteral("Redo"))
+                           + QStringLiteral(": nothing was written in %1").arg(folderText));
+        return;
+    }
     bool itemGivenUp = false;
-    if (!overwrite && !guardFilesWrite(itemGivenUp))
+    if (!guardFilesWrite(itemGivenUp))
         return;
+    if (!step->files.empty())
+        recoverFolder(core::folderPart(step->files.front().path));
     // Undo writes every file back to its bytes before the operation, redo writes them again;
-    // a file changed on disk since is overwritten only on the user's word.
+    // a file changed on disk since is overwritten only on the user's word, except where it
+    // holds what this editor saved there itself.
     // Made once and shared by the work and its end: a plan holds the bytes of every file.
-    const auto plan = std::make_shared<const core::FramePlan>(undo ? core::undoPlan(*step) : *step);
-    auto changed = std::make_shared<std::vector<std::string>>();
+    auto plan = std::make_shared<core::FramePlan>(undo ? core::undoPlan(*step) : *step);
+    for (core::PlannedFile& file : plan->files)
+        file.stamp = {}; // taken of files written over since: only the bytes tell
+    const QString what = undo ? QStringLiteral("Undoing") : QStringLiteral("Redoing");
+    auto own = std::make_shared<std::vector<std::string>>();
     startFramesWork(
-        undo ? QStringLiteral("Undoing") : QStringLiteral("Redoing"),
-        [plan, changed, overwrite](const core::StepProgress& progress) {
-            if (!overwrite) {
-                *changed = core::filesChangedOnDisk(*plan);
-                if (!changed->empty())
-                    return;
-            }
-            if (!core::commitPlan(*plan, progress))
-                throw core::Cancelled();
+        what,
+        [plan, own, written = m_ownWrites](const core::StepProgress&) {
+            *own = written.ownOf(core::filesChangedOnDisk(*plan));
         },
-        QStringLiteral("Cancelled: nothing was written"),
+        what + QStringLiteral(": cancelled, nothing was written"),
         [=] {
-            if (!changed->empty()) {
-                QStringList paths;
-                for (const std::string& path : *changed)
-                    paths << QString::fromLocal8Bit(core::absolutePath(path).c_str());
-                if (m_dialogs.askOverwriteChangedFiles(Frames, paths) == Dialogs::Answer::Yes) {
-                    if (itemGivenUp)
-                        ImageList1.resetItem(ImageList1.width(), ImageList1.height());
-                    writeFilesStep(undo, true);
+            commitFramesPlan(what, plan, *own, [=] {
+                if (itemGivenUp)
+                    ImageList1.resetItem(ImageList1.width(), ImageList1.height());
+                if (undo) {
+                    ImageList1.undoInto(ImageItem->picture());
+                } else {
+                    ImageList1.redoInto(ImageItem->picture());
+                    // Entries above it that change nothing come back with it.
+                    while (ImageList1.changesNothing(true))
+                        ImageList1.redoInto(ImageItem->picture());
                 }
-                return;
-            }
-            if (itemGivenUp)
-                ImageList1.resetItem(ImageList1.width(), ImageList1.height());
-            if (undo)
-                ImageList1.undoInto(ImageItem->picture());
-            else
-                ImageList1.redoInto(ImageItem->picture());
-            Frames->filesWritten(pathsOf(*plan));
-            rereadEditedFrame();
-            Frames->showStatus(undo ? QStringLiteral("Undone: %1 files written back").arg(plan->files.size())
-                                    : QStringLiteral("Redone: %1 files written again").arg(plan->files.size()));
+                Frames->filesWritten(pathsOf(*plan));
+                rereadEditedFrame();
+                const QString where = elsewhere ? QStringLiteral(" in %1").arg(folderText) : QString();
+                Frames->showStatus(undo ? QStringLiteral("Undone: %1 files written back%2").arg(plan->files.size()).arg(where)
+                                        : QStringLiteral("Redone: %1 files written again%2").arg(plan->files.size()).arg(where));
+            });
         });
 }
 

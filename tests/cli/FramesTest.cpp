@@ -1,6 +1,9 @@
 // zarvel-cli frames as a user runs it: exit statuses, the lines it prints, what it writes.
 #include "SpriteFixture.h"
 
+#include "cli/Frames.h"
+#include "core/Bmp.h"
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -143,6 +146,41 @@ TEST(Frames, MoveWritesTheListAndNeverAPuppyFolder)
         EXPECT_EQ(fileText(folder.female + "liste.txt"), puppyLists[0]);
         EXPECT_EQ(fileText(folder.male + "liste.txt"), puppyLists[1]);
     }
+}
+
+// Another program saves one frame of many while the recolour runs, after its plan read the
+// frame and before the renames: the command fails naming that frame and writes nothing, and
+// the other program's pixels stay.
+TEST(Frames, FrameSavedByAnotherProgramDuringTheRunIsNotOverwritten)
+{
+    FramesFolder folder;
+    for (int k = 4; k <= 300; ++k)
+        folder.write(folder.solid(4, 4, 0x3060A0), folder.items + "a_" + std::to_string(k) + ".bmp");
+    const std::string outside = folder.items + "a_150.bmp";
+    std::map<std::string, std::string> saved;
+    zarvel::cli::FramesOptions options;
+    options.action = zarvel::cli::FramesAction::Recolour;
+    options.itemFolder = folder.items;
+    options.puppiesFolder = folder.root;
+    options.fromColor = 0x3060A0;
+    options.toColor = 0x00FF00;
+    std::ostringstream out;
+    std::ostringstream errors;
+    const int status = zarvel::cli::runFrames(options, out, errors, [&] {
+        Bitmap painted = folder.solid(4, 4, 0x3060A0);
+        painted.fillRect(0, 0, 2, 2, 0x0000FF);
+        folder.write(painted, outside);
+        for (auto& [name, bytes] : folder.itemFiles()) {
+            if (name[0] != '.') // the run's temporaries
+                saved[name] = bytes;
+        }
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.str().find("a_150.bmp\" was changed by another program; nothing was written"), std::string::npos)
+        << errors.str();
+    EXPECT_EQ(out.str().find("written"), std::string::npos) << out.str();
+    EXPECT_EQ(folder.itemFiles(), saved);
+    EXPECT_EQ(zarvel::core::readBmpFile(outside).pixel(0, 0), 0x0000FFu);
 }
 
 } // namespace

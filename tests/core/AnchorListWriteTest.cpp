@@ -180,7 +180,7 @@ protected:
     std::string failureOf(const std::string& fileName, AnchorCenters centers)
     {
         try {
-            writeCenters(m_folder, fileName, centers);
+            writeCenters(m_folder, fileName, centers, ProtectedFiles());
         } catch (const Failure& f) {
             return f.what();
         }
@@ -211,13 +211,13 @@ TEST_F(AnchorListSave, ReadsTheListAfreshAndReplacesItKeepingItsPermissions)
 {
     put("a\r\nCenterX: 1\r\nCenterY: 2\r\n");
     ASSERT_EQ(::chmod(m_list.c_str(), 0640), 0);
-    writeCenters(m_folder, "a.bmp", {3, 4});
+    writeCenters(m_folder, "a.bmp", {3, 4}, ProtectedFiles());
     EXPECT_EQ(bytes(), "a\r\nCenterX: 3\r\nCenterY: 4\r\n");
     EXPECT_EQ(mode(), 0640u);
 
     // An edit made outside since then is kept.
     put(bytes() + "# note\r\n");
-    writeCenters(m_folder, "b.bmp", {5, 6});
+    writeCenters(m_folder, "b.bmp", {5, 6}, ProtectedFiles());
     EXPECT_EQ(bytes(), "a\r\nCenterX: 3\r\nCenterY: 4\r\n# note\r\nb\r\nCenterX: 5\r\nCenterY: 6\r\n");
     EXPECT_EQ(ReadCenterY(m_folder, "b.bmp"), 6);
     EXPECT_EQ(names(), std::vector<std::string>{"liste.txt"});
@@ -225,7 +225,7 @@ TEST_F(AnchorListSave, ReadsTheListAfreshAndReplacesItKeepingItsPermissions)
 
 TEST_F(AnchorListSave, MissingListIsCreated)
 {
-    writeCenters(m_folder, "run_3.bmp", {-7, 8});
+    writeCenters(m_folder, "run_3.bmp", {-7, 8}, ProtectedFiles());
     EXPECT_EQ(bytes(), "run:3\r\nCenterX: -7\r\nCenterY: 8\r\n");
     EXPECT_EQ(names(), std::vector<std::string>{"liste.txt"});
 }
@@ -264,7 +264,7 @@ TEST_F(AnchorListSave, FailuresLeaveTheOldListAndNoTemporaryFile)
     // A missing folder.
     const std::string gone = m_folder + "gone/";
     try {
-        writeCenters(gone, "b.bmp", {5, 6});
+        writeCenters(gone, "b.bmp", {5, 6}, ProtectedFiles());
         ADD_FAILURE() << "wrote into a missing folder";
     } catch (const Failure& f) {
         EXPECT_EQ(std::string(f.what()), "Cannot create file \"" + gone + "liste.txt\". No such file or directory");

@@ -428,7 +428,7 @@ void BmpSafeWrite::expectWriteFailsPartWay(TemporaryFile way)
     const std::vector<std::uint8_t> bmp = encodeBmp(Bitmap(64, 64, clBlue));
     const std::string_view bytes(reinterpret_cast<const char*>(bmp.data()), bmp.size());
     // The child process may write only a few bytes into any file, so writing fails part way.
-    const std::string text = failureUnderFileSizeLimit(100, [&] { writeFileSafely(m_item, bytes, way); });
+    const std::string text = failureUnderFileSizeLimit(100, [&] { writeFileSafely(m_item, bytes, ProtectedFiles(), way); });
     EXPECT_EQ(text, "Stream write error");
     expectOldFileIntact();
 }

@@ -4,6 +4,7 @@
 #include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/FrameOperations.h"
+#include "core/SafeFile.h"
 
 #include "TempFolder.h"
 
@@ -14,6 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace zarvel::core;
 namespace fs = std::filesystem;
@@ -411,8 +416,113 @@ TEST_F(FrameOperations, FilesAreWrittenAllOrNothingAndUndoneByteForByte)
     sameSize.back() = char(sameSize.back() ^ 1);
     writeFile(items() + "b.bmp", sameSize);
     EXPECT_EQ(filesChangedOnDisk(undo), (std::vector<std::string>{items() + "b.bmp", items() + "c.bmp"}));
-    ASSERT_TRUE(commitPlan(undo));
+    // Written over only once the plan took them as they are now.
+    FramePlan overwrite = undo;
+    EXPECT_THROW(commitPlan(overwrite), FilesChangedOnDisk);
+    takeFilesOnDisk(overwrite, filesChangedOnDisk(undo));
+    ASSERT_TRUE(commitPlan(overwrite));
     EXPECT_EQ(itemFiles(), before);
+}
+
+// Another program saves a file while an operation is under way, after the plan read it and
+// before the renames (the seam between staging and renaming): the commit fails naming that
+// file and writes nothing, whether the stamp shows the save or only the bytes can (rewritten
+// in place at the same size and time). Taken as it is now, the file is overwritten, and the
+// plan's undo puts back the other program's bytes.
+TEST_F(FrameOperations, FileSavedByAnotherProgramDuringTheOperationIsNeverOverwritten)
+{
+    const auto setModified = [](const std::string& path, const timespec& when) {
+        const timespec times[2] = {when, when};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const struct {
+        const char* what;
+        const char* file;
+        bool oldFiles; // the files were written long before the plan read them
+        void (*save)(const std::string& path);
+    } cases[] = {
+        {"a bitmap replaced", "b.bmp", false, [](const std::string& p) {
+             writeBmpFile(filled(3, 3, formatOf(24), 0x00FF00), p + ".new");
+             fs::rename(p + ".new", p);
+         }},
+        {"a bitmap of another size, in place", "c.bmp", true, [](const std::string& p) { writeFile(p, "BM painted"); }},
+        {"the list edited", "liste.txt", false, [](const std::string& p) { writeFile(p, readFile(p) + "x\r\n"); }},
+        {"the list removed", "liste.txt", true, [](const std::string& p) { fs::remove(p); }},
+        // The same size and time: only the bytes tell, and a recent stamp sends for them.
+        {"a bitmap painted in place, same size and time", "b.bmp", false, [](const std::string& p) {
+             std::string bytes = readFile(p);
+             bytes[bytes.size() - 2] = char(bytes[bytes.size() - 2] ^ 0x40);
+             struct stat info {};
+             ::stat(p.c_str(), &info);
+             std::fstream(p, std::ios::binary | std::ios::in | std::ios::out) << bytes;
+             const timespec times[2] = {info.st_mtim, info.st_mtim};
+             ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+            writeBmpFile(filled(3, 3, formatOf(24), name[0] == 'a' ? 0x3060A0 : 0x2050A0), items() + name);
+        writeFile(items() + "liste.txt", "a\r\nCenterX: 1\r\nCenterY: 2\r\n");
+        if (c.oldFiles) {
+            for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "liste.txt"})
+                setModified(items() + name, {1500000000, 0});
+        }
+        const std::vector<std::string> rows = {"a.bmp", "b.bmp", "c.bmp"};
+        FramePlan plan = planRecolour(selection(rows), 0x2050A0, 0x10E020);
+        const FramePlan move = planMove(selection(rows), 1, 0);
+        plan.files.insert(plan.files.end(), move.files.begin(), move.files.end());
+        ASSERT_EQ(plan.files.size(), 3u); // b, c and the list
+        if (c.oldFiles) {
+            EXPECT_FALSE(plan.files[0].stamp.recent);
+        }
+        const std::string path = items() + c.file;
+        std::map<std::string, std::string> saved;
+        try {
+            commitPlan(plan, {}, {}, [&] {
+                c.save(path);
+                saved = itemFiles();
+                for (auto file = saved.begin(); file != saved.end();)
+                    file = file->first[0] == '.' ? saved.erase(file) : std::next(file); // staged temporaries
+            });
+            ADD_FAILURE() << "the commit wrote over the other program's save";
+        } catch (const FilesChangedOnDisk& changed) {
+            EXPECT_EQ(changed.paths(), std::vector<std::string>{path});
+            EXPECT_NE(std::string(changed.what()).find(c.file), std::string::npos) << changed.what();
+        }
+        EXPECT_EQ(itemFiles(), saved);
+
+        takeFilesOnDisk(plan, {path});
+        ASSERT_TRUE(commitPlan(plan));
+        EXPECT_NE(itemFiles(), saved);
+        ASSERT_TRUE(commitPlan(undoPlan(plan)));
+        EXPECT_EQ(itemFiles(), saved);
+    }
+}
+
+// What this program wrote is known by the file's identity, whatever path leads there, and
+// by its bytes where the stamp cannot tell: the same bytes written again by another program
+// are still its own, other bytes at the same size and time are not.
+TEST_F(FrameOperations, WrittenFilesKnowTheirOwnWritesByIdentityAndBytes)
+{
+    const std::string path = items() + "a.bmp";
+    writeFileSafely(path, "own bytes", ProtectedFiles());
+    WrittenFiles written;
+    EXPECT_FALSE(written.holdsOwnWrite(path));
+    written.wrote(path, "own bytes");
+    fs::create_symlink(path, items() + "link.bmp");
+    EXPECT_TRUE(written.holdsOwnWrite(path));
+    EXPECT_TRUE(written.holdsOwnWrite(items() + "link.bmp"));
+
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << "own bytez";
+    const timespec times[2] = {info.st_mtim, info.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_FALSE(written.holdsOwnWrite(path));
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << "own bytes";
+    EXPECT_TRUE(written.holdsOwnWrite(path));
+    EXPECT_EQ(written.ownOf({path, items() + "b.bmp"}), std::vector<std::string>{path});
 }
 
 // Puppy frames made by shifting one picture by known amounts: the fit finds every shift,

@@ -115,7 +115,7 @@ TEST_F(StagedFilesTest, CommitsAllOrPutsEveryTargetBack)
 
         std::vector<std::size_t> renames;
         {
-            StagedFiles files(c.way);
+            StagedFiles files(ProtectedFiles(), c.way);
             for (std::size_t i = 0; i < paths.size(); ++i)
                 files.stage(paths[i], "new " + std::to_string(i));
             files.setRenameHook([&](std::size_t index, const std::string& target) {
@@ -157,7 +157,7 @@ TEST_F(StagedFilesTest, FailingStageRenamesNothing)
 {
     put(m_folder + "a.bmp", "old a");
     const auto before = snapshot();
-    StagedFiles files;
+    StagedFiles files{ProtectedFiles()};
     files.stage(m_folder + "a.bmp", "new a");
     files.stage(m_folder + "b.bmp", "new b");
     try {
@@ -178,7 +178,7 @@ TEST_F(StagedFilesTest, TargetThatCanNoLongerBeReplacedStopsTheCommitBeforeAnyRe
 {
     put(m_folder + "a.bmp", "old a");
     put(m_folder + "b.bmp", "old b");
-    StagedFiles files;
+    StagedFiles files{ProtectedFiles()};
     files.stage(m_folder + "a.bmp", "new a");
     files.stage(m_folder + "b.bmp", "new b");
     fs::remove(m_folder + "b.bmp");
@@ -200,7 +200,7 @@ TEST_F(StagedFilesTest, LinksAndPermissionsSurviveCommitAndRestore)
 
     for (const bool failing : {true, false}) {
         SCOPED_TRACE(failing ? "second rename fails" : "committed");
-        StagedFiles files;
+        StagedFiles files{ProtectedFiles()};
         files.stage(m_folder + "link.bmp", "new real");
         files.stage(m_folder + "other.txt", "new other");
         files.setRenameHook([&](std::size_t index, const std::string&) { return failing && index == 1 ? EIO : 0; });
@@ -224,7 +224,7 @@ TEST_F(StagedFilesTest, ManyFilesInOneFolderAreWrittenAndLeftoversOfEveryTargetG
     put(m_folder + ".f0.bmp.tmp" + dead + "-1", "partial");
     put(m_folder + ".f7.bmp.tmp" + dead + "-2", "partial");
     put(m_folder + "f3.bmp", "old");
-    StagedFiles files;
+    StagedFiles files{ProtectedFiles()};
     std::map<std::string, std::string> expected;
     for (int k = 0; k < 8; ++k) {
         const std::string name = "f" + std::to_string(k) + ".bmp";
@@ -241,9 +241,9 @@ TEST_F(StagedFilesTest, SetsOfOneProcessKeepEachOthersTemporaries)
 {
     const std::string target = m_folder + "item.bmp";
     for (const TemporaryFile way : {TemporaryFile::UnnamedWherePossible, TemporaryFile::NamedOnly}) {
-        StagedFiles first(way);
+        StagedFiles first(ProtectedFiles(), way);
         first.stage(target, "first");
-        StagedFiles second(way);
+        StagedFiles second(ProtectedFiles(), way);
         second.stage(target, "second");
         first.commit();
         EXPECT_EQ(contentOf(target), "first");
@@ -276,7 +276,7 @@ TEST_F(StagedFilesTest, ForeignFileInStickyFolderFailsBeforeAnyRename)
         if (::setgid(user) != 0 || ::setuid(user) != 0)
             ::_exit(3);
         try {
-            StagedFiles files;
+            StagedFiles files{ProtectedFiles()};
             files.stage(m_folder + "o.png", "new png");
             files.stage(m_folder + "o.gif", "new gif");
             files.commit();

@@ -445,8 +445,8 @@ TEST(UndoHistory, FilesStepsJoinWithinAGestureAndOutliveTheItem)
     item.setPixel(0, 0, clBlack);
 
     history.beginGesture();
-    history.recordFiles(plan({{"list", "a", "b"}}));
-    history.recordFiles(plan({{"list", "b", "c"}, {"x.bmp", std::nullopt, "new"}}));
+    history.recordFiles(plan({{"list", "a", "b", {}}}));
+    history.recordFiles(plan({{"list", "b", "c", {}}, {"x.bmp", std::nullopt, "new", {}}}));
     ASSERT_EQ(history.count(), 3);
     const FramePlan* joined = history.filesToUndo();
     ASSERT_NE(joined, nullptr);
@@ -471,7 +471,84 @@ TEST(UndoHistory, FilesStepsJoinWithinAGestureAndOutliveTheItem)
     EXPECT_TRUE(history.redoInto(item).files);
     // A new gesture drops the redo.
     history.beginGesture();
-    history.recordFiles(plan({{"list", "c", "d"}}));
+    history.recordFiles(plan({{"list", "c", "d", {}}}));
     EXPECT_FALSE(history.canRedo());
     EXPECT_EQ(history.count(), 2);
 }
+
+// The bytes held against a model that knows each entry's cost, under a small budget: random
+// strokes of known sizes (one rectangle of an 8-bit item each), moves, and files steps of
+// known sizes, some alone larger than the budget, with undos and redos between. The oldest
+// entries go first, the newest stays whatever its size, undo and redo hold what they held.
+TEST(UndoHistory, HoldsNoMoreThanItsBudgetDroppingTheOldestFirst)
+{
+    constexpr std::size_t kBudget = 20000;
+    Bitmap item(100, 100, greys());
+    UndoHistory history;
+    history.reset(100, 100);
+    history.setBudget(kBudget);
+    EXPECT_EQ(UndoHistory().budget(), std::size_t(512) << 20);
+    std::deque<std::size_t> undoModel;
+    std::deque<std::size_t> redoModel;
+    const auto sum = [](const std::deque<std::size_t>& costs) {
+        std::size_t total = 0;
+        for (const std::size_t cost : costs)
+            total += cost;
+        return total;
+    };
+    std::mt19937 random(7);
+    const auto roll = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    bool dropped = false;
+    for (int turn = 0; turn < 3000; ++turn) {
+        SCOPED_TRACE("turn " + std::to_string(turn));
+        const int action = roll(0, 9);
+        if (action < 3) {
+            const bool redo = action == 2;
+            std::deque<std::size_t>& from = redo ? redoModel : undoModel;
+            std::deque<std::size_t>& to = redo ? undoModel : redoModel;
+            ASSERT_EQ(bool(redo ? history.redoInto(item) : history.undoInto(item)), !from.empty());
+            if (!from.empty()) {
+                to.push_back(from.back());
+                from.pop_back();
+            }
+        } else {
+            history.beginGesture();
+            std::size_t cost = UndoHistory::kEntryBytes;
+            const int kind = roll(0, 2);
+            if (kind == 0) {
+                const int width = roll(1, 100);
+                const int height = roll(1, 100);
+                history.record(item, 0, 0, width, height);
+                cost += std::size_t(width * height) + UndoHistory::kPieceBytes;
+            } else if (kind == 1) {
+                history.recordMove(1, -1);
+            } else {
+                const std::size_t size = std::size_t(roll(0, 30000));
+                FramePlan plan;
+                plan.files.push_back({"f.bmp", std::string(size / 2, 'o'), std::string(size - size / 2, 'n'), {}});
+                EXPECT_EQ(UndoHistory::costOf(plan), cost + 5 + size);
+                history.recordFiles(std::move(plan));
+                cost += 5 + size;
+            }
+            redoModel.clear();
+            undoModel.push_back(cost);
+            while (undoModel.size() > std::size_t(UndoHistory::kCapacity)
+                   || (undoModel.size() > 1 && sum(undoModel) > kBudget)) {
+                undoModel.pop_front();
+                dropped = true;
+            }
+        }
+        ASSERT_EQ(history.count(), int(undoModel.size()));
+        ASSERT_EQ(history.redoCount(), int(redoModel.size()));
+        ASSERT_EQ(history.heldBytes(), sum(undoModel) + sum(redoModel));
+    }
+    EXPECT_TRUE(dropped);
+
+    // A smaller budget drops the oldest at once, keeping the newest.
+    history.beginGesture();
+    history.recordMove(1, 0);
+    history.setBudget(0);
+    EXPECT_EQ(history.count(), 1);
+    EXPECT_EQ(history.heldBytes(), UndoHistory::kEntryBytes);
+}
+

@@ -62,7 +62,8 @@ check_stderr "$work/out.log"
 # The caption, undo and redo, on a copy of the program folder (Save writes there). The
 # caption names the edited file and its folder; a dot marks it; Ctrl+S clears the mark;
 # Ctrl+Z takes the dot back and marks the item again, as the saved file still holds the
-# dot; Ctrl+Y and Ctrl+Shift+Z bring it back; a new dot clears what could be redone. The
+# dot; Ctrl+Y and Ctrl+Shift+Z bring it back, and with it the saved state, so the mark goes;
+# a new dot clears what could be redone. The
 # preview, composed again after each step, shows what the item holds.
 copy_program_folder
 kleid="$app/tep_kleider/kleid"
@@ -89,9 +90,10 @@ expect_preview = "$work/loaded.png" "Ctrl+Z left the dot"
 for redo in ctrl+y ctrl+shift+z; do
   keys_to_editor "$redo"
   expect_preview = "$work/dotted.png" "$redo did not bring the dot back"
-  expect_title "$marked"
+  expect_title "$caption"
   keys_to_editor ctrl+z
   expect_preview = "$work/loaded.png" "Ctrl+Z after $redo left the dot"
+  expect_title "$marked"
 done
 xdotool mousemove --window "$window" 302 60 click 1 # a new dot two cells to the right
 expect_preview != "$work/loaded.png" "the second dot does not show in the preview"

@@ -70,6 +70,32 @@ struct ScriptedDialogs : zarvel::ui::Dialogs {
         return answer;
     }
 
+    std::deque<Answer> folderAnswers; // step-in-another-folder question; none left = No
+    QStringList folderAsked;          // "FOLDER: FILES" it was asked about
+    std::deque<Answer> cannotUndoAnswers; // cannot-be-undone question; none left = No
+    QStringList cannotUndoAsked;          // its texts
+
+    Answer askStepInOtherFolder(QWidget*, const QString& folder, int files, bool) override
+    {
+        folderAsked << folder + ": " + QString::number(files);
+        return next(folderAnswers);
+    }
+
+    Answer askCannotUndo(QWidget*, const QString& text) override
+    {
+        cannotUndoAsked << text;
+        return next(cannotUndoAnswers);
+    }
+
+    static Answer next(std::deque<Answer>& answers)
+    {
+        if (answers.empty())
+            return Answer::No;
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
     void showReport(QWidget*, const QString& title, const QString& text) override { reports << title + ": " + text; }
 
     bool chooseColor(QWidget*, zarvel::core::TColor& color) override

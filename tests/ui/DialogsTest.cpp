@@ -67,6 +67,39 @@ TEST(DialogBoxes, ChangedOnDiskQuestionNamesTheFileAndDefaultsToNo)
     EXPECT_EQ(dialogs.askOverwriteChanged(nullptr, "x"), Dialogs::Answer::Yes);
 }
 
+// The questions before an undo writes a step of another folder and before an operation
+// that cannot be undone: their texts, No by default and on Escape.
+TEST(DialogBoxes, OtherFolderAndCannotUndoQuestionsDefaultToNo)
+{
+    constexpr ExpectedBox kQuestion{"a yes-or-no warning", QMessageBox::Warning};
+    Dialogs dialogs;
+    const struct {
+        std::function<Dialogs::Answer()> ask;
+        const char* text;
+    } cases[] = {
+        {[&] { return dialogs.askStepInOtherFolder(nullptr, "/sprites/g1", 12, false); },
+         "Undo writes 12 files back in the folder \"/sprites/g1\", which is not the folder shown. Undo there?"},
+        {[&] { return dialogs.askStepInOtherFolder(nullptr, "/sprites/g1", 3, true); },
+         "Redo writes 3 files again in the folder \"/sprites/g1\", which is not the folder shown. Redo there?"},
+        {[&] { return dialogs.askCannotUndo(nullptr, "This operation cannot be undone: why."); },
+         "This operation cannot be undone: why."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+            auto question = whenBoxOpens(kQuestion, [&](QMessageBox& box) {
+                EXPECT_EQ(box.windowTitle(), "Warning");
+                EXPECT_EQ(box.text(), c.text);
+                ASSERT_NE(box.defaultButton(), nullptr);
+                EXPECT_EQ(box.defaultButton()->text(), "&No");
+                pressKey(box, key);
+            });
+            EXPECT_EQ(c.ask(), Dialogs::Answer::No);
+            EXPECT_TRUE(question.answered());
+        }
+    }
+}
+
 TEST(DialogBoxes, ErrorBoxShowsTheTextUnderTheApplicationTitle)
 {
     Dialogs dialogs;

@@ -58,7 +58,7 @@ TEST_F(Editor, StrokePaintsReportedCellsAndOneUndoRemovesIt)
         EXPECT_EQ(previewOfItem(x, y), kGrey & 0x0080FF); // the puppy shows again
         EXPECT_EQ(shown(x, y), kGrey & 0x0080FF);
     }
-    EXPECT_TRUE(form.Changed);
+    EXPECT_FALSE(form.Changed); // back at the item as loaded
     EXPECT_TRUE(form.sbundo->isEnabled());
     EXPECT_EQ(form.ImageList1.count(), 1);
     // The restored image keeps the file's format.
@@ -150,6 +150,41 @@ TEST_F(Editor, PenWidthFollowsThePenButtonAcrossSwitchAndUndo)
     EXPECT_EQ(item(3, 3), core::clBlack);
     EXPECT_EQ(item(4, 4), core::clWhite);
     EXPECT_EQ(item(4, 3), core::clWhite);
+}
+
+// Undo and redo follow the state last saved: back at it the title loses its modified mark,
+// away from it (either way) the mark comes back.
+TEST_F(Editor, UndoBackToTheSavedStateClearsTheModifiedMark)
+{
+    load();
+    form.sbDraw->click();
+    click(2, 2);
+    form.BtnSave->click();
+    click(4, 4);
+    ASSERT_TRUE(form.isWindowModified());
+    const struct {
+        bool redo;
+        bool modified;
+    } steps[] = {
+        {false, false}, // the saved state
+        {true, true},   // the stroke after it again
+        {false, false},
+        {false, true},  // before the saved stroke: the file still holds it
+        {true, false},
+    };
+    for (const auto& step : steps) {
+        if (step.redo)
+            form.Redo();
+        else
+            form.sbundo->click();
+        EXPECT_EQ(form.Changed, step.modified);
+        EXPECT_EQ(form.isWindowModified(), step.modified);
+    }
+    // A new stroke after an undo can never come back to the saved state by redo.
+    form.sbundo->click();
+    click(5, 5);
+    form.Redo();
+    EXPECT_TRUE(form.isWindowModified());
 }
 
 // An undo after Save marks the item changed again, so that the next switch asks or saves
