@@ -25,8 +25,8 @@ TEST(FolderWatch, ASafeWriteIsOneChangeOfItsFileAndNothingElseIsTold)
 
     std::thread writer([&] {
         std::this_thread::sleep_for(30ms);
-        writeFileSafely(folder + "walk_1.bmp", "new bytes");
-        writeFileSafely(folder + "liste.txt", "walk:1\r\n");
+        writeFileSafely(folder + "walk_1.bmp", "new bytes", ProtectedFiles());
+        writeFileSafely(folder + "liste.txt", "walk:1\r\n", ProtectedFiles());
     });
     // Gathered until both files were told (a loaded machine may part the two writes).
     std::vector<std::string> changed;
