@@ -155,6 +155,95 @@ std::string globEscaped(const std::string& text)
     return out;
 }
 
+// The names of a list of strings; fails naming `what` when the node is not one.
+std::vector<std::pair<std::string, const toml::node*>> stringsOf(const PackFile& pack, const toml::node& node,
+                                                                 const std::string& what)
+{
+    const auto* list = node.as_array();
+    if (!list)
+        failAt(pack, node.source(), what + " is a list of item folders, as strings");
+    std::vector<std::pair<std::string, const toml::node*>> names;
+    for (const toml::node& entry : *list) {
+        const auto* text = entry.as_string();
+        if (!text || text->get().empty())
+            failAt(pack, entry.source(), what + " is a list of item folders, as strings");
+        names.emplace_back(text->get(), &entry);
+    }
+    return names;
+}
+
+// [outfits.NAME]: items = [...] in draw order ("folder" or "folder@colourway"), behind = [...]
+// naming some of them.
+void readOutfits(PackFile& pack, const toml::table& outfits)
+{
+    for (const auto& [keyOf, nodeOf] : inFileOrder(outfits)) {
+        const std::string name(keyOf->str());
+        const auto* table = nodeOf->as_table();
+        if (!table)
+            failAt(pack, nodeOf->source(), "the outfit \"" + name + "\" is a table, [outfits." + name + "]");
+        PackOutfit outfit;
+        outfit.name = name;
+        outfit.line = keyOf->source().begin.line;
+        outfit.column = keyOf->source().begin.column;
+        const toml::node* behindNode = nullptr;
+        for (const auto& [entryKey, entry] : inFileOrder(*table)) {
+            const std::string field(entryKey->str());
+            if (field == "items") {
+                for (const auto& [text, at] : stringsOf(pack, *entry, "\"items\" of an outfit")) {
+                    OutfitItem item;
+                    const std::size_t sign = text.rfind('@');
+                    item.item = sign == std::string::npos ? text : text.substr(0, sign);
+                    item.colourway = sign == std::string::npos ? std::string() : text.substr(sign + 1);
+                    while (item.item.size() > 1 && item.item.back() == '/')
+                        item.item.pop_back();
+                    if (item.item.empty() || leavesPack(item.item) || (sign != std::string::npos && item.colourway.empty()))
+                        failAt(pack, at->source(), "\"" + text + "\" is not an item folder of the pack");
+                    outfit.items.push_back(item);
+                }
+            } else if (field == "behind") {
+                behindNode = entry;
+            } else {
+                warnAt(pack, entryKey->source(), "unknown key \"" + field + "\" in the outfit \"" + name + "\"");
+            }
+        }
+        if (behindNode) {
+            for (const auto& [text, at] : stringsOf(pack, *behindNode, "\"behind\" of an outfit")) {
+                bool found = false;
+                for (OutfitItem& item : outfit.items)
+                    if (item.item == text || item.item + "@" + item.colourway == text) {
+                        item.behind = true;
+                        found = true;
+                    }
+                if (!found)
+                    failAt(pack, at->source(), "\"" + text + "\" is behind the figure in the outfit \"" + name
+                                                   + "\" but not one of its items");
+            }
+        }
+        pack.outfits.push_back(std::move(outfit));
+    }
+}
+
+std::vector<std::string> packItemFoldersOf(const PackFile& pack);
+
+// Every outfit's items are items of the pack.
+void checkOutfitItems(const PackFile& pack, const toml::table& root)
+{
+    const std::vector<std::string> folders = packItemFoldersOf(pack);
+    const std::set<std::string> known(folders.begin(), folders.end());
+    for (const PackOutfit& outfit : pack.outfits) {
+        const toml::table* table = root["outfits"][outfit.name].as_table();
+        const toml::array* items = table ? (*table)["items"].as_array() : nullptr;
+        for (std::size_t i = 0; i < outfit.items.size(); ++i) {
+            const std::string folder = pack.itemFolder(outfit.items[i]);
+            if (known.count(folder))
+                continue;
+            const toml::source_region where = items && i < items->size() ? (*items)[i].source() : table->source();
+            failAt(pack, where, "the outfit \"" + outfit.name + "\" names \"" + outfit.items[i].item
+                                    + "\", which is not an item folder of the pack");
+        }
+    }
+}
+
 } // namespace
 
 CheckPolicy PackFile::policy() const
@@ -221,13 +310,28 @@ PackFile readPackFile(const std::string& packFolder)
                 readDelays(pack, *table);
             else
                 readCheck(pack, *table);
-        } else if (name == "colourways" || name == "outfits") {
+        } else if (name == "outfits") {
+            const auto* table = node.as_table();
+            if (!table)
+                failAt(pack, node.source(), "[outfits] holds one table per outfit, [outfits.NAME]");
+            readOutfits(pack, *table);
+        } else if (name == "colourways") {
             // Read by the commands that use them.
         } else {
             warnAt(pack, key.source(), "unknown key \"" + name + "\"");
         }
     }
+    if (!pack.outfits.empty())
+        checkOutfitItems(pack, root);
     return pack;
+}
+
+const PackOutfit* PackFile::outfit(const std::string& name) const
+{
+    for (const PackOutfit& outfit : outfits)
+        if (outfit.name == name)
+            return &outfit;
+    return nullptr;
 }
 
 std::string figureFolderFor(const std::string& folder, const std::string& programFolder)
@@ -240,6 +344,13 @@ std::string figureFolderFor(const std::string& folder, const std::string& progra
 }
 
 std::vector<std::string> packItemFolders(const PackFile& pack)
+{
+    return packItemFoldersOf(pack);
+}
+
+namespace {
+
+std::vector<std::string> packItemFoldersOf(const PackFile& pack)
 {
     namespace fs = std::filesystem;
     std::set<std::string> folders;
@@ -286,5 +397,7 @@ std::vector<std::string> packItemFolders(const PackFile& pack)
     std::sort(sorted.begin(), sorted.end(), naturalLess);
     return sorted;
 }
+
+} // namespace
 
 } // namespace zarvel::core

@@ -21,6 +21,24 @@ struct PackWarning {
     std::string message;
 };
 
+// An item of an outfit: the item folder (its path below the pack, without the separator at
+// the end), a colourway it is worn in ("" for its own colours), and whether it is drawn
+// behind the figure.
+struct OutfitItem {
+    std::string item;
+    std::string colourway;
+    bool behind = false;
+};
+
+// Items worn together, in draw order: the behind items first (in this order), then the
+// figure, then the others.
+struct PackOutfit {
+    std::string name;
+    std::vector<OutfitItem> items;
+    long long line = 0; // where the pack file names it
+    long long column = 0;
+};
+
 // A pack: many item folders for one figure. Every value is optional, and one left out
 // keeps the behaviour without a pack.
 struct PackFile {
@@ -38,12 +56,18 @@ struct PackFile {
     // `strict = true`.
     std::vector<std::pair<std::string, std::optional<Severity>>> rules;
     bool strict = false;
+    // The [outfits.NAME] sections, in the file's order.
+    std::vector<PackOutfit> outfits;
     std::vector<PackWarning> warnings;
 
     // The policy of the [check] section.
     CheckPolicy policy() const;
     // The delay of an animation: its own, else the default, else `fallback`.
     int delayOf(const std::string& animation, int fallback) const;
+    // The outfit of that name; null when the pack has none.
+    const PackOutfit* outfit(const std::string& name) const;
+    // The folder of an outfit's item, ending in '/'.
+    std::string itemFolder(const OutfitItem& item) const { return folder + item.item + "/"; }
 };
 
 // The folder of the nearest pack at or above `folder`, ending in '/': the first folder,
@@ -52,8 +76,9 @@ struct PackFile {
 std::optional<std::string> findPackFolder(const std::string& folder);
 
 // Reads the pack file of a pack folder. Fails (Failure) with "PATH:LINE:COLUMN: what" for a
-// file that is not TOML or holds a value of the wrong kind, and with "Cannot open file ..."
-// when it cannot be read; unknown keys are warnings.
+// file that is not TOML or holds a value of the wrong kind, or an outfit naming an item the
+// pack lacks, and with "Cannot open file ..." when it cannot be read; unknown keys are
+// warnings.
 PackFile readPackFile(const std::string& packFolder);
 
 // The folder holding puppy_f/ and puppy_m/ for the items of a folder: the figure of the pack

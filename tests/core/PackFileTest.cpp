@@ -141,6 +141,51 @@ TEST(PackFile, ItemFoldersByDefaultAndByGlob)
 }
 
 // The parts of --shard are stable and add up to the whole, each item in exactly one.
+TEST(PackFile, OutfitsInDrawOrderWithTheirBehindItems)
+{
+    TempFolder dir("zarvel-pack");
+    const std::string pack = dir.folder();
+    for (const char* item : {"cape", "coats/coat", "scarf", "hat"})
+        makeItem(pack + item + "/");
+    writeText(pack + "zarvel-pack.toml", "[outfits.winter]\n"
+                                         "items = [\"cape\", \"coats/coat\", \"scarf@red\", \"hat\"]\n"
+                                         "behind = [\"cape\"]\n"
+                                         "[outfits.plain]\n"
+                                         "items = [\"coats/coat/\"]\n");
+    const PackFile read = readPackFile(pack);
+    ASSERT_EQ(read.outfits.size(), 2u);
+    const PackOutfit& winter = read.outfits[0];
+    EXPECT_EQ(winter.name, "winter");
+    EXPECT_EQ(winter.line, 1);
+    ASSERT_EQ(winter.items.size(), 4u);
+    EXPECT_EQ(winter.items[0].item, "cape");
+    EXPECT_TRUE(winter.items[0].behind);
+    EXPECT_EQ(winter.items[1].item, "coats/coat");
+    EXPECT_FALSE(winter.items[1].behind);
+    EXPECT_EQ(winter.items[2].item, "scarf");
+    EXPECT_EQ(winter.items[2].colourway, "red");
+    EXPECT_EQ(read.itemFolder(winter.items[1]), pack + "coats/coat/");
+    EXPECT_EQ(read.outfit("plain")->items[0].item, "coats/coat");
+    EXPECT_EQ(read.outfit("summer"), nullptr);
+
+    const struct {
+        const char* text;
+        const char* failure;
+    } errors[] = {
+        {"[outfits.w]\nitems = [\"cape\", \"boots\"]\n",
+         ":2:18: the outfit \"w\" names \"boots\", which is not an item folder of the pack"},
+        {"[outfits.w]\nitems = [\"cape\"]\nbehind = [\"hat\"]\n",
+         ":3:11: \"hat\" is behind the figure in the outfit \"w\" but not one of its items"},
+        {"[outfits.w]\nitems = [\"../cape\"]\n", ":2:10: \"../cape\" is not an item folder of the pack"},
+        {"[outfits.w]\nitems = \"cape\"\n", ":2:9: \"items\" of an outfit is a list of item folders, as strings"},
+        {"[outfits]\nw = 3\n", ":2:5: the outfit \"w\" is a table, [outfits.w]"},
+    };
+    for (const auto& e : errors) {
+        writeText(pack + "zarvel-pack.toml", e.text);
+        EXPECT_EQ(failureOf(pack), pack + "zarvel-pack.toml" + e.failure) << e.text;
+    }
+}
+
 TEST(ItemsCheck, ShardsAddUpToTheWhole)
 {
     std::vector<std::string> names;

@@ -1,0 +1,182 @@
+#include "sheet/StableLayout.h"
+
+#include <algorithm>
+#include <climits>
+#include <set>
+#include <stdexcept>
+
+namespace zarvel::sheet {
+
+long long Layout::area() const
+{
+    long long sum = 0;
+    for (const PageSize& page : pages)
+        sum += (long long)page.width * page.height;
+    return sum;
+}
+
+namespace {
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int right() const { return x + width; }
+    int bottom() const { return y + height; }
+    bool contains(const Rect& other) const
+    {
+        return other.x >= x && other.y >= y && other.right() <= right() && other.bottom() <= bottom();
+    }
+    bool intersects(const Rect& other) const
+    {
+        return other.x < right() && other.right() > x && other.y < bottom() && other.bottom() > y;
+    }
+};
+
+// The free space of one page of at most maxWidth x maxHeight, as maximal free rectangles of
+// the whole largest page; `used` is the bounding size of what is placed.
+class Page {
+public:
+    Page(int maxWidth, int maxHeight) : m_free{{0, 0, maxWidth, maxHeight}} {}
+
+    void occupy(const Rect& placed)
+    {
+        std::vector<Rect> next;
+        next.reserve(m_free.size() + 4);
+        for (const Rect& free : m_free) {
+            if (!free.intersects(placed)) {
+                next.push_back(free);
+                continue;
+            }
+            if (placed.x > free.x)
+                next.push_back({free.x, free.y, placed.x - free.x, free.height});
+            if (placed.right() < free.right())
+                next.push_back({placed.right(), free.y, free.right() - placed.right(), free.height});
+            if (placed.y > free.y)
+                next.push_back({free.x, free.y, free.width, placed.y - free.y});
+            if (placed.bottom() < free.bottom())
+                next.push_back({free.x, placed.bottom(), free.width, free.bottom() - placed.bottom()});
+        }
+        // Drop the rectangles inside another.
+        std::vector<Rect> kept;
+        kept.reserve(next.size());
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            bool inside = false;
+            for (std::size_t j = 0; j < next.size() && !inside; ++j)
+                if (i != j && next[j].contains(next[i]) && (!next[i].contains(next[j]) || j < i))
+                    inside = true;
+            if (!inside)
+                kept.push_back(next[i]);
+        }
+        m_free = std::move(kept);
+        m_usedWidth = std::max(m_usedWidth, placed.right());
+        m_usedHeight = std::max(m_usedHeight, placed.bottom());
+        ++m_cells;
+    }
+
+    // The best place for a cell: least growth of the page's used area first, then the
+    // best short-side fit; false when it fits nowhere.
+    bool find(int width, int height, Rect& place, long long& growth, int& shortSide) const
+    {
+        bool found = false;
+        for (const Rect& free : m_free) {
+            if (free.width < width || free.height < height)
+                continue;
+            const Rect candidate{free.x, free.y, width, height};
+            const long long grown = (long long)std::max(m_usedWidth, candidate.right())
+                                        * std::max(m_usedHeight, candidate.bottom())
+                                    - (long long)m_usedWidth * m_usedHeight;
+            const int side = std::min(free.width - width, free.height - height);
+            if (!found || grown < growth || (grown == growth && side < shortSide)) {
+                found = true;
+                place = candidate;
+                growth = grown;
+                shortSide = side;
+            }
+        }
+        return found;
+    }
+
+    int usedWidth() const { return m_usedWidth; }
+    int usedHeight() const { return m_usedHeight; }
+    int cells() const { return m_cells; }
+
+private:
+    std::vector<Rect> m_free;
+    int m_usedWidth = 0;
+    int m_usedHeight = 0;
+    int m_cells = 0;
+};
+
+} // namespace
+
+Layout placeCells(const std::vector<CellSize>& cells, const Layout& previous, int maxWidth, int maxHeight)
+{
+    std::vector<Page> pages;
+    for (std::size_t i = 0; i < previous.pages.size(); ++i)
+        pages.emplace_back(maxWidth, maxHeight);
+    Layout layout;
+    std::vector<const CellSize*> toPlace;
+    for (const CellSize& cell : cells) {
+        if (cell.width > maxWidth || cell.height > maxHeight || cell.width <= 0 || cell.height <= 0)
+            throw std::invalid_argument("a cell of " + std::to_string(cell.width) + " x " + std::to_string(cell.height)
+                                        + " cannot be placed");
+        const auto was = previous.cells.find(cell.key);
+        if (was != previous.cells.end() && was->second.width == cell.width && was->second.height == cell.height
+            && was->second.page >= 0 && std::size_t(was->second.page) < pages.size()
+            && was->second.x + cell.width <= maxWidth && was->second.y + cell.height <= maxHeight) {
+            pages[std::size_t(was->second.page)].occupy({was->second.x, was->second.y, cell.width, cell.height});
+            layout.cells[cell.key] = was->second;
+        } else {
+            toPlace.push_back(&cell);
+        }
+    }
+    std::sort(toPlace.begin(), toPlace.end(), [](const CellSize* a, const CellSize* b) {
+        if (a->height != b->height)
+            return a->height > b->height;
+        if (a->width != b->width)
+            return a->width > b->width;
+        return a->key < b->key;
+    });
+    for (const CellSize* cell : toPlace) {
+        int bestPage = -1;
+        Rect bestPlace;
+        long long bestGrowth = LLONG_MAX;
+        int bestSide = INT_MAX;
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            Rect place;
+            long long growth = 0;
+            int side = 0;
+            if (pages[p].find(cell->width, cell->height, place, growth, side)
+                && (growth < bestGrowth || (growth == bestGrowth && side < bestSide))) {
+                bestPage = int(p);
+                bestPlace = place;
+                bestGrowth = growth;
+                bestSide = side;
+            }
+        }
+        if (bestPage < 0) {
+            pages.emplace_back(maxWidth, maxHeight);
+            bestPage = int(pages.size() - 1);
+            bestPlace = {0, 0, cell->width, cell->height};
+        }
+        pages[std::size_t(bestPage)].occupy(bestPlace);
+        layout.cells[cell->key] = {bestPage, bestPlace.x, bestPlace.y, cell->width, cell->height};
+    }
+    // Empty pages at the end go; one emptied between others stays (0 x 0), so that no
+    // later page changes its number.
+    std::size_t count = pages.size();
+    while (count > 0 && pages[count - 1].cells() == 0)
+        --count;
+    for (std::size_t p = 0; p < count; ++p)
+        layout.pages.push_back({pages[p].usedWidth(), pages[p].usedHeight()});
+    return layout;
+}
+
+Layout packCells(const std::vector<CellSize>& cells, int maxWidth, int maxHeight)
+{
+    return placeCells(cells, Layout{}, maxWidth, maxHeight);
+}
+
+} // namespace zarvel::sheet
