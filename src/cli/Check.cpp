@@ -7,6 +7,7 @@
 #include "core/Failure.h"
 #include "core/ItemFolderCheck.h"
 #include "core/ItemsCheck.h"
+#include "core/OutfitCheck.h"
 #include "core/PackFile.h"
 #include "core/PTools.h"
 
@@ -178,6 +179,8 @@ int runCheck(const CheckOptions& options, const std::string& programFolder, std:
         items = std::move(part);
     }
 
+    if (!options.outfit.empty() && (!pack || !pack->outfit(options.outfit)))
+        throw UsageError("check", "no outfit '" + options.outfit + "' in " + (pack ? pack->path : "a pack file"));
     core::CheckPolicy policy = pack ? pack->policy() : core::CheckPolicy();
     for (const auto& [rule, level] : options.ruleLevels)
         policy.set(rule, level);
@@ -202,6 +205,26 @@ int runCheck(const CheckOptions& options, const std::string& programFolder, std:
         }
         output->item(check.findings);
     });
+    // The outfits: every one of the pack (a sharded run checks those of its part), or the one
+    // named; each after the items, with the items it names among those checked.
+    if (pack) {
+        const std::set<std::string> checked(items.begin(), items.end());
+        for (const core::PackOutfit& outfit : pack->outfits) {
+            if (!options.outfit.empty() ? outfit.name != options.outfit
+                : options.shardCount > 1 ? !core::inShard("outfit " + outfit.name, options.shardPart, options.shardCount)
+                                         : std::none_of(outfit.items.begin(), outfit.items.end(), [&](const core::OutfitItem& i) {
+                                               return checked.count(pack->itemFolder(i)) != 0;
+                                           }))
+                continue;
+            std::vector<Finding> findings = core::checkOutfitCover(*pack, outfit, puppies);
+            policy.apply(findings);
+            for (const Finding& f : findings) {
+                errors += f.severity == Severity::Error ? 1 : 0;
+                warnings += f.severity == Severity::Warning ? 1 : 0;
+            }
+            output->item(findings);
+        }
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     totals.items = oneItem ? 0 : int(items.size());
 

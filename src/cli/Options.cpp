@@ -94,6 +94,8 @@ void parseCheck(ArgumentReader& reader, CheckOptions& options)
             options.changedSince = reader.valueOf(arg);
             if (options.changedSince.empty() || options.changedSince[0] == '-')
                 reader.fail("invalid commit '" + options.changedSince + "' for --changed-since");
+        } else if (name == "--outfit") {
+            options.outfit = reader.valueOf(arg);
         }
         // ---- end of the pack check's options ----
         else if (arg.size() > 1 && arg[0] == '-')

@@ -45,6 +45,7 @@ struct CheckOptions {
     std::vector<std::pair<std::string, std::optional<core::Severity>>> ruleLevels; // --error/--warn/--ignore, in order
     bool listRules = false;
     std::string changedSince;  // a git commit; empty: every item
+    std::string outfit;        // the one outfit checked for hidden items; empty: every outfit
 };
 
 // How the sprite-sheet JSON keys its frames.

@@ -116,6 +116,13 @@ void readCheck(PackFile& pack, const toml::table& check)
             pack.strict = value->get();
             continue;
         }
+        if (name == "hidden-share") {
+            const std::optional<double> value = node.value<double>();
+            if (!value || *value < 0 || *value > 1)
+                failAt(pack, node.source(), "\"hidden-share\" is a number from 0 to 1");
+            pack.hiddenShare = *value;
+            continue;
+        }
         if (!findCheckRule(name)) {
             warnAt(pack, key.source(), "unknown rule \"" + name + "\" in [check] (zarvel-cli check --rules lists them)");
             continue;

@@ -56,6 +56,9 @@ struct PackFile {
     // `strict = true`.
     std::vector<std::pair<std::string, std::optional<Severity>>> rules;
     bool strict = false;
+    // `hidden-share` of [check]: how much of an item other items of an outfit may cover in a
+    // frame before it counts as hidden (rule `hidden`), from 0 to 1.
+    double hiddenShare = 0.5;
     // The [outfits.NAME] sections, in the file's order.
     std::vector<PackOutfit> outfits;
     std::vector<PackWarning> warnings;

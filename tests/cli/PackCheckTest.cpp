@@ -384,3 +384,49 @@ TEST(PackCheck, PlacementJumpFindsAMisplacedFrame)
 }
 
 } // namespace
+
+// An outfit's items covered by those drawn over them: a coat under an equal coat is hidden
+// in every frame of both puppies, the one on top never; an item alone is never hidden.
+TEST(PackCheck, HiddenItemsOfAnOutfit)
+{
+    PackFixture f;
+    SpriteFixture::writeText(f.pack + "zarvel-pack.toml", "figure = \"figure\"\n"
+                                                          "[outfits.double]\n"
+                                                          "items = [\"coats/blue\", \"coats/red\"]\n"
+                                                          "[outfits.alone]\n"
+                                                          "items = [\"coats/green\"]\n");
+    const auto hiddenLines = [](const std::string& out) {
+        std::vector<std::string> lines;
+        for (const std::string& line : linesOf(out))
+            if (line.find("[hidden]") != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    };
+    const Outcome both = run({"check", f.path(), "--ignore", "missing-frame", "--ignore", "extra-frame"});
+    const std::vector<std::string> hidden = hiddenLines(both.out);
+    ASSERT_EQ(hidden.size(), 12u) << both.out; // the sample's twelve frames
+    EXPECT_EQ(hidden[0], f.pack + "coats/blue/sit_1.bmp: warning: hidden in the outfit \"double\" (f, m): 100% of the "
+                                  "item is under coats/red [hidden]");
+    for (const std::string& line : hidden)
+        EXPECT_EQ(line.rfind(f.pack + "coats/blue/", 0), 0u) << line;
+
+    // Behind the figure, the puppy covers it as well; in the other order the red one is hidden.
+    SpriteFixture::writeText(f.pack + "zarvel-pack.toml", "figure = \"figure\"\n"
+                                                          "[outfits.double]\n"
+                                                          "items = [\"coats/red\", \"coats/blue\"]\n"
+                                                          "[check]\nhidden-share = 1.0\n");
+    EXPECT_TRUE(hiddenLines(run({"check", f.path(), "--outfit", "double"}).out).empty());
+    SpriteFixture::writeText(f.pack + "zarvel-pack.toml", "figure = \"figure\"\n"
+                                                          "[outfits.double]\n"
+                                                          "items = [\"coats/red\", \"coats/blue\"]\n"
+                                                          "behind = [\"coats/red\"]\n");
+    const std::vector<std::string> behind = hiddenLines(run({"check", f.path(), "--outfit", "double"}).out);
+    ASSERT_EQ(behind.size(), 12u);
+    EXPECT_NE(behind[0].find("coats/red/sit_1.bmp: warning: hidden in the outfit \"double\" (f, m): 100% of the item "
+                             "is under coats/blue, the figure [hidden]"),
+              std::string::npos)
+        << behind[0];
+    const Outcome unknown = run({"check", f.path(), "--outfit", "summer"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("no outfit 'summer'"), std::string::npos) << unknown.err;
+}
