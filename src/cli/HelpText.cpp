@@ -98,14 +98,23 @@ const char* const kFramesActions =
     "                       colour differences left) and how many pixels still differ;\n"
     "                       \"poor fit\" marks a frame where more than a quarter do\n"
     "  recolour ITEMFOLDER --from RRGGBB --to RRGGBB\n"
-    "                       replace one exact colour by another in the items\n";
+    "                       replace one exact colour by another in the items\n"
+    "  apply ITEMFOLDER --from NAME --changed FILE\n"
+    "                       write the pixels in which FILE differs from frame NAME's\n"
+    "                       bitmap into the other frames, at the same item coordinates\n"
+    "                       (with --against-puppy: at the same place against each\n"
+    "                       frame's puppy); every other pixel and the anchors stay;\n"
+    "                       changes outside a frame's bitmap are named and left out\n";
 
 const char* const kFramesOptions =
     "  --rows FROM..TO      work on rows FROM to TO of the item list, counted from 1\n"
     "                       in the editor's row order; either end may be left out\n"
     "                       (default: every row)\n"
-    "  --variant f|m        copy, fit: the puppy variant the place is kept against\n"
+    "  --variant f|m        copy, fit, apply: the puppy variant the place is kept\n"
+    "                       against\n"
     "                       (default: f)\n"
+    "  --changed FILE       apply: NAME's item as edited, a bitmap\n"
+    "  --against-puppy      apply: the changes keep their place against the puppy\n"
     "  --convert            copy: a frame whose colour table cannot hold the source's\n"
     "                       colours takes the source's format (else nothing is written)\n"
     "  --dry-run            print what would be written, and write nothing\n"
@@ -150,8 +159,9 @@ std::string general()
            "                       bring PNG files into the frames of the same names, in\n"
            "                       each bitmap's own format\n"
            "  frames ACTION ITEMFOLDER\n"
-           "                       move, copy, fit or recolour the items of many frames at\n"
-           "                       once; every file changes together or none does\n"
+           "                       move, copy, fit, recolour or apply changes to the items of\n"
+           "                       many frames at once; every file changes together or\n"
+           "                       none does\n"
            "\n"
            "Options of check:\n" +
            kCheckOptions +
@@ -262,7 +272,8 @@ std::string frames()
     return std::string("Usage: ") + kProgram
            + " frames ACTION ITEMFOLDER [--rows FROM..TO] [--dry-run] [--puppies DIR]\n"
              "       (move --by DX,DY | copy --from NAME [--variant f|m] [--convert]\n"
-             "       | fit --from NAME [--variant f|m] | recolour --from RRGGBB --to RRGGBB)\n"
+             "       | fit --from NAME [--variant f|m] | recolour --from RRGGBB --to RRGGBB\n"
+             "       | apply --from NAME --changed FILE [--against-puppy] [--variant f|m])\n"
              "Work on the items of many frames of ITEMFOLDER at once, as the editor's Frames\n"
              "window does. Every file that changes is written together: first each to a\n"
              "temporary file, then all renamed; when one fails, none stays changed. Bitmaps\n"
