@@ -110,7 +110,18 @@ void FramesView::createActions()
     m_fitAction->setToolTip(QStringLiteral("Places the selected frames' items where the puppy moved against the "
                                            "edited frame (Ctrl+Shift+T)"));
     connect(m_fitAction, &QAction::triggered, this, &FramesView::fitRequested);
-    for (QAction* action : {m_copyAction, m_fitAction}) {
+    m_applyAction = new QAction(QStringLiteral("Apply changes to selected frames"), this);
+    m_applyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    m_applyAction->setToolTip(QStringLiteral("The pixels the edited frame changed since it was saved or read, into "
+                                             "the selected frames at the same place of the item; the pictures show "
+                                             "the result first: any key applies it, Escape drops it (Ctrl+Shift+E)"));
+    connect(m_applyAction, &QAction::triggered, this, [this] { emit applyChangesRequested(false); });
+    m_applyAgainstPuppyAction = new QAction(QStringLiteral("Apply changes to selected frames against each puppy"), this);
+    m_applyAgainstPuppyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_E));
+    m_applyAgainstPuppyAction->setToolTip(QStringLiteral("As Apply changes, the changes landing at the same place "
+                                                         "against each frame's puppy (Ctrl+Alt+Shift+E)"));
+    connect(m_applyAgainstPuppyAction, &QAction::triggered, this, [this] { emit applyChangesRequested(true); });
+    for (QAction* action : {m_copyAction, m_fitAction, m_applyAction, m_applyAgainstPuppyAction}) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
@@ -144,10 +155,14 @@ QMenu* FramesView::contextMenu(QPoint globalPos, bool show)
     }
     menu->addAction(m_copyAction);
     menu->addAction(m_fitAction);
+    menu->addAction(m_applyAction);
+    menu->addAction(m_applyAgainstPuppyAction);
     QAction* recolour = menu->addAction(QStringLiteral("Replace colour in selected frames..."), this,
                                         [this, globalPos] { emit replaceColourRequested(globalPos); });
     m_copyAction->setEnabled(selected && edited);
     m_fitAction->setEnabled(selected && edited);
+    m_applyAction->setEnabled(selected && edited);
+    m_applyAgainstPuppyAction->setEnabled(selected && edited);
     recolour->setEnabled(selected && edited);
     if (!selected)
         menu->addAction(QStringLiteral("Select frames: Ctrl+click, Shift+click, Ctrl+A"))->setEnabled(false);
@@ -155,8 +170,10 @@ QMenu* FramesView::contextMenu(QPoint globalPos, bool show)
         menu->addAction(QStringLiteral("Click a frame to edit it: the source of a copy or fit"))->setEnabled(false);
     // The shortcuts stay on whatever the menu showed: the editor tells why it cannot act.
     // The menu may outlive the actions when the window goes while it is open.
-    connect(menu, &QObject::destroyed, this, [copy = QPointer<QAction>(m_copyAction), fit = QPointer<QAction>(m_fitAction)] {
-        for (QAction* action : {copy.data(), fit.data()}) {
+    connect(menu, &QObject::destroyed, this,
+            [copy = QPointer<QAction>(m_copyAction), fit = QPointer<QAction>(m_fitAction),
+             apply = QPointer<QAction>(m_applyAction), applyAgainst = QPointer<QAction>(m_applyAgainstPuppyAction)] {
+        for (QAction* action : {copy.data(), fit.data(), apply.data(), applyAgainst.data()}) {
             if (action)
                 action->setEnabled(true);
         }
@@ -271,6 +288,7 @@ void FramesView::keyPressEvent(QKeyEvent* event)
 
 void FramesView::clear()
 {
+    endPreview();
     m_sliceTimer.stop();
     m_sourceTimer.stop();
     if (!m_watcher.files().isEmpty())
@@ -476,7 +494,7 @@ int FramesView::composeSlice()
         m_pending[std::size_t(i)] = 0;
         --m_pendingCount;
         // The edited frame's pictures show the item in memory; its findings are of the files.
-        if (i / 2 == m_editedRow)
+        if (i / 2 == m_editedRow || m_previewRows.contains(i / 2)) // a preview's picture stays till it ends
             checkPicture(i / 2, variantOf(i % 2));
         else
             composeFromFiles(i / 2, variantOf(i % 2));

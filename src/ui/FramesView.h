@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -73,6 +74,18 @@ public:
     // The files an operation wrote: the pictures composed from them follow at once.
     void filesWritten(const std::vector<std::string>& paths);
 
+    // ---- a preview of an operation's result (FramesViewPreview.cpp) ----
+    // Shows the rows' pictures with these item bitmaps in place of their files', until
+    // endPreview(); `status` says what the preview is. While it shows, the next key pressed
+    // in either window (a modifier alone aside) is taken from its window: Escape emits
+    // previewDropped(), any other key previewConfirmed(). Replaces a preview shown before.
+    void showPreview(const std::vector<std::pair<int, core::Bitmap>>& items, const QString& status,
+                     const QString& details = {});
+    // The pictures follow their files again; the keys are the windows' own again.
+    void endPreview();
+    bool isPreviewing() const { return !m_previewRows.isEmpty(); }
+    bool isPreviewRow(int row) const { return m_previewRows.contains(row); }
+
 signals:
     void visibilityChanged(bool visible);
     // The menu's operations on the selected frames (the edited frame being the source of a
@@ -81,6 +94,12 @@ signals:
     void copyItemRequested();
     void fitRequested();
     void replaceColourRequested(QPoint globalPos);
+    // The edited frame's changes into the selected frames: at the same item coordinates, or
+    // at the same place against each frame's puppy.
+    void applyChangesRequested(bool againstPuppy);
+    // The key after a preview: apply it, or drop it.
+    void previewConfirmed();
+    void previewDropped();
 
 public slots:
     // The editor composed its preview again: the edited item, its place, the background,
@@ -95,6 +114,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // While a preview shows: the next key of the application (FramesViewPreview.cpp).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The folder a watched file lies in: the item folder, or a puppy's.
@@ -144,6 +165,8 @@ private:
     QLabel* m_place;
     QAction* m_copyAction;
     QAction* m_fitAction;
+    QAction* m_applyAction;
+    QAction* m_applyAgainstPuppyAction;
     QFileSystemWatcher m_watcher;
     QTimer m_sliceTimer;   // composes the next slice
     QTimer m_sourceTimer;    // follows the editor once its handler is done
@@ -165,6 +188,7 @@ private:
     std::unordered_map<QString, Watched> m_watched;
     QSet<QString> m_unwatched; // paths of m_watched that the watcher does not hold: missing when asked
     QSet<QString> m_changedFiles; // paths of m_watched changed and not yet followed
+    QSet<int> m_previewRows;      // rows showing a preview instead of their files
 };
 
 } // namespace zarvel::ui

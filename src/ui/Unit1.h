@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -247,6 +248,19 @@ public:
     // The edited item's colours other than white, in the order they first appear.
     std::vector<core::TColor> editedItemColours() const;
 
+    // ---- the edited frame's changes into the selected frames (Unit1Apply.cpp) ----
+    // Ctrl+Shift+E (Ctrl+Alt+Shift+E against each puppy) in the Frames window: the pixels
+    // in which the edited item differs from its file are planned into the selected frames,
+    // whose pictures show the result; the next key writes it (one step of undo; the edited
+    // frame keeps its unsaved changes and its own steps), Escape drops it.
+    void applyChangesToSelectedFrames(bool againstPuppy);
+    void confirmApplyPreview();
+    void dropApplyPreview();
+    bool isApplyPreviewShown() const { return m_pendingApply != nullptr; }
+    // Whether a files step writes the edited frame's bitmap or the item folder's list: only
+    // then its undo and redo run the unsaved-changes guard and read the edited frame again.
+    bool writesEditedFrame(const core::FramePlan& plan) const;
+
     // ---- the onion skin, and where the item sits (Unit1Onion.cpp) ----
     // Ctrl+Shift+O in either window: the previous and next rows' items, placed by their own
     // anchors, faintly in the preview and the grid where the edited item is empty. A guide
@@ -411,6 +425,10 @@ private:
     QTimer* m_marchTimer = nullptr;
     int m_marchOffset = 0;
     Dialogs& m_dialogs;
+    // The planned changes of a preview shown in the Frames view (Unit1Apply.cpp).
+    struct PendingApply;
+    std::shared_ptr<PendingApply> m_pendingApply;
+    void commitApply(std::shared_ptr<PendingApply> pending, bool overwrite);
 };
 
 } // namespace zarvel::ui

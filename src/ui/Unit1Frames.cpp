@@ -66,6 +66,10 @@ void TForm1::createFramesView()
     connect(Frames, &FramesView::fitRequested, this, [this] { handle([this] { fitSelectedFramesToPuppy(); }); });
     connect(Frames, &FramesView::replaceColourRequested, this,
             [this](QPoint at) { handle([&] { chooseColourToReplace(at); }); });
+    connect(Frames, &FramesView::applyChangesRequested, this,
+            [this](bool againstPuppy) { handle([&] { applyChangesToSelectedFrames(againstPuppy); }); });
+    connect(Frames, &FramesView::previewConfirmed, this, [this] { handle([this] { confirmApplyPreview(); }); });
+    connect(Frames, &FramesView::previewDropped, this, [this] { handle([this] { dropApplyPreview(); }); });
     FramesColours = new PalettePopup(Frames);
     FramesColours->setToolTip(QStringLiteral("The colour to replace by the drawing colour in the selected frames"));
     FramesColours->onPick = [this](core::TColor from) { handle([&] { replaceColourInSelectedFrames(from); }); };

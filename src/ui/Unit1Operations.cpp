@@ -289,7 +289,10 @@ void TForm1::writeFilesStep(bool undo, bool overwrite)
     if (!step)
         return;
     bool itemGivenUp = false;
-    if (!overwrite && !guardFilesWrite(itemGivenUp))
+    // A step that writes neither the edited frame's bitmap nor the list leaves the edited
+    // item as it is, unsaved changes and all.
+    const bool rereads = writesEditedFrame(*step);
+    if (!overwrite && rereads && !guardFilesWrite(itemGivenUp))
         return;
     // Undo writes every file back to its bytes before the operation, redo writes them again;
     // a file changed on disk since is overwritten only on the user's word.
@@ -327,7 +330,8 @@ void TForm1::writeFilesStep(bool undo, bool overwrite)
             else
                 ImageList1.redoInto(ImageItem->picture());
             Frames->filesWritten(pathsOf(*plan));
-            rereadEditedFrame();
+            if (rereads)
+                rereadEditedFrame();
             Frames->showStatus(undo ? QStringLiteral("Undone: %1 files written back").arg(plan->files.size())
                                     : QStringLiteral("Redone: %1 files written again").arg(plan->files.size()));
         });
