@@ -8,6 +8,7 @@
 #include "core/FrameOperationsDetail.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
@@ -172,9 +173,10 @@ FramePlan planApply(const FrameSelection& selection, const ApplyRequest& request
                                                             + " changed pixels fall outside its bitmap, left out"));
             if (!otherwise.empty())
                 plan.report.push_back(problemLine(name, "its colours store " + storedOtherwise(otherwise)));
-            if (outside > 0 || !otherwise.empty())
-                plan.review.insert(plan.review.end(), plan.report.end() - (outside > 0) - !otherwise.empty(),
-                                   plan.report.end());
+            for (std::size_t lines = (outside > 0) + !otherwise.empty(); lines > 0; --lines) {
+                plan.review.push_back(plan.report.end()[-std::ptrdiff_t(lines)]);
+                plan.reviewFrames.push_back(name);
+            }
             if (outside == changes.size())
                 continue;
             std::string bytes = encodedBytes(bitmap);
