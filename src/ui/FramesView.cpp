@@ -298,6 +298,7 @@ void FramesView::clear()
     m_watched.clear();
     m_unwatched.clear();
     m_changedFiles.clear();
+    m_fitNotes.clear();
     m_names.clear();
     m_pending.clear();
     m_pendingCount = 0;
@@ -389,6 +390,7 @@ void FramesView::followSource()
     }
     if (m_editedRow >= 0)
         composeEdited();
+    followFitNotes(false);
     schedule();
     updateProgress();
 }

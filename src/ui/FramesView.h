@@ -2,11 +2,13 @@
 
 #include "core/Bitmap.h"
 #include "core/Color.h"
+#include "core/Composition.h"
 #include "core/FrameCheck.h"
 #include "core/FrameSheet.h"
 #include "ui/FramesSource.h"
 
 #include <QFileSystemWatcher>
+#include <QPoint>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
@@ -73,6 +75,13 @@ public:
     QMenu* contextMenu(QPoint globalPos, bool show = true);
     // The files an operation wrote: the pictures composed from them follow at once.
     void filesWritten(const std::vector<std::string>& paths);
+
+    // ---- notes of a fit on its frames' pictures (FramesViewNotes.cpp) ----
+    // After a fit of the frames `fitted`: their notes go, and each frame of `frames` gets
+    // its line of `lines` (poor fit, the puppies disagree) as a note, which stays until the
+    // frame moves: its values in the item list change, or, edited, its item moves.
+    void showFitNotes(const std::vector<std::string>& fitted, const std::vector<std::string>& frames,
+                      const std::vector<std::string>& lines);
 
     // ---- a preview of an operation's result (FramesViewPreview.cpp) ----
     // Shows the rows' pictures with these item bitmaps in place of their files', until
@@ -189,6 +198,16 @@ private:
     QSet<QString> m_unwatched; // paths of m_watched that the watcher does not hold: missing when asked
     QSet<QString> m_changedFiles; // paths of m_watched changed and not yet followed
     QSet<int> m_previewRows;      // rows showing a preview instead of their files
+    // A fit's note on a row: the anchor values it was given, and the edited item's place.
+    struct FitNote {
+        core::AnchorCenters centers;
+        std::optional<QPoint> editedPlace;
+    };
+    std::unordered_map<int, FitNote> m_fitNotes;
+    // Removes the notes of frames that moved: the edited frame's item in memory, and, when
+    // the item list changed, the frames whose values differ from the note's.
+    void followFitNotes(bool listChanged);
+    void removeFitNote(int row);
 };
 
 } // namespace zarvel::ui

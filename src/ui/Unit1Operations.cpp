@@ -123,16 +123,18 @@ void TForm1::fitSelectedFramesToPuppy()
         [frames, request](const core::StepProgress& progress, bool) {
             return core::CopyPlan{core::planFit(frames, request, progress), {}};
         },
-        true, false, [this, request](const core::FramePlan& plan) {
+        true, false, [this, request, frames](const core::FramePlan& plan) {
             const std::vector<std::string>& poor = plan.review;
             QString text = QStringLiteral("Fitted %1 frames to %2").arg(plan.report.size()).arg(fromBytes(request.source));
-            text += poor.empty() ? QStringLiteral("; all fit well") : QStringLiteral("; %1 poor fits").arg(poor.size());
+            text += poor.empty() ? QStringLiteral("; all fit well") : QStringLiteral("; %1 to review").arg(poor.size());
             Frames->showStatus(text + QStringLiteral(" (Ctrl+Z undoes; point here for every shift)"),
                                joinedLines(plan.report));
+            // Marked on their pictures until they move or are fitted again.
+            Frames->showFitNotes(frames.rows, plan.reviewFrames, plan.review);
             if (!poor.empty())
-                m_dialogs.showReport(Frames, QStringLiteral("Poor fits"),
-                                     QStringLiteral("These frames' puppies match the edited frame's poorly; "
-                                                    "review their items:\n")
+                m_dialogs.showReport(Frames, QStringLiteral("Fits to review"),
+                                     QStringLiteral("These frames' puppies match the edited frame's poorly or "
+                                                    "moved otherwise on the other puppy; review their items:\n")
                                          + joinedLines(poor));
         });
 }
@@ -239,6 +241,8 @@ void TForm1::runFramesOperation(const QString& what, FramesPlanner planner, bool
             }
             if (plan.files.empty()) {
                 Frames->showStatus(what + QStringLiteral(": nothing to change"));
+                if (report && !plan.report.empty()) // a fit that moves nothing still tells how well
+                    report(plan);
                 return;
             }
             framesOperationDone(plan, startsGesture, itemGivenUp);
