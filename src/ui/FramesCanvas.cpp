@@ -70,6 +70,7 @@ void FramesCanvas::setRows(const QStringList& names)
     const bool hadSelection = std::find(m_selected.begin(), m_selected.end(), 1) != m_selected.end();
     m_selected.assign(std::size_t(names.size()), 0);
     m_notes.assign(std::size_t(names.size()), {});
+    m_shown.clear();
     m_rangeStart = -1;
     m_editedRow = -1;
     m_highlightedRow = -1;
@@ -111,6 +112,20 @@ void FramesCanvas::selectEveryRow(bool selected)
     std::fill(m_selected.begin(), m_selected.end(), mark);
     viewport()->update();
     emit selectionChanged();
+}
+
+void FramesCanvas::setShownRows(std::vector<int> rows)
+{
+    if (!rows.empty() && int(rows.size()) != this->rows())
+        return;
+    const FramesLayout l = framesLayout();
+    const auto [first, last] = visibleRows();
+    for (int row = first; row < last; ++row) {
+        const int after = rows.empty() ? row : rows[std::size_t(row)];
+        if (shownRow(row) != after)
+            updateContentRect(l.picture(row, 0).united(l.picture(row, 1)));
+    }
+    m_shown = std::move(rows);
 }
 
 void FramesCanvas::setNote(int row, const QString& kind, const QString& word, const QString& text, QColor colour)
@@ -259,7 +274,16 @@ void FramesCanvas::updatePicture(int row, int variant)
     if (row < 0 || row >= rows())
         return;
     const FramesLayout l = framesLayout();
-    updateContentRect(l.picture(row, variant).united(l.picture(row, 1 - variant)));
+    if (m_shown.empty()) {
+        updateContentRect(l.picture(row, variant).united(l.picture(row, 1 - variant)));
+        return;
+    }
+    // Playing: the rows showing this row's pictures, in view.
+    const auto [first, last] = visibleRows();
+    for (int r = first; r < last; ++r) {
+        if (m_shown[std::size_t(r)] == row)
+            updateContentRect(l.picture(r, variant).united(l.picture(r, 1 - variant)));
+    }
 }
 
 void FramesCanvas::updateContentRect(const QRect& content)
@@ -296,7 +320,7 @@ void FramesCanvas::paintEvent(QPaintEvent* event)
     QRegion rest(exposed);
     for (int row = first; row < last; ++row) {
         for (int variant = 0; variant < 2; ++variant) {
-            const FramePicture& picture = m_pictures[index(row, variant)];
+            const FramePicture& picture = m_pictures[index(shownRow(row), variant)];
             const QRect target = l.picture(row, variant);
             if (isDrawnFirst(picture) && target.intersects(exposed)) {
                 painter.drawImage(target, picture.image);
@@ -353,7 +377,7 @@ void FramesCanvas::paintCell(QPainter& painter, const FramesLayout& l, int row, 
         painter.drawRect(mark);
     }
     for (int variant = 0; variant < 2; ++variant) {
-        const FramePicture& picture = m_pictures[index(row, variant)];
+        const FramePicture& picture = m_pictures[index(shownRow(row), variant)];
         const QRect target = l.picture(row, variant);
         if (!m_notes[std::size_t(row)].empty()) {
             // A dashed line 2 pixels wide at the padding's outer edge, outside the selection's.

@@ -69,6 +69,12 @@ public:
     // The row's note of a kind, nullptr for none.
     const Note* note(int row, const QString& kind) const;
 
+    // Playback: the pictures of row r show those of row rows[r] (labels, marks and findings
+    // stay the row's own); an empty list shows every row's own. Repaints the rows whose
+    // shown pictures change. Replacing the rows ends it.
+    void setShownRows(std::vector<int> rows);
+    int shownRow(int row) const { return m_shown.empty() ? row : m_shown[std::size_t(row)]; }
+
     int scale() const { return m_scale; }
     // Clamped to 1 .. 4.
     void setScale(int scale);
@@ -121,6 +127,7 @@ private:
     std::vector<FramePicture> m_pictures;
     std::vector<char> m_selected; // per row
     std::vector<std::vector<Note>> m_notes; // per row, in the order they were set
+    std::vector<int> m_shown;               // per row while playing, else empty
     int m_rangeStart = -1;        // the row a Shift+click's range starts from
     int m_editedRow = -1;
     int m_highlightedRow = -1;

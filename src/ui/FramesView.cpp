@@ -60,6 +60,7 @@ FramesView::FramesView(FramesSource& source, QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
     layout->addWidget(m_canvas, 1);
+    createPlaybackControls(*layout);
     layout->addWidget(m_progress);
     layout->addWidget(m_place);
     layout->addWidget(m_status);
@@ -289,6 +290,7 @@ void FramesView::keyPressEvent(QKeyEvent* event)
 void FramesView::clear()
 {
     endPreview();
+    stopPlayback();
     m_sliceTimer.stop();
     m_sourceTimer.stop();
     if (!m_watcher.files().isEmpty())
@@ -337,6 +339,7 @@ void FramesView::rebuild()
         composeEdited();
     }
     watchFiles();
+    updateDelaysLine();
     schedule();
     updateProgress();
 }

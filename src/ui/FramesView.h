@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Animations.h"
 #include "core/Bitmap.h"
 #include "core/Color.h"
 #include "core/Composition.h"
@@ -7,6 +8,7 @@
 #include "core/FrameSheet.h"
 #include "ui/FramesSource.h"
 
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QPoint>
 #include <QSet>
@@ -20,8 +22,9 @@
 #include <vector>
 
 class QAction;
-class QElapsedTimer;
+class QBoxLayout;
 class QLabel;
+class QPushButton;
 
 namespace zarvel::ui {
 
@@ -75,6 +78,17 @@ public:
     QMenu* contextMenu(QPoint globalPos, bool show = true);
     // The files an operation wrote: the pictures composed from them follow at once.
     void filesWritten(const std::vector<std::string>& paths);
+
+    // ---- playback in place (FramesPlayback.cpp) ----
+    // Space or the Play button: every animation plays in place, each row's pictures on both
+    // puppies showing its animation's frames in turn at the animation's delay
+    // (core::animationDelayMs), looping, the edited frame live; again: stops on the frames
+    // shown before. The line beside the button names the delays.
+    void togglePlayback();
+    bool isPlaying() const { return m_playback.has_value(); }
+    QString delaysText() const;
+    // The most a change of frame came late since playback started, in milliseconds.
+    qint64 playbackLatenessMs() const { return m_playLateness; }
 
     // ---- notes of a fit on its frames' pictures (FramesViewNotes.cpp) ----
     // After a fit of the frames `fitted`: their notes go, and each frame of `frames` gets
@@ -198,6 +212,18 @@ private:
     QSet<QString> m_unwatched; // paths of m_watched that the watcher does not hold: missing when asked
     QSet<QString> m_changedFiles; // paths of m_watched changed and not yet followed
     QSet<int> m_previewRows;      // rows showing a preview instead of their files
+    // Playback: the animations of the rows, the clock since it started, the next change.
+    void createPlaybackControls(QBoxLayout& layout);
+    void stopPlayback();
+    void playbackTick();
+    void updateDelaysLine();
+    std::optional<core::AnimationPlayback> m_playback;
+    QElapsedTimer m_playClock;
+    QTimer m_playTimer;
+    qint64 m_playDue = 0;      // when the next change is due, on m_playClock
+    qint64 m_playLateness = 0;
+    QPushButton* m_playButton = nullptr;
+    QLabel* m_delays = nullptr;
     // A fit's note on a row: the anchor values it was given, and the edited item's place.
     struct FitNote {
         core::AnchorCenters centers;

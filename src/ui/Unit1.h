@@ -295,6 +295,8 @@ public:
     void SpeedButton8Click();
     void Timer1Timer();
     void TrackBar1Change();
+    // The speed slider's tooltip names its milliseconds.
+    void showSpeedToolTip();
     void SpeedButton9Click();
 
     // The preview's bitmap; an image without one first gets a white 161 x 121 bitmap.

@@ -30,6 +30,7 @@ void TForm1::createFramesView()
     BtnFrames->setToolTip(QStringLiteral("Every frame on both puppies, live (Ctrl+Shift+F)"));
 
     Frames = new FramesView(*this, this);
+    showSpeedToolTip(); // the legacy slider's milliseconds, beside the Frames window's delays
     connect(BtnFrames, &QPushButton::clicked, this, [this] { handle([this] { BtnFramesClick(); }); });
     connect(Frames, &FramesView::visibilityChanged, BtnFrames, &QPushButton::setChecked);
     // What the view follows: the preview composed again, the list's highlight, its rows
