@@ -51,11 +51,21 @@ NeighbourRows neighbourRows(const std::vector<std::string>& names, int row, int 
     }
     const int n = int(rows.size());
     const int at = int(std::find(rows.begin(), rows.end(), row) - rows.begin());
-    // Each way at most as many as there are other frames, so that none shows twice on one side.
-    const int each = std::min(count, n - 1);
-    for (int k = 1; k <= each; ++k) {
-        neighbours.previous.push_back(rows[std::size_t(((at - k) % n + n) % n)]);
-        neighbours.next.push_back(rows[std::size_t((at + k) % n)]);
+    // Nearest first, the previous before the next at each distance; a frame already taken
+    // (in a short loop the previous is also a next) is not taken again.
+    std::vector<char> taken(std::size_t(n), 0);
+    taken[std::size_t(at)] = 1;
+    for (int k = 1; k <= count && k < n; ++k) {
+        const int before = ((at - k) % n + n) % n;
+        const int after = (at + k) % n;
+        if (!taken[std::size_t(before)]) {
+            taken[std::size_t(before)] = 1;
+            neighbours.previous.push_back(rows[std::size_t(before)]);
+        }
+        if (!taken[std::size_t(after)]) {
+            taken[std::size_t(after)] = 1;
+            neighbours.next.push_back(rows[std::size_t(after)]);
+        }
     }
     return neighbours;
 }

@@ -35,9 +35,10 @@ int animationDelayMs(const std::string& itemFolder, const std::string& animation
 using AnimationDelay = std::function<int(const std::string& animation)>;
 std::vector<AnimationRows> animationsOfRows(const std::vector<std::string>& names, const AnimationDelay& delay);
 
-// The rows `count` frames before and after `row` within its animation, nearest first, the
-// animation taken as a loop (the first frame's previous is the last); fewer when the
-// animation has fewer other frames.
+// The rows up to `count` frames before and after `row` within its animation, nearest first,
+// the animation taken as a loop (the first frame's previous is the last). Each other frame
+// is taken once, on the side where it is nearer (the previous side at equal distance): in a
+// loop of two frames the other one is the previous.
 struct NeighbourRows {
     std::vector<int> previous;
     std::vector<int> next;

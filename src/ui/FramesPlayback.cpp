@@ -26,8 +26,16 @@ void FramesView::createPlaybackControls(QBoxLayout& layout)
     m_delays = new QLabel(this);
     m_delays->setToolTip(QStringLiteral("Each animation's delay: how long one of its frames shows, as zarvel-cli "
                                         "render's sheet and GIFs give it"));
+    // The onion skin's settings sit beside it: both are about seeing the frames in turn.
+    auto* onion = new QPushButton(QStringLiteral("Onion skin\u2026"), this);
+    onion->setFocusPolicy(Qt::NoFocus);
+    onion->setToolTip(QStringLiteral("The frames before and after the edited one within its animation, tinted: "
+                                     "how many, how strong (Ctrl+Shift+O shows or hides them)"));
+    connect(onion, &QPushButton::clicked, this,
+            [this, onion] { emit onionSkinPopupRequested(onion->mapToGlobal(QPoint(0, onion->height()))); });
     row->addWidget(m_playButton);
     row->addWidget(m_delays, 1);
+    row->addWidget(onion);
     layout.addLayout(row);
 
     auto* play = new QAction(QStringLiteral("Play animations"), this);

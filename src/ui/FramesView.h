@@ -123,6 +123,8 @@ signals:
     // The key after a preview: apply it, or drop it.
     void previewConfirmed();
     void previewDropped();
+    // The onion skin's button: its settings' popup, at a global point.
+    void onionSkinPopupRequested(QPoint globalPos);
 
 public slots:
     // The editor composed its preview again: the edited item, its place, the background,

@@ -7,6 +7,7 @@
 #include "core/Frame.h"
 #include "core/FrameList.h"
 #include "core/FrameOperations.h"
+#include "core/OnionSkin.h"
 #include "core/PixelTools.h"
 #include "core/Selection.h"
 #include "core/UndoHistory.h"
@@ -36,6 +37,7 @@ class FramesJob;
 class DrawGrid;
 class FilenameEdit;
 class FramesView;
+class OnionSkinPopup;
 class ImageView;
 class ListBox;
 class PalettePopup;
@@ -267,6 +269,10 @@ public:
     // only: never in the item, never picked, never saved or rendered.
     void toggleOnionSkin();
     bool onionSkin() const { return m_onionSkin; }
+    // Shown or not, and how: from the Frames window's popup (OnionPopup).
+    const core::OnionSkinSettings& onionSkinSettings() const { return m_onionSettings; }
+    void setOnionSkin(bool shown, const core::OnionSkinSettings& settings);
+    OnionSkinPopup* OnionPopup = nullptr;
     // For the Frames window's status line: the edited frame's CenterX and CenterY, the
     // item's offset from the shown puppy's top-left, and its change from the previous row's.
     QString itemPlaceText() const;
@@ -393,7 +399,16 @@ private:
     void onionSkinCells(int row, int col, int count, core::TColor* fills, bool* changed) const;
     void showItemPlace();
     bool m_onionSkin = false;
-    std::optional<core::PlacedFrame> m_neighbours[2];
+    core::OnionSkinSettings m_onionSettings;
+    // The neighbours within the edited frame's animation, farthest first (drawn in that
+    // order), each with its opacity and tint; and the row before, for the place line.
+    struct OnionNeighbour {
+        core::PlacedFrame frame;
+        int percent = core::kOnionSkinPercent;
+        core::TColor tint = core::clInvalid;
+    };
+    std::vector<OnionNeighbour> m_neighbours;
+    std::optional<core::PlacedFrame> m_previousRow;
 
     std::string m_programFolder;
     // The item file as it was when read or last saved, to tell another program's writes.

@@ -7,6 +7,7 @@
 #include "core/PTools.h"
 #include "ui/FramesJob.h"
 #include "ui/FramesView.h"
+#include "ui/OnionSkinPopup.h"
 #include "ui/controls/ArrowShortcuts.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/ImageView.h"
@@ -74,6 +75,15 @@ void TForm1::createFramesView()
     FramesColours = new PalettePopup(Frames);
     FramesColours->setToolTip(QStringLiteral("The colour to replace by the drawing colour in the selected frames"));
     FramesColours->onPick = [this](core::TColor from) { handle([&] { replaceColourInSelectedFrames(from); }); };
+    // The onion skin's settings, from the Frames window's button.
+    OnionPopup = new OnionSkinPopup(Frames);
+    OnionPopup->onChange = [this](bool shown, const core::OnionSkinSettings& settings) {
+        handle([&] { setOnionSkin(shown, settings); });
+    };
+    connect(Frames, &FramesView::onionSkinPopupRequested, this, [this](QPoint at) {
+        OnionPopup->setState(m_onionSkin, m_onionSettings);
+        OnionPopup->popup(at);
+    });
     // Ctrl+Shift+O in either window: the onion skin.
     for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(Frames)}) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), window);

@@ -43,23 +43,33 @@ TEST(Animations, PlaybackLoopsEachAnimationAtItsOwnDelay)
     EXPECT_EQ(still.delaysText(), "idle 250 ms, jump 250 ms");
 }
 
-// Neighbours within the animation, looping: the first frame's previous is the last; never
-// more each way than the animation's other frames.
+// Neighbours within the animation, looping: the first frame's previous is the last; each
+// other frame once, on its nearer side.
 TEST(Animations, NeighbourRowsStayWithinTheAnimationAndLoop)
 {
     const std::vector<std::string> names = {"sit_1.bmp", "sit_2.bmp", "walk_1.bmp", "walk_2.bmp", "walk_3.bmp",
-                                            "walk_4.bmp", "idle.bmp"};
-    NeighbourRows n = neighbourRows(names, 2, 1);
-    EXPECT_EQ(n.previous, std::vector<int>{5});
-    EXPECT_EQ(n.next, std::vector<int>{3});
-    n = neighbourRows(names, 3, 3);
-    EXPECT_EQ(n.previous, (std::vector<int>{2, 5, 4}));
-    EXPECT_EQ(n.next, (std::vector<int>{4, 5, 2}));
-    n = neighbourRows(names, 0, 3);
-    EXPECT_EQ(n.previous, std::vector<int>{1});
-    EXPECT_EQ(n.next, std::vector<int>{1});
-    n = neighbourRows(names, 6, 2);
-    EXPECT_TRUE(n.previous.empty() && n.next.empty());
+                                            "walk_4.bmp", "walk_5.bmp", "walk_6.bmp", "walk_7.bmp", "walk_8.bmp",
+                                            "idle.bmp"};
+    using Rows = std::vector<int>;
+    const struct {
+        int row, count;
+        Rows previous, next;
+    } cases[] = {
+        {2, 1, {9}, {3}},              // walk_1: walk_8 before it, walk_2 after
+        {2, 3, {9, 8, 7}, {3, 4, 5}},
+        {9, 2, {8, 7}, {2, 3}},        // walk_8: walk_1 after it
+        {0, 3, {1}, {}},               // a loop of two: the other one is the previous
+        {10, 2, {}, {}},               // alone in its animation
+    };
+    for (const auto& c : cases) {
+        const NeighbourRows n = neighbourRows(names, c.row, c.count);
+        EXPECT_EQ(n.previous, c.previous) << c.row << " " << c.count;
+        EXPECT_EQ(n.next, c.next) << c.row << " " << c.count;
+    }
+    // Three frames, three each way: one on each side.
+    const NeighbourRows three = neighbourRows({"a_1.bmp", "a_2.bmp", "a_3.bmp"}, 1, 3);
+    EXPECT_EQ(three.previous, Rows{0});
+    EXPECT_EQ(three.next, Rows{2});
 }
 
 } // namespace
