@@ -9,6 +9,7 @@
 #include "core/FrameOperations.h"
 #include "core/OnionSkin.h"
 #include "core/PixelTools.h"
+#include "core/RecentColours.h"
 #include "core/Selection.h"
 #include "core/UndoHistory.h"
 #include "ui/ChangedFlag.h"
@@ -176,6 +177,10 @@ public:
     // Opens the colour table of an item that has one under Panel1; a pick sets the
     // drawing colour.
     void showPenPalette();
+    // The drawing colour was chosen or drawn with: first among the recent colours, which
+    // the pen swatch's popup offers beside the colour table (or alone, without one).
+    void noteDrawingColour();
+    const core::RecentColours& recentColours() const { return m_recentColours; }
     void sbundoClick();
     // Ctrl+Shift+Z, Ctrl+Y: brings back what undo took back, one gesture at a time.
     void Redo();
@@ -442,6 +447,7 @@ private:
     QTimer* m_marchTimer = nullptr;
     int m_marchOffset = 0;
     Dialogs& m_dialogs;
+    core::RecentColours m_recentColours;
     // The planned changes of a preview shown in the Frames view (Unit1Apply.cpp).
     struct PendingApply;
     std::shared_ptr<PendingApply> m_pendingApply;
