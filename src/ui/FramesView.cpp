@@ -499,8 +499,10 @@ int FramesView::composeSlice()
         m_pending[std::size_t(i)] = 0;
         --m_pendingCount;
         // The edited frame's pictures show the item in memory; its findings are of the files.
-        if (i / 2 == m_editedRow || m_previewRows.contains(i / 2)) // a preview's picture stays till it ends
+        if (i / 2 == m_editedRow)
             checkPicture(i / 2, variantOf(i % 2));
+        else if (m_previewRows.contains(i / 2)) // an operation's result, not yet written
+            composePreview(i / 2, variantOf(i % 2));
         else
             composeFromFiles(i / 2, variantOf(i % 2));
         ++done;

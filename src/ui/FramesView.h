@@ -102,7 +102,8 @@ public:
     // endPreview(); `status` says what the preview is. While it shows, the next key pressed
     // in either window (a modifier alone aside) is taken from its window: Escape emits
     // previewDropped(), any other key previewConfirmed(). Replaces a preview shown before.
-    void showPreview(const std::vector<std::pair<int, core::Bitmap>>& items, const QString& status,
+    // The pictures are composed between events as the others are, those in view first.
+    void showPreview(std::vector<std::pair<int, core::Bitmap>> items, const QString& status,
                      const QString& details = {});
     // The pictures follow their files again; the keys are the windows' own again.
     void endPreview();
@@ -214,6 +215,8 @@ private:
     QSet<QString> m_unwatched; // paths of m_watched that the watcher does not hold: missing when asked
     QSet<QString> m_changedFiles; // paths of m_watched changed and not yet followed
     QSet<int> m_previewRows;      // rows showing a preview instead of their files
+    std::unordered_map<int, core::Bitmap> m_previewItems; // their item bitmaps
+    void composePreview(int row, core::Variant variant);
     // Playback: the animations of the rows, the clock since it started, the next change.
     void createPlaybackControls(QBoxLayout& layout);
     void stopPlayback();

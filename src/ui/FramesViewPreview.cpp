@@ -33,31 +33,40 @@ bool isModifierKey(int key)
 
 } // namespace
 
-void FramesView::showPreview(const std::vector<std::pair<int, core::Bitmap>>& items, const QString& status,
+void FramesView::showPreview(std::vector<std::pair<int, core::Bitmap>> items, const QString& status,
                              const QString& details)
 {
     endPreview();
     if (!m_sheet)
         return;
-    for (const auto& [row, item] : items) {
-        if (row < 0 || row >= int(m_names.size()))
+    for (auto& [row, item] : items) {
+        if (row < 0 || row >= int(m_names.size()) || row == m_editedRow)
             continue;
         m_previewRows.insert(row);
+        m_previewItems[row] = std::move(item);
         m_canvas->setNote(row, QStringLiteral("preview"), QStringLiteral("preview"),
                           QStringLiteral("A preview: any key applies it, Escape drops it"), QColor(0x20, 0xA0, 0x40));
-        for (int column = 0; column < core::kVariants; ++column) {
-            try {
-                m_sheet->composeWithItem(m_preview, m_names[std::size_t(row)], variantOf(column), m_back, m_tint, item);
-                m_canvas->setPicture(row, column, toQImage(m_preview));
-            } catch (const std::exception& failure) {
-                m_canvas->setFailure(row, column, QString::fromLocal8Bit(failure.what()));
-            }
-        }
+        markRowPending(row);
     }
     if (m_previewRows.isEmpty())
         return;
     showStatus(status, details);
     qApp->installEventFilter(this);
+    schedule();
+    updateProgress();
+}
+
+void FramesView::composePreview(int row, core::Variant variant)
+{
+    const auto found = m_previewItems.find(row);
+    if (found == m_previewItems.end())
+        return;
+    try {
+        m_sheet->composeWithItem(m_preview, m_names[std::size_t(row)], variant, m_back, m_tint, found->second);
+        m_canvas->setPicture(row, columnOf(variant), toQImage(m_preview));
+    } catch (const std::exception& failure) {
+        m_canvas->setFailure(row, columnOf(variant), QString::fromLocal8Bit(failure.what()));
+    }
 }
 
 void FramesView::endPreview()
@@ -66,6 +75,7 @@ void FramesView::endPreview()
         return;
     qApp->removeEventFilter(this);
     const QSet<int> rows = std::exchange(m_previewRows, {});
+    m_previewItems.clear();
     m_canvas->clearNotes(QStringLiteral("preview"));
     for (const int row : rows) {
         if (row < int(m_names.size()) && row != m_editedRow)

@@ -56,6 +56,7 @@ struct TForm1::PendingApply {
     int row = -1;
     bool againstPuppy = false;
     std::size_t changedPixels = 0;
+    std::vector<std::pair<int, core::Bitmap>> previews; // rows and their planned items
 };
 
 void TForm1::applyChangesToSelectedFrames(bool againstPuppy)
@@ -80,14 +81,25 @@ void TForm1::applyChangesToSelectedFrames(bool againstPuppy)
     request.againstPuppy = againstPuppy;
     request.reference = CheckBox1->isChecked() ? core::Variant::Female : core::Variant::Male;
     const QString what = QStringLiteral("Applying the changes of %1").arg(fromBytes(request.source));
+    auto rows = std::make_shared<std::unordered_map<std::string, int>>();
+    for (int row = 0; row < rowCount(); ++row)
+        rows->emplace(ItemFolder + rowFileName(row), row);
     startFramesWork(
         what,
-        [pending, frames, request = std::move(request)](const core::StepProgress& progress) {
+        [pending, frames, rows, request = std::move(request)](const core::StepProgress& progress) {
             const std::string path = frames.itemFolder + request.source;
             core::Bitmap saved = core::readBmpFile(path);
             core::blackToWhite(saved); // as the editor read it
             pending->changedPixels = core::changedPixels(saved, request.edited).size();
             pending->plan = core::planApply(frames, request, progress);
+            // The pictures of the preview, decoded here rather than between events.
+            for (const core::PlannedFile& file : pending->plan.files) {
+                const auto found = rows->find(file.path);
+                if (found != rows->end() && file.newBytes)
+                    pending->previews.emplace_back(
+                        found->second, core::decodeBmp(reinterpret_cast<const std::uint8_t*>(file.newBytes->data()),
+                                                       file.newBytes->size()));
+            }
         },
         what + QStringLiteral(": cancelled, nothing was written"),
         [this, pending, what] {
@@ -104,17 +116,6 @@ void TForm1::applyChangesToSelectedFrames(bool againstPuppy)
             }
             if (editedRow() != pending->row)
                 return; // another frame is edited by now: its changes were not planned
-            std::unordered_map<std::string, int> rows;
-            for (int row = 0; row < rowCount(); ++row)
-                rows.emplace(ItemFolder + rowFileName(row), row);
-            std::vector<std::pair<int, core::Bitmap>> items;
-            for (const core::PlannedFile& file : plan.files) {
-                const auto found = rows.find(file.path);
-                if (found != rows.end() && file.newBytes)
-                    items.emplace_back(found->second,
-                                       core::decodeBmp(reinterpret_cast<const std::uint8_t*>(file.newBytes->data()),
-                                                       file.newBytes->size()));
-            }
             m_pendingApply = pending;
             QString status = QStringLiteral("Preview: %1 changed pixels into %2 frames%3. Any key applies, Escape drops")
                                  .arg(pending->changedPixels)
@@ -122,7 +123,7 @@ void TForm1::applyChangesToSelectedFrames(bool againstPuppy)
                                  .arg(pending->againstPuppy ? QStringLiteral(" against each puppy") : QString());
             if (!plan.review.empty())
                 status += QStringLiteral(" (point here: %1 notes)").arg(plan.review.size());
-            Frames->showPreview(items, status, joinedLines(plan.report));
+            Frames->showPreview(std::move(pending->previews), status, joinedLines(plan.report));
         });
 }
 
