@@ -289,6 +289,8 @@ void FramesView::keyPressEvent(QKeyEvent* event)
 
 void FramesView::clear()
 {
+    if (isPreviewing()) // the window closes or the rows go: so does the preview
+        emit previewDropped();
     endPreview();
     stopPlayback();
     m_sliceTimer.stop();

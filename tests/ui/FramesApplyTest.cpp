@@ -172,6 +172,15 @@ TEST_F(FramesApply, AgainstThePuppyAndAnEditAfterThePreview)
     EXPECT_EQ(item(1), before[1]);
     EXPECT_EQ(item(2), before[2]);
     EXPECT_FALSE(view.isPreviewing());
+
+    // Closing the window drops a preview: nothing written, no key waited for.
+    framesKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    ASSERT_TRUE(view.isPreviewing());
+    view.close();
+    EXPECT_FALSE(form.isApplyPreviewShown());
+    QTest::keyClick(&form, Qt::Key_Return);
+    waitForWork();
+    EXPECT_EQ(item(1), before[1]);
 }
 
 } // namespace zarvel::ui::test
