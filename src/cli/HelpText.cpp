@@ -104,10 +104,11 @@ const char* const kFramesActions =
     "                       replace one exact colour by another in the items\n"
     "  apply ITEMFOLDER --from NAME --changed FILE\n"
     "                       write the pixels in which FILE differs from frame NAME's\n"
-    "                       bitmap into the other frames, at the same item coordinates\n"
-    "                       (with --against-puppy: at the same place against each\n"
-    "                       frame's puppy); every other pixel and the anchors stay;\n"
-    "                       changes outside a frame's bitmap are named and left out\n";
+    "                       bitmap into the other frames, at the same item\n"
+    "                       coordinates (with --against-puppy: at the same place\n"
+    "                       against each frame's puppy); every other pixel and the\n"
+    "                       anchors stay; changes outside a frame's bitmap are named\n"
+    "                       and left out\n";
 
 const char* const kFramesOptions =
     "  --rows FROM..TO      work on rows FROM to TO of the item list, counted from 1\n"
@@ -162,8 +163,8 @@ std::string general()
            "                       bring PNG files into the frames of the same names, in\n"
            "                       each bitmap's own format\n"
            "  frames ACTION ITEMFOLDER\n"
-           "                       move, copy, fit, recolour or apply changes to the items of\n"
-           "                       many frames at once; every file changes together or\n"
+           "                       move, copy, fit, recolour or apply changes to the items\n"
+           "                       of many frames at once; every file changes together or\n"
            "                       none does\n"
            "\n"
            "Options of check:\n" +
