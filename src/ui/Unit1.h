@@ -267,6 +267,9 @@ public:
     // Whether a files step writes the edited frame's bitmap or the item folder's list: only
     // then its undo and redo run the unsaved-changes guard and read the edited frame again.
     bool writesEditedFrame(const core::FramePlan& plan) const;
+    // Whether the edited item's pixels and place are again those of its files, as Save
+    // would find them (its changes undone): then nothing unsaved is lost.
+    bool editedFrameAsInFiles() const;
 
     // ---- the onion skin, and where the item sits (Unit1Onion.cpp) ----
     // Ctrl+Shift+O in either window: the previous and next rows' items, placed by their own

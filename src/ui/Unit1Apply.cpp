@@ -8,6 +8,7 @@
 #include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/FrameApply.h"
+#include "core/ItemSave.h"
 #include "core/PTools.h"
 #include "ui/Dialogs.h"
 #include "ui/FramesJob.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 namespace zarvel::ui {
@@ -185,6 +187,14 @@ void TForm1::commitApply(std::shared_ptr<PendingApply> pending, bool overwrite)
                                    .arg(plan.files.size()),
                                joinedLines(plan.report));
         });
+}
+
+bool TForm1::editedFrameAsInFiles() const
+{
+    if (!itemLoaded() || m_itemCenters != m_savedCenters)
+        return false;
+    const std::vector<std::uint8_t> encoded = core::encodeBmp(ImageItem->picture());
+    return core::fileHolds(ItemFile, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
 }
 
 bool TForm1::writesEditedFrame(const core::FramePlan& plan) const

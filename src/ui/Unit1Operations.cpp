@@ -66,6 +66,9 @@ std::vector<std::string> TForm1::pathsOf(const core::FramePlan& plan)
 
 bool TForm1::guardFilesWrite(bool& itemGivenUp)
 {
+    // Changes all undone leave nothing to lose: no question, and their steps stay for redo.
+    if (Changed && editedFrameAsInFiles())
+        Changed = false;
     const bool hadChanges = Changed;
     if (keepChanges())
         return false;

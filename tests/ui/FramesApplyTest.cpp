@@ -183,4 +183,32 @@ TEST_F(FramesApply, AgainstThePuppyAndAnEditAfterThePreview)
     EXPECT_EQ(item(1), before[1]);
 }
 
+// A stroke undone leaves the item as its file holds it: undoing the frames step beneath it
+// asks nothing and gives nothing up, so redo brings back exactly what undo took, in order:
+// the frames step, then the stroke.
+TEST_F(FramesApply, RedoBringsBackWhatUndoTookAfterAStrokeWasUndone)
+{
+    open();
+    switchTo(0);
+    selectRows({0, 1, 2});
+    dialogs.colors.push_back(0x30A050);
+    form.Panel1Click();
+    form.handle([this] { form.replaceColourInSelectedFrames(kCoat); }); // the edited frame too
+    waitForWork();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    const std::string recoloured = item(0);
+    drawWithInk(4, 3); // the tassel, not saved
+    framesKeys(QKeySequence(Qt::CTRL | Qt::Key_Z)); // the tassel goes
+    EXPECT_NE(form.ImageItem->picture().pixel(4, 3), kInk);
+    framesKeys(QKeySequence(Qt::CTRL | Qt::Key_Z)); // the recolour goes
+    EXPECT_EQ(dialogs.questions, 0);
+    EXPECT_NE(item(0), recoloured);
+    framesKeys(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_EQ(item(0), recoloured);
+    framesKeys(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_EQ(form.ImageItem->picture().pixel(4, 3), kInk) << "the tassel came back";
+    EXPECT_EQ(dialogs.questions, 0);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
 } // namespace zarvel::ui::test
