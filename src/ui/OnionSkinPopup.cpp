@@ -86,6 +86,7 @@ void OnionSkinPopup::popup(QPoint globalPos)
     }
     move(at);
     show();
+    m_show->setFocus(Qt::PopupFocusReason); // Space ticks it, Tab goes on to the others
 }
 
 } // namespace zarvel::ui
