@@ -7,6 +7,7 @@
 #include "core/Bmp.h"
 #include "core/Composition.h"
 #include "core/Failure.h"
+#include "core/FileStamp.h"
 #include "core/FrameApply.h"
 #include "core/ItemSave.h"
 #include "core/PTools.h"
@@ -70,6 +71,11 @@ void TForm1::applyChangesToSelectedFrames(bool againstPuppy)
     if (edited < 0)
         throw core::Failure("No frame is edited: click the frame whose changes are applied");
     const core::FrameSelection frames = selectedFrames();
+    // The changes are those against the file as read or saved here: another program's
+    // write since would count as changes of its own.
+    if (core::changedOnDisk(m_itemFileStamp, ItemFile))
+        throw core::Failure(core::namePart(ItemFile) + " changed on disk since it was read or saved here: its "
+                            "changes cannot be told from that file; save it (or switch to it again) first");
     settleSelection(); // floating pixels are part of the changes
     auto pending = std::make_shared<PendingApply>();
     pending->edited = ImageItem->picture();

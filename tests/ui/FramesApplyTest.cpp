@@ -173,6 +173,21 @@ TEST_F(FramesApply, AgainstThePuppyAndAnEditAfterThePreview)
     EXPECT_EQ(item(2), before[2]);
     EXPECT_FALSE(view.isPreviewing());
 
+    // The edited frame's file written by another program since it was read: its changes
+    // cannot be told, and nothing is planned.
+    Bitmap outside = itemBitmap(kCoat);
+    outside.setPixel(1, 4, kOwnFix);
+    SpriteFixture::write(outside, fixture.items + kNames[0]);
+    framesKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    ASSERT_EQ(dialogs.errors.size(), 2);
+    EXPECT_TRUE(dialogs.errors[1].contains("changed on disk")) << dialogs.errors[1].toStdString();
+    EXPECT_FALSE(view.isPreviewing());
+    SpriteFixture::writeText(fixture.items + kNames[0], before[0]);
+    dialogs.errors.clear();
+    dialogs.answers = {Dialogs::Answer::Yes}; // read again, the strokes given up
+    switchTo(0);
+    drawWithInk(4, 3);
+
     // Closing the window drops a preview: nothing written, no key waited for.
     framesKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     ASSERT_TRUE(view.isPreviewing());
