@@ -66,7 +66,7 @@ FramesView::FramesView(FramesSource& source, QWidget* parent)
     layout->addWidget(m_status);
     m_place->setToolTip(QStringLiteral("Where the edited frame's item sits: its anchors, its offset from the puppy's "
                                        "top-left and the change from the previous row's (Alt+arrows move it; "
-                                       "Ctrl+Shift+O shows the neighbour rows' items)"));
+                                       "Ctrl+Shift+O shows the neighbouring frames' items within the animation)"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     createActions();
     // Two frames side by side at 1x.

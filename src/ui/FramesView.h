@@ -108,7 +108,6 @@ public:
     // The pictures follow their files again; the keys are the windows' own again.
     void endPreview();
     bool isPreviewing() const { return !m_previewRows.isEmpty(); }
-    bool isPreviewRow(int row) const { return m_previewRows.contains(row); }
 
 signals:
     void visibilityChanged(bool visible);

@@ -272,9 +272,10 @@ public:
     bool editedFrameAsInFiles() const;
 
     // ---- the onion skin, and where the item sits (Unit1Onion.cpp) ----
-    // Ctrl+Shift+O in either window: the previous and next rows' items, placed by their own
-    // anchors, faintly in the preview and the grid where the edited item is empty. A guide
-    // only: never in the item, never picked, never saved or rendered.
+    // Ctrl+Shift+O in either window: the items of the frames before and after the edited one
+    // within its animation (looping), placed by their own anchors, faintly and tinted (the
+    // previous red, the next blue) in the preview and the grid where the edited item is
+    // empty. A guide only: never in the item, never picked, never saved or rendered.
     void toggleOnionSkin();
     bool onionSkin() const { return m_onionSkin; }
     // Shown or not, and how: from the Frames window's popup (OnionPopup).
