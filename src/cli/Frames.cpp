@@ -4,12 +4,17 @@
 #include "cli/HelpText.h"
 #include "cli/ItemRows.h"
 #include "cli/Progress.h"
+#include "core/Bmp.h"
+#include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/Finding.h"
+#include "core/FrameApply.h"
 #include "core/FrameOperations.h"
 #include "core/PTools.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace zarvel::cli {
 
@@ -44,16 +49,45 @@ const char* actionName(FramesAction action)
         return "fit";
     case FramesAction::Recolour:
         return "recolour";
+    case FramesAction::Apply:
+        return "apply";
     }
     return "";
 }
+
+// ---- frames apply ----
+// The changes of --changed against the source's file, planned into the rows. The changed
+// bitmap is read as the editor reads an item (pure black turned white); it is an input of
+// the run, so it may not be one of the frames written.
+core::FramePlan planApplyChanged(const FramesOptions& options, const core::FrameSelection& selection,
+                                 core::Variant variant, const core::StepProgress& step)
+{
+    core::ApplyRequest request;
+    request.source = options.source;
+    request.againstPuppy = options.againstPuppy;
+    request.reference = variant;
+    try {
+        request.edited = core::readBmpFile(options.changedFile);
+    } catch (const core::Failure& failure) {
+        throw std::runtime_error(options.changedFile + ": " + failure.what());
+    }
+    core::blackToWhite(request.edited);
+    for (const std::string& row : selection.rows) {
+        std::error_code error;
+        if (row != options.source && std::filesystem::equivalent(selection.itemFolder + row, options.changedFile, error))
+            throw UsageError("frames", "the changed bitmap '" + core::escapeControls(options.changedFile)
+                                           + "' is one of the frames it would write");
+    }
+    return core::planApply(selection, request, step);
+}
+// ---- end of frames apply ----
 
 } // namespace
 
 void parseFrames(ArgumentReader& reader, FramesOptions& options)
 {
     if (reader.done())
-        reader.fail("missing ACTION: move, copy, fit or recolour");
+        reader.fail("missing ACTION: move, copy, fit, recolour or apply");
     const std::string action = reader.next();
     if (action == "move")
         options.action = FramesAction::Move;
@@ -63,8 +97,10 @@ void parseFrames(ArgumentReader& reader, FramesOptions& options)
         options.action = FramesAction::Fit;
     else if (action == "recolour" || action == "recolor")
         options.action = FramesAction::Recolour;
+    else if (action == "apply")
+        options.action = FramesAction::Apply;
     else
-        reader.fail("unknown action '" + action + "': expected move, copy, fit or recolour");
+        reader.fail("unknown action '" + action + "': expected move, copy, fit, recolour or apply");
     const FramesAction a = options.action;
     const auto only = [&](const std::string& option, bool allowed) {
         if (!allowed)
@@ -105,7 +141,7 @@ void parseFrames(ArgumentReader& reader, FramesOptions& options)
                 reader.fail("invalid colour '" + v + "': expected RRGGBB");
             to = true;
         } else if (name == "--variant") {
-            only(name, a == FramesAction::Copy || a == FramesAction::Fit);
+            only(name, a == FramesAction::Copy || a == FramesAction::Fit || a == FramesAction::Apply);
             const std::string v = reader.valueOf(arg);
             if (v != "f" && v != "m")
                 reader.fail("invalid variant '" + v + "': expected f or m");
@@ -113,6 +149,14 @@ void parseFrames(ArgumentReader& reader, FramesOptions& options)
         } else if (arg == "--convert") {
             only(arg, a == FramesAction::Copy);
             options.convert = true;
+        // ---- frames apply ----
+        } else if (name == "--changed") {
+            only(name, a == FramesAction::Apply);
+            options.changedFile = reader.valueOf(arg);
+        } else if (arg == "--against-puppy") {
+            only(arg, a == FramesAction::Apply);
+            options.againstPuppy = true;
+        // ---- end of frames apply ----
         } else if (arg.size() > 1 && arg[0] == '-') {
             reader.fail("unknown option '" + arg + "'");
         } else if (options.itemFolder.empty()) {
@@ -129,6 +173,8 @@ void parseFrames(ArgumentReader& reader, FramesOptions& options)
         reader.fail(a == FramesAction::Recolour ? "missing --from RRGGBB" : "missing --from NAME");
     if (a == FramesAction::Recolour && !to)
         reader.fail("missing --to RRGGBB");
+    if (a == FramesAction::Apply && options.changedFile.empty())
+        reader.fail("missing --changed FILE");
 }
 
 int runFrames(const FramesOptions& options, std::ostream& out, std::ostream& errors,
@@ -169,6 +215,9 @@ int runFrames(const FramesOptions& options, std::ostream& out, std::ostream& err
             break;
         case FramesAction::Recolour:
             plan = core::planRecolour(selection, options.fromColor, options.toColor, step);
+            break;
+        case FramesAction::Apply:
+            plan = planApplyChanged(options, selection, variant, step);
             break;
         }
     }

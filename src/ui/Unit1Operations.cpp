@@ -67,6 +67,9 @@ std::vector<std::string> TForm1::pathsOf(const core::FramePlan& plan)
 
 bool TForm1::guardFilesWrite(bool& itemGivenUp)
 {
+    // Changes all undone leave nothing to lose: no question, and their steps stay for redo.
+    if (Changed && editedFrameAsInFiles())
+        Changed = false;
     const bool hadChanges = Changed;
     if (keepChanges())
         return false;
@@ -124,16 +127,18 @@ void TForm1::fitSelectedFramesToPuppy()
         [frames, request](const core::StepProgress& progress, bool) {
             return core::CopyPlan{core::planFit(frames, request, progress), {}};
         },
-        true, false, [this, request](const core::FramePlan& plan) {
+        true, false, [this, request, frames](const core::FramePlan& plan) {
             const std::vector<std::string>& poor = plan.review;
             QString text = QStringLiteral("Fitted %1 frames to %2").arg(plan.report.size()).arg(fromBytes(request.source));
-            text += poor.empty() ? QStringLiteral("; all fit well") : QStringLiteral("; %1 poor fits").arg(poor.size());
+            text += poor.empty() ? QStringLiteral("; all fit well") : QStringLiteral("; %1 to review").arg(poor.size());
             Frames->showStatus(text + QStringLiteral(" (Ctrl+Z undoes; point here for every shift)"),
                                joinedLines(plan.report));
+            // Marked on their pictures until they move or are fitted again.
+            Frames->showFitNotes(frames.rows, plan.reviewFrames, plan.review);
             if (!poor.empty())
-                m_dialogs.showReport(Frames, QStringLiteral("Poor fits"),
-                                     QStringLiteral("These frames' puppies match the edited frame's poorly; "
-                                                    "review their items:\n")
+                m_dialogs.showReport(Frames, QStringLiteral("Fits to review"),
+                                     QStringLiteral("These frames' puppies match the edited frame's poorly or "
+                                                    "moved otherwise on the other puppy; review their items:\n")
                                          + joinedLines(poor));
         });
 }
@@ -323,6 +328,8 @@ void TForm1::runFramesOperation(const QString& what, FramesPlanner planner, bool
             }
             if (plan.files.empty()) {
                 Frames->showStatus(what + QStringLiteral(": nothing to change"));
+                if (report && !plan.report.empty()) // a fit that moves nothing still tells how well
+                    report(plan);
                 return;
             }
             const bool undoable = core::UndoHistory::costOf(plan) <= ImageList1.budget();
@@ -399,7 +406,10 @@ void TForm1::writeFilesStep(bool undo)
         return;
     }
     bool itemGivenUp = false;
-    if (!guardFilesWrite(itemGivenUp))
+    // A step that writes neither the edited frame's bitmap nor the list leaves the edited
+    // item as it is, unsaved changes and all.
+    const bool rereads = writesEditedFrame(*step);
+    if (rereads && !guardFilesWrite(itemGivenUp))
         return;
     if (!step->files.empty())
         recoverFolder(core::folderPart(step->files.front().path));
@@ -431,7 +441,8 @@ void TForm1::writeFilesStep(bool undo)
                         ImageList1.redoInto(ImageItem->picture());
                 }
                 Frames->filesWritten(pathsOf(*plan));
-                rereadEditedFrame();
+                if (rereads)
+                    rereadEditedFrame();
                 const QString where = elsewhere ? QStringLiteral(" in %1").arg(folderText) : QString();
                 Frames->showStatus(undo ? QStringLiteral("Undone: %1 files written back%2").arg(plan->files.size()).arg(where)
                                         : QStringLiteral("Redone: %1 files written again%2").arg(plan->files.size()).arg(where));
