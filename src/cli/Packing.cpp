@@ -5,7 +5,7 @@
 
 namespace zarvel::cli {
 
-bool packRectangles(std::vector<PackedRect>& rects, int width, int height)
+bool packRectangles(std::vector<PackedRect>& rects, int width, int height, PackHeuristic heuristic)
 {
     if (rects.empty())
         return true;
@@ -18,7 +18,8 @@ bool packRectangles(std::vector<PackedRect>& rects, int width, int height)
     std::vector<stbrp_node> nodes(std::size_t(width) + 1);
     stbrp_context context;
     stbrp_init_target(&context, width, height, nodes.data(), int(nodes.size()));
-    stbrp_setup_heuristic(&context, STBRP_HEURISTIC_Skyline_BL_sortHeight);
+    stbrp_setup_heuristic(&context, heuristic == PackHeuristic::BestFit ? STBRP_HEURISTIC_Skyline_BF_sortHeight
+                                                                       : STBRP_HEURISTIC_Skyline_BL_sortHeight);
     const bool all = stbrp_pack_rects(&context, boxes.data(), int(boxes.size())) == 1;
     for (const stbrp_rect& box : boxes) {
         PackedRect& rect = rects[std::size_t(box.id)];

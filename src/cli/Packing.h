@@ -13,8 +13,13 @@ struct PackedRect {
     bool packed = false;
 };
 
+// Where a skyline packer puts each rectangle: at the lowest place of the skyline, or where
+// it leaves the least space below it.
+enum class PackHeuristic { BottomLeft, BestFit };
+
 // Places as many of the rectangles as fit into an area `width` x `height` (a skyline
 // packer, tallest first); true when every one was placed.
-bool packRectangles(std::vector<PackedRect>& rects, int width, int height);
+bool packRectangles(std::vector<PackedRect>& rects, int width, int height,
+                    PackHeuristic heuristic = PackHeuristic::BottomLeft);
 
 } // namespace zarvel::cli

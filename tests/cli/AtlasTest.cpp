@@ -221,7 +221,7 @@ std::vector<Page> readPages(const std::string& folder, int pages)
 {
     std::vector<Page> read;
     for (int p = 0; p < pages; ++p) {
-        const std::string suffix = pages == 1 ? "" : "-" + std::to_string(p);
+        const std::string suffix = p == 0 ? "" : "-" + std::to_string(p);
         Page page{readJson(folder + "atlas" + suffix + ".json"), {}};
         const QString image = page.json["meta"].toObject()["image"].toString();
         page.image = QImage(QString::fromStdString(folder) + image)
@@ -266,23 +266,23 @@ TEST_F(Atlas, TrimmedPagesGiveBackTheCells)
         options.maxSize = maxSize;
         std::ostringstream errors;
         ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
-        int pages = 0;
+        int pages = 1;
         while (QFile::exists(QString::fromStdString(folder + "atlas-" + std::to_string(pages) + ".png")))
             ++pages;
         EXPECT_EQ(pages > 1, maxSize == 256) << pages;
-        EXPECT_EQ(QFile::exists(QString::fromStdString(options.sheetPath)), maxSize == 4096);
-        const std::vector<Page> read = readPages(folder, std::max(pages, 1));
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(options.sheetPath))) << "the first page keeps the name given";
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "atlas-0.png")));
+        const std::vector<Page> read = readPages(folder, pages);
         std::set<QString> keys;
         std::set<QString> animations;
         for (std::size_t p = 0; p < read.size(); ++p) {
             const Page& page = read[p];
-            const QString name = QString("atlas-%1").arg(p);
             EXPECT_EQ(page.image.size(), QSize(page.json["meta"]["size"]["w"].toInt(), page.json["meta"]["size"]["h"].toInt()));
             EXPECT_LE(std::max(page.image.width(), page.image.height()), maxSize);
             QStringList related;
             for (std::size_t other = 0; other < read.size(); ++other) {
                 if (other != p)
-                    related << QString("atlas-%1.json").arg(other);
+                    related << (other == 0 ? QString("atlas.json") : QString("atlas-%1.json").arg(other));
             }
             EXPECT_EQ(stringsOf(page.json["meta"]["related_multi_packs"]), related);
 
