@@ -115,10 +115,12 @@ QSize usedSize(const std::vector<PackedRect>& rects, int padding)
     return {w, h};
 }
 
-constexpr PackHeuristic kHeuristics[] = {PackHeuristic::BottomLeft, PackHeuristic::BestFit};
+constexpr PackHeuristic kHeuristics[] = {PackHeuristic::BottomLeft, PackHeuristic::BestFit,
+                                         PackHeuristic::FreeRectangles};
 
 // Whether the rectangles fit into `width` x `height` pixels (padding after the last
-// included) by one of the packer's heuristics; places them by the first that fits.
+// included) by one of the packer's heuristics; places them by the first that fits (the
+// skyline's are the fastest, the free rectangles' the tightest).
 bool packInto(std::vector<PackedRect>& rects, int width, int height)
 {
     for (const PackHeuristic heuristic : kHeuristics) {
@@ -185,7 +187,7 @@ bool packSmallest(PagePlan& plan, const RenderOptions& options)
         const int width = std::min(limit, int(std::ceil(std::sqrt(area) * factor)));
         if (width >= limit)
             break;
-        for (const PackHeuristic heuristic : kHeuristics) {
+        for (const PackHeuristic heuristic : {PackHeuristic::BottomLeft, PackHeuristic::BestFit}) {
             std::vector<PackedRect> tried = rects;
             if (!packRectangles(tried, width, limit, heuristic))
                 continue;

@@ -274,6 +274,23 @@ std::string shortAnimations(const RenderedSheet& sheet, const RenderOptions& opt
     return text;
 }
 
+// The puppy's anchor point in the frame's cell: the middle of its bottom edge, as the
+// composition places it; the middle of the base line when the puppy cannot be read (a
+// layer of the item alone does not need it).
+void setPivot(SheetFrame& frame, const core::FrameSheet& frames, core::Variant variant, const RenderOptions& options)
+{
+    int x = kPreviewWidth / 2;
+    int y = kPreviewHeight - 40;
+    try {
+        const core::PlacedPuppy puppy = frames.placedPuppy(frame.name, variant, options.tint);
+        x = puppy.x + puppy.bitmap.width() / 2; // placed: its left and top in the preview
+        y = puppy.y + puppy.bitmap.height();
+    } catch (const core::Failure&) {
+    }
+    frame.pivotX = x * options.scale;
+    frame.pivotY = y * options.scale;
+}
+
 } // namespace
 
 RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, const FrameSink& sink, bool withImage)
@@ -315,6 +332,7 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
             try {
                 frames.compose(preview, frame.name, variant, background, options.tint, &reading, options.layer);
                 frame.composed = true;
+                setPivot(frame, frames, variant, options);
                 if (canvas)
                     canvas->put(preview, frame.x, frame.y, options.scale);
                 if (sink)
@@ -504,7 +522,7 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
 
     OutputFiles files(errors);
     files.setRenameHook(std::move(renameHook));
-    int firstIndex = 0;
+    const AtlasNames names = atlasNames(pages, options);
     for (int p = 0; p < pageCount; ++p) {
         const RenderedSheet& page = pages[std::size_t(p)];
         const std::string sheetPath = pagePath(options.sheetPath, p, pageCount);
@@ -515,20 +533,17 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
         png = QByteArray();
         if (!options.jsonPath.empty()) {
             const std::string jsonPath = pagePath(options.jsonPath, p, pageCount);
-            SheetPage place;
-            place.firstIndex = firstIndex;
+            std::vector<std::string> related;
             for (int other = 0; other < pageCount; ++other) {
                 if (other != p)
-                    place.related.push_back(core::namePart(pagePath(options.jsonPath, other, pageCount)));
+                    related.push_back(core::namePart(pagePath(options.jsonPath, other, pageCount)));
             }
             const std::string json = duringStep("writing the JSON", [&] {
-                return sheetJson(page, options, urlPath(relativePath(sheetPath, jsonPath)), place);
+                return sheetJson(pages, p, names, options, urlPath(relativePath(sheetPath, jsonPath)), related);
             });
             if (!files.stage(jsonPath, json.data(), json.size()))
                 return 1;
         }
-        for (const SheetFrame& frame : page.frames)
-            firstIndex += frame.composed ? 1 : 0;
     }
     pages.clear();
 
