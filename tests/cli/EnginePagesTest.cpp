@@ -135,4 +135,82 @@ TEST_F(EnginePages, SmallPagesHoldEveryFrameOnAsFewPagesAsNeeded)
     }
 }
 
+bool powerOfTwo(int n)
+{
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+// With --power-of-two every page's sides are powers of two, no larger than the largest
+// within --max-size (64 for 120), and every frame lies inside its page; all frames at
+// scale 2 take one page of 1024 at most.
+TEST_F(EnginePages, PowerOfTwoPages)
+{
+    const struct {
+        int maxSize;
+        int scale;
+        int largest;
+    } cases[] = {{128, 1, 128}, {120, 1, 64}, {1024, 2, 1024}};
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        cli::RenderOptions options = puppy(c.maxSize);
+        options.scale = c.scale;
+        options.powerOfTwo = true;
+        std::ostringstream errors;
+        ASSERT_EQ(cli::runRender(options, errors), 0) << c.maxSize << ": " << errors.str();
+        const int written = pagesWritten();
+        if (c.scale == 2) {
+            EXPECT_EQ(written, 1);
+        }
+        int frames = 0;
+        for (int p = 0; p < written; ++p) {
+            const QImage image(QString::fromStdString(page(p, ".png")));
+            EXPECT_TRUE(powerOfTwo(image.width()) && powerOfTwo(image.height())) << image.width() << " x " << image.height();
+            EXPECT_LE(std::max(image.width(), image.height()), c.largest);
+            for (const QJsonValue& frame : readJson(page(p, ".json"))["frames"].toObject()) {
+                const QJsonObject r = frame["frame"].toObject();
+                EXPECT_LE(r["x"].toInt() + r["w"].toInt(), image.width());
+                EXPECT_LE(r["y"].toInt() + r["h"].toInt(), image.height());
+                ++frames;
+            }
+        }
+        EXPECT_EQ(frames, 24);
+    }
+    EXPECT_THROW(cli::parseArguments({"render", "hat", "--sheet", "a.png", "--power-of-two"}, "/p/"), cli::UsageError);
+}
+
+// Index keys start with the item's name as path keys do, so two items' keys never meet;
+// the pivot of every frame is the puppy's anchor point, the same in every layer.
+TEST_F(EnginePages, IndexKeysArePrefixedAndFramesCarryThePivot)
+{
+    cli::RenderOptions options = puppy(4096);
+    options.prefix = "puppy";
+    options.frameNames = cli::FrameNames::Index;
+    std::ostringstream errors;
+    ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+    const QJsonObject json = readJson(options.jsonPath);
+    const QJsonObject frames = json["frames"].toObject();
+    EXPECT_TRUE(frames.contains("puppy/0") && frames.contains("puppy/23") && !frames.contains("0"));
+    const QJsonArray sit = json["animations"]["puppy/f/sit"].toArray();
+    EXPECT_EQ(sit.size(), 4);
+    EXPECT_EQ(sit[0].toString(), "puppy/0");
+
+    // The puppy's pixels end on the pivot's row: its lowest pixel is the row above, and
+    // its pivot column lies within its pixels' columns.
+    for (const QString& key : frames.keys()) {
+        const QJsonObject frame = frames[key].toObject();
+        const QJsonObject source = frame["spriteSourceSize"].toObject();
+        const QJsonObject pivot = frame["pivot"].toObject();
+        EXPECT_EQ(source["y"].toInt() + source["h"].toInt(), pivot["y"].toInt()) << key.toStdString();
+        EXPECT_GT(pivot["x"].toInt(), source["x"].toInt()) << key.toStdString();
+        EXPECT_LT(pivot["x"].toInt(), source["x"].toInt() + source["w"].toInt()) << key.toStdString();
+    }
+    options.layer = core::Layer::Item;
+    options.scale = 2;
+    ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+    const QJsonObject items = readJson(options.jsonPath)["frames"].toObject();
+    for (const QString& key : items.keys())
+        EXPECT_EQ(items[key]["pivot"]["x"].toInt(), 2 * frames[key]["pivot"]["x"].toInt()) << key.toStdString();
+}
+
 } // namespace
