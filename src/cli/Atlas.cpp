@@ -1,5 +1,6 @@
 #include "cli/Atlas.h"
 
+#include "cli/AlphaBleed.h"
 #include "cli/Packing.h"
 #include "cli/SheetJson.h"
 #include "core/Composition.h"
@@ -225,6 +226,8 @@ RenderedSheet drawPage(const std::vector<AtlasCell>& cells, const std::vector<in
         }
         page.frames.push_back(frame);
     }
+    if (options.transparent && options.alphaBleed)
+        bleedAlpha(page.image);
     return page;
 }
 

@@ -297,11 +297,16 @@ TEST_F(Atlas, TrimmedPagesGiveBackTheCells)
                 const QRect rect = rectOf(frame["frame"]);
                 const QRect source = rectOf(frame["spriteSourceSize"]);
                 ASSERT_EQ(source.size(), rect.size()) << key.toStdString();
+                // Fully transparent pixels carry the colour bled from their neighbours.
+                const auto visible = [&](int x, int y) {
+                    const QRgb pixel = page.image.pixel(x, y);
+                    return qAlpha(pixel) == 0 ? QRgb(0) : pixel;
+                };
                 QImage cell(161, 121, QImage::Format_ARGB32);
                 cell.fill(0);
                 for (int y = 0; y < rect.height(); ++y)
                     for (int x = 0; x < rect.width(); ++x)
-                        cell.setPixel(source.x() + x, source.y() + y, page.image.pixel(rect.x() + x, rect.y() + y));
+                        cell.setPixel(source.x() + x, source.y() + y, visible(rect.x() + x, rect.y() + y));
                 ASSERT_EQ(cell, cellOf(reference, key.section('/', 1))) << key.toStdString();
                 // The edges repeated one pixel outward, all round.
                 const QRect grown = rect.adjusted(-1, -1, 1, 1);
@@ -309,7 +314,7 @@ TEST_F(Atlas, TrimmedPagesGiveBackTheCells)
                     for (int x = grown.left(); x <= grown.right(); ++x) {
                         const int inX = std::clamp(x, rect.left(), rect.right());
                         const int inY = std::clamp(y, rect.top(), rect.bottom());
-                        ASSERT_EQ(page.image.pixel(x, y), page.image.pixel(inX, inY)) << key.toStdString();
+                        ASSERT_EQ(visible(x, y), visible(inX, inY)) << key.toStdString();
                     }
                 }
                 if (std::find(distinct.begin(), distinct.end(), rect) == distinct.end())

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -211,6 +212,74 @@ TEST_F(EnginePages, IndexKeysArePrefixedAndFramesCarryThePivot)
     const QJsonObject items = readJson(options.jsonPath)["frames"].toObject();
     for (const QString& key : items.keys())
         EXPECT_EQ(items[key]["pivot"]["x"].toInt(), 2 * frames[key]["pivot"]["x"].toInt()) << key.toStdString();
+}
+
+// The largest difference, over every edge of a page (a fully transparent pixel beside a
+// visible one), between a bilinear sample halfway across it from straight colours and the
+// same sample from premultiplied ones, less what no single colour of the transparent pixel
+// can avoid: half the spread of the colours of its visible neighbours. 0 when filtering the
+// page's straight colours draws every edge as a premultiplying engine does.
+int edgeError(const QImage& page, int* edges)
+{
+    int worst = 0;
+    *edges = 0;
+    const auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < page.width() && y < page.height(); };
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb t = page.pixel(x, y);
+            if (qAlpha(t) != 0)
+                continue;
+            std::vector<QRgb> visible;
+            for (const auto& [dx, dy] : {std::pair(-1, 0), std::pair(1, 0), std::pair(0, -1), std::pair(0, 1)}) {
+                if (inside(x + dx, y + dy) && qAlpha(page.pixel(x + dx, y + dy)) == 255)
+                    visible.push_back(page.pixel(x + dx, y + dy));
+            }
+            for (const QRgb o : visible) {
+                ++*edges;
+                using Channel = int (*)(QRgb);
+                for (const Channel channel : {Channel(&qRed), Channel(&qGreen), Channel(&qBlue)}) {
+                    int least = 255;
+                    int most = 0;
+                    for (const QRgb v : visible) {
+                        least = std::min(least, channel(v));
+                        most = std::max(most, channel(v));
+                    }
+                    // Straight: the colours mixed half and half, shown as they are;
+                    // premultiplied: the transparent pixel adds nothing, so o's colour.
+                    const double straight = (channel(t) + channel(o)) / 2.0;
+                    const double premultiplied = channel(o);
+                    const int error = int(std::abs(straight - premultiplied) - (most - least) / 2.0 + 0.5);
+                    worst = std::max(worst, error);
+                }
+            }
+        }
+    }
+    return worst;
+}
+
+// Trimmed pages bleed the colour of every frame's edge into the transparent pixels beside
+// it (their alpha stays 0): filtering straight colours then matches premultiplied
+// filtering at every edge. Without it (--no-alpha-bleed) the edges darken.
+TEST_F(EnginePages, AlphaBleedingMakesStraightFilteringMatchPremultiplied)
+{
+    for (const bool bleed : {true, false}) {
+        cli::RenderOptions options = puppy(4096);
+        options.layer = core::Layer::Both;
+        options.padding = 2;
+        options.alphaBleed = bleed;
+        std::ostringstream errors;
+        ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+        const QImage page = QImage(QString::fromStdString(options.sheetPath)).convertToFormat(QImage::Format_ARGB32);
+        int edges = 0;
+        const int error = edgeError(page, &edges);
+        EXPECT_GT(edges, 1000);
+        if (bleed) {
+            EXPECT_EQ(error, 0);
+        } else {
+            EXPECT_GT(error, 40) << "black under alpha 0 darkens the edges";
+        }
+        EXPECT_EQ(readJson(options.jsonPath)["meta"].toObject()["alpha"].toString(), "straight");
+    }
 }
 
 } // namespace
