@@ -8,6 +8,7 @@
 #include "cli/Json.h"
 #include "cli/OutOfMemory.h"
 #include "cli/OutputFiles.h"
+#include "cli/PngEncoder.h"
 #include "cli/Progress.h"
 #include "cli/SheetJson.h"
 #include "core/Composition.h"
@@ -406,16 +407,17 @@ std::vector<std::string> renderInputs(const RenderOptions& options)
 namespace {
 
 // The PNG file of a sheet; false (and a message) when it cannot be encoded.
-bool encodePng(const QImage& image, const std::string& path, QByteArray& png, std::ostream& errors)
+bool encodePng(const QImage& image, const std::string& path, std::string& png, std::ostream& errors)
 {
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(80); // zlib level 1: sheets are large and highly repetitive
-    if (duringStep("writing the sheet as PNG", [&] { return writer.write(image); }))
+    try {
+        png = duringStep("writing the sheet as PNG", [&] { return cli::encodePng(image); });
         return true;
-    errors << help::kProgram << ": cannot write " << path << ": " << writer.errorString().toStdString() << "\n";
-    return false;
+    } catch (const std::runtime_error& failure) {
+        if (dynamic_cast<const OutOfMemory*>(&failure))
+            throw;
+        errors << help::kProgram << ": cannot write " << path << ": " << failure.what() << "\n";
+        return false;
+    }
 }
 
 // Encodes a GIF of `count` frames; false (and a message) when that fails.
@@ -526,11 +528,10 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
     for (int p = 0; p < pageCount; ++p) {
         const RenderedSheet& page = pages[std::size_t(p)];
         const std::string sheetPath = pagePath(options.sheetPath, p, pageCount);
-        QByteArray png;
-        if (!encodePng(page.image, sheetPath, png, errors)
-            || !files.stage(sheetPath, png.constData(), std::size_t(png.size())))
+        std::string png;
+        if (!encodePng(page.image, sheetPath, png, errors) || !files.stage(sheetPath, png.data(), png.size()))
             return 1;
-        png = QByteArray();
+        png = std::string();
         if (!options.jsonPath.empty()) {
             const std::string jsonPath = pagePath(options.jsonPath, p, pageCount);
             std::vector<std::string> related;
