@@ -149,7 +149,7 @@ std::string sheetJson(const std::vector<RenderedSheet>& pages, int page, const A
             {"spriteSourceSize", rectangle(frame.sourceX, frame.sourceY, fw, fh)},
             {"sourceSize", {{"w", w}, {"h", h}}},
             {"duration", delayOf(options, animationOf(frame.name))},
-            {"pivot", {{"x", frame.pivotX}, {"y", frame.pivotY}}},
+            {"pivot", {{"x", double(frame.pivotX) / w}, {"y", double(frame.pivotY) / h}}},
         };
     }
 

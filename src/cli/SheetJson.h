@@ -33,7 +33,9 @@ AtlasNames atlasNames(const std::vector<RenderedSheet>& pages, const RenderOptio
 // The sprite-sheet JSON "hash" layout of page `page`, as engines load it:
 // - "frames": every composed frame of the page: its rectangle, where it lies in its
 //   161 x 121 cell (times the scale), its duration and its `pivot`: the puppy's anchor point
-//   (the middle of its bottom edge) in the cell, in pixels;
+//   (the middle of its bottom edge) in the cell, as a fraction of the cell's width and
+//   height (engines that read a pivot take it so, as an origin: the pixel is the fraction
+//   times sourceSize);
 // - "animations": every animation with a frame on the page, each with all its frame keys
 //   in row order, also those on other pages (found through meta.related_multi_packs);
 // - "meta": `imageUrl` (the sheet as a URL relative to the JSON file's), the pixel format

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPoint>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -196,22 +197,33 @@ TEST_F(EnginePages, IndexKeysArePrefixedAndFramesCarryThePivot)
     EXPECT_EQ(sit.size(), 4);
     EXPECT_EQ(sit[0].toString(), "puppy/0");
 
-    // The puppy's pixels end on the pivot's row: its lowest pixel is the row above, and
-    // its pivot column lies within its pixels' columns.
+    // The pivot, a fraction of the cell (as engines take an origin), is a pixel of the cell:
+    // the puppy's pixels end on its row (the lowest is the row above), and its column lies
+    // within theirs.
+    const auto pivotOf = [](const QJsonObject& frame) {
+        const QJsonObject size = frame["sourceSize"].toObject();
+        const QJsonObject pivot = frame["pivot"].toObject();
+        const double x = pivot["x"].toDouble() * size["w"].toInt();
+        const double y = pivot["y"].toDouble() * size["h"].toInt();
+        EXPECT_NEAR(x, std::round(x), 1e-9);
+        EXPECT_NEAR(y, std::round(y), 1e-9);
+        return QPoint(int(std::lround(x)), int(std::lround(y)));
+    };
     for (const QString& key : frames.keys()) {
         const QJsonObject frame = frames[key].toObject();
         const QJsonObject source = frame["spriteSourceSize"].toObject();
-        const QJsonObject pivot = frame["pivot"].toObject();
-        EXPECT_EQ(source["y"].toInt() + source["h"].toInt(), pivot["y"].toInt()) << key.toStdString();
-        EXPECT_GT(pivot["x"].toInt(), source["x"].toInt()) << key.toStdString();
-        EXPECT_LT(pivot["x"].toInt(), source["x"].toInt() + source["w"].toInt()) << key.toStdString();
+        const QPoint pivot = pivotOf(frame);
+        EXPECT_EQ(source["y"].toInt() + source["h"].toInt(), pivot.y()) << key.toStdString();
+        EXPECT_GT(pivot.x(), source["x"].toInt()) << key.toStdString();
+        EXPECT_LT(pivot.x(), source["x"].toInt() + source["w"].toInt()) << key.toStdString();
     }
+    // The item alone, twice the size: the same point, twice as far from the corner.
     options.layer = core::Layer::Item;
     options.scale = 2;
     ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
     const QJsonObject items = readJson(options.jsonPath)["frames"].toObject();
     for (const QString& key : items.keys())
-        EXPECT_EQ(items[key]["pivot"]["x"].toInt(), 2 * frames[key]["pivot"]["x"].toInt()) << key.toStdString();
+        EXPECT_EQ(pivotOf(items[key].toObject()), 2 * pivotOf(frames[key].toObject())) << key.toStdString();
 }
 
 // The largest difference, over every edge of a page (a fully transparent pixel beside a
