@@ -29,11 +29,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The npm package of the pixi.js test, as its lock file pins it, when not installed yet.
+# The npm packages of the pixi.js and Phaser tests, as their lock files pin them, when not
+# installed yet.
 if [ "${1:-}" = "test" ]; then
-  pixi="$(cd "$(dirname "$0")/.." && pwd)/tests/cli/pixi"
-  if [ ! -f "$pixi/node_modules/.package-lock.json" ] || [ "$pixi/package-lock.json" -nt "$pixi/node_modules/.package-lock.json" ]; then
-    echo "Installing the npm packages of $pixi"
-    npm ci --prefix "$pixi" --no-audit --no-fund
-  fi
+  for name in pixi phaser; do
+    folder="$(cd "$(dirname "$0")/.." && pwd)/tests/cli/$name"
+    if [ ! -f "$folder/node_modules/.package-lock.json" ] || [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
+      echo "Installing the npm packages of $folder"
+      npm ci --prefix "$folder" --no-audit --no-fund
+    fi
+  done
 fi

@@ -1,6 +1,7 @@
 #include "cli/Render.h"
 
 #include "cli/AnimationGifs.h"
+#include "cli/EngineFiles.h"
 #include "cli/Atlas.h"
 #include "cli/GifWriter.h"
 #include "cli/HelpText.h"
@@ -466,6 +467,7 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
         outputs.push_back({"--json", options.jsonPath});
     if (!options.gifPath.empty())
         outputs.push_back({"--gif", options.gifPath});
+    addEngineOutputs(options, outputs);
     std::vector<std::string> inputs;
     std::vector<std::string> artwork{folderOfVariant(options, 'f'), folderOfVariant(options, 'm')};
     for (const std::string& folder : itemFoldersOf(options)) {
@@ -517,6 +519,7 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
         }
         if (!options.gifPath.empty())
             outputs.push_back({"--gif", options.gifPath});
+        addEngineOutputs(options, outputs);
         for (const AnimationClip& clip : clips)
             outputs.push_back({"--gif-per-animation", clipPath(options.gifFolder, clip)});
         checkOutputs("render", outputs, inputs, artwork);
@@ -546,6 +549,8 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
                 return 1;
         }
     }
+    if (!stageEngineFiles(pages, names, options, files))
+        return 1;
     pages.clear();
 
     if (!options.gifPath.empty()) {
