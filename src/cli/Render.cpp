@@ -281,6 +281,8 @@ std::string shortAnimations(const RenderedSheet& sheet, const RenderOptions& opt
 // layer of the item alone does not need it).
 void setPivot(SheetFrame& frame, const core::FrameSheet& frames, core::Variant variant, const RenderOptions& options)
 {
+    if (options.jsonPath.empty() && options.phaserPath.empty())
+        return; // no file names it: the puppy is not read again
     int x = kPreviewWidth / 2;
     int y = kPreviewHeight - 40;
     try {
