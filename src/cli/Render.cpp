@@ -507,6 +507,11 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
         return options.packs() ? packPages(std::move(cells), options) : stackSheets(items, options);
     });
     const int pageCount = int(pages.size());
+    // A page's tags count frames over all pages; by name, a page's keys do not count so.
+    if (pageCount > 1 && !options.jsonPath.empty() && options.frameNames == FrameNames::Path)
+        errors << help::kProgram << ": warning: the frame tags of the " << pageCount
+               << " pages count frames by number while the keys are names: importers that play the tags "
+                  "find no frames (--frame-names index keys them by number)\n";
     const std::vector<AnimationClip> clips
         = options.gifFolder.empty() ? std::vector<AnimationClip>() : animationClips(items, options);
 

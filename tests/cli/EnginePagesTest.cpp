@@ -96,6 +96,10 @@ TEST_F(EnginePages, SmallPagesHoldEveryFrameOnAsFewPagesAsNeeded)
         std::ostringstream errors;
         ASSERT_EQ(cli::runRender(options, errors), 0) << c.maxSize << ": " << errors.str();
         const int written = pagesWritten();
+        EXPECT_NE(errors.str().find("warning: the frame tags of the " + std::to_string(written)
+                                    + " pages count frames by number while the keys are names"),
+                  std::string::npos)
+            << errors.str();
         int distinct = 0;
         std::vector<QJsonObject> pages;
         for (int p = 0; p < written; ++p) {
@@ -189,6 +193,11 @@ TEST_F(EnginePages, IndexKeysArePrefixedAndFramesCarryThePivot)
     options.prefix = "puppy";
     options.frameNames = cli::FrameNames::Index;
     std::ostringstream errors;
+    ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+    options.maxSize = 120; // pages: index keys count as the tags do, nothing to warn about
+    ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+    EXPECT_EQ(errors.str(), "");
+    options.maxSize = 4096;
     ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
     const QJsonObject json = readJson(options.jsonPath);
     const QJsonObject frames = json["frames"].toObject();
