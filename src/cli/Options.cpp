@@ -191,6 +191,41 @@ bool parseAtlasOption(ArgumentReader& reader, const std::string& name, std::stri
     return true;
 }
 
+// ---- Engine outputs: page shape, edges, and files for game engines ----------------------
+// The options of what engines load; false when `name` is none of them.
+bool parseEngineOption(ArgumentReader& reader, const std::string& name, std::string& arg, RenderOptions& options)
+{
+    const auto tres = [&](std::string& path, const char* option) {
+        path = reader.valueOf(arg);
+        const std::size_t n = path.size();
+        if (n < 5 || path.compare(n - 5, 5, ".tres") != 0)
+            reader.fail(std::string(option) + " '" + path + "' is a Godot text resource: its name must end in .tres");
+    };
+    if (arg == "--power-of-two") {
+        options.powerOfTwo = true;
+    } else if (arg == "--no-alpha-bleed") {
+        options.alphaBleed = false;
+    } else if (name == "--phaser-multiatlas") {
+        options.phaserPath = reader.valueOf(arg);
+    } else if (name == "--godot3") {
+        tres(options.godot3Path, "--godot3");
+    } else if (name == "--godot4") {
+        tres(options.godot4Path, "--godot4");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void checkEngineOptions(ArgumentReader& reader, const RenderOptions& options)
+{
+    if (options.powerOfTwo && !options.packs())
+        reader.fail("--power-of-two shapes packed pages: add --pack or --trim");
+    if (!options.godot3Path.empty() && options.godot3Path == options.godot4Path)
+        reader.fail("--godot3 and --godot4 name the same file '" + options.godot3Path + "'");
+}
+// ---- end of the engine outputs -------------------------------------------------------------
+
 // `backgroundGiven`: --background was on the command line; a layer alone is transparent otherwise.
 void checkAtlasOptions(ArgumentReader& reader, RenderOptions& options, bool backgroundGiven)
 {
@@ -268,6 +303,8 @@ void parseRender(ArgumentReader& reader, RenderOptions& options)
             parseDelays(reader, reader.valueOf(arg), options);
         } else if (parseAtlasOption(reader, name, arg, options)) {
             // read
+        } else if (parseEngineOption(reader, name, arg, options)) {
+            // read
         } else if (arg == "--keep-going") {
             options.keepGoing = true;
         } else if (name == "--sheet") {
@@ -286,6 +323,7 @@ void parseRender(ArgumentReader& reader, RenderOptions& options)
         reader.fail("missing ITEMFOLDER");
     options.itemFolder = options.itemFolders.front();
     checkAtlasOptions(reader, options, backgroundGiven);
+    checkEngineOptions(reader, options);
     if (options.sheetPath.empty())
         reader.fail("missing --sheet OUT.png");
     if (!hasPngExtension(options.sheetPath))
