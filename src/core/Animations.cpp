@@ -1,6 +1,10 @@
 #include "core/Animations.h"
 
+#include "core/PackFile.h"
+
 #include <algorithm>
+#include <exception>
+#include <optional>
 #include <unordered_map>
 
 namespace zarvel::core {
@@ -18,8 +22,12 @@ std::string animationOfFrame(const std::string& fileName)
 
 int animationDelayMs(const std::string& itemFolder, const std::string& animation)
 {
-    (void)itemFolder;
-    (void)animation;
+    try {
+        if (const std::optional<std::string> pack = findPackFolder(itemFolder))
+            return readPackFile(*pack).delayOf(animation, kDefaultAnimationDelayMs);
+    } catch (const std::exception&) {
+        // A pack file that cannot be read plays at the default; the editor's Load says why.
+    }
     return kDefaultAnimationDelayMs;
 }
 

@@ -26,8 +26,8 @@ struct AnimationRows {
 };
 
 // The delay of an animation of an item folder (ending in the separator), in milliseconds:
-// the one place a frame's time on screen comes from. Render's default for every animation
-// until the item's pack names delays.
+// the one place a frame's time on screen comes from: the [delays] of the item's pack, else
+// render's default (also when the pack file cannot be read).
 int animationDelayMs(const std::string& itemFolder, const std::string& animation);
 
 // The animations of the rows (frame file names in row order), in the order of their first

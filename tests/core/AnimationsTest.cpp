@@ -1,6 +1,11 @@
 #include "core/Animations.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace zarvel::core;
 
@@ -14,6 +19,21 @@ TEST(Animations, AFramesAnimationIsItsNameUpToTheLastUnderscore)
     };
     for (const auto& [file, animation] : cases)
         EXPECT_EQ(animationOfFrame(file), animation) << file;
+}
+
+// An item's delays are its pack's [delays], else render's default; a pack file that cannot
+// be read plays at the default.
+TEST(Animations, DelaysComeFromTheItemsPack)
+{
+    TempFolder dir("zarvel-delays");
+    const std::string item = dir.folder() + "coats/red/";
+    std::filesystem::create_directories(item);
+    EXPECT_EQ(animationDelayMs(item, "walk"), kDefaultAnimationDelayMs);
+    std::ofstream(dir.folder() + "zarvel-pack.toml") << "[delays]\nwalk = 100\ndefault = 180\n";
+    EXPECT_EQ(animationDelayMs(item, "walk"), 100);
+    EXPECT_EQ(animationDelayMs(item, "sit"), 180);
+    std::ofstream(dir.folder() + "zarvel-pack.toml") << "[delays\n";
+    EXPECT_EQ(animationDelayMs(item, "walk"), kDefaultAnimationDelayMs);
 }
 
 // Rows of one animation go together wherever they stand; each animation has its own delay.
