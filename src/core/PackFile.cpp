@@ -333,6 +333,21 @@ PackFile readPackFile(const std::string& packFolder)
     return pack;
 }
 
+std::vector<std::pair<const PackOutfit*, std::size_t>> PackFile::outfitsOf(const std::string& itemFolder) const
+{
+    std::vector<std::pair<const PackOutfit*, std::size_t>> found;
+    for (const PackOutfit& outfit : outfits) {
+        for (std::size_t i = 0; i < outfit.items.size(); ++i) {
+            std::error_code error;
+            if (std::filesystem::equivalent(this->itemFolder(outfit.items[i]), itemFolder, error)) {
+                found.emplace_back(&outfit, i);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 const PackOutfit* PackFile::outfit(const std::string& name) const
 {
     for (const PackOutfit& outfit : outfits)

@@ -71,6 +71,9 @@ struct PackFile {
     const PackOutfit* outfit(const std::string& name) const;
     // The folder of an outfit's item, ending in '/'.
     std::string itemFolder(const OutfitItem& item) const { return folder + item.item + "/"; }
+    // The outfits that hold the item folder (however its path is spelled), in the file's
+    // order, each with the item's place in it.
+    std::vector<std::pair<const PackOutfit*, std::size_t>> outfitsOf(const std::string& itemFolder) const;
 };
 
 // The folder of the nearest pack at or above `folder`, ending in '/': the first folder,

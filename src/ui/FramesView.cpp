@@ -179,6 +179,7 @@ QMenu* FramesView::contextMenu(QPoint globalPos, bool show)
                 action->setEnabled(true);
         }
     });
+    emit menuOpening(menu);
     if (show)
         menu->popup(globalPos);
     return menu;

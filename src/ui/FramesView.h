@@ -125,6 +125,8 @@ signals:
     void previewDropped();
     // The onion skin's button: its settings' popup, at a global point.
     void onionSkinPopupRequested(QPoint globalPos);
+    // The menu is about to show: the editor adds its entries (the outfit) at its end.
+    void menuOpening(QMenu* menu);
 
 public slots:
     // The editor composed its preview again: the edited item, its place, the background,

@@ -330,8 +330,9 @@ void TForm1::drawPuppyAndItem()
 
 void TForm1::recomposePreview()
 {
-    core::composePlaced(preview(), BackColor,
-                        {ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX, ItemY});
+    if (!composeOutfitPreview())
+        core::composePlaced(preview(), BackColor,
+                            {ImagePuppy->picture(), PuppyX, PuppyY, ImageItem->picture(), ItemX, ItemY});
     drawOnionSkin();
     previewChanged();
 }

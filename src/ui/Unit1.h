@@ -25,6 +25,7 @@
 #include <vector>
 
 class QCheckBox;
+class QFileSystemWatcher;
 class QKeyEvent;
 class QMenu;
 class QPainter;
@@ -280,6 +281,22 @@ public:
     // would find them (its changes undone): then nothing unsaved is lost.
     bool editedFrameAsInFiles() const;
 
+    // ---- the other items of an outfit worn with the edited one (Unit1Outfit.cpp) ----
+    // Ctrl+Shift+W in either window: the other items of an outfit of the item's pack that
+    // holds the edited item (the first one, or the one chosen in the Frames window's menu),
+    // each frame placed by its own anchors, in the outfit's order, the items behind the
+    // figure under it: in the preview and the grid's show-through; where an item drawn after
+    // the edited one covers its pixels, the grid shows it faintly over them, so that they
+    // stay editable. Read from their files and followed live. A guide only: never in the
+    // item, never picked, filled or selected, never saved or rendered with the item.
+    void toggleOutfit();
+    bool outfitShown() const { return m_outfitShown; }
+    // The outfits of the pack that hold the edited item; an empty list without a pack.
+    QStringList outfitNames() const;
+    // Shows the outfit of that name (one of outfitNames()).
+    void showOutfit(const QString& name);
+    QString shownOutfit() const { return QString::fromStdString(m_outfitShownName); }
+
     // ---- the onion skin, and where the item sits (Unit1Onion.cpp) ----
     // Ctrl+Shift+O in either window: the items of the frames before and after the edited one
     // within its animation (looping), placed by their own anchors, faintly and tinted (the
@@ -427,6 +444,25 @@ private:
     // the edited item's unsaved changes were given up (its undo steps then go).
     bool guardFilesWrite(bool& itemGivenUp);
     static std::vector<std::string> pathsOf(const core::FramePlan& plan);
+
+    // The outfit's other items for the edited frame, read at a switch, a variant switch and
+    // when their files change, while the outfit is shown.
+    void loadOutfit();
+    // Composes the preview with the outfit; false when none is shown.
+    bool composeOutfitPreview();
+    void outfitCells(int row, int col, int count, core::TColor* fills, bool* changed) const;
+    struct OutfitGuideItem {
+        std::string folder;
+        bool behind = false;
+        bool edited = false;                   // the item being edited: drawn from memory
+        std::optional<core::PlacedFrame> frame; // none: the item lacks the frame
+    };
+    bool m_outfitShown = false;
+    std::string m_outfitChosen;    // the outfit picked in the menu; empty: the first
+    std::string m_outfitShownName; // the outfit shown, empty when none could be
+    std::vector<OutfitGuideItem> m_outfitItems;
+    QFileSystemWatcher* m_outfitWatch = nullptr;
+    QTimer* m_outfitReload = nullptr;
 
     // The onion skin's neighbours (previous and next rows), read at a switch while the skin
     // or the Frames view is shown; drawn over the preview and in the grid.

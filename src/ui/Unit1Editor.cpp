@@ -56,6 +56,7 @@ void TForm1::DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills,
             }
         }
     }
+    outfitCells(row, col, count, fills, changed);
     toolDrawCells(row, col, count, fills, changed, marked);
 }
 

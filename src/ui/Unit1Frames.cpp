@@ -17,6 +17,7 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -92,6 +93,31 @@ void TForm1::createFramesView()
         shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, this, [this] { handle([this] { toggleOnionSkin(); }); });
     }
+    // Ctrl+Shift+W in either window: the other items of the edited item's outfit; the Frames
+    // window's menu picks the outfit.
+    for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(Frames)}) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), window);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, [this] { handle([this] { toggleOutfit(); }); });
+    }
+    connect(Frames, &FramesView::menuOpening, this, [this](QMenu* menu) {
+        const QStringList names = outfitNames();
+        QMenu* outfits = menu->addMenu(QStringLiteral("Outfit"));
+        outfits->setToolTipsVisible(true);
+        outfits->setEnabled(!names.isEmpty());
+        QAction* shown = outfits->addAction(QStringLiteral("Show the outfit\tCtrl+Shift+W"), this,
+                                            [this] { handle([this] { toggleOutfit(); }); });
+        shown->setCheckable(true);
+        shown->setChecked(outfitShown());
+        shown->setToolTip(QStringLiteral("The other items of the outfit worn with the edited one, as a guide: never "
+                                         "saved, picked or rendered with it"));
+        outfits->addSeparator();
+        for (const QString& name : names) {
+            QAction* pick = outfits->addAction(name, this, [this, name] { handle([&] { showOutfit(name); }); });
+            pick->setCheckable(true);
+            pick->setChecked(outfitShown() && shownOutfit() == name);
+        }
+    });
     connect(Frames, &FramesView::visibilityChanged, this, [this](bool visible) {
         if (visible) {
             loadNeighbours();

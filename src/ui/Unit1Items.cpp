@@ -105,6 +105,7 @@ void TForm1::switchTo(int Index)
     penWidthFromButtons();
     itemCentersLoaded({frame.itemCenterX, frame.itemCenterY});
     loadNeighbours();
+    loadOutfit();
     // The composition of core::composeFrame (tint, clear, puppy, item), on the window's images.
     TintPuppy();
     recomposePreview();
@@ -204,6 +205,7 @@ void TForm1::CheckBox1Click()
     PuppyX = x;
     PuppyY = y;
     loadNeighbours();
+    loadOutfit();
     ImagePuppy->setPicture(std::move(puppy));
     TintPuppy();
     recomposePreview();
