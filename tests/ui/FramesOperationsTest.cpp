@@ -318,7 +318,7 @@ TEST_F(FramesOperations, MenuShowsShortcutsAndCopiesFitsAndRecoloursFromTheEdite
     EXPECT_TRUE(copy->isEnabled() && fit->isEnabled());
     QMenu* move = nullptr;
     for (QAction* action : menu->actions())
-        move = action->menu() ? action->menu() : move;
+        move = action->menu() && action->text() == "Move selected frames" ? action->menu() : move;
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->title(), "Move selected frames");
     EXPECT_TRUE(move->actions().at(1)->text().endsWith("\tAlt+Right"));
@@ -365,7 +365,7 @@ TEST_F(FramesOperations, MoveMenuGoesEachOfTheFourWays)
     std::unique_ptr<QMenu> menu(view.contextMenu(QPoint(), false));
     QMenu* move = nullptr;
     for (QAction* action : menu->actions())
-        move = action->menu() ? action->menu() : move;
+        move = action->menu() && action->text() == "Move selected frames" ? action->menu() : move;
     ASSERT_NE(move, nullptr);
     ASSERT_EQ(listCenters(1), std::make_pair(3, 20));
     const struct {
