@@ -277,7 +277,7 @@ bool TForm1::keepChanges()
 {
     // What floats is part of the edit; the selection belongs to the item left.
     settleSelection();
-    m_selection.reset();
+    m_tools->dropSelection();
     if (!Changed)
         return false;
     if (cbAutosave->isChecked()) {

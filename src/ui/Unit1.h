@@ -14,6 +14,7 @@
 #include "core/UndoHistory.h"
 #include "ui/ChangedFlag.h"
 #include "ui/FramesSource.h"
+#include "ui/GridTools.h"
 
 #include <QWidget>
 
@@ -56,8 +57,8 @@ struct ColorDialog {
 // The main window "Zarvel MainForm": every control of the editor, all editor state and
 // every handler. Handlers are thin: they read controls, call the core, write controls.
 // A handler that fails throws core::Failure; handle() runs it and shows the error box.
-// The Frames view sees it as its FramesSource.
-class TForm1 : public QWidget, public FramesSource {
+// The Frames view sees it as its FramesSource, the grid's tools as their GridToolsHost.
+class TForm1 : public QWidget, public FramesSource, public GridToolsHost {
     Q_OBJECT
 public:
     // `programFile` is the path of the program file; the puppy folders lie beside it.
@@ -65,7 +66,7 @@ public:
     ~TForm1() override;
 
     // Runs a handler; a failure ends it and is shown in the error box.
-    void handle(const std::function<void()>& handler);
+    void handle(const std::function<void()>& handler) override;
 
     // ---- controls ----
     FilenameEdit* FilenameEdit1;  // path of the item folder's liste.txt, with a browse button
@@ -193,12 +194,12 @@ public:
     // Ctrl+Shift+Z, Ctrl+Y: brings back what undo took back, one gesture at a time.
     void Redo();
 
-    // ---- the grid's tools beyond the legacy buttons (Unit1Tools.cpp, Unit1Clipboard.cpp) ----
+    // ---- the grid's tools beyond the legacy buttons (GridTools; Unit1Tools.cpp forwards) ----
     // Keys while the grid has the focus, and the grid's right-click menu ToolsMenu: G fill,
     // L line, U rectangle (Shift+U filled), M selection; B, E, I press the draw, erase and
     // pipette buttons, which choose Legacy. Each gesture of a tool is one step of undo.
-    enum class GridTool { Legacy, Fill, Line, Rectangle, FilledRectangle, Select };
-    GridTool gridTool() const { return m_tool; }
+    using GridTool = ui::GridTool;
+    GridTool gridTool() const { return m_tools->tool(); }
     void chooseTool(GridTool tool);
     // A key of the tools; true when it was one.
     bool DrawGrid1Key(QKeyEvent* event);
@@ -216,7 +217,7 @@ public:
     void copySelection();
     void cutSelection();
     void pasteClipboard();
-    const core::Selection& selection() const { return m_selection; }
+    const core::Selection& selection() const { return m_tools->selection(); }
     QMenu* ToolsMenu;
 
     // ---- the Frames view (Unit1Frames.cpp) ----
@@ -386,7 +387,7 @@ private:
     void showEditedFile();
     // Before pixels left..right-1, top..bottom-1 of the item change: kept for undo, the
     // item marked changed.
-    void recordChange(int left, int top, int right, int bottom);
+    void recordChange(int left, int top, int right, int bottom) override;
     bool itemLoaded() const { return !ItemFile.empty(); }
     // After an undo or redo that was done: the item marked changed when it now differs
     // from before, the preview composed again in full, the grid repainted.
@@ -499,29 +500,19 @@ private:
     bool m_itemInPuppyFolder = false;   // the edited item is a puppy's: it does not move
     std::vector<core::TColor> m_pixelRow; // one row of pixels, read for the grid
 
-    // The grid's tools: the one chosen, a press-drag under way (where it began, where it
-    // is, the line's or rectangle's pixels shown in the colour it will store), the
-    // selection with its marching outline.
+    // The grid's tools, and what they ask of the window (GridToolsHost, Unit1Tools.cpp).
     void createTools();
-    bool toolSelectCell(int col, int row);
-    void toolMouseDown(Qt::MouseButton button, int x, int y);
-    void toolDrawCells(int row, int col, int count, core::TColor* fills, bool* changed, bool* marked);
-    void paintSelectionOutline(QPainter& painter);
-    core::Shape dragShape() const;
-    // After a tool changed the item: preview, Frames view and grid follow.
-    void toolChangedItem();
+    bool toolItemLoaded() const override { return itemLoaded(); }
+    core::Bitmap& toolItem() override;
+    core::TColor drawingColour() const override { return ColorDialog1.Color; }
+    int toolPenWidth() const override { return PenWidth; }
+    void recordChanged(const core::Bitmap& before, const core::PixelRect& area) override;
+    void beginGesture() override { ImageList1.beginGesture(); }
+    void drawnWith() override { noteDrawingColour(); }
+    void toolChangedItem() override;
     // Commits floating pixels before undo, redo, Save or a switch use the item.
-    void settleSelection();
-    GridTool m_tool = GridTool::Legacy;
-    bool m_toolPressed = false;
-    bool m_movingSelection = false;
-    core::PixelPoint m_dragStart;
-    core::PixelPoint m_dragEnd;
-    core::Shape m_preview;
-    core::TColor m_previewColor = core::clBlack;
-    core::Selection m_selection;
-    QTimer* m_marchTimer = nullptr;
-    int m_marchOffset = 0;
+    void settleSelection() { m_tools->settle(); }
+    GridTools* m_tools = nullptr;
     Dialogs& m_dialogs;
     core::RecentColours m_recentColours;
     // The planned changes of a preview shown in the Frames view (Unit1Apply.cpp).

@@ -57,12 +57,12 @@ void TForm1::DrawGrid1DrawCell(int row, int col, int count, core::TColor* fills,
         }
     }
     outfitCells(row, col, count, fills, changed);
-    toolDrawCells(row, col, count, fills, changed, marked);
+    m_tools->drawCells(row, col, count, fills, changed, marked);
 }
 
 bool TForm1::DrawGrid1SelectCell(int col, int row)
 {
-    if (toolSelectCell(col, row))
+    if (m_tools->selectCell(col, row))
         return true;
     if (sbDraw->isDown() || sbDel->isDown()) {
         if (!itemLoaded())
@@ -101,8 +101,8 @@ void TForm1::DrawGrid1GestureStart()
 
 void TForm1::DrawGrid1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
 {
-    if (m_tool != GridTool::Legacy) {
-        toolMouseDown(button, x, y);
+    if (m_tools->tool() != GridTool::Legacy) {
+        m_tools->mouseDown(button, x, y);
         return;
     }
     // Every press with draw or erase marks the item and is one step of undo, also one

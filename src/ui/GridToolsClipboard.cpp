@@ -1,12 +1,11 @@
-// TForm1: the system clipboard in the grid: Ctrl+C, Ctrl+X, Ctrl+V.
-#include "ui/Unit1.h"
+// GridTools: the system clipboard in the grid: Ctrl+C, Ctrl+X, Ctrl+V.
+#include "ui/GridTools.h"
 
 #include "core/Failure.h"
 #include "core/ImageConvert.h"
 #include "ui/Dialogs.h"
 #include "ui/controls/ColorConvert.h"
 #include "ui/controls/DrawGrid.h"
-#include "ui/controls/ImageView.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -50,11 +49,11 @@ QSize offeredImageSize(const QMimeData& data)
 
 } // namespace
 
-void TForm1::copySelection()
+void GridTools::copy()
 {
-    if (!itemLoaded())
+    if (!m_host.toolItemLoaded())
         return;
-    const core::Bitmap& item = ImageItem->picture();
+    const core::Bitmap& item = m_host.toolItem();
     const bool part = m_tool == GridTool::Select && m_selection.isActive();
     const core::Bitmap pixels = part ? m_selection.pixels(item) : item;
     if (pixels.isEmpty())
@@ -70,17 +69,17 @@ void TForm1::copySelection()
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-void TForm1::cutSelection()
+void GridTools::cut()
 {
     if (m_tool != GridTool::Select || !m_selection.isActive())
         return;
-    copySelection();
+    copy();
     deleteSelection();
 }
 
-void TForm1::pasteClipboard()
+void GridTools::paste()
 {
-    if (!itemLoaded())
+    if (!m_host.toolItemLoaded())
         return;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     QImage image = data && data->hasImage() ? qvariant_cast<QImage>(data->imageData()) : QImage();
@@ -88,7 +87,7 @@ void TForm1::pasteClipboard()
     // damaged) is named by the size its header gives.
     const QSize size = !image.isNull() ? image.size() : data ? offeredImageSize(*data) : QSize();
     if (size.isEmpty()) {
-        m_dialogs.showNote(DrawGrid1, QStringLiteral("The clipboard holds no image."));
+        m_dialogs.showNote(&m_grid, QStringLiteral("The clipboard holds no image."));
         return;
     }
     const std::string tooLarge = core::imageSizeRefusal(size.width(), size.height());
@@ -102,22 +101,22 @@ void TForm1::pasteClipboard()
         throw std::bad_alloc();
     core::ConversionReport report;
     core::Bitmap pixels = core::convertImage(pixelsOf(image), image.width(), image.height(), strideOf(image),
-                                             ImageItem->picture().format(), report);
+                                             m_host.toolItem().format(), report);
     // Copied here: back where it came from; from elsewhere: the visible grid's top-left.
-    int x = DrawGrid1->leftCol();
-    int y = DrawGrid1->topRow();
+    int x = m_grid.leftCol();
+    int y = m_grid.topRow();
     const QList<QByteArray> origin = data->data(kOriginFormat).split(' ');
     if (origin.size() == 2) {
         x = origin[0].toInt();
         y = origin[1].toInt();
     }
-    chooseTool(GridTool::Select);
-    settleSelection();
+    choose(GridTool::Select);
+    settle();
     m_selection.paste(std::move(pixels), x, y);
-    DrawGrid1->repaintNow();
+    m_grid.repaintNow();
     const std::string note = core::describeConversion(report);
     if (!note.empty())
-        m_dialogs.showNote(DrawGrid1, QString::fromStdString("Pasted: " + note + "."));
+        m_dialogs.showNote(&m_grid, QString::fromStdString("Pasted: " + note + "."));
 }
 
 } // namespace zarvel::ui
