@@ -13,6 +13,7 @@
 #include "core/Selection.h"
 #include "core/UndoHistory.h"
 #include "ui/ChangedFlag.h"
+#include "ui/FramesOperations.h"
 #include "ui/FramesSource.h"
 #include "ui/GridTools.h"
 
@@ -57,8 +58,9 @@ struct ColorDialog {
 // The main window "Zarvel MainForm": every control of the editor, all editor state and
 // every handler. Handlers are thin: they read controls, call the core, write controls.
 // A handler that fails throws core::Failure; handle() runs it and shows the error box.
-// The Frames view sees it as its FramesSource, the grid's tools as their GridToolsHost.
-class TForm1 : public QWidget, public FramesSource, public GridToolsHost {
+// The Frames view sees it as its FramesSource, the grid's tools as their GridToolsHost, the
+// operations across frames as their FramesOperationsHost.
+class TForm1 : public QWidget, public FramesSource, public GridToolsHost, public FramesOperationsHost {
     Q_OBJECT
 public:
     // `programFile` is the path of the program file; the puppy folders lie beside it.
@@ -277,7 +279,7 @@ public:
     bool isApplyPreviewShown() const { return m_pendingApply != nullptr; }
     // Whether a files step writes the edited frame's bitmap or the item folder's list: only
     // then its undo and redo run the unsaved-changes guard and read the edited frame again.
-    bool writesEditedFrame(const core::FramePlan& plan) const;
+    bool writesEditedFrame(const core::FramePlan& plan) const override;
     // Whether the edited item's pixels and place are again those of its files, as Save
     // would find them (its changes undone): then nothing unsaved is lost.
     bool editedFrameAsInFiles() const;
@@ -401,7 +403,7 @@ private:
     // A write of several files that was interrupted in the folder (a crash, a kill) is put
     // right before the folder is used (core::recoverInterruptedWrites), and told: in a box
     // on the main window, and in the Frames view's status line while it is open.
-    void recoverFolder(const std::string& folder);
+    void recoverFolder(const std::string& folder) override;
     void tellRecovered(const std::vector<std::string>& messages);
     // Placement: the move keys; the anchors of a switched-to item, as read and as saved,
     // and whether its folder is a puppy folder (one of puppyFolders(), whose lists are
@@ -414,37 +416,14 @@ private:
     std::vector<std::string> puppyFolders() const;
     bool itemFolderIsPuppyFolder() const;
     // Operations across frames: the selected rows as core frames (fails when none are
-    // selected); one run from its plan to its step of undo; the edited frame read again
-    // keeping the undo history; undo and redo of a files step.
+    // selected); the flow of a run and of the undo and redo of its files step
+    // (FramesOperations), and what that flow asks of the window (Unit1Operations.cpp).
     core::FrameSelection selectedFrames() const;
-    using FramesPlanner = std::function<core::CopyPlan(const core::StepProgress&, bool convert)>;
-    void runFramesOperation(const QString& what, FramesPlanner planner, bool startsGesture, bool convert,
-                            std::function<void(const core::FramePlan&)> report);
-    // An operation written: its step of undo (or, when its undo alone exceeds the budget,
-    // none, and the history before it goes), the edited frame read again.
-    void framesOperationDone(const core::FramePlan& plan, bool startsGesture, bool itemGivenUp, bool undoable);
-    void rereadEditedFrame();
-    // Undo or redo of a files step: a step of another folder than the one shown is asked
-    // about first, naming its folder.
-    void writeFilesStep(bool undo);
-    // Writes `plan` on FramesWork, `overwrite` taken as the files are now. Files another
-    // program changed since the plan read them are asked about (Save's question): Yes
-    // writes over them, No writes nothing. Once written, `written` runs.
-    void commitFramesPlan(const QString& what, std::shared_ptr<core::FramePlan> plan,
-                          std::vector<std::string> overwrite, std::function<void()> written);
-    // The commit's staged hook: from then on the work cannot be cancelled.
-    std::function<void()> framesStaged();
-    // For an operation whose undo alone exceeds the undo budget: the user's word to run it.
-    bool undoBudgetAllows(const core::FramePlan& plan);
-    // Starts `work` on FramesWork. Once it ended, through handle(): a failure shows in the
-    // error box, a cancelled run shows `cancelled` in the Frames window's status, and a
-    // finished one runs `finished`.
-    void startFramesWork(const QString& what, std::function<void(const core::StepProgress&)> work,
-                         const QString& cancelled, std::function<void()> finished);
-    // Runs the guard before files are written; true to go on. `itemGivenUp` tells whether
-    // the edited item's unsaved changes were given up (its undo steps then go).
-    bool guardFilesWrite(bool& itemGivenUp);
-    static std::vector<std::string> pathsOf(const core::FramePlan& plan);
+    core::Bitmap& editedPixels() override;
+    bool guardFilesWrite(bool& itemGivenUp) override;
+    void rereadEditedFrame() override;
+    void historyChanged() override;
+    FramesOperations* m_operations = nullptr;
 
     // The outfit's other items for the edited frame, read at a switch, a variant switch and
     // when their files change, while the outfit is shown.

@@ -13,6 +13,7 @@
 #include "core/PTools.h"
 #include "ui/Dialogs.h"
 #include "ui/FramesJob.h"
+#include "ui/FramesOperations.h"
 #include "ui/FramesView.h"
 #include "ui/controls/ImageView.h"
 #include "ui/controls/SpeedButton.h"
@@ -29,18 +30,8 @@ namespace zarvel::ui {
 
 namespace {
 
-QString fromBytes(const std::string& bytes)
-{
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
-QString joinedLines(const std::vector<std::string>& lines)
-{
-    QStringList texts;
-    for (const std::string& line : lines)
-        texts << fromBytes(line);
-    return texts.join(QLatin1Char('\n'));
-}
+constexpr auto fromBytes = &FramesOperations::fromBytes;
+constexpr auto joinedLines = &FramesOperations::joinedLines;
 
 // Whether two bitmaps hold the same stored pixels in the same format.
 bool samePixels(const core::Bitmap& a, const core::Bitmap& b)
@@ -64,7 +55,7 @@ struct TForm1::PendingApply {
 
 void TForm1::applyChangesToSelectedFrames(bool againstPuppy)
 {
-    if (FramesWork->isRunning())
+    if (m_operations->isRunning())
         return;
     dropApplyPreview();
     const int edited = editedRow();
@@ -92,7 +83,7 @@ void TForm1::applyChangesToSelectedFrames(bool againstPuppy)
     auto rows = std::make_shared<std::unordered_map<std::string, int>>();
     for (int row = 0; row < rowCount(); ++row)
         rows->emplace(ItemFolder + rowFileName(row), row);
-    startFramesWork(
+    m_operations->startWork(
         what,
         [pending, frames, rows, request = std::move(request)](const core::StepProgress& progress) {
             const std::string path = frames.itemFolder + request.source;
@@ -160,7 +151,7 @@ void TForm1::confirmApplyPreview()
 void TForm1::commitApply(std::shared_ptr<PendingApply> pending, bool overwrite)
 {
     auto changed = std::make_shared<std::vector<std::string>>();
-    startFramesWork(
+    m_operations->startWork(
         QStringLiteral("Writing the changes"),
         [pending, changed, overwrite](const core::StepProgress& progress) {
             if (!overwrite) {
@@ -187,7 +178,7 @@ void TForm1::commitApply(std::shared_ptr<PendingApply> pending, bool overwrite)
             ImageList1.beginGesture();
             ImageList1.recordFiles(plan);
             sbundo->setEnabled(true);
-            Frames->filesWritten(pathsOf(plan));
+            Frames->filesWritten(FramesOperations::pathsOf(plan));
             Frames->showStatus(QStringLiteral("Applied %1 changed pixels to %2 frames (Ctrl+Z undoes)")
                                    .arg(pending->changedPixels)
                                    .arg(plan.files.size()),

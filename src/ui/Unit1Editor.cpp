@@ -3,6 +3,7 @@
 
 #include "core/PenTool.h"
 #include "ui/Dialogs.h"
+#include "ui/FramesOperations.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/ImageView.h"
@@ -251,7 +252,7 @@ void TForm1::sbundoClick()
         followHistory(ImageList1.undoInto(ImageItem->picture()));
     // A step of an operation across frames writes its files back.
     if (ImageList1.filesToUndo()) {
-        writeFilesStep(true);
+        m_operations->writeStep(true);
         return;
     }
     followHistory(ImageList1.undoInto(ImageItem->picture()));
@@ -261,7 +262,7 @@ void TForm1::Redo()
 {
     settleSelection();
     if (ImageList1.filesToRedo()) {
-        writeFilesStep(false);
+        m_operations->writeStep(false);
         return;
     }
     followHistory(ImageList1.redoInto(ImageItem->picture()));

@@ -7,6 +7,7 @@
 #include "core/PTools.h"
 #include "core/StagingJournal.h"
 #include "ui/FramesJob.h"
+#include "ui/FramesOperations.h"
 #include "ui/FramesView.h"
 #include "ui/OnionSkinPopup.h"
 #include "ui/controls/ArrowShortcuts.h"
@@ -60,6 +61,8 @@ void TForm1::createFramesView()
 
     // Operations on the selected frames, from the view's menu and shortcuts.
     FramesWork = new FramesJob(this);
+    m_operations = new FramesOperations(*this, m_dialogs, *FramesWork, *Frames, ImageList1, m_ownWrites, FramesPlanned,
+                                        FramesStagedHook, this);
     connect(FramesWork, &FramesJob::progress, Frames, [this](const QString& text) {
         if (!text.isEmpty())
             Frames->showStatus(text);

@@ -8,6 +8,7 @@
 #include "core/PTools.h"
 #include "ui/Dialogs.h"
 #include "ui/FramesJob.h"
+#include "ui/FramesOperations.h"
 #include "ui/FramesView.h"
 #include "ui/ReplaceColourDialog.h"
 #include "ui/controls/ColorSwatch.h"
@@ -28,18 +29,8 @@ namespace zarvel::ui {
 
 namespace {
 
-QString fromBytes(const std::string& bytes)
-{
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
-QString joinedLines(const std::vector<std::string>& lines)
-{
-    QStringList texts;
-    for (const std::string& line : lines)
-        texts << fromBytes(line);
-    return texts.join(QLatin1Char('\n'));
-}
+constexpr auto fromBytes = &FramesOperations::fromBytes;
+constexpr auto joinedLines = &FramesOperations::joinedLines;
 
 } // namespace
 
@@ -57,12 +48,14 @@ core::FrameSelection TForm1::selectedFrames() const
     return frames;
 }
 
-std::vector<std::string> TForm1::pathsOf(const core::FramePlan& plan)
+core::Bitmap& TForm1::editedPixels()
 {
-    std::vector<std::string> paths;
-    for (const core::PlannedFile& file : plan.files)
-        paths.push_back(file.path);
-    return paths;
+    return ImageItem->picture();
+}
+
+void TForm1::historyChanged()
+{
+    sbundo->setEnabled(!ImageList1.isEmpty());
 }
 
 bool TForm1::guardFilesWrite(bool& itemGivenUp)
@@ -81,7 +74,7 @@ bool TForm1::guardFilesWrite(bool& itemGivenUp)
 void TForm1::moveSelectedFrames(int right, int up, bool startsGesture)
 {
     const core::FrameSelection frames = selectedFrames();
-    runFramesOperation(
+    m_operations->run(
         QStringLiteral("Moving %1 frames").arg(frames.rows.size()),
         [frames, right, up](const core::StepProgress& progress, bool) {
             return core::CopyPlan{core::planMove(frames, right, -up, progress), {}};
@@ -100,7 +93,7 @@ void TForm1::copyItemToSelectedFrames()
     core::CopyRequest request;
     request.source = rowFileName(edited);
     request.reference = CheckBox1->isChecked() ? core::Variant::Female : core::Variant::Male;
-    runFramesOperation(
+    m_operations->run(
         QStringLiteral("Copying the item of %1").arg(fromBytes(request.source)),
         [frames, request](const core::StepProgress& progress, bool convert) mutable {
             request.convert = convert;
@@ -122,7 +115,7 @@ void TForm1::fitSelectedFramesToPuppy()
     core::FitRequest request;
     request.source = rowFileName(edited);
     request.reference = CheckBox1->isChecked() ? core::Variant::Female : core::Variant::Male;
-    runFramesOperation(
+    m_operations->run(
         QStringLiteral("Fitting to the puppy"),
         [frames, request](const core::StepProgress& progress, bool) {
             return core::CopyPlan{core::planFit(frames, request, progress), {}};
@@ -157,7 +150,7 @@ void TForm1::replaceColourInSelectedFrames(core::TColor from, core::TColor to)
     if (const std::string refusal = core::recolourRefusal(to); !refusal.empty())
         throw core::Failure(refusal);
     const core::FrameSelection frames = selectedFrames();
-    runFramesOperation(
+    m_operations->run(
         QStringLiteral("Replacing %1 by %2").arg(QString::fromStdString(core::hexColorText(from)),
                                                   QString::fromStdString(core::hexColorText(to))),
         [frames, from, to](const core::StepProgress& progress, bool) {
@@ -199,171 +192,6 @@ std::vector<core::TColor> TForm1::editedItemColours() const
     return colours;
 }
 
-void TForm1::startFramesWork(const QString& what, std::function<void(const core::StepProgress&)> work,
-                             const QString& cancelled, std::function<void()> finished)
-{
-    const auto ended = [this, what, cancelled, finished](FramesJob::Outcome outcome, const QString& failure) {
-        handle([&] {
-            if (outcome == FramesJob::Outcome::Failed) {
-                // The progress line goes with the work; the box tells what failed.
-                Frames->showStatus(what + QStringLiteral(": failed"));
-                throw core::Failure(failure.toLocal8Bit().toStdString());
-            }
-            if (outcome == FramesJob::Outcome::Cancelled) {
-                Frames->showStatus(cancelled);
-                return;
-            }
-            finished();
-        });
-    };
-    FramesWork->start(what, std::move(work), ended);
-}
-
-std::function<void()> TForm1::framesStaged()
-{
-    return [this] {
-        FramesWork->cannotCancel();
-        if (FramesStagedHook)
-            FramesStagedHook();
-    };
-}
-
-void TForm1::commitFramesPlan(const QString& what, std::shared_ptr<core::FramePlan> plan,
-                              std::vector<std::string> overwrite, std::function<void()> written)
-{
-    auto changed = std::make_shared<std::vector<std::string>>();
-    auto own = std::make_shared<core::WrittenFiles>();
-    startFramesWork(
-        what,
-        [plan, overwrite, changed, own, staged = framesStaged(),
-         planned = FramesPlanned](const core::StepProgress& progress) {
-            if (planned)
-                planned();
-            // Files the user let be overwritten are taken as they are now: the step's undo
-            // puts back what the other program saved.
-            core::takeFilesOnDisk(*plan, overwrite);
-            try {
-                if (!core::commitPlan(*plan, progress, {}, staged))
-                    throw core::Cancelled();
-            } catch (const core::FilesChangedOnDisk& found) {
-                *changed = found.paths();
-                return;
-            }
-            for (const core::PlannedFile& file : plan->files) {
-                if (file.newBytes)
-                    own->wrote(file.path, *file.newBytes);
-            }
-        },
-        what + QStringLiteral(": cancelled, nothing was written"),
-        [=] {
-            if (changed->empty()) {
-                m_ownWrites.add(*own);
-                written();
-                return;
-            }
-            QStringList paths;
-            for (const std::string& path : *changed)
-                paths << QString::fromLocal8Bit(core::absolutePath(path).c_str());
-            if (m_dialogs.askOverwriteChangedFiles(Frames, paths) != Dialogs::Answer::Yes) {
-                Frames->showStatus(what + QStringLiteral(": nothing was written"));
-                return;
-            }
-            commitFramesPlan(what, plan, *changed, written);
-        });
-}
-
-bool TForm1::undoBudgetAllows(const core::FramePlan& plan)
-{
-    const std::size_t cost = core::UndoHistory::costOf(plan);
-    if (cost <= ImageList1.budget())
-        return true;
-    const auto size = [](std::size_t bytes) {
-        if (bytes < 10u << 10)
-            return QStringLiteral("%1 bytes").arg(bytes);
-        if (bytes < 10u << 20)
-            return QStringLiteral("%1 KB").arg((bytes + 1023) >> 10);
-        return QStringLiteral("%1 MB").arg((bytes + (1u << 20) - 1) >> 20);
-    };
-    const QString text = QStringLiteral("This operation cannot be undone: its undo would keep %1 of the old and new "
-                                        "bytes of %2 files, more than the undo budget of %3. Run it anyway? "
-                                        "Undo then cannot reach back past it.")
-                             .arg(size(cost))
-                             .arg(plan.files.size())
-                             .arg(size(ImageList1.budget()));
-    return m_dialogs.askCannotUndo(Frames, text) == Dialogs::Answer::Yes;
-}
-
-void TForm1::runFramesOperation(const QString& what, FramesPlanner planner, bool startsGesture, bool convert,
-                                std::function<void(const core::FramePlan&)> report)
-{
-    if (FramesWork->isRunning())
-        return;
-    bool itemGivenUp = false;
-    // A conversion asked for goes on from the guard already passed.
-    if (!convert && !guardFilesWrite(itemGivenUp))
-        return;
-    recoverFolder(ItemFolder);
-    auto result = std::make_shared<core::CopyPlan>();
-    startFramesWork(
-        what, [result, planner, convert](const core::StepProgress& progress) { *result = planner(progress, convert); },
-        what + QStringLiteral(": cancelled, nothing was written"),
-        [=] {
-            const core::FramePlan& plan = result->plan;
-            if (!plan.canCommit()) {
-                if (!result->needConversion.empty() && !convert) {
-                    QStringList frames;
-                    for (const std::string& name : result->needConversion)
-                        frames << fromBytes(name);
-                    const int edited = editedRow();
-                    const QString source = edited >= 0 ? fromBytes(rowFileName(edited)) : QString();
-                    if (m_dialogs.askConvertFrames(Frames, source, frames) == Dialogs::Answer::Yes) {
-                        if (itemGivenUp)
-                            ImageList1.resetItem(ImageList1.width(), ImageList1.height());
-                        runFramesOperation(what, planner, startsGesture, true, report);
-                        return;
-                    }
-                }
-                Frames->showStatus(what + QStringLiteral(": nothing was written"));
-                throw core::Failure("Nothing was written:\n" + joinedLines(plan.problems).toLocal8Bit().toStdString());
-            }
-            if (plan.files.empty()) {
-                Frames->showStatus(what + QStringLiteral(": nothing to change"));
-                if (report && !plan.report.empty()) // a fit that moves nothing still tells how well
-                    report(plan);
-                return;
-            }
-            const bool undoable = core::UndoHistory::costOf(plan) <= ImageList1.budget();
-            if (!undoable && !undoBudgetAllows(plan)) {
-                Frames->showStatus(what + QStringLiteral(": nothing was written"));
-                return;
-            }
-            auto written = std::make_shared<core::FramePlan>(std::move(result->plan));
-            commitFramesPlan(what, written, {}, [=] {
-                framesOperationDone(*written, startsGesture, itemGivenUp, undoable);
-                if (report)
-                    report(*written);
-            });
-        });
-}
-
-void TForm1::framesOperationDone(const core::FramePlan& plan, bool startsGesture, bool itemGivenUp, bool undoable)
-{
-    // The item's own steps undo changes given up at the guard: they go.
-    if (itemGivenUp)
-        ImageList1.resetItem(ImageList1.width(), ImageList1.height());
-    if (!undoable) {
-        // Undo cannot reach back past an operation it cannot take back.
-        ImageList1.reset(ImageList1.width(), ImageList1.height());
-    } else {
-        if (startsGesture)
-            ImageList1.beginGesture();
-        ImageList1.recordFiles(plan);
-    }
-    sbundo->setEnabled(!ImageList1.isEmpty());
-    Frames->filesWritten(pathsOf(plan));
-    rereadEditedFrame();
-}
-
 void TForm1::rereadEditedFrame()
 {
     const int row = editedRow();
@@ -384,70 +212,6 @@ void TForm1::rereadEditedFrame()
     ImageList1 = std::move(kept);
     m_savedPosition = ImageList1.position(); // the item as its file holds it
     sbundo->setEnabled(!ImageList1.isEmpty());
-}
-
-void TForm1::writeFilesStep(bool undo)
-{
-    if (FramesWork->isRunning())
-        return;
-    const core::FramePlan* step = undo ? ImageList1.filesToUndo() : ImageList1.filesToRedo();
-    if (!step || step->files.empty())
-        return;
-    // A step of another folder than the one shown is never written back unseen.
-    std::string folder = core::folderPart(step->files.front().path);
-    const bool elsewhere = folder != ItemFolder;
-    if (folder.size() > 1)
-        folder.pop_back();
-    const QString folderText = QString::fromLocal8Bit(core::absolutePath(folder).c_str());
-    if (elsewhere
-        && m_dialogs.askStepInOtherFolder(Frames, folderText, int(step->files.size()), !undo) != Dialogs::Answer::Yes) {
-        Frames->showStatus((undo ? QStringLiteral("Undo") : QStringLiteral("Redo"))
-                           + QStringLiteral(": nothing was written in %1").arg(folderText));
-        return;
-    }
-    bool itemGivenUp = false;
-    // A step that writes neither the edited frame's bitmap nor the list leaves the edited
-    // item as it is, unsaved changes and all.
-    const bool rereads = writesEditedFrame(*step);
-    if (rereads && !guardFilesWrite(itemGivenUp))
-        return;
-    if (!step->files.empty())
-        recoverFolder(core::folderPart(step->files.front().path));
-    // Undo writes every file back to its bytes before the operation, redo writes them again;
-    // a file changed on disk since is overwritten only on the user's word, except where it
-    // holds what this editor saved there itself.
-    // Made once and shared by the work and its end: a plan holds the bytes of every file.
-    auto plan = std::make_shared<core::FramePlan>(undo ? core::undoPlan(*step) : *step);
-    for (core::PlannedFile& file : plan->files)
-        file.stamp = {}; // taken of files written over since: only the bytes tell
-    const QString what = undo ? QStringLiteral("Undoing") : QStringLiteral("Redoing");
-    auto own = std::make_shared<std::vector<std::string>>();
-    startFramesWork(
-        what,
-        [plan, own, written = m_ownWrites](const core::StepProgress&) {
-            *own = written.ownOf(core::filesChangedOnDisk(*plan));
-        },
-        what + QStringLiteral(": cancelled, nothing was written"),
-        [=] {
-            commitFramesPlan(what, plan, *own, [=] {
-                if (itemGivenUp)
-                    ImageList1.resetItem(ImageList1.width(), ImageList1.height());
-                if (undo) {
-                    ImageList1.undoInto(ImageItem->picture());
-                } else {
-                    ImageList1.redoInto(ImageItem->picture());
-                    // Entries above it that change nothing come back with it.
-                    while (ImageList1.changesNothing(true))
-                        ImageList1.redoInto(ImageItem->picture());
-                }
-                Frames->filesWritten(pathsOf(*plan));
-                if (rereads)
-                    rereadEditedFrame();
-                const QString where = elsewhere ? QStringLiteral(" in %1").arg(folderText) : QString();
-                Frames->showStatus(undo ? QStringLiteral("Undone: %1 files written back%2").arg(plan->files.size()).arg(where)
-                                        : QStringLiteral("Redone: %1 files written again%2").arg(plan->files.size()).arg(where));
-            });
-        });
 }
 
 } // namespace zarvel::ui
