@@ -2,6 +2,7 @@
 #include "ui/FramesView.h"
 
 #include "ui/FramesCanvas.h"
+#include "ui/Shortcuts.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -30,7 +31,7 @@ void FramesView::createPlaybackControls(QBoxLayout& layout)
     auto* onion = new QPushButton(QStringLiteral("Onion skin\u2026"), this);
     onion->setFocusPolicy(Qt::NoFocus);
     onion->setToolTip(QStringLiteral("The frames before and after the edited one within its animation, tinted: "
-                                     "how many, how strong (Ctrl+Shift+O shows or hides them)"));
+                                     "how many, how strong (") + keysText(Command::OnionSkin) + QStringLiteral(" shows or hides them)"));
     connect(onion, &QPushButton::clicked, this,
             [this, onion] { emit onionSkinPopupRequested(onion->mapToGlobal(QPoint(0, onion->height()))); });
     row->addWidget(m_playButton);
@@ -39,7 +40,7 @@ void FramesView::createPlaybackControls(QBoxLayout& layout)
     layout.addLayout(row);
 
     auto* play = new QAction(QStringLiteral("Play animations"), this);
-    play->setShortcut(QKeySequence(Qt::Key_Space));
+    play->setShortcut(keysOf(Command::Play));
     play->setShortcutContext(Qt::WindowShortcut);
     play->setAutoRepeat(false);
     connect(play, &QAction::triggered, this, [this] { togglePlayback(); });

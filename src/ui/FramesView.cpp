@@ -5,6 +5,7 @@
 #include "core/Frame.h"
 #include "core/PTools.h"
 #include "ui/FramesCanvas.h"
+#include "ui/Shortcuts.h"
 #include "ui/controls/ColorConvert.h"
 
 #include <QElapsedTimer>
@@ -65,8 +66,9 @@ FramesView::FramesView(FramesSource& source, QWidget* parent)
     layout->addWidget(m_place);
     layout->addWidget(m_status);
     m_place->setToolTip(QStringLiteral("Where the edited frame's item sits: its anchors, its offset from the puppy's "
-                                       "top-left and the change from the previous row's (Alt+arrows move it; "
-                                       "Ctrl+Shift+O shows the neighbouring frames' items within the animation)"));
+                                       "top-left and the change from the previous row's (Alt+arrows move it; ")
+                       + keysText(Command::OnionSkin)
+                       + QStringLiteral(" shows the neighbouring frames' items within the animation)"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     createActions();
     // Two frames side by side at 1x.
@@ -102,25 +104,30 @@ void FramesView::createActions()
 {
     // Window shortcuts of the Frames view; the menu shows them.
     m_copyAction = new QAction(QStringLiteral("Copy item to selected frames"), this);
-    m_copyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
-    m_copyAction->setToolTip(QStringLiteral("The edited frame's item into the selected frames, in the same place "
-                                            "against each frame's puppy (Ctrl+Shift+D)"));
+    m_copyAction->setShortcut(keysOf(Command::CopyItem));
+    m_copyAction->setToolTip(withKeys(QStringLiteral("The edited frame's item into the selected frames, in the same "
+                                                     "place against each frame's puppy"),
+                                      Command::CopyItem));
     connect(m_copyAction, &QAction::triggered, this, &FramesView::copyItemRequested);
     m_fitAction = new QAction(QStringLiteral("Fit selected frames to the puppy"), this);
-    m_fitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
-    m_fitAction->setToolTip(QStringLiteral("Places the selected frames' items where the puppy moved against the "
-                                           "edited frame (Ctrl+Shift+T)"));
+    m_fitAction->setShortcut(keysOf(Command::FitToPuppy));
+    m_fitAction->setToolTip(withKeys(QStringLiteral("Places the selected frames' items where the puppy moved against "
+                                                    "the edited frame"),
+                                     Command::FitToPuppy));
     connect(m_fitAction, &QAction::triggered, this, &FramesView::fitRequested);
     m_applyAction = new QAction(QStringLiteral("Apply changes to selected frames"), this);
-    m_applyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-    m_applyAction->setToolTip(QStringLiteral("The pixels the edited frame changed since it was saved or read, into "
-                                             "the selected frames at the same place of the item; the pictures show "
-                                             "the result first: any key applies it, Escape drops it (Ctrl+Shift+E)"));
+    m_applyAction->setShortcut(keysOf(Command::ApplyChanges));
+    m_applyAction->setToolTip(withKeys(QStringLiteral("The pixels the edited frame changed since it was saved or read, "
+                                                      "into the selected frames at the same place of the item; the "
+                                                      "pictures show the result first: any key applies it, Escape "
+                                                      "drops it"),
+                                       Command::ApplyChanges));
     connect(m_applyAction, &QAction::triggered, this, [this] { emit applyChangesRequested(false); });
     m_applyAgainstPuppyAction = new QAction(QStringLiteral("Apply changes to selected frames against each puppy"), this);
-    m_applyAgainstPuppyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_E));
-    m_applyAgainstPuppyAction->setToolTip(QStringLiteral("As Apply changes, the changes landing at the same place "
-                                                         "against each frame's puppy (Ctrl+Alt+Shift+E)"));
+    m_applyAgainstPuppyAction->setShortcut(keysOf(Command::ApplyAgainstPuppy));
+    m_applyAgainstPuppyAction->setToolTip(withKeys(QStringLiteral("As Apply changes, the changes landing at the same "
+                                                                  "place against each frame's puppy"),
+                                                   Command::ApplyAgainstPuppy));
     connect(m_applyAgainstPuppyAction, &QAction::triggered, this, [this] { emit applyChangesRequested(true); });
     for (QAction* action : {m_copyAction, m_fitAction, m_applyAction, m_applyAgainstPuppyAction}) {
         action->setShortcutContext(Qt::WindowShortcut);
@@ -146,13 +153,17 @@ QMenu* FramesView::contextMenu(QPoint globalPos, bool show)
     move->setEnabled(selected);
     const struct {
         const char* text;
+        Command keys;
         int right;
         int up;
-    } directions[] = {{"Left\tAlt+Left", -1, 0}, {"Right\tAlt+Right", 1, 0}, {"Up\tAlt+Up", 0, 1}, {"Down\tAlt+Down", 0, -1}};
+    } directions[] = {{"Left", Command::MoveLeft, -1, 0},
+                      {"Right", Command::MoveRight, 1, 0},
+                      {"Up", Command::MoveUp, 0, 1},
+                      {"Down", Command::MoveDown, 0, -1}};
     for (const auto& direction : directions) {
         const int right = direction.right;
         const int up = direction.up;
-        move->addAction(QString::fromLatin1(direction.text), this, [this, right, up] { emit moveSelectedRequested(right, up); });
+        move->addAction(QString::fromLatin1(direction.text) + QLatin1Char('\t') + keysText(direction.keys), this, [this, right, up] { emit moveSelectedRequested(right, up); });
     }
     menu->addAction(m_copyAction);
     menu->addAction(m_fitAction);

@@ -2,12 +2,12 @@
 // the focus and the grid's right-click menu.
 #include "ui/GridTools.h"
 
+#include "ui/Shortcuts.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/SpeedButton.h"
 
 #include <QAction>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
 #include <QPen>
@@ -22,42 +22,38 @@ namespace {
 
 constexpr int kMarchMs = 120; // one step of the selection's marching outline
 
-// A tool's entry in the grid's keys and menu. A tool without a Shift entry of its key is
-// also chosen with Shift, but leaves that key to the grid.
+// A tool's entry in the grid's keys and menu; its key comes from the key table. A tool
+// without a Shift entry of its key is also chosen with Shift, but leaves that key to the grid.
 struct ToolEntry {
     GridTool tool;
     SpeedButton* GridTools::LegacyButtons::*button; // a legacy button the key presses, or none
-    Qt::Key key;
-    bool shift;
+    Command command;
     const char* name; // in the menu
     const char* word; // in the grid's tooltip
     const char* tip;
 };
 
 const ToolEntry kTools[] = {
-    {GridTool::Fill, nullptr, Qt::Key_G, false, "Fill", "fill",
+    {GridTool::Fill, nullptr, Command::Fill, "Fill", "fill",
      "Click: the area of exactly that colour takes the drawing colour (white too)"},
-    {GridTool::Line, nullptr, Qt::Key_L, false, "Line", "line",
+    {GridTool::Line, nullptr, Command::Line, "Line", "line",
      "Press, drag, release: a straight line in the pen width; Shift snaps to 0, 45, 90 degrees"},
-    {GridTool::Rectangle, nullptr, Qt::Key_U, false, "Rectangle", "rectangle",
+    {GridTool::Rectangle, nullptr, Command::Rectangle, "Rectangle", "rectangle",
      "Press, drag, release: a rectangle's outline in the pen width"},
-    {GridTool::FilledRectangle, nullptr, Qt::Key_U, true, "Filled rectangle", "filled",
+    {GridTool::FilledRectangle, nullptr, Command::FilledRectangle, "Filled rectangle", "filled",
      "Press, drag, release: a filled rectangle"},
-    {GridTool::Select, nullptr, Qt::Key_M, false, "Select", "select",
+    {GridTool::Select, nullptr, Command::Select, "Select", "select",
      "Drag a rectangle; drag inside it or use the arrows to move its pixels;\n"
      "Enter or a click outside commits, Escape cancels"},
-    {GridTool::Legacy, &GridTools::LegacyButtons::draw, Qt::Key_B, false, "Draw", "draw",
-     "The draw button: paints with the pen"},
-    {GridTool::Legacy, &GridTools::LegacyButtons::erase, Qt::Key_E, false, "Erase", "erase",
-     "The erase button: paints white"},
-    {GridTool::Legacy, &GridTools::LegacyButtons::pipette, Qt::Key_I, false, "Pipette", "pipette",
+    {GridTool::Legacy, &GridTools::LegacyButtons::draw, Command::Draw, "Draw", "draw", "The draw button: paints with the pen"},
+    {GridTool::Legacy, &GridTools::LegacyButtons::erase, Command::Erase, "Erase", "erase", "The erase button: paints white"},
+    {GridTool::Legacy, &GridTools::LegacyButtons::pipette, Command::Pipette, "Pipette", "pipette",
      "The pipette button: picks the drawing colour"},
 };
 
-QString keyText(const ToolEntry& entry)
+bool withShift(Command command)
 {
-    const QString letter = QKeySequence(entry.key).toString();
-    return entry.shift ? QStringLiteral("Shift+") + letter : letter;
+    return shortcutOf(command).keys.keyboardModifiers() & Qt::ShiftModifier;
 }
 
 // The entry of a key: the exact one, else (with Shift) the plain one of that key.
@@ -65,14 +61,20 @@ const ToolEntry* entryOf(int key, bool shift)
 {
     const ToolEntry* plain = nullptr;
     for (const ToolEntry& entry : kTools) {
-        if (entry.key != key)
+        if (shortcutOf(entry.command).keys.key() != key)
             continue;
-        if (entry.shift == shift)
+        if (withShift(entry.command) == shift)
             return &entry;
-        if (!entry.shift)
+        if (!withShift(entry.command))
             plain = &entry;
     }
     return plain;
+}
+
+// Whether a key press is that of `command`, with its modifiers.
+bool pressed(Command command, const QKeyEvent& event, Qt::KeyboardModifiers mods)
+{
+    return shortcutOf(command).keys == QKeyCombination(mods, Qt::Key(event.key()));
 }
 
 } // namespace
@@ -98,7 +100,7 @@ GridTools::GridTools(GridToolsHost& host, Dialogs& dialogs, DrawGrid& grid, Lega
         m_grid.viewport()->update();
     });
     createMenu(window);
-    m_grid.setToolTip(keysText());
+    m_grid.setToolTip(keysTip());
 }
 
 void GridTools::createMenu(QWidget& window)
@@ -121,44 +123,46 @@ void GridTools::createMenu(QWidget& window)
                 m_menu->addSeparator();
             legacySeen = true;
             SpeedButton* button = m_legacy.*entry.button;
-            item = add(name, keyText(entry), tip, [button] { button->click(); });
+            item = add(name, keysText(entry.command), tip, [button] { button->click(); });
             item->setData(QVariant::fromValue(static_cast<void*>(button)));
         } else {
             const GridTool t = entry.tool;
-            item = add(name, keyText(entry), tip, [this, t] { choose(t); });
+            item = add(name, keysText(entry.command), tip, [this, t] { choose(t); });
             item->setData(static_cast<int>(t));
         }
         item->setCheckable(true);
     }
     m_menu->addSeparator();
-    add(QStringLiteral("Mirror horizontally"), QStringLiteral("Shift+H"),
+    add(QStringLiteral("Mirror horizontally"), keysText(Command::MirrorHorizontally),
         QStringLiteral("The selection, or the whole item when nothing is selected"), [this] { mirror(true); });
-    add(QStringLiteral("Mirror vertically"), QStringLiteral("Shift+V"),
+    add(QStringLiteral("Mirror vertically"), keysText(Command::MirrorVertically),
         QStringLiteral("The selection, or the whole item when nothing is selected"), [this] { mirror(false); });
     m_menu->addSeparator();
-    add(QStringLiteral("Copy"), QStringLiteral("Ctrl+C"),
+    add(QStringLiteral("Copy"), keysText(Command::Copy),
         QStringLiteral("The selection, or the whole item, to the clipboard (white transparent)"), [this] { copy(); });
-    add(QStringLiteral("Cut"), QStringLiteral("Ctrl+X"), QStringLiteral("The selection to the clipboard, leaving white"),
+    add(QStringLiteral("Cut"), keysText(Command::Cut), QStringLiteral("The selection to the clipboard, leaving white"),
         [this] { cut(); });
-    add(QStringLiteral("Paste"), QStringLiteral("Ctrl+V"),
+    add(QStringLiteral("Paste"), keysText(Command::Paste),
         QStringLiteral("An image from the clipboard floats in a selection until Enter or a click outside"),
         [this] { paste(); });
-    add(QStringLiteral("Delete"), QStringLiteral("Del"), QStringLiteral("The selection becomes white"),
+    add(QStringLiteral("Delete"), keysText(Command::Delete), QStringLiteral("The selection becomes white"),
         [this] { deleteSelection(); });
 }
 
-QString GridTools::keysText()
+QString GridTools::keysTip()
 {
     QString tools;
     for (const ToolEntry& entry : kTools) {
-        const QString item = keyText(entry) + QLatin1Char(' ') + QString::fromLatin1(entry.word);
-        if (entry.shift)
+        const QString item = keysText(entry.command) + QLatin1Char(' ') + QString::fromLatin1(entry.word);
+        if (withShift(entry.command))
             tools += QStringLiteral(" (") + item + QLatin1Char(')');
         else
             tools += (tools.isEmpty() ? QString() : QStringLiteral(", ")) + item;
     }
-    return QStringLiteral("Keys: ") + tools
-           + QStringLiteral(",\nShift+H / Shift+V mirror, Ctrl+C / Ctrl+X / Ctrl+V clipboard. Right-click: the tools.");
+    return QStringLiteral("Keys: ") + tools + QStringLiteral(",\n") + keysText(Command::MirrorHorizontally)
+           + QStringLiteral(" / ") + keysText(Command::MirrorVertically) + QStringLiteral(" mirror, ")
+           + keysText(Command::Copy) + QStringLiteral(" / ") + keysText(Command::Cut) + QStringLiteral(" / ")
+           + keysText(Command::Paste) + QStringLiteral(" clipboard. Right-click: the tools.");
 }
 
 void GridTools::showMenu(const QPoint& globalPos)
@@ -198,12 +202,15 @@ bool GridTools::key(QKeyEvent* event)
     const bool plain = mods == Qt::NoModifier;
     const bool shift = mods == Qt::ShiftModifier;
     if (mods == Qt::ControlModifier) {
-        switch (event->key()) {
-        case Qt::Key_C: copy(); return true;
-        case Qt::Key_X: cut(); return true;
-        case Qt::Key_V: paste(); return true;
-        default: return false;
-        }
+        if (pressed(Command::Copy, *event, mods))
+            copy();
+        else if (pressed(Command::Cut, *event, mods))
+            cut();
+        else if (pressed(Command::Paste, *event, mods))
+            paste();
+        else
+            return false;
+        return true;
     }
     if (!plain && !shift)
         return false;
@@ -212,21 +219,21 @@ bool GridTools::key(QKeyEvent* event)
             (m_legacy.*entry->button)->click();
         else
             choose(entry->tool);
-        return entry->shift == shift;
+        return withShift(entry->command) == shift;
     }
-    switch (event->key()) {
-    case Qt::Key_H:
-    case Qt::Key_V:
-        if (!shift)
-            return false;
+    if (pressed(Command::MirrorHorizontally, *event, mods) || pressed(Command::MirrorVertically, *event, mods)) {
         if (!event->isAutoRepeat())
-            mirror(event->key() == Qt::Key_H);
+            mirror(pressed(Command::MirrorHorizontally, *event, mods));
         return true;
-    case Qt::Key_Delete:
+    }
+    // Delete takes Shift as well.
+    if (event->key() == shortcutOf(Command::Delete).keys.key()) {
         if (!selecting())
             return false;
         deleteSelection();
         return true;
+    }
+    switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!m_selection.isFloating())

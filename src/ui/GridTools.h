@@ -58,7 +58,8 @@ public:
 // is, the line's or rectangle's pixels shown in the colour they will store), the selection
 // with its marching outline, the system clipboard (GridToolsClipboard.cpp), the keys while
 // the grid has the focus and the grid's right-click menu. Each tool's name, key and
-// description come from one table (GridTools.cpp), for the menu, the keys and the tooltip.
+// description come from a table of tools (GridTools.cpp) over the key table (Shortcuts.h),
+// for the menu, the keys and the tooltip.
 // Each gesture of a tool is one step of undo.
 class GridTools : public QObject {
     Q_OBJECT
@@ -106,7 +107,7 @@ public:
     void paste();
 
     // The grid's tooltip: every key of the tools.
-    static QString keysText();
+    static QString keysTip();
 
 private:
     void createMenu(QWidget& window);

@@ -1,5 +1,7 @@
 #include "ui/OnionSkinPopup.h"
 
+#include "ui/Shortcuts.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,7 +15,7 @@
 namespace zarvel::ui {
 
 OnionSkinPopup::OnionSkinPopup(QWidget* parent)
-    : QFrame(parent, Qt::Popup), m_show(new QCheckBox(QStringLiteral("Show the onion skin (Ctrl+Shift+O)"), this)),
+    : QFrame(parent, Qt::Popup), m_show(new QCheckBox(withKeys(QStringLiteral("Show the onion skin"), Command::OnionSkin), this)),
       m_frames(new QSpinBox(this)), m_opacity(new QSlider(Qt::Horizontal, this)), m_opacityText(new QLabel(this)),
       m_tint(new QCheckBox(QStringLiteral("Previous frames red, next blue"), this))
 {

@@ -7,6 +7,7 @@
 #include "core/StartArguments.h"
 #include "ui/Dialogs.h"
 #include "ui/PaintThreads.h"
+#include "ui/Shortcuts.h"
 #include "ui/controls/ButtonGlyphs.h"
 #include "ui/controls/FormFont.h"
 #include "ui/controls/ColorSwatch.h"
@@ -227,7 +228,7 @@ void TForm1::connectHandlers()
 
     createEditShortcuts(*this);
     // Ctrl+Shift+P opens the colour table of the edited item, as a right click on Panel1 does.
-    new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this, on(&TForm1::showPenPalette));
+    new QShortcut(keysOf(Command::PenPalette), this, on(&TForm1::showPenPalette));
 }
 
 void TForm1::createEditShortcuts(QWidget& window)
@@ -236,11 +237,11 @@ void TForm1::createEditShortcuts(QWidget& window)
     // and Ctrl+Y redo. A focused control that gives the key a meaning of its own, such as
     // text undo and redo in the file-name edit, claims it first.
     const auto redo = [this] { handle([this] { Redo(); }); };
-    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &window, BtnSave, &QPushButton::click);
+    auto* save = new QShortcut(keysOf(Command::Save), &window, BtnSave, &QPushButton::click);
     save->setAutoRepeat(false);
-    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &window, sbundo, &SpeedButton::click);
-    new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &window, this, redo);
-    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &window, this, redo);
+    new QShortcut(keysOf(Command::Undo), &window, sbundo, &SpeedButton::click);
+    new QShortcut(keysOf(Command::Redo), &window, this, redo);
+    new QShortcut(keysOf(Command::RedoAlso), &window, this, redo);
 }
 
 void TForm1::setTabOrder()

@@ -4,6 +4,7 @@
 #include "core/PenTool.h"
 #include "ui/Dialogs.h"
 #include "ui/FramesOperations.h"
+#include "ui/Shortcuts.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/ImageView.h"
@@ -209,10 +210,11 @@ void TForm1::showPenColor()
     QString tip = QStringLiteral("Drawing colour: click to choose one.");
     if (table)
         tip += QStringLiteral("\nPainting stores the nearest entry of the item's colour table,\n"
-                              "shown here. Right-click or Ctrl+Shift+P: pick an entry\n"
-                              "or one of the last 16 drawing colours.");
+                              "shown here. Right-click or ")
+               + keysText(Command::PenPalette) + QStringLiteral(": pick an entry\nor one of the last 16 drawing colours.");
     else
-        tip += QStringLiteral("\nRight-click or Ctrl+Shift+P: the last 16 drawing colours.");
+        tip += QStringLiteral("\nRight-click or ") + keysText(Command::PenPalette)
+               + QStringLiteral(": the last 16 drawing colours.");
     if (painted == core::clBlack)
         tip += QStringLiteral("\nPure black: these pixels turn transparent\nwhen the item is loaded.");
     Panel1->setToolTip(tip);

@@ -10,6 +10,7 @@
 #include "ui/FramesOperations.h"
 #include "ui/FramesView.h"
 #include "ui/OnionSkinPopup.h"
+#include "ui/Shortcuts.h"
 #include "ui/controls/ArrowShortcuts.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/ImageView.h"
@@ -31,7 +32,7 @@ void TForm1::createFramesView()
     BtnFrames->setGeometry(96, 31, 73, 22);
     BtnFrames->setCheckable(true);
     BtnFrames->setFocusPolicy(Qt::NoFocus); // the legacy tab order stays as it is
-    BtnFrames->setToolTip(QStringLiteral("Every frame on both puppies, live (Ctrl+Shift+F)"));
+    BtnFrames->setToolTip(withKeys(QStringLiteral("Every frame on both puppies, live"), Command::FramesView));
 
     Frames = new FramesView(*this, this);
     showSpeedToolTip(); // the legacy slider's milliseconds, beside the Frames window's delays
@@ -92,14 +93,14 @@ void TForm1::createFramesView()
     });
     // Ctrl+Shift+O in either window: the onion skin.
     for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(Frames)}) {
-        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), window);
+        auto* shortcut = new QShortcut(keysOf(Command::OnionSkin), window);
         shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, this, [this] { handle([this] { toggleOnionSkin(); }); });
     }
     // Ctrl+Shift+W in either window: the other items of the edited item's outfit; the Frames
     // window's menu picks the outfit.
     for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(Frames)}) {
-        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), window);
+        auto* shortcut = new QShortcut(keysOf(Command::Outfit), window);
         shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, this, [this] { handle([this] { toggleOutfit(); }); });
     }
@@ -108,7 +109,7 @@ void TForm1::createFramesView()
         QMenu* outfits = menu->addMenu(QStringLiteral("Outfit"));
         outfits->setToolTipsVisible(true);
         outfits->setEnabled(!names.isEmpty());
-        QAction* shown = outfits->addAction(QStringLiteral("Show the outfit\tCtrl+Shift+W"), this,
+        QAction* shown = outfits->addAction(QStringLiteral("Show the outfit\t") + keysText(Command::Outfit), this,
                                             [this] { handle([this] { toggleOutfit(); }); });
         shown->setCheckable(true);
         shown->setChecked(outfitShown());
@@ -129,7 +130,7 @@ void TForm1::createFramesView()
     });
     // Ctrl+Shift+F in either window.
     for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(Frames)}) {
-        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), window);
+        auto* shortcut = new QShortcut(keysOf(Command::FramesView), window);
         shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, BtnFrames, &QPushButton::click);
     }
