@@ -122,6 +122,41 @@ void FramesOperations::commit(const QString& what, std::shared_ptr<core::FramePl
         });
 }
 
+void FramesOperations::writeApplied(std::shared_ptr<const core::FramePlan> plan, bool overwrite,
+                                    std::function<void()> written)
+{
+    auto changed = std::make_shared<std::vector<std::string>>();
+    startWork(
+        QStringLiteral("Writing the changes"),
+        [plan, changed, overwrite](const core::StepProgress& progress) {
+            if (!overwrite) {
+                *changed = core::filesChangedOnDisk(*plan);
+                if (!changed->empty())
+                    return;
+            }
+            if (!core::commitPlan(*plan, progress))
+                throw core::Cancelled();
+        },
+        QStringLiteral("Cancelled: nothing was written"),
+        [this, plan, changed, written] {
+            if (!changed->empty()) {
+                QStringList paths;
+                for (const std::string& path : *changed)
+                    paths << QString::fromLocal8Bit(core::absolutePath(path).c_str());
+                if (m_dialogs.askOverwriteChangedFiles(&m_view, paths) == Dialogs::Answer::Yes)
+                    writeApplied(plan, true, written);
+                else
+                    m_view.showStatus(QStringLiteral("Nothing was written"));
+                return;
+            }
+            m_history.beginGesture();
+            m_history.recordFiles(*plan);
+            m_host.historyChanged();
+            m_view.filesWritten(pathsOf(*plan));
+            written();
+        });
+}
+
 bool FramesOperations::undoBudgetAllows(const core::FramePlan& plan)
 {
     const std::size_t cost = core::UndoHistory::costOf(plan);

@@ -76,6 +76,10 @@ public:
     // writes over them, No writes nothing. Once written, `written` runs.
     void commit(const QString& what, std::shared_ptr<core::FramePlan> plan, std::vector<std::string> overwrite,
                 std::function<void()> written);
+    // Writes a previewed plan, as it was planned: files another program changed since are
+    // asked about first (Save's question), and Yes writes over them. Once written, the plan
+    // is one step of undo and `written` runs.
+    void writeApplied(std::shared_ptr<const core::FramePlan> plan, bool overwrite, std::function<void()> written);
     // Starts `work` on the worker. Once it ended, through handle(): a failure shows in the
     // error box, a cancelled run shows `cancelled` in the Frames window's status, and a
     // finished one runs `finished`.

@@ -497,7 +497,7 @@ private:
     // The planned changes of a preview shown in the Frames view (Unit1Apply.cpp).
     struct PendingApply;
     std::shared_ptr<PendingApply> m_pendingApply;
-    void commitApply(std::shared_ptr<PendingApply> pending, bool overwrite);
+    void commitApply(std::shared_ptr<PendingApply> pending);
 };
 
 } // namespace zarvel::ui

@@ -145,45 +145,19 @@ void TForm1::confirmApplyPreview()
     if (editedRow() != pending->row || m_itemCenters != pending->centers || !samePixels(ImageItem->picture(), pending->edited))
         throw core::Failure("The edited frame changed since the preview; nothing was written: apply again "
                             "(Ctrl+Shift+E)");
-    commitApply(std::move(pending), false);
+    commitApply(std::move(pending));
 }
 
-void TForm1::commitApply(std::shared_ptr<PendingApply> pending, bool overwrite)
+void TForm1::commitApply(std::shared_ptr<PendingApply> pending)
 {
-    auto changed = std::make_shared<std::vector<std::string>>();
-    m_operations->startWork(
-        QStringLiteral("Writing the changes"),
-        [pending, changed, overwrite](const core::StepProgress& progress) {
-            if (!overwrite) {
-                *changed = core::filesChangedOnDisk(pending->plan);
-                if (!changed->empty())
-                    return;
-            }
-            if (!core::commitPlan(pending->plan, progress))
-                throw core::Cancelled();
-        },
-        QStringLiteral("Cancelled: nothing was written"),
-        [this, pending, changed] {
-            if (!changed->empty()) {
-                QStringList paths;
-                for (const std::string& path : *changed)
-                    paths << QString::fromLocal8Bit(core::absolutePath(path).c_str());
-                if (m_dialogs.askOverwriteChangedFiles(Frames, paths) == Dialogs::Answer::Yes)
-                    commitApply(pending, true);
-                else
-                    Frames->showStatus(QStringLiteral("Nothing was written"));
-                return;
-            }
-            const core::FramePlan& plan = pending->plan;
-            ImageList1.beginGesture();
-            ImageList1.recordFiles(plan);
-            sbundo->setEnabled(true);
-            Frames->filesWritten(FramesOperations::pathsOf(plan));
-            Frames->showStatus(QStringLiteral("Applied %1 changed pixels to %2 frames (Ctrl+Z undoes)")
-                                   .arg(pending->changedPixels)
-                                   .arg(plan.files.size()),
-                               joinedLines(plan.report));
-        });
+    // The plan lives as long as the pending preview it belongs to.
+    std::shared_ptr<const core::FramePlan> plan(pending, &pending->plan);
+    m_operations->writeApplied(plan, false, [this, pending] {
+        Frames->showStatus(QStringLiteral("Applied %1 changed pixels to %2 frames (Ctrl+Z undoes)")
+                               .arg(pending->changedPixels)
+                               .arg(pending->plan.files.size()),
+                           joinedLines(pending->plan.report));
+    });
 }
 
 bool TForm1::editedFrameAsInFiles() const
