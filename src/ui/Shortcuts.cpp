@@ -71,6 +71,11 @@ QString withKeys(const QString& text, Command command)
     return text + QStringLiteral(" (") + keysText(command) + QLatin1Char(')');
 }
 
+QString keysNote(Command command, const QString& does)
+{
+    return QStringLiteral(" (") + keysText(command) + QLatin1Char(' ') + does + QLatin1Char(')');
+}
+
 std::string keyList()
 {
     const struct {

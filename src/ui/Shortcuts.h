@@ -40,6 +40,8 @@ QKeySequence keysOf(Command command);
 QString keysText(Command command);
 // `text` with the keys in brackets, for a tooltip: "... (Ctrl+Shift+D)".
 QString withKeys(const QString& text, Command command);
+// A note of what the keys do, for a status line: " (Ctrl+Z undoes)".
+QString keysNote(Command command, const QString& does);
 // The key list of the README: one Markdown table per place.
 std::string keyList();
 

@@ -15,6 +15,7 @@
 #include "ui/FramesJob.h"
 #include "ui/FramesOperations.h"
 #include "ui/FramesView.h"
+#include "ui/Shortcuts.h"
 #include "ui/controls/ImageView.h"
 #include "ui/controls/SpeedButton.h"
 
@@ -143,8 +144,8 @@ void TForm1::confirmApplyPreview()
     Frames->endPreview();
     // What was planned must still be what is edited.
     if (editedRow() != pending->row || m_itemCenters != pending->centers || !samePixels(ImageItem->picture(), pending->edited))
-        throw core::Failure("The edited frame changed since the preview; nothing was written: apply again "
-                            "(Ctrl+Shift+E)");
+        throw core::Failure("The edited frame changed since the preview; nothing was written: apply again ("
+                            + keysText(Command::ApplyChanges).toStdString() + ")");
     commitApply(std::move(pending));
 }
 
@@ -153,9 +154,10 @@ void TForm1::commitApply(std::shared_ptr<PendingApply> pending)
     // The plan lives as long as the pending preview it belongs to.
     std::shared_ptr<const core::FramePlan> plan(pending, &pending->plan);
     m_operations->writeApplied(plan, false, [this, pending] {
-        Frames->showStatus(QStringLiteral("Applied %1 changed pixels to %2 frames (Ctrl+Z undoes)")
-                               .arg(pending->changedPixels)
-                               .arg(pending->plan.files.size()),
+        Frames->showStatus(QStringLiteral("Applied %1 changed pixels to %2 frames")
+                                   .arg(pending->changedPixels)
+                                   .arg(pending->plan.files.size())
+                               + keysNote(Command::Undo, QStringLiteral("undoes")),
                            joinedLines(pending->plan.report));
     });
 }

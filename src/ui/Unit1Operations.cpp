@@ -11,6 +11,7 @@
 #include "ui/FramesOperations.h"
 #include "ui/FramesView.h"
 #include "ui/ReplaceColourDialog.h"
+#include "ui/Shortcuts.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/ImageView.h"
@@ -80,7 +81,7 @@ void TForm1::moveSelectedFrames(int right, int up, bool startsGesture)
             return core::CopyPlan{core::planMove(frames, right, -up, progress), {}};
         },
         startsGesture, false, [this, frames](const core::FramePlan&) {
-            Frames->showStatus(QStringLiteral("Moved %1 frames (Ctrl+Z undoes)").arg(frames.rows.size()));
+            Frames->showStatus(QStringLiteral("Moved %1 frames").arg(frames.rows.size()) + keysNote(Command::Undo, QStringLiteral("undoes")));
         });
 }
 
@@ -100,9 +101,10 @@ void TForm1::copyItemToSelectedFrames()
             return core::planCopy(frames, request, progress);
         },
         true, false, [this, request](const core::FramePlan& plan) {
-            Frames->showStatus(QStringLiteral("Copied the item of %1: %2 files written (Ctrl+Z undoes)")
+            Frames->showStatus(QStringLiteral("Copied the item of %1: %2 files written")
                                    .arg(fromBytes(request.source))
-                                   .arg(plan.files.size()));
+                                   .arg(plan.files.size())
+                               + keysNote(Command::Undo, QStringLiteral("undoes")));
         });
 }
 
@@ -124,7 +126,7 @@ void TForm1::fitSelectedFramesToPuppy()
             const std::vector<std::string>& poor = plan.review;
             QString text = QStringLiteral("Fitted %1 frames to %2").arg(plan.report.size()).arg(fromBytes(request.source));
             text += poor.empty() ? QStringLiteral("; all fit well") : QStringLiteral("; %1 to review").arg(poor.size());
-            Frames->showStatus(text + QStringLiteral(" (Ctrl+Z undoes; point here for every shift)"),
+            Frames->showStatus(text + keysNote(Command::Undo, QStringLiteral("undoes; point here for every shift")),
                                joinedLines(plan.report));
             // Marked on their pictures until they move or are fitted again.
             Frames->showFitNotes(frames.rows, plan.reviewFrames, plan.review);
@@ -157,10 +159,11 @@ void TForm1::replaceColourInSelectedFrames(core::TColor from, core::TColor to)
             return core::CopyPlan{core::planRecolour(frames, from, to, progress), {}};
         },
         true, false, [this, from, to](const core::FramePlan& plan) {
-            Frames->showStatus(QStringLiteral("Replaced %1 by %2 in %3 frames (Ctrl+Z undoes)")
+            Frames->showStatus(QStringLiteral("Replaced %1 by %2 in %3 frames")
                                    .arg(QString::fromStdString(core::hexColorText(from)),
                                         QString::fromStdString(core::hexColorText(to)))
-                                   .arg(plan.files.size()));
+                                   .arg(plan.files.size())
+                               + keysNote(Command::Undo, QStringLiteral("undoes")));
         });
 }
 

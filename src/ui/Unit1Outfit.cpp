@@ -8,6 +8,7 @@
 #include "core/PackFile.h"
 #include "core/PTools.h"
 #include "ui/FramesView.h"
+#include "ui/Shortcuts.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/ImageView.h"
 #include "ui/controls/SpeedButton.h"
@@ -138,7 +139,8 @@ void TForm1::loadOutfit()
         m_outfitItems.push_back(std::move(item));
     }
     if (Frames->isVisible()) {
-        QString text = QStringLiteral("Outfit \"%1\" shown (Ctrl+Shift+W hides it)").arg(QString::fromStdString(outfit.name));
+        QString text = QStringLiteral("Outfit \"%1\" shown").arg(QString::fromStdString(outfit.name))
+                       + keysNote(Command::Outfit, QStringLiteral("hides it"));
         if (!lacking.isEmpty())
             text += QStringLiteral("; %1 drawn without %2").arg(QString::fromLocal8Bit(name.c_str()), lacking.join(", "));
         Frames->showStatus(text);
