@@ -274,10 +274,11 @@ public:
     void checkPuppy(Variant variant, const Anchors& anchors)
     {
         const std::string path = m_lists.puppy(variant).folder() + m_name;
-        int x = anchors.x;
-        int y = anchors.y;
         try {
-            const Bitmap puppy = readPlacedPuppy(path, x, y);
+            const PlacedPuppy placed = readPlacedPuppy(path, anchors.x, anchors.y);
+            const Bitmap& puppy = placed.bitmap;
+            const int x = placed.x;
+            const int y = placed.y;
             if (puppy.isEmpty())
                 add("empty-bitmap", path, 0, Severity::Warning, "empty bitmap (" + sizeText(puppy) + "): the frame draws no puppy");
             if (anchors.known) {

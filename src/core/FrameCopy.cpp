@@ -92,9 +92,9 @@ CopyPlan planCopy(const FrameSelection& selection, const CopyRequest& request, c
         const CentersRead itemCenters = readCenters(*itemList, {request.source}).front();
         if (!itemCenters.failure.empty())
             throw Failure(itemCenters.failure);
-        const PlacedPicture puppy = placedPuppy(puppyFolder, request.source, readCenters(*puppyList, {request.source}).front());
-        offsetX = std::int64_t(placementLeft(source.width(), itemCenters.centers.x)) - puppy.left;
-        offsetY = std::int64_t(placementTop(source.height(), itemCenters.centers.y)) - puppy.top;
+        const PlacedPuppy puppy = placedPuppy(puppyFolder, request.source, readCenters(*puppyList, {request.source}).front());
+        offsetX = std::int64_t(placementLeft(source.width(), itemCenters.centers.x)) - puppy.x;
+        offsetY = std::int64_t(placementTop(source.height(), itemCenters.centers.y)) - puppy.y;
     } catch (const Failure& error) {
         plan.problems.push_back(problemLine(request.source, error.what()));
         return result;
@@ -113,9 +113,9 @@ CopyPlan planCopy(const FrameSelection& selection, const CopyRequest& request, c
         const std::string& name = targets[k];
         const std::string path = frames.itemPath(name);
         try {
-            const PlacedPicture puppy = placedPuppy(puppyFolder, name, puppyCenters[k]);
-            centers.push_back({name, centersForPlace(source.width(), source.height(), puppy.left + offsetX,
-                                                     puppy.top + offsetY)});
+            const PlacedPuppy puppy = placedPuppy(puppyFolder, name, puppyCenters[k]);
+            centers.push_back({name, centersForPlace(source.width(), source.height(), puppy.x + offsetX,
+                                                     puppy.y + offsetY)});
             ItemBitmap target = readItemBitmap(path);
             std::vector<TColor> lost;
             for (TColor c : colors) {

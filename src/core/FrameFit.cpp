@@ -58,7 +58,7 @@ struct Footprint {
 };
 
 // The footprint: the source puppy's non-white pixels under the source item's non-white pixels.
-Footprint footprintOf(const Bitmap& item, int itemLeft, int itemTop, const PlacedPicture& puppy)
+Footprint footprintOf(const Bitmap& item, int itemLeft, int itemTop, const PlacedPuppy& puppy)
 {
     Footprint footprint;
     std::vector<TColor> row(std::size_t(std::max(item.width(), 0)));
@@ -67,8 +67,8 @@ Footprint footprintOf(const Bitmap& item, int itemLeft, int itemTop, const Place
         for (int x = 0; x < item.width(); ++x) {
             if (row[std::size_t(x)] == clWhite)
                 continue;
-            const int u = int(std::int64_t(itemLeft) + x - puppy.left);
-            const int v = int(std::int64_t(itemTop) + y - puppy.top);
+            const int u = int(std::int64_t(itemLeft) + x - puppy.x);
+            const int v = int(std::int64_t(itemTop) + y - puppy.y);
             const TColor c = puppy.bitmap.pixel(u, v);
             if (c == clWhite || c == clInvalid)
                 continue;
@@ -216,13 +216,13 @@ struct FitSource {
     int puppyHeight = 0;
 };
 
-FitSource fitSource(const Bitmap& item, const AnchorCenters& centers, const PlacedPicture& puppy)
+FitSource fitSource(const Bitmap& item, const AnchorCenters& centers, const PlacedPuppy& puppy)
 {
     FitSource source;
     const int left = placementLeft(item.width(), centers.x);
     const int top = placementTop(item.height(), centers.y);
-    source.offsetX = std::int64_t(left) - puppy.left;
-    source.offsetY = std::int64_t(top) - puppy.top;
+    source.offsetX = std::int64_t(left) - puppy.x;
+    source.offsetY = std::int64_t(top) - puppy.y;
     source.footprint = footprintOf(item, left, top, puppy);
     source.puppyWidth = puppy.bitmap.width();
     source.puppyHeight = puppy.bitmap.height();
@@ -340,15 +340,15 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
         try {
             if (!itemCenters[k].failure.empty())
                 throw Failure(itemCenters[k].failure);
-            const PlacedPicture puppy = placedPuppy(puppyFolder, name, puppyCenters[k]);
+            const PlacedPuppy puppy = placedPuppy(puppyFolder, name, puppyCenters[k]);
             padded.fill(puppy.bitmap);
             TargetFit target;
             target.target = k;
             target.fit = bestShift(source.footprint, padded, shifts);
             const BmpSize item = readBmpSize(frames.itemPath(name)); // only its size places it
             const AnchorCenters placed =
-                centersForPlace(item.width, item.height, puppy.left + source.offsetX + target.fit.shift.dx,
-                                puppy.top + source.offsetY + target.fit.shift.dy);
+                centersForPlace(item.width, item.height, puppy.x + source.offsetX + target.fit.shift.dx,
+                                puppy.y + source.offsetY + target.fit.shift.dy);
             if (placed != itemCenters[k].centers)
                 centers.push_back({name, placed});
             target.pixels = source.footprint.colors.size();

@@ -159,15 +159,11 @@ std::string encodedBytes(const Bitmap& bitmap)
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-PlacedPicture placedPuppy(const std::string& folder, const std::string& name, const CentersRead& read)
+PlacedPuppy placedPuppy(const std::string& folder, const std::string& name, const CentersRead& read)
 {
     if (!read.failure.empty())
         throw Failure(read.failure);
-    PlacedPicture puppy;
-    puppy.bitmap = readBmpFile(folder + name);
-    puppy.left = placementLeft(puppy.bitmap.width(), read.centers.x);
-    puppy.top = placementTop(puppy.bitmap.height(), read.centers.y);
-    return puppy;
+    return readPlacedPuppy(folder + name, read.centers.x, read.centers.y);
 }
 
 AnchorCenters centersForPlace(int width, int height, std::int64_t left, std::int64_t top)

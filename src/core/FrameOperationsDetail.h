@@ -8,6 +8,7 @@
 #include "core/AnchorListWrite.h"
 #include "core/Bitmap.h"
 #include "core/FileStamp.h"
+#include "core/Frame.h"
 #include "core/FrameOperations.h"
 
 #include <cstdint>
@@ -71,16 +72,9 @@ ItemBitmap readItemBitmap(const std::string& path);
 // The encoded bitmap as bytes.
 std::string encodedBytes(const Bitmap& bitmap);
 
-// A puppy read and placed: its bitmap and its left and top in the preview.
-struct PlacedPicture {
-    Bitmap bitmap;
-    int left = 0;
-    int top = 0;
-};
-
-// A puppy's bitmap read from the folder and placed by its values read from the folder's
-// list; fails with the list's failure for the frame, or the bitmap's.
-PlacedPicture placedPuppy(const std::string& folder, const std::string& name, const CentersRead& read);
+// A puppy's bitmap read from the folder and placed (readPlacedPuppy) by its values read from
+// the folder's list; fails with the list's failure for the frame, or the bitmap's.
+PlacedPuppy placedPuppy(const std::string& folder, const std::string& name, const CentersRead& read);
 
 // The anchor values that put an item `width` x `height` with its left and top edges at
 // (left, top) in the preview, by placementLeft and placementTop; "Integer overflow" when

@@ -63,11 +63,10 @@ void FrameSheet::composeWithItem(Bitmap& preview, const std::string& fileName, V
 
 PlacedPuppy FrameSheet::placedPuppy(const std::string& fileName, Variant variant, TColor tint) const
 {
-    PlacedPuppy puppy;
     const AnchorList& list = puppyList(variant);
-    puppy.x = list.center(fileName, Axis::X);
-    puppy.y = list.center(fileName, Axis::Y);
-    puppy.bitmap = readPlacedPuppy(puppyFolder(variant) + fileName, puppy.x, puppy.y);
+    const int x = list.center(fileName, Axis::X);
+    const int y = list.center(fileName, Axis::Y);
+    PlacedPuppy puppy = readPlacedPuppy(puppyFolder(variant) + fileName, x, y);
     tintPuppy(puppy.bitmap, tint);
     return puppy;
 }
