@@ -331,11 +331,6 @@ private:
 
 } // namespace
 
-const char* variantFolderName(Variant variant)
-{
-    return variant == Variant::Female ? "puppy_f" : "puppy_m";
-}
-
 CheckedList::CheckedList(std::string folder)
     : m_folder(std::move(folder))
 {

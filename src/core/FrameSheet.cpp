@@ -8,11 +8,6 @@
 
 namespace zarvel::core {
 
-std::string puppyFolderOf(const std::string& puppiesFolder, Variant variant)
-{
-    return puppiesFolder + variantFolderName(variant) + "/";
-}
-
 FrameSheet::FrameSheet(std::string itemFolder, std::string puppiesFolder)
     : m_itemFolder(std::move(itemFolder))
     , m_puppyFolders{puppyFolderOf(puppiesFolder, Variant::Female), puppyFolderOf(puppiesFolder, Variant::Male)}

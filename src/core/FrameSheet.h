@@ -5,17 +5,12 @@
 #include "core/Color.h"
 #include "core/Frame.h"
 #include "core/FrameCheck.h"
+#include "core/Variant.h"
 
 #include <optional>
 #include <string>
 
 namespace zarvel::core {
-
-// The two puppies a frame is shown on (Variant), each with its folder beside the program.
-constexpr int kVariants = 2;
-
-// "puppy_f/" or "puppy_m/" after `puppiesFolder` (which ends in the separator).
-std::string puppyFolderOf(const std::string& puppiesFolder, Variant variant);
 
 // The frames of one item folder on both puppies, composed by the rules of one frame
 // (Frame.h). Each of the three anchor lists is read once, at its first use, and read again
