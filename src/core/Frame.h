@@ -62,17 +62,11 @@ PlacedPuppy readFramePuppy(const FrameAnchorReader& anchors, const std::string& 
 // `blackPixels`, when given, receives how many pixels were turned.
 Bitmap readPlacedItem(const std::string& path, int& x, int& y, std::size_t* blackPixels = nullptr);
 
-// A pixel's place in a bitmap: column x, row y, the top row being 0.
-struct PixelPosition {
-    int x = 0;
-    int y = 0;
-};
-
 // What readPlacedItem turned white: how many pixels, and where the first of them lay.
 struct BlackPixels {
     std::size_t count = 0;
     std::size_t positionsWanted = 0;      // set by the caller: how many positions to note
-    std::vector<PixelPosition> positions; // the first ones in row order, top row first
+    std::vector<PixelPoint> positions;    // the first ones in row order, top row first
 };
 
 // readPlacedItem, noting the black pixels it turned in `black`.

@@ -110,7 +110,7 @@ std::string labelContradiction(std::string_view line, Axis axis, const std::stri
 std::string positionsText(const BlackPixels& black)
 {
     std::string text;
-    for (const PixelPosition& p : black.positions)
+    for (const PixelPoint& p : black.positions)
         text += (text.empty() ? ": (" : ", (") + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
     if (black.count > black.positions.size())
         text += " and " + std::to_string(black.count - black.positions.size()) + " more";
