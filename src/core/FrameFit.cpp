@@ -277,50 +277,28 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
     const std::string otherFolder = frames.puppyFolder(otherVariant);
     const int reach = std::clamp(request.reach, 0, 1024);
 
-    std::string failure;
-    const AnchorList* itemList = frames.itemList(failure, false);
-    if (!itemList) {
-        plan.problems.push_back(failure);
-        return plan;
-    }
-    std::optional<AnchorList> puppyList;
-    try {
-        puppyList = AnchorList::read(puppyFolder);
-    } catch (const Failure& error) {
-        plan.problems.push_back(error.what());
-        return plan;
-    }
-    std::vector<std::string> targets;
-    for (const std::string& name : selection.rows) {
-        if (name != request.source)
-            targets.push_back(name);
-    }
-
     // The source on the reference puppy, which places the items, and on the other puppy,
     // which is only compared: where it cannot be read, nothing is compared.
-    FitSource source;
+    const std::optional<OperationSource> read =
+        readOperationSource(frames, request.source, request.reference, plan, [](const Bitmap& item) {
+            // An empty item has nothing to fit by (every frame would come out a poor fit).
+            if (!hasInk(item))
+                throw Failure("the item is empty");
+        });
+    if (!read)
+        return plan;
+    const AnchorList* itemList = read->itemList;
+    const std::optional<AnchorList>& puppyList = read->puppyList;
+    const std::vector<std::string>& targets = read->targets;
+    const FitSource source = fitSource(read->item, read->centers, read->puppy);
     std::optional<FitSource> otherSource;
     std::optional<AnchorList> otherList;
     try {
-        const Bitmap item = readItemBitmap(frames.itemPath(request.source)).bitmap;
-        const CentersRead centers = readCenters(*itemList, {request.source}).front();
-        if (!centers.failure.empty())
-            throw Failure(centers.failure);
-        // An empty item has nothing to fit by (every frame would come out a poor fit).
-        if (!hasInk(item))
-            throw Failure("the item is empty");
-        source = fitSource(item, centers.centers,
-                           placedPuppy(puppyFolder, request.source, readCenters(*puppyList, {request.source}).front()));
-        try {
-            otherList = AnchorList::read(otherFolder);
-            otherSource = fitSource(item, centers.centers,
-                                    placedPuppy(otherFolder, request.source, readCenters(*otherList, {request.source}).front()));
-        } catch (const Failure&) {
-            otherSource.reset();
-        }
-    } catch (const Failure& error) {
-        plan.problems.push_back(problemLine(request.source, error.what()));
-        return plan;
+        otherList = AnchorList::read(otherFolder);
+        otherSource = fitSource(read->item, read->centers,
+                                placedPuppy(otherFolder, request.source, readCenters(*otherList, {request.source}).front()));
+    } catch (const Failure&) {
+        otherSource.reset();
     }
 
     const std::vector<Shift> shifts = shiftsInOrder(reach);
