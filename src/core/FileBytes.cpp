@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,20 @@
 #include <unistd.h>
 
 namespace zarvel::core {
+
+std::string resolveLinks(const std::string& path, BrokenLink broken)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+        if (broken == BrokenLink::Fail)
+            throw failures::cannotOpenFile(path, errno);
+        return path;
+    }
+    return resolved;
+}
 
 RegularFile::RegularFile(const std::string& path, ReadFailure readFailure)
     : m_path(path)

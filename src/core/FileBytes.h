@@ -61,6 +61,20 @@ private:
 // Reads a whole regular file, as RegularFile opens and reads it.
 FileBytes readRegularFile(const std::string& path, ReadFailure readFailure);
 
+// What resolveLinks does with a symbolic link whose chain leads to no file (or cannot be
+// followed).
+enum class BrokenLink {
+    KeepPath, // returns the path itself: the staging of a save then replaces the link
+    Fail,     // fails with "Cannot open file PATH" and realpath's error, as opening it would
+};
+
+// The file a path finally names: the path itself when it is no symbolic link (or names
+// nothing), else the file at the end of its chain of links, as an absolute path, so that a
+// save writes that file and the link stays a link. A broken link is handled by `broken`:
+// the staging of files keeps the path (SafeFile.h), an anchor list's save fails before it
+// writes anything (ItemSave.h).
+std::string resolveLinks(const std::string& path, BrokenLink broken);
+
 // Writes all `size` bytes to the descriptor, again after an interruption; false with
 // errno set when a write fails.
 bool writeAll(int fd, const void* data, std::size_t size);

@@ -31,18 +31,6 @@ namespace {
 
 bool hasNoWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
-// The file a path finally names, following symbolic links, so that the link stays a link.
-std::string resolveLinks(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr)
-        return path;
-    return resolved;
-}
-
 // Temporary files of a target are named "." + its name + ".tmp<process>-<number>".
 std::string temporaryPrefix(const std::string& target) { return "." + namePart(target) + ".tmp"; }
 
@@ -104,7 +92,7 @@ Place placeOf(const std::string& path)
     if (path.empty() || path.back() == '/')
         throw failures::cannotCreateFile(path, path.empty() ? ENOENT : EISDIR);
     Place place;
-    place.target = resolveLinks(path);
+    place.target = resolveLinks(path, BrokenLink::KeepPath);
     place.folder = folderOf(place.target);
 
     struct stat folderStat {};
