@@ -28,22 +28,31 @@ std::string resolveLinks(const std::string& path, BrokenLink broken)
     return resolved;
 }
 
+int openRegularFile(const std::string& path, struct stat& info)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    const int refusal = ::fstat(fd, &info) != 0 ? errno
+                        : S_ISDIR(info.st_mode)  ? EISDIR
+                        : !S_ISREG(info.st_mode) ? ENOTSUP
+                                                 : 0;
+    if (refusal != 0) {
+        ::close(fd);
+        errno = refusal;
+        return -1;
+    }
+    return fd;
+}
+
 RegularFile::RegularFile(const std::string& path, ReadFailure readFailure)
     : m_path(path)
     , m_readFailure(readFailure)
 {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    m_fd = openRegularFile(path, info);
     if (m_fd < 0)
         throw failures::cannotOpenFile(path, errno);
-    struct stat info {};
-    const int refusal = ::fstat(m_fd, &info) != 0 ? errno
-                        : S_ISDIR(info.st_mode)    ? EISDIR
-                        : !S_ISREG(info.st_mode)   ? ENOTSUP
-                                                   : 0;
-    if (refusal != 0) {
-        ::close(m_fd);
-        throw failures::cannotOpenFile(path, refusal);
-    }
     m_size = static_cast<std::size_t>(info.st_size);
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 struct iovec;
+struct stat;
 
 namespace zarvel::core {
 
@@ -29,7 +30,13 @@ struct FileBytes {
 // The failure of a read call on a file that could be opened.
 using ReadFailure = Failure (*)(const std::string& path, int errnum);
 
-// A regular file open for reading. Opened without blocking, so that a FIFO without a
+// Opens a file for reading without blocking, so that a FIFO without a writer cannot hold the
+// program, and keeps it only when it is a regular file: a FIFO, socket or device could
+// block or never end. Returns the descriptor with `info` filled; -1 with errno set when it
+// cannot be opened, or is a folder (EISDIR) or no regular file (ENOTSUP).
+int openRegularFile(const std::string& path, struct stat& info);
+
+// A regular file open for reading (openRegularFile). Opened without blocking, so that a FIFO without a
 // writer cannot hold the program, and kept only when it is a regular file: a FIFO, socket
 // or device could block or never end. Fails with "Cannot open file ..." when it cannot be
 // opened or is not a regular file; a read that fails throws `readFailure`.

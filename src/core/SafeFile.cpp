@@ -253,14 +253,12 @@ std::string writeNamed(const FileParts& parts, const Place& place, const std::st
 // where allowed), flushed; false with errno set on failure.
 bool copyFile(const std::string& from, const std::string& to)
 {
-    const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0)
-        return false;
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISREG(st.st_mode) ? errno : EINVAL;
-        ::close(in);
-        errno = err;
+    const int in = openRegularFile(from, st);
+    if (in < 0) {
+        // A backup is refused for a file that is no regular file as an invalid argument.
+        if (errno == EISDIR || errno == ENOTSUP)
+            errno = EINVAL;
         return false;
     }
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
