@@ -10,6 +10,7 @@
 #include "core/OutfitCheck.h"
 #include "core/PackFile.h"
 #include "core/PTools.h"
+#include "core/Variant.h"
 
 #include <algorithm>
 #include <chrono>
@@ -72,7 +73,8 @@ std::vector<std::string> changedItems(const std::vector<std::string>& items, con
         const std::string resolved = canonical(folder);
         return std::any_of(changed.begin(), changed.end(), [&](const std::string& f) { return isUnder(f, resolved); });
     };
-    const bool everything = anyUnder(puppies + "puppy_f") || anyUnder(puppies + "puppy_m")
+    const bool everything = anyUnder(puppies + core::variantFolderName(core::Variant::Female))
+                            || anyUnder(puppies + core::variantFolderName(core::Variant::Male))
                             || (pack && std::find(changed.begin(), changed.end(), canonical(pack->path)) != changed.end());
     if (everything)
         return items;

@@ -46,7 +46,7 @@ QRgb toQRgb(core::TColor c)
 
 std::string folderOfVariant(const RenderOptions& options, char variant)
 {
-    return options.puppiesFolder + (variant == 'f' ? "puppy_f/" : "puppy_m/");
+    return core::puppyFolderOf(options.puppiesFolder, variant == 'f' ? core::Variant::Female : core::Variant::Male);
 }
 
 } // namespace
@@ -344,7 +344,7 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
             } catch (const core::Failure& failure) {
                 errors << help::kProgram << ": " << core::escapeControls(reading) << ": "
                        << core::escapeControls(failure.what()) << " (frame " << core::escapeControls(frame.name)
-                       << ", puppy_" << options.variants[std::size_t(v)] << ")\n";
+                       << ", " << core::variantFolderName(variant) << ")\n";
                 ++sheet.failures;
                 if (canvas)
                     canvas->clear(frame.x, frame.y, layout.cellWidth, layout.cellHeight);

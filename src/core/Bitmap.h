@@ -14,6 +14,13 @@
 
 namespace zarvel::core {
 
+// A pixel's place in a bitmap (or a cell of the grid): column x, row y, the top row being 0.
+struct PixelPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const PixelPoint& other) const { return x == other.x && y == other.y; }
+};
+
 class Bitmap;
 Bitmap decodeBmp(const std::uint8_t* data, std::size_t size);
 Bitmap readBmpFile(const std::string& path);

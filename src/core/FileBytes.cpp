@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -13,22 +14,45 @@
 
 namespace zarvel::core {
 
+std::string resolveLinks(const std::string& path, BrokenLink broken)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+        if (broken == BrokenLink::Fail)
+            throw failures::cannotOpenFile(path, errno);
+        return path;
+    }
+    return resolved;
+}
+
+int openRegularFile(const std::string& path, struct stat& info)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    const int refusal = ::fstat(fd, &info) != 0 ? errno
+                        : S_ISDIR(info.st_mode)  ? EISDIR
+                        : !S_ISREG(info.st_mode) ? ENOTSUP
+                                                 : 0;
+    if (refusal != 0) {
+        ::close(fd);
+        errno = refusal;
+        return -1;
+    }
+    return fd;
+}
+
 RegularFile::RegularFile(const std::string& path, ReadFailure readFailure)
     : m_path(path)
     , m_readFailure(readFailure)
 {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    m_fd = openRegularFile(path, info);
     if (m_fd < 0)
         throw failures::cannotOpenFile(path, errno);
-    struct stat info {};
-    const int refusal = ::fstat(m_fd, &info) != 0 ? errno
-                        : S_ISDIR(info.st_mode)    ? EISDIR
-                        : !S_ISREG(info.st_mode)   ? ENOTSUP
-                                                   : 0;
-    if (refusal != 0) {
-        ::close(m_fd);
-        throw failures::cannotOpenFile(path, refusal);
-    }
     m_size = static_cast<std::size_t>(info.st_size);
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 struct iovec;
+struct stat;
 
 namespace zarvel::core {
 
@@ -29,7 +30,13 @@ struct FileBytes {
 // The failure of a read call on a file that could be opened.
 using ReadFailure = Failure (*)(const std::string& path, int errnum);
 
-// A regular file open for reading. Opened without blocking, so that a FIFO without a
+// Opens a file for reading without blocking, so that a FIFO without a writer cannot hold the
+// program, and keeps it only when it is a regular file: a FIFO, socket or device could
+// block or never end. Returns the descriptor with `info` filled; -1 with errno set when it
+// cannot be opened, or is a folder (EISDIR) or no regular file (ENOTSUP).
+int openRegularFile(const std::string& path, struct stat& info);
+
+// A regular file open for reading (openRegularFile). Opened without blocking, so that a FIFO without a
 // writer cannot hold the program, and kept only when it is a regular file: a FIFO, socket
 // or device could block or never end. Fails with "Cannot open file ..." when it cannot be
 // opened or is not a regular file; a read that fails throws `readFailure`.
@@ -60,6 +67,20 @@ private:
 
 // Reads a whole regular file, as RegularFile opens and reads it.
 FileBytes readRegularFile(const std::string& path, ReadFailure readFailure);
+
+// What resolveLinks does with a symbolic link whose chain leads to no file (or cannot be
+// followed).
+enum class BrokenLink {
+    KeepPath, // returns the path itself: the staging of a save then replaces the link
+    Fail,     // fails with "Cannot open file PATH" and realpath's error, as opening it would
+};
+
+// The file a path finally names: the path itself when it is no symbolic link (or names
+// nothing), else the file at the end of its chain of links, as an absolute path, so that a
+// save writes that file and the link stays a link. A broken link is handled by `broken`:
+// the staging of files keeps the path (SafeFile.h), an anchor list's save fails before it
+// writes anything (ItemSave.h).
+std::string resolveLinks(const std::string& path, BrokenLink broken);
 
 // Writes all `size` bytes to the descriptor, again after an interruption; false with
 // errno set when a write fails.

@@ -45,17 +45,20 @@ void FrameAnchorReader::readPuppy(const std::string& fileName, int& puppyX, int&
     puppyY = center(true, fileName, Axis::Y);
 }
 
-Bitmap readPlacedPuppy(const std::string& path, int& x, int& y)
+PlacedPuppy readPlacedPuppy(const std::string& path, int centerX, int centerY)
 {
-    Bitmap puppy = readBmpFile(path);
-    x = placementLeft(puppy.width(), x);
-    y = placementTop(puppy.height(), y);
+    PlacedPuppy puppy;
+    puppy.bitmap = readBmpFile(path);
+    puppy.x = placementLeft(puppy.bitmap.width(), centerX);
+    puppy.y = placementTop(puppy.bitmap.height(), centerY);
     return puppy;
 }
 
-Bitmap readFramePuppy(const FrameAnchorReader& anchors, const std::string& puppyFolder,
-                      const std::string& fileName, int& x, int& y)
+PlacedPuppy readFramePuppy(const FrameAnchorReader& anchors, const std::string& puppyFolder,
+                           const std::string& fileName)
 {
+    int x = 0;
+    int y = 0;
     anchors.readPuppy(fileName, x, y);
     return readPlacedPuppy(puppyFolder + fileName, x, y);
 }
@@ -102,7 +105,10 @@ PlacedFrame readFrame(const FrameAnchorReader& anchors, const std::string& itemF
     file = puppyFolder + "liste.txt";
     anchors.readPuppy(fileName, frame.puppyX, frame.puppyY);
     file = puppyFolder + fileName;
-    frame.puppy = readPlacedPuppy(file, frame.puppyX, frame.puppyY);
+    PlacedPuppy puppy = readPlacedPuppy(file, frame.puppyX, frame.puppyY);
+    frame.puppy = std::move(puppy.bitmap);
+    frame.puppyX = puppy.x;
+    frame.puppyY = puppy.y;
     file = itemFolder + fileName;
     frame.item = readPlacedItem(file, frame.itemX, frame.itemY);
     return frame;

@@ -41,30 +41,32 @@ private:
     const AnchorList* m_puppyList = nullptr;
 };
 
-// Reads a puppy bitmap and places it: `x` and `y` hold its anchor values on entry and its
-// left and top in the preview on return (x is stored before y can fail).
-Bitmap readPlacedPuppy(const std::string& path, int& x, int& y);
+// A frame's puppy read and placed by its anchors: its bitmap and its left and top in the
+// preview.
+struct PlacedPuppy {
+    Bitmap bitmap;
+    int x = 0;
+    int y = 0;
+};
 
-// The puppy of a frame read and placed by its folder's anchor list, as a switch places it:
-// `x` and `y` receive its left and top in the preview.
-Bitmap readFramePuppy(const FrameAnchorReader& anchors, const std::string& puppyFolder,
-                      const std::string& fileName, int& x, int& y);
+// Reads a puppy bitmap and places it by its anchor values (centerX, centerY): the one rule
+// that places a puppy, for the switches, the sheet, the checks and the frame operations.
+// Fails with the reader's failures.
+PlacedPuppy readPlacedPuppy(const std::string& path, int centerX, int centerY);
+
+// The puppy of a frame read and placed by its folder's anchor list, as a switch places it.
+PlacedPuppy readFramePuppy(const FrameAnchorReader& anchors, const std::string& puppyFolder,
+                           const std::string& fileName);
 
 // Reads an item bitmap, turns its pure black pixels white, and places it as readPlacedPuppy.
 // `blackPixels`, when given, receives how many pixels were turned.
 Bitmap readPlacedItem(const std::string& path, int& x, int& y, std::size_t* blackPixels = nullptr);
 
-// A pixel's place in a bitmap: column x, row y, the top row being 0.
-struct PixelPosition {
-    int x = 0;
-    int y = 0;
-};
-
 // What readPlacedItem turned white: how many pixels, and where the first of them lay.
 struct BlackPixels {
     std::size_t count = 0;
     std::size_t positionsWanted = 0;      // set by the caller: how many positions to note
-    std::vector<PixelPosition> positions; // the first ones in row order, top row first
+    std::vector<PixelPoint> positions;    // the first ones in row order, top row first
 };
 
 // readPlacedItem, noting the black pixels it turned in `black`.

@@ -110,7 +110,7 @@ std::string labelContradiction(std::string_view line, Axis axis, const std::stri
 std::string positionsText(const BlackPixels& black)
 {
     std::string text;
-    for (const PixelPosition& p : black.positions)
+    for (const PixelPoint& p : black.positions)
         text += (text.empty() ? ": (" : ", (") + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
     if (black.count > black.positions.size())
         text += " and " + std::to_string(black.count - black.positions.size()) + " more";
@@ -274,10 +274,11 @@ public:
     void checkPuppy(Variant variant, const Anchors& anchors)
     {
         const std::string path = m_lists.puppy(variant).folder() + m_name;
-        int x = anchors.x;
-        int y = anchors.y;
         try {
-            const Bitmap puppy = readPlacedPuppy(path, x, y);
+            const PlacedPuppy placed = readPlacedPuppy(path, anchors.x, anchors.y);
+            const Bitmap& puppy = placed.bitmap;
+            const int x = placed.x;
+            const int y = placed.y;
             if (puppy.isEmpty())
                 add("empty-bitmap", path, 0, Severity::Warning, "empty bitmap (" + sizeText(puppy) + "): the frame draws no puppy");
             if (anchors.known) {
@@ -329,11 +330,6 @@ private:
 };
 
 } // namespace
-
-const char* variantFolderName(Variant variant)
-{
-    return variant == Variant::Female ? "puppy_f" : "puppy_m";
-}
 
 CheckedList::CheckedList(std::string folder)
     : m_folder(std::move(folder))

@@ -4,6 +4,7 @@
 #include "core/AnchorListCheck.h"
 #include "core/Bitmap.h"
 #include "core/Finding.h"
+#include "core/Variant.h"
 
 #include <memory>
 #include <optional>
@@ -27,11 +28,6 @@ namespace zarvel::core {
 // from FrameCheckLists::listFindings; those about the whole folder (keys matching no
 // bitmap, duplicate keys, bitmaps sharing a key, entries that are no files, puppy frames
 // without an item frame) from checkItemFolder (ItemFolderCheck.h).
-
-enum class Variant { Female, Male };
-
-// The folder of a variant below the puppies folder, without the separator: "puppy_f", "puppy_m".
-const char* variantFolderName(Variant variant);
 
 // An anchor list read once for checking: its text with a view of its lines, or the failure
 // of reading it.

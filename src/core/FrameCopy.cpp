@@ -66,39 +66,13 @@ CopyPlan planCopy(const FrameSelection& selection, const CopyRequest& request, c
     const std::string puppyFolder = frames.puppyFolder(request.reference);
 
     // The source: its item as the editor holds it and its place against its puppy.
-    std::string failure;
-    const AnchorList* itemList = frames.itemList(failure, false);
-    if (!itemList) {
-        plan.problems.push_back(failure);
+    std::optional<OperationSource> read = readOperationSource(frames, request.source, request.reference, plan);
+    if (!read)
         return result;
-    }
-    std::optional<AnchorList> puppyList;
-    try {
-        puppyList = AnchorList::read(puppyFolder);
-    } catch (const Failure& error) {
-        plan.problems.push_back(error.what());
-        return result;
-    }
-    std::vector<std::string> targets;
-    for (const std::string& name : selection.rows) {
-        if (name != request.source)
-            targets.push_back(name);
-    }
-    Bitmap source;
-    std::int64_t offsetX = 0; // the item's left and top edges less its puppy's
-    std::int64_t offsetY = 0;
-    try {
-        source = readItemBitmap(frames.itemPath(request.source)).bitmap;
-        const CentersRead itemCenters = readCenters(*itemList, {request.source}).front();
-        if (!itemCenters.failure.empty())
-            throw Failure(itemCenters.failure);
-        const PlacedPicture puppy = placedPuppy(puppyFolder, request.source, readCenters(*puppyList, {request.source}).front());
-        offsetX = std::int64_t(placementLeft(source.width(), itemCenters.centers.x)) - puppy.left;
-        offsetY = std::int64_t(placementTop(source.height(), itemCenters.centers.y)) - puppy.top;
-    } catch (const Failure& error) {
-        plan.problems.push_back(problemLine(request.source, error.what()));
-        return result;
-    }
+    const Bitmap& source = read->item;
+    const std::vector<std::string>& targets = read->targets;
+    const std::int64_t offsetX = read->offsetX;
+    const std::int64_t offsetY = read->offsetY;
     if (source.isEmpty()) {
         plan.problems.push_back(problemLine(request.source, "the item is empty"));
         return result;
@@ -106,16 +80,16 @@ CopyPlan planCopy(const FrameSelection& selection, const CopyRequest& request, c
     const std::vector<TColor> colors = colorsOf(source);
     const std::string converted = encodedBytes(source);
 
-    const std::vector<CentersRead> puppyCenters = readCenters(*puppyList, targets);
+    const std::vector<CentersRead> puppyCenters = readCenters(*read->puppyList, targets);
     std::vector<FrameCenters> centers;
     for (std::size_t k = 0; k < targets.size(); ++k) {
         frames.step(progress, k, targets.size());
         const std::string& name = targets[k];
         const std::string path = frames.itemPath(name);
         try {
-            const PlacedPicture puppy = placedPuppy(puppyFolder, name, puppyCenters[k]);
-            centers.push_back({name, centersForPlace(source.width(), source.height(), puppy.left + offsetX,
-                                                     puppy.top + offsetY)});
+            const PlacedPuppy puppy = placedPuppy(puppyFolder, name, puppyCenters[k]);
+            centers.push_back({name, centersForPlace(source.width(), source.height(), puppy.x + offsetX,
+                                                     puppy.y + offsetY)});
             ItemBitmap target = readItemBitmap(path);
             std::vector<TColor> lost;
             for (TColor c : colors) {

@@ -58,7 +58,7 @@ struct Footprint {
 };
 
 // The footprint: the source puppy's non-white pixels under the source item's non-white pixels.
-Footprint footprintOf(const Bitmap& item, int itemLeft, int itemTop, const PlacedPicture& puppy)
+Footprint footprintOf(const Bitmap& item, int itemLeft, int itemTop, const PlacedPuppy& puppy)
 {
     Footprint footprint;
     std::vector<TColor> row(std::size_t(std::max(item.width(), 0)));
@@ -67,8 +67,8 @@ Footprint footprintOf(const Bitmap& item, int itemLeft, int itemTop, const Place
         for (int x = 0; x < item.width(); ++x) {
             if (row[std::size_t(x)] == clWhite)
                 continue;
-            const int u = int(std::int64_t(itemLeft) + x - puppy.left);
-            const int v = int(std::int64_t(itemTop) + y - puppy.top);
+            const int u = int(std::int64_t(itemLeft) + x - puppy.x);
+            const int v = int(std::int64_t(itemTop) + y - puppy.y);
             const TColor c = puppy.bitmap.pixel(u, v);
             if (c == clWhite || c == clInvalid)
                 continue;
@@ -216,13 +216,13 @@ struct FitSource {
     int puppyHeight = 0;
 };
 
-FitSource fitSource(const Bitmap& item, const AnchorCenters& centers, const PlacedPicture& puppy)
+FitSource fitSource(const Bitmap& item, const AnchorCenters& centers, const PlacedPuppy& puppy)
 {
     FitSource source;
     const int left = placementLeft(item.width(), centers.x);
     const int top = placementTop(item.height(), centers.y);
-    source.offsetX = std::int64_t(left) - puppy.left;
-    source.offsetY = std::int64_t(top) - puppy.top;
+    source.offsetX = std::int64_t(left) - puppy.x;
+    source.offsetY = std::int64_t(top) - puppy.y;
     source.footprint = footprintOf(item, left, top, puppy);
     source.puppyWidth = puppy.bitmap.width();
     source.puppyHeight = puppy.bitmap.height();
@@ -277,50 +277,28 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
     const std::string otherFolder = frames.puppyFolder(otherVariant);
     const int reach = std::clamp(request.reach, 0, 1024);
 
-    std::string failure;
-    const AnchorList* itemList = frames.itemList(failure, false);
-    if (!itemList) {
-        plan.problems.push_back(failure);
-        return plan;
-    }
-    std::optional<AnchorList> puppyList;
-    try {
-        puppyList = AnchorList::read(puppyFolder);
-    } catch (const Failure& error) {
-        plan.problems.push_back(error.what());
-        return plan;
-    }
-    std::vector<std::string> targets;
-    for (const std::string& name : selection.rows) {
-        if (name != request.source)
-            targets.push_back(name);
-    }
-
     // The source on the reference puppy, which places the items, and on the other puppy,
     // which is only compared: where it cannot be read, nothing is compared.
-    FitSource source;
+    const std::optional<OperationSource> read =
+        readOperationSource(frames, request.source, request.reference, plan, [](const Bitmap& item) {
+            // An empty item has nothing to fit by (every frame would come out a poor fit).
+            if (!hasInk(item))
+                throw Failure("the item is empty");
+        });
+    if (!read)
+        return plan;
+    const AnchorList* itemList = read->itemList;
+    const std::optional<AnchorList>& puppyList = read->puppyList;
+    const std::vector<std::string>& targets = read->targets;
+    const FitSource source = fitSource(read->item, read->centers, read->puppy);
     std::optional<FitSource> otherSource;
     std::optional<AnchorList> otherList;
     try {
-        const Bitmap item = readItemBitmap(frames.itemPath(request.source)).bitmap;
-        const CentersRead centers = readCenters(*itemList, {request.source}).front();
-        if (!centers.failure.empty())
-            throw Failure(centers.failure);
-        // An empty item has nothing to fit by (every frame would come out a poor fit).
-        if (!hasInk(item))
-            throw Failure("the item is empty");
-        source = fitSource(item, centers.centers,
-                           placedPuppy(puppyFolder, request.source, readCenters(*puppyList, {request.source}).front()));
-        try {
-            otherList = AnchorList::read(otherFolder);
-            otherSource = fitSource(item, centers.centers,
-                                    placedPuppy(otherFolder, request.source, readCenters(*otherList, {request.source}).front()));
-        } catch (const Failure&) {
-            otherSource.reset();
-        }
-    } catch (const Failure& error) {
-        plan.problems.push_back(problemLine(request.source, error.what()));
-        return plan;
+        otherList = AnchorList::read(otherFolder);
+        otherSource = fitSource(read->item, read->centers,
+                                placedPuppy(otherFolder, request.source, readCenters(*otherList, {request.source}).front()));
+    } catch (const Failure&) {
+        otherSource.reset();
     }
 
     const std::vector<Shift> shifts = shiftsInOrder(reach);
@@ -340,15 +318,15 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
         try {
             if (!itemCenters[k].failure.empty())
                 throw Failure(itemCenters[k].failure);
-            const PlacedPicture puppy = placedPuppy(puppyFolder, name, puppyCenters[k]);
+            const PlacedPuppy puppy = placedPuppy(puppyFolder, name, puppyCenters[k]);
             padded.fill(puppy.bitmap);
             TargetFit target;
             target.target = k;
             target.fit = bestShift(source.footprint, padded, shifts);
             const BmpSize item = readBmpSize(frames.itemPath(name)); // only its size places it
             const AnchorCenters placed =
-                centersForPlace(item.width, item.height, puppy.left + source.offsetX + target.fit.shift.dx,
-                                puppy.top + source.offsetY + target.fit.shift.dy);
+                centersForPlace(item.width, item.height, puppy.x + source.offsetX + target.fit.shift.dx,
+                                puppy.y + source.offsetY + target.fit.shift.dy);
             if (placed != itemCenters[k].centers)
                 centers.push_back({name, placed});
             target.pixels = source.footprint.colors.size();

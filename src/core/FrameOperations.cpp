@@ -159,15 +159,51 @@ std::string encodedBytes(const Bitmap& bitmap)
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-PlacedPicture placedPuppy(const std::string& folder, const std::string& name, const CentersRead& read)
+PlacedPuppy placedPuppy(const std::string& folder, const std::string& name, const CentersRead& read)
 {
     if (!read.failure.empty())
         throw Failure(read.failure);
-    PlacedPicture puppy;
-    puppy.bitmap = readBmpFile(folder + name);
-    puppy.left = placementLeft(puppy.bitmap.width(), read.centers.x);
-    puppy.top = placementTop(puppy.bitmap.height(), read.centers.y);
-    return puppy;
+    return readPlacedPuppy(folder + name, read.centers.x, read.centers.y);
+}
+
+std::optional<OperationSource> readOperationSource(const OperationFrames& frames, const std::string& source,
+                                                   Variant reference, FramePlan& plan,
+                                                   const std::function<void(const Bitmap&)>& checkItem)
+{
+    OperationSource result;
+    const std::string puppyFolder = frames.puppyFolder(reference);
+    std::string failure;
+    result.itemList = frames.itemList(failure, false);
+    if (!result.itemList) {
+        plan.problems.push_back(failure);
+        return std::nullopt;
+    }
+    try {
+        result.puppyList = AnchorList::read(puppyFolder);
+    } catch (const Failure& error) {
+        plan.problems.push_back(error.what());
+        return std::nullopt;
+    }
+    for (const std::string& name : frames.selection().rows) {
+        if (name != source)
+            result.targets.push_back(name);
+    }
+    try {
+        result.item = readItemBitmap(frames.itemPath(source)).bitmap;
+        const CentersRead centers = readCenters(*result.itemList, {source}).front();
+        if (!centers.failure.empty())
+            throw Failure(centers.failure);
+        result.centers = centers.centers;
+        if (checkItem)
+            checkItem(result.item);
+        result.puppy = placedPuppy(puppyFolder, source, readCenters(*result.puppyList, {source}).front());
+        result.offsetX = std::int64_t(placementLeft(result.item.width(), result.centers.x)) - result.puppy.x;
+        result.offsetY = std::int64_t(placementTop(result.item.height(), result.centers.y)) - result.puppy.y;
+    } catch (const Failure& error) {
+        plan.problems.push_back(problemLine(source, error.what()));
+        return std::nullopt;
+    }
+    return result;
 }
 
 AnchorCenters centersForPlace(int width, int height, std::int64_t left, std::int64_t top)

@@ -8,9 +8,11 @@
 #include "core/AnchorListWrite.h"
 #include "core/Bitmap.h"
 #include "core/FileStamp.h"
+#include "core/Frame.h"
 #include "core/FrameOperations.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,16 +73,33 @@ ItemBitmap readItemBitmap(const std::string& path);
 // The encoded bitmap as bytes.
 std::string encodedBytes(const Bitmap& bitmap);
 
-// A puppy read and placed: its bitmap and its left and top in the preview.
-struct PlacedPicture {
-    Bitmap bitmap;
-    int left = 0;
-    int top = 0;
+// A puppy's bitmap read from the folder and placed (readPlacedPuppy) by its values read from
+// the folder's list; fails with the list's failure for the frame, or the bitmap's.
+PlacedPuppy placedPuppy(const std::string& folder, const std::string& name, const CentersRead& read);
+
+// What copying and fitting read before their targets: the item folder's list, the reference
+// puppy's list, the selection's rows but the source (the targets, in the selection's order),
+// and the source's item as the editor holds it, with its anchor values and its place
+// against its puppy.
+struct OperationSource {
+    const AnchorList* itemList = nullptr; // held by the OperationFrames it was read from
+    std::optional<AnchorList> puppyList;
+    std::vector<std::string> targets;
+    Bitmap item;
+    AnchorCenters centers;
+    PlacedPuppy puppy;
+    std::int64_t offsetX = 0; // the item's left and top edges less its puppy's
+    std::int64_t offsetY = 0;
 };
 
-// A puppy's bitmap read from the folder and placed by its values read from the folder's
-// list; fails with the list's failure for the frame, or the bitmap's.
-PlacedPicture placedPuppy(const std::string& folder, const std::string& name, const CentersRead& read);
+// Reads the operation's source on the `reference` puppy. `checkItem`, when given, is called
+// on the item after its values are read and before its puppy is; it fails with a Failure.
+// On a failure it adds a problem to `plan` and returns nothing: the item list's failure and
+// the puppy list's as they are, the source's own (its bitmap, its values, checkItem's, its
+// puppy's) as a problem line of the source.
+std::optional<OperationSource> readOperationSource(const OperationFrames& frames, const std::string& source,
+                                                   Variant reference, FramePlan& plan,
+                                                   const std::function<void(const Bitmap&)>& checkItem = {});
 
 // The anchor values that put an item `width` x `height` with its left and top edges at
 // (left, top) in the preview, by placementLeft and placementTop; "Integer overflow" when

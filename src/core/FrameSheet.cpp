@@ -8,11 +8,6 @@
 
 namespace zarvel::core {
 
-std::string puppyFolderOf(const std::string& puppiesFolder, Variant variant)
-{
-    return puppiesFolder + variantFolderName(variant) + "/";
-}
-
 FrameSheet::FrameSheet(std::string itemFolder, std::string puppiesFolder)
     : m_itemFolder(std::move(itemFolder))
     , m_puppyFolders{puppyFolderOf(puppiesFolder, Variant::Female), puppyFolderOf(puppiesFolder, Variant::Male)}
@@ -63,11 +58,10 @@ void FrameSheet::composeWithItem(Bitmap& preview, const std::string& fileName, V
 
 PlacedPuppy FrameSheet::placedPuppy(const std::string& fileName, Variant variant, TColor tint) const
 {
-    PlacedPuppy puppy;
     const AnchorList& list = puppyList(variant);
-    puppy.x = list.center(fileName, Axis::X);
-    puppy.y = list.center(fileName, Axis::Y);
-    puppy.bitmap = readPlacedPuppy(puppyFolder(variant) + fileName, puppy.x, puppy.y);
+    const int x = list.center(fileName, Axis::X);
+    const int y = list.center(fileName, Axis::Y);
+    PlacedPuppy puppy = readPlacedPuppy(puppyFolder(variant) + fileName, x, y);
     tintPuppy(puppy.bitmap, tint);
     return puppy;
 }

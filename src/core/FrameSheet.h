@@ -5,25 +5,12 @@
 #include "core/Color.h"
 #include "core/Frame.h"
 #include "core/FrameCheck.h"
+#include "core/Variant.h"
 
 #include <optional>
 #include <string>
 
 namespace zarvel::core {
-
-// The two puppies a frame is shown on (Variant), each with its folder beside the program.
-constexpr int kVariants = 2;
-
-// "puppy_f/" or "puppy_m/" after `puppiesFolder` (which ends in the separator).
-std::string puppyFolderOf(const std::string& puppiesFolder, Variant variant);
-
-// A frame's puppy read, placed by its anchors and tinted: what an item held in memory is
-// composed over.
-struct PlacedPuppy {
-    Bitmap bitmap;
-    int x = 0;
-    int y = 0;
-};
 
 // The frames of one item folder on both puppies, composed by the rules of one frame
 // (Frame.h). Each of the three anchor lists is read once, at its first use, and read again
@@ -52,7 +39,8 @@ public:
     void composeWithItem(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint,
                          const Bitmap& item) const;
 
-    // The puppy of a frame, read, placed and tinted.
+    // The puppy of a frame, read, placed (readPlacedPuppy) and tinted: what an item held in
+    // memory is composed over.
     PlacedPuppy placedPuppy(const std::string& fileName, Variant variant, TColor tint) const;
 
 private:

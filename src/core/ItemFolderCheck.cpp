@@ -111,7 +111,7 @@ void addSharedKeys(std::vector<Finding>& findings, const std::string& folder, co
 // the editor does not list.
 void addListKeys(std::vector<Finding>& findings, const CheckedList& list, const std::vector<std::string>& frameNames,
                  const std::unordered_set<std::string>& knownKeys,
-                 const std::unordered_map<std::string, std::string>* otherKeys, const char* folderLabel)
+                 const std::unordered_map<std::string, std::string>* otherKeys, const std::string& folderLabel)
 {
     if (!list.isRead())
         return;
@@ -277,9 +277,11 @@ void addPuppyFrames(std::vector<Finding>& findings, const FrameCheckLists& lists
     const CheckedList& list = lists.item();
     for (const std::string& name : missing) {
         const long long keyLine = list.isRead() ? list.lines().linesOf(name).keyLine : -1;
-        const char* where = sets[0].count(name) && sets[1].count(name) ? "puppy_f and puppy_m"
-                            : sets[0].count(name)                       ? "puppy_f"
-                                                                        : "puppy_m";
+        const std::string female = variantFolderName(Variant::Female);
+        const std::string male = variantFolderName(Variant::Male);
+        const std::string where = sets[0].count(name) && sets[1].count(name) ? female + " and " + male
+                                  : sets[0].count(name)                       ? female
+                                                                              : male;
         findings.push_back({list.path(), keyLine + 1, Severity::Error,
                             "missing frame " + escapeControls(name) + ": the figure has it in " + where
                                 + ", the item has no bitmap for it"
@@ -361,8 +363,8 @@ ItemFolderCheck checkItemFolder(const std::string& itemFolder, const std::string
     auto anyPuppyKeys = femaleKeys;
     anyPuppyKeys.insert(maleKeys.begin(), maleKeys.end());
     addListKeys(report.findings, lists.item(), names, keySet({&itemKeys}), &anyPuppyKeys, "");
-    addListKeys(report.findings, female, names, keySet({&femaleKeys, &itemKeys}), nullptr, " in puppy_f");
-    addListKeys(report.findings, male, names, keySet({&maleKeys, &itemKeys}), nullptr, " in puppy_m");
+    addListKeys(report.findings, female, names, keySet({&femaleKeys, &itemKeys}), nullptr, std::string(" in ") + variantFolderName(Variant::Female));
+    addListKeys(report.findings, male, names, keySet({&maleKeys, &itemKeys}), nullptr, std::string(" in ") + variantFolderName(Variant::Male));
     addPuppyFrames(report.findings, lists, names, puppyNames);
     return report;
 }

@@ -7,13 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace zarvel::core {
 
@@ -47,23 +43,6 @@ bool anchorBlockHolds(const AnchorList& list, const std::string& fileName, Ancho
     }
 }
 
-namespace {
-
-// The file a list names: itself, or for a symbolic link the file at the end of its chain.
-// A link that leads to no file fails as opening it would.
-std::string linkedFile(const std::string& path)
-{
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr)
-        throw failures::cannotOpenFile(path, errno);
-    return resolved;
-}
-
-} // namespace
-
 AnchorListSave anchorListSave(const std::string& folder, const std::string& fileName, AnchorCenters expected,
                               AnchorCenters centers, const std::vector<std::string>& puppyFolders)
 {
@@ -71,7 +50,7 @@ AnchorListSave anchorListSave(const std::string& folder, const std::string& file
     save.path = folder + "liste.txt";
     if (!anchorListCanHoldKey(fileName))
         throw failures::cannotCreateFile(save.path, EINVAL);
-    const std::string target = linkedFile(save.path);
+    const std::string target = resolveLinks(save.path, BrokenLink::Fail);
     ProtectedFiles puppies;
     for (const std::string& folder : puppyFolders)
         puppies.add(folder, ArtworkOwner::Puppy);

@@ -7,6 +7,7 @@
 #include "core/Failure.h"
 #include "core/FrameOperationsDetail.h"
 #include "core/PTools.h"
+#include "core/Variant.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -94,9 +95,9 @@ std::vector<TColor> defaultPalette()
 std::vector<std::string> puppyFrameNames(const std::string& puppiesFolder)
 {
     std::vector<std::string> names;
-    for (const char* variant : {"puppy_f/", "puppy_m/"}) {
+    for (const Variant variant : {Variant::Female, Variant::Male}) {
         std::vector<std::string> files;
-        FindFiles(puppiesFolder + variant, "*.bmp", files);
+        FindFiles(puppyFolderOf(puppiesFolder, variant), "*.bmp", files);
         for (const std::string& file : files)
             names.push_back(namePart(file));
     }
@@ -118,8 +119,8 @@ std::size_t makeNewItem(const NewItemRequest& request, const NewItemSink& take)
     checkNewItemSize(request.width, request.height);
     const std::vector<std::string> names = puppyFrameNames(request.puppiesFolder);
     if (names.empty())
-        throw Failure("no puppy frames (*.bmp) in " + request.puppiesFolder + "puppy_f/ or " + request.puppiesFolder
-                      + "puppy_m/");
+        throw Failure("no puppy frames (*.bmp) in " + puppyFolderOf(request.puppiesFolder, Variant::Female) + " or "
+                      + puppyFolderOf(request.puppiesFolder, Variant::Male));
     std::optional<AnchorList> likeList;
     if (!request.likeFolder.empty())
         likeList = AnchorList::read(request.likeFolder);
@@ -128,7 +129,7 @@ std::size_t makeNewItem(const NewItemRequest& request, const NewItemSink& take)
     std::optional<AnchorList> puppyLists[2];
     if (!likeList) {
         for (int v = 0; v < 2; ++v) {
-            const std::string puppyFolder = request.puppiesFolder + (v == 0 ? "puppy_f/" : "puppy_m/");
+            const std::string puppyFolder = puppyFolderOf(request.puppiesFolder, v == 0 ? Variant::Female : Variant::Male);
             if (exists(puppyFolder + "liste.txt"))
                 puppyLists[v] = AnchorList::read(puppyFolder);
         }
@@ -144,9 +145,9 @@ std::size_t makeNewItem(const NewItemRequest& request, const NewItemSink& take)
         std::optional<Bitmap> puppy;
         int puppyVariant = 0;
         if (!like) {
-            puppy = frameIn(request.puppiesFolder + "puppy_f/", name);
+            puppy = frameIn(puppyFolderOf(request.puppiesFolder, Variant::Female), name);
             if (!puppy) {
-                puppy = frameIn(request.puppiesFolder + "puppy_m/", name);
+                puppy = frameIn(puppyFolderOf(request.puppiesFolder, Variant::Male), name);
                 puppyVariant = 1;
             }
         }

@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/FileBytes.h"
 #include "core/PTools.h"
+#include "core/Variant.h"
 
 #include <toml++/toml.h>
 
@@ -393,8 +394,10 @@ std::vector<std::string> packItemFoldersOf(const PackFile& pack)
         const auto figureFolder = [&](const std::string& variant) {
             return pack.figure.empty() ? fs::path() : fs::weakly_canonical(pack.figure + variant, error);
         };
-        const fs::path female = figureFolder("puppy_f");
-        const fs::path male = figureFolder("puppy_m");
+        const std::string femaleName = variantFolderName(Variant::Female);
+        const std::string maleName = variantFolderName(Variant::Male);
+        const fs::path female = figureFolder(femaleName);
+        const fs::path male = figureFolder(maleName);
         if (isItemFolder(pack.folder))
             folders.insert(pack.folder);
         for (auto it = fs::recursive_directory_iterator(pack.folder, error); !error && it != fs::recursive_directory_iterator();
@@ -403,7 +406,7 @@ std::vector<std::string> packItemFoldersOf(const PackFile& pack)
                 continue;
             const std::string name = it->path().filename().string();
             const fs::path canonical = fs::weakly_canonical(it->path(), error);
-            if (name.empty() || name[0] == '.' || name == "puppy_f" || name == "puppy_m"
+            if (name.empty() || name[0] == '.' || name == femaleName || name == maleName
                 || (!female.empty() && (canonical == female || canonical == male))) {
                 it.disable_recursion_pending();
                 continue;

@@ -12,13 +12,6 @@ namespace zarvel::core {
 // Bitmap::setPixel or fillRect, the pen's pixel path, so a palette item stores the nearest
 // entry of its colour table as the pen does.
 
-// A pixel of an item (or a cell of the grid).
-struct PixelPoint {
-    int x = 0;
-    int y = 0;
-    bool operator==(const PixelPoint& other) const { return x == other.x && y == other.y; }
-};
-
 // The rectangle whose opposite corners are the pixels a and b, both included.
 PixelRect spanning(PixelPoint a, PixelPoint b);
 // The part of a rectangle inside the item.

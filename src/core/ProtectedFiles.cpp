@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/PTools.h"
+#include "core/Variant.h"
 
 #include <climits>
 #include <cstdlib>
@@ -72,8 +73,8 @@ bool isArtworkName(const std::string& name)
 ProtectedFiles ProtectedFiles::puppiesOf(const std::string& puppiesFolder)
 {
     ProtectedFiles files;
-    files.add(puppiesFolder + "puppy_f/", ArtworkOwner::Puppy);
-    files.add(puppiesFolder + "puppy_m/", ArtworkOwner::Puppy);
+    files.add(puppyFolderOf(puppiesFolder, Variant::Female), ArtworkOwner::Puppy);
+    files.add(puppyFolderOf(puppiesFolder, Variant::Male), ArtworkOwner::Puppy);
     return files;
 }
 

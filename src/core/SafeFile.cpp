@@ -31,18 +31,6 @@ namespace {
 
 bool hasNoWriteBit(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
-// The file a path finally names, following symbolic links, so that the link stays a link.
-std::string resolveLinks(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr)
-        return path;
-    return resolved;
-}
-
 // Temporary files of a target are named "." + its name + ".tmp<process>-<number>".
 std::string temporaryPrefix(const std::string& target) { return "." + namePart(target) + ".tmp"; }
 
@@ -104,7 +92,7 @@ Place placeOf(const std::string& path)
     if (path.empty() || path.back() == '/')
         throw failures::cannotCreateFile(path, path.empty() ? ENOENT : EISDIR);
     Place place;
-    place.target = resolveLinks(path);
+    place.target = resolveLinks(path, BrokenLink::KeepPath);
     place.folder = folderOf(place.target);
 
     struct stat folderStat {};
@@ -265,14 +253,12 @@ std::string writeNamed(const FileParts& parts, const Place& place, const std::st
 // where allowed), flushed; false with errno set on failure.
 bool copyFile(const std::string& from, const std::string& to)
 {
-    const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0)
-        return false;
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISREG(st.st_mode) ? errno : EINVAL;
-        ::close(in);
-        errno = err;
+    const int in = openRegularFile(from, st);
+    if (in < 0) {
+        // A backup is refused for a file that is no regular file as an invalid argument.
+        if (errno == EISDIR || errno == ENOTSUP)
+            errno = EINVAL;
         return false;
     }
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

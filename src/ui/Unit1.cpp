@@ -5,6 +5,7 @@
 #include "core/Frame.h"
 #include "core/PTools.h"
 #include "core/StartArguments.h"
+#include "core/Variant.h"
 #include "ui/Dialogs.h"
 #include "ui/PaintThreads.h"
 #include "ui/Shortcuts.h"
@@ -258,7 +259,7 @@ void TForm1::setTabOrder()
 void TForm1::FormCreate()
 {
     // Qt paints every widget through a back buffer, so the window is double-buffered already.
-    PuppyFolder = core::WithBackslash(m_programFolder + "puppy_f");
+    PuppyFolder = core::puppyFolderOf(m_programFolder, core::Variant::Female);
     BackColor = core::clWhite;
     ImageItem->setPicture(core::Bitmap());
     ImagePuppy->setPicture(core::Bitmap());
@@ -352,7 +353,7 @@ std::string TForm1::rowFileName(int row) const
 
 std::string TForm1::puppyFolderOfVariant() const
 {
-    return core::WithBackslash(m_puppiesFolder + (CheckBox1->isChecked() ? "puppy_f" : "puppy_m"));
+    return core::puppyFolderOf(m_puppiesFolder, CheckBox1->isChecked() ? core::Variant::Female : core::Variant::Male);
 }
 
 } // namespace zarvel::ui

@@ -178,9 +178,8 @@ core::PlacedPuppy TForm1::placedPuppy(core::Variant variant) const
 {
     // Read and placed as the Female box reads the edited frame's puppy of a variant.
     const std::string folder = core::puppyFolderOf(m_puppiesFolder, variant);
-    core::PlacedPuppy puppy;
-    puppy.bitmap = core::readFramePuppy(core::FrameAnchorReader(core::folderPart(ItemFile), folder), folder,
-                                        core::namePart(ItemFile), puppy.x, puppy.y);
+    core::PlacedPuppy puppy = core::readFramePuppy(core::FrameAnchorReader(core::folderPart(ItemFile), folder),
+                                                   folder, core::namePart(ItemFile));
     core::tintPuppy(puppy.bitmap, Panel2->color());
     return puppy;
 }

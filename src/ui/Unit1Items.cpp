@@ -191,22 +191,20 @@ void TForm1::CheckBox1Click()
     // a switch places it. A failure leaves the box, the folder and the preview on the
     // variant shown.
     const std::string name = core::namePart(ItemFile);
-    int x = 0;
-    int y = 0;
-    core::Bitmap puppy;
+    core::PlacedPuppy puppy;
     try {
-        puppy = core::readFramePuppy(core::FrameAnchorReader(core::folderPart(ItemFile), folder), folder, name, x, y);
+        puppy = core::readFramePuppy(core::FrameAnchorReader(core::folderPart(ItemFile), folder), folder, name);
     } catch (...) {
         CheckBox1->setChecked(!CheckBox1->isChecked());
         throw;
     }
     PuppyFolder = folder;
     PuppyFile = folder + name;
-    PuppyX = x;
-    PuppyY = y;
+    PuppyX = puppy.x;
+    PuppyY = puppy.y;
     loadNeighbours();
     loadOutfit();
-    ImagePuppy->setPicture(std::move(puppy));
+    ImagePuppy->setPicture(std::move(puppy.bitmap));
     TintPuppy();
     recomposePreview();
     DrawGrid1->repaintNow();

@@ -6,6 +6,7 @@
 #include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/PTools.h"
+#include "core/Variant.h"
 #include "ui/controls/ArrowShortcuts.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/ImageView.h"
@@ -86,7 +87,7 @@ void TForm1::followMove(const core::UndoHistory::Step& step)
 
 std::vector<std::string> TForm1::puppyFolders() const
 {
-    return {m_puppiesFolder + "puppy_f/", m_puppiesFolder + "puppy_m/"};
+    return {core::puppyFolderOf(m_puppiesFolder, core::Variant::Female), core::puppyFolderOf(m_puppiesFolder, core::Variant::Male)};
 }
 
 bool TForm1::itemFolderIsPuppyFolder() const

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace zarvel::core {
+
+// The two puppies a frame is shown on, each with its folder below the puppies folder.
+enum class Variant { Female, Male };
+constexpr int kVariants = 2;
+
+// The folder of a variant below the puppies folder, without the separator: "puppy_f", "puppy_m".
+const char* variantFolderName(Variant variant);
+
+// "puppy_f/" or "puppy_m/" after `puppiesFolder` (which ends in the separator).
+std::string puppyFolderOf(const std::string& puppiesFolder, Variant variant);
+
+} // namespace zarvel::core
