@@ -236,14 +236,19 @@ std::vector<std::string> packItemFoldersOf(const PackFile& pack);
 // Every outfit's items are items of the pack.
 void checkOutfitItems(const PackFile& pack, const toml::table& root)
 {
-    const std::vector<std::string> folders = packItemFoldersOf(pack);
-    const std::set<std::string> known(folders.begin(), folders.end());
+    // Compared by their canonical paths: the listing shortens "./coats/red/" to "coats/red/".
+    const auto canonical = [](const std::string& folder) {
+        std::error_code error;
+        return std::filesystem::weakly_canonical(folder, error).string();
+    };
+    std::set<std::string> known;
+    for (const std::string& folder : packItemFoldersOf(pack))
+        known.insert(canonical(folder));
     for (const PackOutfit& outfit : pack.outfits) {
         const toml::table* table = root["outfits"][outfit.name].as_table();
         const toml::array* items = table ? (*table)["items"].as_array() : nullptr;
         for (std::size_t i = 0; i < outfit.items.size(); ++i) {
-            const std::string folder = pack.itemFolder(outfit.items[i]);
-            if (known.count(folder))
+            if (known.count(canonical(pack.itemFolder(outfit.items[i]))))
                 continue;
             const toml::source_region where = items && i < items->size() ? (*items)[i].source() : table->source();
             failAt(pack, where, "the outfit \"" + outfit.name + "\" names \"" + outfit.items[i].item

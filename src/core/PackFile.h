@@ -69,8 +69,9 @@ struct PackFile {
     int delayOf(const std::string& animation, int fallback) const;
     // The outfit of that name; null when the pack has none.
     const PackOutfit* outfit(const std::string& name) const;
-    // The folder of an outfit's item, ending in '/'.
-    std::string itemFolder(const OutfitItem& item) const { return folder + item.item + "/"; }
+    // The folder of an outfit's item, ending in '/', spelled as packItemFolders spells it
+    // (a pack in the current folder gives "coats/red/", not "./coats/red/").
+    std::string itemFolder(const OutfitItem& item) const { return (folder == "./" ? "" : folder) + item.item + "/"; }
     // The outfits that hold the item folder (however its path is spelled), in the file's
     // order, each with the item's place in it.
     std::vector<std::pair<const PackOutfit*, std::size_t>> outfitsOf(const std::string& itemFolder) const;
