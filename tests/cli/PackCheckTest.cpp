@@ -409,6 +409,10 @@ TEST(PackCheck, HiddenItemsOfAnOutfit)
                                   "item is under coats/red [hidden]");
     for (const std::string& line : hidden)
         EXPECT_EQ(line.rfind(f.pack + "coats/blue/", 0), 0u) << line;
+    // Run in the pack's folder, the outfit's items are those the listing names "coats/blue/".
+    const std::vector<std::string> here = hiddenLines(runIn(f.pack, {"check", "--ignore", "missing-frame"}).out);
+    ASSERT_EQ(here.size(), 12u);
+    EXPECT_EQ(here[0].rfind("coats/blue/sit_1.bmp: warning: hidden", 0), 0u) << here[0];
 
     // Behind the figure, the puppy covers it as well; in the other order the red one is hidden.
     SpriteFixture::writeText(f.pack + "zarvel-pack.toml", "figure = \"figure\"\n"
