@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -39,11 +40,35 @@ public:
             if (option->get_group().empty())
                 continue; // named by the rows of actions instead
             const std::string value = option->get_type_name();
-            text += row(option->get_name() + (value.empty() ? "" : " " + value), option->get_description());
+            std::string names = option->get_name(false, true); // "-j,--jobs"
+            for (std::size_t comma = names.find(','); comma != std::string::npos; comma = names.find(',', comma + 2))
+                names.insert(comma + 1, " ");
+            text += row(names + (value.empty() ? "" : " " + value), option->get_description());
         }
         return text;
     }
 };
+
+// The names of a row as a list: "-j, --jobs" is "-j" and "--jobs".
+std::vector<std::string> nameList(const OptionRow& option)
+{
+    std::vector<std::string> names;
+    for (std::size_t start = 0; start < option.name.size();) {
+        const std::size_t comma = std::min(option.name.find(',', start), option.name.size());
+        names.push_back(option.name.substr(start, comma - start));
+        start = option.name.find_first_not_of(' ', comma + 1);
+    }
+    return names;
+}
+
+// The names as CLI11 takes them: "-j,--jobs".
+std::string namesOf(const OptionRow& option)
+{
+    std::string names;
+    for (const std::string& name : nameList(option))
+        names += (names.empty() ? "" : ",") + name;
+    return names;
+}
 
 // The table as a CLI11 application: each row an option that takes every value given, in
 // order; an argument that is no option is left for the table's operands.
@@ -54,7 +79,8 @@ std::unique_ptr<CLI::App> applicationOf(const CommandTable& table, std::map<cons
     app->allow_extras();
     app->formatter(std::make_shared<RowsFormatter>());
     for (const OptionRow& option : table.options) {
-        CLI::Option* added = option.value.empty() ? app->add_flag(option.name) : app->add_option(option.name);
+        const std::string names = namesOf(option);
+        CLI::Option* added = option.value.empty() ? app->add_flag(names) : app->add_option(names);
         added->description(option.help);
         added->type_name(option.value);
         added->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -87,8 +113,10 @@ struct Arguments {
 Arguments argumentsOf(const CommandTable& table, const std::vector<std::string>& args)
 {
     std::map<std::string, bool> takesValue;
-    for (const OptionRow& option : table.options)
-        takesValue[option.name] = !option.value.empty();
+    for (const OptionRow& option : table.options) {
+        for (const std::string& name : nameList(option))
+            takesValue[name] = !option.value.empty();
+    }
     Arguments read;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];

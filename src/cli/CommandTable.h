@@ -12,7 +12,7 @@ namespace zarvel::cli {
 // An option of a command: its name, the value it takes, its text in --help, and what
 // reading it does.
 struct OptionRow {
-    std::string name;  // "--puppies"
+    std::string name;  // "--puppies"; or several, as --help lists them: "-j, --jobs"
     std::string value; // the value as --help names it ("DIR"); empty for an option that takes none
     std::string help;  // its text in --help, a line end after each line but the last; none
                        // leaves it out of --help (frames' --by, named by the rows of actions)

@@ -14,8 +14,9 @@ namespace {
 using zarvel::cli::CommandTable;
 using zarvel::cli::UsageError;
 
-// A table of one option with a value, one without, hidden --secret, and operands; every
-// call is logged in order, a value "bad" or operand "bad" failing as a row would.
+// A table of one option with a value, one without, hidden --secret, one of two names, and
+// operands; every call is logged in order, a value "bad" or operand "bad" failing as a row
+// would.
 struct LoggingTable {
     std::vector<std::string> log;
 
@@ -32,7 +33,8 @@ struct LoggingTable {
         };
         t.options = {{"--size", "N", "the size", read("size")},
                      {"--flag", "", "a flag", read("flag")},
-                     {"--secret", "X", "", read("secret")}};
+                     {"--secret", "X", "", read("secret")},
+                     {"-j, --jobs", "N", "two names", read("jobs")}};
         t.operand = [this](const std::string& arg) {
             if (arg == "bad")
                 zarvel::cli::failUsage("demo", "bad operand");
@@ -75,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a value that looks like an option", {"--size", "--flag", "--size", "-2,3"},
              {"size=--flag", "size=-2,3", "finish"}, nullptr},
         Case{"an empty value after the equals sign", {"--size=", "a"}, {"size=", "operand a", "finish"}, nullptr},
+        Case{"either name of a row", {"-j", "2", "--jobs=3"}, {"jobs=2", "jobs=3", "finish"}, nullptr},
+        Case{"a short name takes no equals sign", {"-j=2"}, {}, "unknown option '-j=2'"},
         Case{"a hidden row is read all the same", {"--secret", "s"}, {"secret=s", "finish"}, nullptr},
         Case{"the first fault in order is told", {"a", "--size", "bad", "--nope", "bad"}, {"operand a"}, "invalid size"},
         Case{"an unknown option before a bad value", {"--nope", "--size", "bad"}, {}, "unknown option '--nope'"},
@@ -99,6 +103,7 @@ TEST(CommandTable, RowsStartTheirTextInOneColumn)
     table.options.push_back({"--twenty-chars2", "VALUE", "on the next line\nand indented", nullptr});
     EXPECT_EQ(zarvel::cli::optionRows(table), "  --size N             the size\n"
                                               "  --flag               a flag\n"
+                                              "  -j, --jobs N         two names\n"
                                               "  --twenty-chars VALUE fits\n"
                                               "  --twenty-chars2 VALUE\n"
                                               "                       on the next line\n"
