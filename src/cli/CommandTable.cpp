@@ -71,12 +71,11 @@ std::string namesOf(const OptionRow& option)
 }
 
 // The table as a CLI11 application: each row an option that takes every value given, in
-// order; an argument that is no option is left for the table's operands.
+// order. It is given the options and their values only (argumentsOf).
 std::unique_ptr<CLI::App> applicationOf(const CommandTable& table, std::map<const CLI::Option*, const OptionRow*>& rows)
 {
     auto app = std::make_unique<CLI::App>(table.about, table.name);
     app->set_help_flag();
-    app->allow_extras();
     app->formatter(std::make_shared<RowsFormatter>());
     for (const OptionRow& option : table.options) {
         const std::string names = namesOf(option);
