@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include "cli/Frames.h"
+#include "core/CheckRules.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
 #include "core/PTools.h"
@@ -80,32 +81,93 @@ CommandTable checkTable(CheckOptions& options)
 {
     CommandTable table;
     table.name = "check";
-    table.usage = "check ITEMFOLDER [--puppies DIR] [--json] [--strict]\n"
-                  "       [--verbose]\n";
+    table.usage = "check [PACK | ITEMFOLDER...] [--puppies DIR] [--json]\n"
+                  "       [--strict] [--verbose] [--format F] [--jobs N] [--shard K/N] [--rules]\n"
+                  "       [--error RULE] [--warn RULE] [--ignore RULE] [--changed-since REF]\n";
     table.about = "Check the anchor lists and bitmaps of every frame of ITEMFOLDER against both\n"
                   "puppy variants, and the lists' keys against the bitmaps there are: errors make\n"
                   "a frame fail in the editor (or show nothing of the item), warnings make it show\n"
-                  "wrong or leave it out of the editor's list.\n";
+                  "wrong or leave it out of the editor's list. A PACK (a folder with\n"
+                  "zarvel-pack.toml; without a path, the one of the current folder or above) is\n"
+                  "checked item by item in one run; an item folder inside a pack is checked\n"
+                  "against the pack's figure with the pack's [check] levels.\n";
+    CheckOptions& o = options;
+    // --error, --warn, --ignore: the rule's level, or none.
+    const auto level = [&o](const std::optional<core::Severity> severity) {
+        return [&o, severity](const std::string& rule) {
+            if (!core::findCheckRule(rule))
+                failUsage("check", "unknown rule '" + rule + "' (zarvel-cli check --rules lists them)");
+            o.ruleLevels.emplace_back(rule, severity);
+        };
+    };
+    const auto jobs = [&o](const std::string& v) {
+        if (!parseInt(v, o.jobs) || o.jobs < 1 || o.jobs > 1024)
+            failUsage("check", "invalid jobs '" + v + "': expected 1 to 1024 worker threads");
+    };
     table.options = {
-        puppiesRow("folder holding puppy_f and puppy_m (default: the folder\n"
-                   "of the program, as for the editor)",
-                   options.puppiesFolder),
-        {"--json", "", "print the findings as JSON instead of lines", [&options](const std::string&) { options.json = true; }},
+        {"--puppies", "DIR",
+         "folder holding puppy_f and puppy_m (default: the folder\n"
+         "of the program, as for the editor)",
+         [&o](const std::string& v) {
+             o.puppiesFolder = core::WithBackslash(v);
+             o.puppiesGiven = true;
+         }},
+        {"--json", "", "print the findings as JSON instead of lines", [&o](const std::string&) { o.json = true; }},
         {"--strict", "", "let warnings count as errors for the exit status",
-         [&options](const std::string&) { options.strict = true; }},
-        {"--verbose", "",
-         "also print the notes that name what a warning counts\n"
-         "(each puppy frame without an item frame)",
-         [&options](const std::string&) { options.verbose = true; }},
+         [&o](const std::string&) { o.strict = true; }},
+        {"--verbose", "", "also print the findings whose level is note", [&o](const std::string&) { o.verbose = true; }},
+        // Options of a pack's check.
+        {"--format", "text|json|sarif|github",
+         "print lines (default), one JSON document, a SARIF 2.1.0\n"
+         "log, or GitHub Actions annotation lines",
+         [&o](const std::string& v) {
+             if (v == "text")
+                 o.format = CheckFormat::Text;
+             else if (v == "json")
+                 o.format = CheckFormat::Json;
+             else if (v == "sarif")
+                 o.format = CheckFormat::Sarif;
+             else if (v == "github")
+                 o.format = CheckFormat::Github;
+             else
+                 failUsage("check", "invalid format '" + v + "': expected text, json, sarif or github");
+         }},
+        {"--rules", "", "list every rule id with its default level and exit",
+         [&o](const std::string&) { o.listRules = true; }},
+        {"--error", "RULE", "set a rule's level, after the pack's [check] section", level(core::Severity::Error),
+         "--error RULE, --warn RULE, --ignore RULE"},
+        {"--warn", "RULE", "", level(core::Severity::Warning)},
+        {"--ignore", "RULE", "", level(std::nullopt)},
+        {"--jobs", "N",
+         "check items on N threads (default: one per core); the\n"
+         "output is the same for every N",
+         jobs},
+        {"-j", "N", "", jobs},
+        {"--shard", "K/N", "check only the Kth of N stable parts of the items",
+         [&o](const std::string& v) {
+             const std::size_t slash = v.find('/');
+             if (slash == std::string::npos || !parseInt(v.substr(0, slash), o.shardPart)
+                 || !parseInt(v.substr(slash + 1), o.shardCount) || o.shardCount < 1 || o.shardPart < 1
+                 || o.shardPart > o.shardCount)
+                 failUsage("check", "invalid shard '" + v + "': expected K/N with 1 <= K <= N");
+         }},
+        {"--changed-since", "REF",
+         "check only the items whose files changed since the git\n"
+         "commit REF (every item when the figure or the pack file\n"
+         "changed)",
+         [&o](const std::string& v) {
+             o.changedSince = v;
+             if (o.changedSince.empty() || o.changedSince[0] == '-')
+                 failUsage("check", "invalid commit '" + o.changedSince + "' for --changed-since");
+         }},
     };
-    table.operand = [&options](const std::string& arg) {
-        if (!options.itemFolder.empty())
-            failUsage("check", "one item folder only: '" + arg + "'");
-        options.itemFolder = arg;
-    };
-    table.finish = [&options] {
-        if (options.itemFolder.empty())
-            failUsage("check", "missing ITEMFOLDER");
+    // A pack folder, or item folders; none: the pack of the current folder.
+    table.operand = [&o](const std::string& arg) { o.paths.push_back(arg); };
+    table.finish = [&o] {
+        if (o.json)
+            o.format = CheckFormat::Json;
+        if (!o.paths.empty())
+            o.itemFolder = o.paths.front();
     };
     return table;
 }

@@ -101,6 +101,9 @@ public:
     QPushButton* BtnFrames; // opens and closes the Frames view, as Ctrl+Shift+F does
     FramesView* Frames;     // the window of every frame on both puppies
     FramesJob* FramesWork;  // runs an operation across frames between events
+    // Runs on FramesWork's thread once an operation is planned, before its files are
+    // written; empty in the program, tests cancel the work there.
+    std::function<void()> FramesPlanned;
     PalettePopup* FramesColours; // the edited item's colours, for a colour replaced across frames
 
     // ---- components without a place on the window ----
@@ -209,7 +212,7 @@ public:
     int rowCount() const override;
     std::string rowName(int row) const override;
     std::string itemFolder() const override { return ItemFolder; }
-    std::string puppiesFolder() const override { return m_programFolder; }
+    std::string puppiesFolder() const override { return m_puppiesFolder; }
     int highlightedRow() const override;
     // The row of the item list showing the edited item; -1 when it shows another folder or
     // no item was switched to.
@@ -380,6 +383,9 @@ private:
     std::optional<core::PlacedFrame> m_neighbours[2];
 
     std::string m_programFolder;
+    // The folder holding puppy_f/ and puppy_m/: the figure of the loaded folder's pack, else
+    // the program folder.
+    std::string m_puppiesFolder;
     // The item file as it was when read or last saved, to tell another program's writes.
     core::FileStamp m_itemFileStamp;
     core::AnchorCenters m_itemCenters;  // the edited frame's item anchors, moved

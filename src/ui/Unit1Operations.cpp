@@ -46,7 +46,7 @@ core::FrameSelection TForm1::selectedFrames() const
 {
     core::FrameSelection frames;
     frames.itemFolder = ItemFolder;
-    frames.puppiesFolder = m_programFolder;
+    frames.puppiesFolder = m_puppiesFolder;
     for (const int row : Frames->selectedRows()) {
         if (row < rowCount())
             frames.rows.push_back(rowFileName(row));
@@ -212,8 +212,10 @@ void TForm1::runFramesOperation(const QString& what, FramesPlanner planner, bool
     auto result = std::make_shared<core::CopyPlan>();
     startFramesWork(
         what,
-        [result, planner, convert](const core::StepProgress& progress) {
+        [result, planner, convert, planned = FramesPlanned](const core::StepProgress& progress) {
             *result = planner(progress, convert);
+            if (planned)
+                planned();
             if (result->plan.canCommit() && !result->plan.files.empty() && !core::commitPlan(result->plan, progress))
                 throw core::Cancelled();
         },

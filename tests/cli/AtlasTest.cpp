@@ -176,41 +176,6 @@ TEST(AtlasOptions, RefusedCommandLines)
     EXPECT_EQ(delays.animationDelays, (std::map<std::string, int>{{"sit", 250}, {"walk", 100}}));
 }
 
-// Two items in one atlas: every key and animation starts with its item's folder name, none
-// meets another; --prefix does the same for one item.
-TEST_F(Atlas, KeysAndAnimationsOfTwoItemsAreDistinct)
-{
-    for (const bool pack : {false, true}) {
-        cli::RenderOptions options = this->options({"hat", "coat"});
-        options.pack = pack;
-        std::ostringstream errors;
-        ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
-        const QJsonObject json = readJson(options.jsonPath);
-        const QStringList keys = json["frames"].toObject().keys();
-        ASSERT_EQ(keys.size(), 2 * 24);
-        for (const QString& key : keys)
-            EXPECT_TRUE(key.startsWith("hat/f/") || key.startsWith("hat/m/") || key.startsWith("coat/f/")
-                        || key.startsWith("coat/m/"))
-                << key.toStdString();
-        const QJsonObject animations = json["animations"].toObject();
-        EXPECT_EQ(animations.keys(), (QStringList{"coat/f/sit", "coat/f/walk", "coat/m/sit", "coat/m/walk", "hat/f/sit",
-                                                  "hat/f/walk", "hat/m/sit", "hat/m/walk"}));
-        EXPECT_EQ(stringsOf(animations["coat/m/sit"]),
-                  (QStringList{"coat/m/sit_1", "coat/m/sit_2", "coat/m/sit_3", "coat/m/sit_4"}));
-        std::set<QString> tags;
-        for (const QJsonValue& tag : json["meta"]["frameTags"].toArray())
-            tags.insert(tag["name"].toString());
-        EXPECT_EQ(tags.size(), 8u);
-    }
-    cli::RenderOptions options = this->options({"hat"});
-    options.prefix = "wardrobe/hat";
-    std::ostringstream errors;
-    ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
-    const QJsonObject json = readJson(options.jsonPath);
-    EXPECT_TRUE(json["frames"].toObject().contains("wardrobe/hat/m/walk_8"));
-    EXPECT_TRUE(json["animations"].toObject().contains("wardrobe/hat/f/sit"));
-}
-
 // What the pages of a packed render hold, read back: each page's JSON and image.
 struct Page {
     QJsonObject json;
@@ -236,27 +201,98 @@ QRect rectOf(const QJsonValue& rect)
     return QRect(rect["x"].toInt(), rect["y"].toInt(), rect["w"].toInt(), rect["h"].toInt());
 }
 
-// The cell of frame "VARIANT/NAME" in a sheet of the sample item.
-QImage cellOf(const cli::RenderedSheet& sheet, const QString& frame)
+// The cell of frame "VARIANT/NAME" in a sheet of the sample item rendered at `scale`.
+QImage cellOf(const cli::RenderedSheet& sheet, const QString& frame, int scale = 1)
 {
     for (const cli::SheetFrame& f : sheet.frames) {
         if (QString(f.variant == 0 ? "f/" : "m/") + QString::fromStdString(f.name).chopped(4) == frame)
-            return sheet.image.copy(f.x, f.y, 161, 121);
+            return sheet.image.copy(f.x, f.y, 161 * scale, 121 * scale);
     }
     ADD_FAILURE() << "no frame " << frame.toStdString();
     return {};
 }
 
-// Two items trimmed into pages of at most 256 pixels, and into one page: each frame drawn
-// at its spriteSourceSize gives back its untrimmed cell; frames keep `padding` empty pixels
-// apart and their edges extruded; pages name each other; an animation stays on one page;
-// identical frames of one page share their pixels.
+// Frame `key` of a page as its JSON tells it: the pixels of its rectangle drawn at its
+// spriteSourceSize into an empty cell of its sourceSize.
+QImage reassembled(const Page& page, const QString& key)
+{
+    const QJsonObject frame = page.json["frames"][key].toObject();
+    const QRect rect = rectOf(frame["frame"]);
+    const QRect source = rectOf(frame["spriteSourceSize"]);
+    EXPECT_EQ(source.size(), rect.size()) << key.toStdString();
+    QImage cell(frame["sourceSize"]["w"].toInt(), frame["sourceSize"]["h"].toInt(), QImage::Format_ARGB32);
+    cell.fill(0);
+    for (int y = 0; y < rect.height(); ++y)
+        for (int x = 0; x < rect.width(); ++x)
+            cell.setPixel(source.x() + x, source.y() + y, page.image.pixel(rect.x() + x, rect.y() + y));
+    return cell;
+}
+
+// Two items in one atlas, stacked and packed: every key and animation starts with its
+// item's folder name, none meets another, and every frame's rectangle holds that item's
+// own cell; --prefix does the same for one item.
+TEST_F(Atlas, KeysAndAnimationsOfTwoItemsAreDistinct)
+{
+    // The second item stands higher in every frame, so that no frame of it is one of the first.
+    std::string list = SpriteFixture::readText(item("coat") + "liste.txt");
+    for (std::size_t at = 0; (at = list.find("CenterY: ", at)) != std::string::npos;) {
+        at += 9;
+        const std::size_t end = list.find('\r', at);
+        list.replace(at, end - at, std::to_string(std::stoi(list.substr(at, end - at)) + 10));
+    }
+    SpriteFixture::writeText(item("coat") + "liste.txt", list);
+    const std::map<QString, cli::RenderedSheet> alone = {{"hat", render(options({"hat"}), core::Layer::Both)},
+                                                         {"coat", render(options({"coat"}), core::Layer::Both)}};
+    for (const bool pack : {false, true}) {
+        SCOPED_TRACE(pack ? "packed" : "stacked");
+        cli::RenderOptions options = this->options({"hat", "coat"});
+        options.pack = pack;
+        std::ostringstream errors;
+        ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+        const QJsonObject json = readJson(options.jsonPath);
+        const QStringList keys = json["frames"].toObject().keys();
+        ASSERT_EQ(keys.size(), 2 * 24);
+        // Every rectangle holds its own item's frame as that item renders alone.
+        const Page page = readPages(root, 1).front();
+        for (const QString& key : keys)
+            ASSERT_EQ(reassembled(page, key), cellOf(alone.at(key.section('/', 0, 0)), key.section('/', 1)))
+                << key.toStdString();
+        for (const QString& key : keys)
+            EXPECT_TRUE(key.startsWith("hat/f/") || key.startsWith("hat/m/") || key.startsWith("coat/f/")
+                        || key.startsWith("coat/m/"))
+                << key.toStdString();
+        const QJsonObject animations = json["animations"].toObject();
+        EXPECT_EQ(animations.keys(), (QStringList{"coat/f/sit", "coat/f/walk", "coat/m/sit", "coat/m/walk", "hat/f/sit",
+                                                  "hat/f/walk", "hat/m/sit", "hat/m/walk"}));
+        EXPECT_EQ(stringsOf(animations["coat/m/sit"]),
+                  (QStringList{"coat/m/sit_1", "coat/m/sit_2", "coat/m/sit_3", "coat/m/sit_4"}));
+        std::set<QString> tags;
+        for (const QJsonValue& tag : json["meta"]["frameTags"].toArray())
+            tags.insert(tag["name"].toString());
+        EXPECT_EQ(tags.size(), 8u);
+    }
+    cli::RenderOptions options = this->options({"hat"});
+    options.prefix = "wardrobe/hat";
+    std::ostringstream errors;
+    ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+    const QJsonObject json = readJson(options.jsonPath);
+    EXPECT_TRUE(json["frames"].toObject().contains("wardrobe/hat/m/walk_8"));
+    EXPECT_TRUE(json["animations"].toObject().contains("wardrobe/hat/f/sit"));
+}
+
+// Two items trimmed into pages of at most 256 pixels, and into one page, also at scale 2:
+// each frame drawn at its spriteSourceSize gives back its untrimmed cell; frames keep
+// `padding` empty pixels apart and their edges extruded; pages name each other; an
+// animation stays on one page; identical frames of one page share their pixels.
 TEST_F(Atlas, TrimmedPagesGiveBackTheCells)
 {
-    const cli::RenderedSheet reference = render(options({"hat"}), core::Layer::Both);
-    for (const int maxSize : {256, 4096}) {
+    for (const auto& [maxSize, scale] : {std::pair{256, 1}, std::pair{4096, 1}, std::pair{4096, 2}}) {
+        SCOPED_TRACE("--max-size " + std::to_string(maxSize) + " --scale " + std::to_string(scale));
+        cli::RenderOptions alone = this->options({"hat"});
+        alone.scale = scale;
+        const cli::RenderedSheet reference = render(alone, core::Layer::Both);
         cli::RenderOptions options = this->options({"hat", "coat"});
-        const std::string folder = root + std::to_string(maxSize) + "/";
+        const std::string folder = root + std::to_string(maxSize) + "x" + std::to_string(scale) + "/";
         std::filesystem::create_directories(folder);
         options.sheetPath = folder + "atlas.png";
         options.jsonPath = folder + "atlas.json";
@@ -264,6 +300,7 @@ TEST_F(Atlas, TrimmedPagesGiveBackTheCells)
         options.padding = 2;
         options.extrude = 1;
         options.maxSize = maxSize;
+        options.scale = scale;
         std::ostringstream errors;
         ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
         int pages = 0;
@@ -292,17 +329,10 @@ TEST_F(Atlas, TrimmedPagesGiveBackTheCells)
                 keys.insert(key);
                 const QJsonObject frame = frames[key].toObject();
                 EXPECT_TRUE(frame["trimmed"].toBool());
-                EXPECT_EQ(frame["sourceSize"]["w"].toInt(), 161);
-                EXPECT_EQ(frame["sourceSize"]["h"].toInt(), 121);
+                EXPECT_EQ(frame["sourceSize"]["w"].toInt(), 161 * scale);
+                EXPECT_EQ(frame["sourceSize"]["h"].toInt(), 121 * scale);
                 const QRect rect = rectOf(frame["frame"]);
-                const QRect source = rectOf(frame["spriteSourceSize"]);
-                ASSERT_EQ(source.size(), rect.size()) << key.toStdString();
-                QImage cell(161, 121, QImage::Format_ARGB32);
-                cell.fill(0);
-                for (int y = 0; y < rect.height(); ++y)
-                    for (int x = 0; x < rect.width(); ++x)
-                        cell.setPixel(source.x() + x, source.y() + y, page.image.pixel(rect.x() + x, rect.y() + y));
-                ASSERT_EQ(cell, cellOf(reference, key.section('/', 1))) << key.toStdString();
+                ASSERT_EQ(reassembled(page, key), cellOf(reference, key.section('/', 1), scale)) << key.toStdString();
                 // The edges repeated one pixel outward, all round.
                 const QRect grown = rect.adjusted(-1, -1, 1, 1);
                 for (int y = grown.top(); y <= grown.bottom(); ++y) {

@@ -118,7 +118,8 @@ TEST(Frames, ExitStatusesLinesAndFiles)
 }
 
 // The list a move writes, byte for byte; and a puppy folder given as the item folder is
-// refused with its files untouched.
+// refused with its files untouched, however its path is spelled: as given, through "." and
+// "..", through a link to it, or under a link to the folder holding it.
 TEST(Frames, MoveWritesTheListAndNeverAPuppyFolder)
 {
     FramesFolder folder;
@@ -128,11 +129,20 @@ TEST(Frames, MoveWritesTheListAndNeverAPuppyFolder)
     EXPECT_EQ(fileText(folder.items + "liste.txt"),
               "a:1\r\nCenterX: 3\r\nCenterY: -2\r\na:2\r\nCenterX: 6\r\nCenterY: -1\r\na:3\r\nCenterX: 1\r\nCenterY: -2\r\n");
 
-    const std::string puppyList = fileText(folder.female + "liste.txt");
-    outcome = runCli({"frames", "move", QString::fromStdString(folder.female), "--puppies", puppies, "--by", "1,0"});
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find("is a puppy folder"), std::string::npos) << outcome.err;
-    EXPECT_EQ(fileText(folder.female + "liste.txt"), puppyList);
+    const std::string linked = folder.root + "linked_f";
+    const std::string linkedRoot = folder.root + "linked_root";
+    std::filesystem::create_directory_symlink(folder.female, linked);
+    std::filesystem::create_directory_symlink(folder.root, linkedRoot);
+    const std::string puppyLists[] = {fileText(folder.female + "liste.txt"), fileText(folder.male + "liste.txt")};
+    for (const std::string& spelling : {folder.female, folder.root + "./puppy_f", folder.items + "../puppy_m/", linked,
+                                        linkedRoot + "/puppy_f"}) {
+        SCOPED_TRACE(spelling);
+        outcome = runCli({"frames", "move", QString::fromStdString(spelling), "--puppies", puppies, "--by", "1,0"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.err.find("is a puppy folder"), std::string::npos) << outcome.err;
+        EXPECT_EQ(fileText(folder.female + "liste.txt"), puppyLists[0]);
+        EXPECT_EQ(fileText(folder.male + "liste.txt"), puppyLists[1]);
+    }
 }
 
 } // namespace

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 using namespace zarvel;
 
@@ -37,10 +41,19 @@ QImage decodedGif(const std::vector<unsigned char>& gif)
     return reader.read().convertToFormat(QImage::Format_ARGB32);
 }
 
+int squaredDistance(QRgb a, QRgb b)
+{
+    const int dr = qRed(a) - qRed(b);
+    const int dg = qGreen(a) - qGreen(b);
+    const int db = qBlue(a) - qBlue(b);
+    return dr * dr + dg * dg + db * db;
+}
+
 // Reduced to a GIF frame's colours, the sprite's pixels stay on average within a stored
 // figure of their colours per channel (the median cut of a common imaging library reaches
 // 6.5 on such a frame; the reduction this replaced reached 12.9), and exactly the empty
-// pixels are transparent.
+// pixels are transparent. Every pixel takes its nearest entry: none of the colours the GIF
+// shows is closer to it.
 TEST(GifColours, ManyColoursStayCloseAndOnlyEmptyPixelsTurnTransparent)
 {
     for (const bool transparent : {false, true}) {
@@ -49,6 +62,28 @@ TEST(GifColours, ManyColoursStayCloseAndOnlyEmptyPixelsTurnTransparent)
         const QImage gif = decodedGif(cli::encodeGif(1, [&](int) { return frame; }, {250}, transparent, quantised));
         EXPECT_EQ(quantised, std::vector<int>{0});
         ASSERT_EQ(gif.size(), frame.size());
+        std::set<QRgb> entries;
+        for (int y = 0; y < 121; ++y) {
+            for (int x = 0; x < 161; ++x) {
+                if (qAlpha(gif.pixel(x, y)) != 0)
+                    entries.insert(gif.pixel(x, y));
+            }
+        }
+        EXPECT_GT(entries.size(), 200u);
+        std::map<QRgb, int> nearest; // a colour's least distance to an entry, searched through all
+        for (int y = 0; y < 121; ++y) {
+            for (int x = 0; x < 161; ++x) {
+                const QRgb a = frame.pixel(x, y);
+                if (qAlpha(a) == 0)
+                    continue;
+                const auto [at, added] = nearest.try_emplace(a, INT_MAX);
+                if (added) {
+                    for (const QRgb entry : entries)
+                        at->second = std::min(at->second, squaredDistance(a, entry));
+                }
+                ASSERT_EQ(squaredDistance(a, gif.pixel(x, y)), at->second) << x << "," << y << " transparent " << transparent;
+            }
+        }
         long long error = 0;
         long long channels = 0;
         for (int y = 0; y < 121; ++y) {

@@ -224,6 +224,8 @@ TEST_F(FrameOperations, CopyKeepsEachTargetsFormat)
         {"1bit_other_size.bmp", bytesOf(encodeBmp(filled(9, 2, formatOf(1, {clWhite, ink}), ink)))},
         {"4bit.bmp", bytesOf(encodeBmp(filled(3, 7, formatOf(4, palette16), clRed)))},
         {"8bit.bmp", bytesOf(encodeBmp(filled(6, 5, formatOf(8, palette256), clSilver)))},
+        {"8bit_same_width_shorter.bmp", bytesOf(encodeBmp(filled(6, 3, formatOf(8, palette256), clSilver)))},
+        {"24bit_same_width_taller.bmp", bytesOf(encodeBmp(filled(6, 9, formatOf(24), clBlue)))},
         {"rle8.bmp", runLengthFile(filled(6, 5, formatOf(8, palette256), clSilver))},
         {"rle8_other_size.bmp", runLengthFile(filled(11, 3, formatOf(8, palette256), clSilver))},
         {"rle4_other_size.bmp", runLengthFile(filled(7, 8, formatOf(4, palette16), clGray))},
@@ -501,6 +503,12 @@ TEST_F(FrameOperations, FitRecoversKnownShiftsOfThePuppy)
                                                "b.bmp: shift 0,0, residual 650250 over 5 pixels, 5 differing, poor fit"};
     EXPECT_EQ(poor.report, expected);
     EXPECT_EQ(poor.review, std::vector<std::string>{expected[1]});
+
+    // Nothing to match: the source item lies beside its puppy, so no fit can be told good.
+    writeFile(items() + "liste.txt", "src\r\nCenterX: -200\r\nCenterY: 10\r\n");
+    const FramePlan none = planFit(selection({"src.bmp", "a.bmp"}), {"src.bmp", Variant::Female, 2});
+    EXPECT_EQ(none.report, std::vector<std::string>{"a.bmp: shift 0,0, residual 0 over 0 pixels, 0 differing, poor fit"});
+    EXPECT_EQ(none.review, none.report);
 }
 
 } // namespace

@@ -354,6 +354,35 @@ TEST_F(FramesOperations, MenuShowsShortcutsAndCopiesFitsAndRecoloursFromTheEdite
     EXPECT_TRUE(shifts[0].startsWith("a_2.bmp: shift ")) << shifts[0].toStdString();
 }
 
+// The menu's four moves, one after another on a selected row: Left raises CenterX, Right
+// lowers it, Up raises CenterY, Down lowers it, each by one; a row not selected stays.
+TEST_F(FramesOperations, MoveMenuGoesEachOfTheFourWays)
+{
+    open();
+    clickWith(1, Qt::ControlModifier);
+    const std::pair<int, int> unselected = listCenters(2);
+    std::unique_ptr<QMenu> menu(view.contextMenu(QPoint(), false));
+    QMenu* move = nullptr;
+    for (QAction* action : menu->actions())
+        move = action->menu() ? action->menu() : move;
+    ASSERT_NE(move, nullptr);
+    ASSERT_EQ(listCenters(1), std::make_pair(3, 20));
+    const struct {
+        const char* text;
+        std::pair<int, int> centers;
+    } steps[] = {{"Left\tAlt+Left", {4, 20}}, {"Right\tAlt+Right", {3, 20}}, {"Up\tAlt+Up", {3, 21}}, {"Down\tAlt+Down", {3, 20}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.text);
+        QAction* action = menuAction(*move, QString::fromLatin1(step.text));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        waitForWork();
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+        EXPECT_EQ(listCenters(1), step.centers);
+        EXPECT_EQ(listCenters(2), unselected);
+    }
+}
+
 TEST_F(FramesOperations, ReplaceColourTakesTheEditedItemsColourToThePen)
 {
     open();
@@ -470,6 +499,36 @@ TEST_F(FramesOperations, EscapeCancelsRunningWorkAndInputIsHeldBack)
     EXPECT_EQ(form.editedRow(), 1);
 }
 
+// Cancelled once planned, before its files are written: the operation says so, writes
+// nothing and adds no step of undo.
+TEST_F(FramesOperations, CancelBetweenPlanAndWritingWritesNothingAndAddsNoStep)
+{
+    open();
+    switchTo(0);
+    clickWith(1, Qt::ControlModifier);
+    form.FramesPlanned = [this] { form.FramesWork->cancel(); };
+    const struct {
+        const char* name;
+        std::function<void()> operation;
+        std::string status;
+    } cases[] = {
+        {"move", [this] { form.moveSelectedFrames(1, 0, true); }, "Moving 1 frames: cancelled, nothing was written"},
+        {"copy", [this] { form.copyItemToSelectedFrames(); }, "Copying the item of a_1.bmp: cancelled, nothing was written"},
+    };
+    const std::string before[] = {list(), item(1)};
+    const int steps = form.ImageList1.count();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.handle(c.operation);
+        waitForWork();
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+        EXPECT_EQ(view.statusText().toStdString(), c.status);
+        EXPECT_EQ(list(), before[0]);
+        EXPECT_EQ(item(1), before[1]);
+        EXPECT_EQ(form.ImageList1.count(), steps);
+    }
+}
+
 // Alt+Right held in the Frames window moves the selected frames on every repeat, and the
 // hold is one step of undo.
 TEST_F(FramesOperations, HeldMoveKeyInTheFramesWindowIsOneUndoStep)
@@ -539,6 +598,26 @@ TEST_F(FramesOperations, ShortcutsCopyAndFitAgainstThePuppyShown)
 
     framesKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     EXPECT_FALSE(view.isVisible());
+}
+
+// A fit from an item lying beside its puppy has nothing to match: the frame is told a poor
+// fit, in the status line and a box, never that all fit well.
+TEST_F(FramesOperations, FitWithNothingToMatchIsAPoorFit)
+{
+    std::string anchors;
+    for (int k = 0; k < 3; ++k)
+        anchors += core::frameKey(kNames[k]) + "\r\nCenterX: " + std::to_string(k == 0 ? -150 : 4 - k) + "\r\nCenterY: 20\r\n";
+    writeBytes(fixture.items + "liste.txt", anchors);
+    open();
+    switchTo(0);
+    clickWith(1, Qt::ControlModifier);
+    framesKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_TRUE(view.statusText().startsWith("Fitted 1 frames to a_1.bmp; 1 poor fits")) << view.statusText().toStdString();
+    EXPECT_TRUE(view.statusDetails().endsWith(" over 0 pixels, 0 differing, poor fit")) << view.statusDetails().toStdString();
+    ASSERT_EQ(dialogs.reports.size(), 1);
+    EXPECT_TRUE(dialogs.reports[0].startsWith("Poor fits: ")) << dialogs.reports[0].toStdString();
+    EXPECT_TRUE(dialogs.reports[0].contains("a_2.bmp: shift ")) << dialogs.reports[0].toStdString();
 }
 
 // The mark of a selected row lies around both of its pictures, on the male picture's outer

@@ -165,6 +165,36 @@ TEST_F(Tools, LineShowsWhileDraggingAndTouchesTheItemOnlyOnRelease)
     EXPECT_EQ(rows(), (std::vector<std::string>{"cccccc", "......", "r.....", "r.....", "r....."}));
 }
 
+// A line or rectangle being dragged when the grid loses the focus (a box opening, which
+// takes the release) is painted where it stood, once, as one step of undo.
+TEST_F(Tools, DragEndedByTheFocusGoingIsPaintedOnce)
+{
+    const struct {
+        int key;
+        std::vector<std::string> result;
+    } cases[] = {
+        {Qt::Key_L, {"cccccc", "rr....", "..rr..", "....r.", "......"}},
+        {Qt::Key_U, {"cccccc", "rrrrr.", "r...r.", "rrrrr.", "......"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key == Qt::Key_L ? "line" : "rectangle");
+        key(c.key);
+        const int entries = form.ImageList1.count();
+        form.Changed = false;
+        press(0, 1);
+        moveTo(4, 3);
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(form.DrawGrid1, &out);
+        EXPECT_EQ(rows(), c.result);
+        release(1, 4); // should the release still come, it paints nothing more
+        EXPECT_EQ(rows(), c.result);
+        EXPECT_TRUE(form.Changed);
+        EXPECT_EQ(form.ImageList1.count(), entries + 1);
+        form.sbundoClick();
+        EXPECT_EQ(rows(), kLoaded);
+    }
+}
+
 TEST_F(Tools, EscapeCancelsAMoveAndAPaste)
 {
     key(Qt::Key_M);
@@ -213,6 +243,29 @@ TEST_F(Tools, PasteFromAnotherProgramFloatsThenCommits)
     key(Qt::Key_Return);
     EXPECT_EQ(rows(), (std::vector<std::string>{"cccccc", "rk....", "r.r...", "......", "......"}));
     EXPECT_TRUE(form.Changed);
+    form.sbundoClick();
+    EXPECT_EQ(rows(), kLoaded);
+}
+
+// A paste while another floats first commits that one where it was moved; Enter then
+// commits the second. Each is one step of undo.
+TEST_F(Tools, SecondPasteCommitsTheFirstWhereItWasMoved)
+{
+    QImage image(2, 1, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 0));
+    putImageOnClipboard(image);
+    const int entries = form.ImageList1.count();
+    sendKey(QEvent::KeyPress, Qt::Key_V, false, Qt::ControlModifier);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    sendKey(QEvent::KeyPress, Qt::Key_V, false, Qt::ControlModifier);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"cccccc", "......", "rr....", "......", "......"}));
+    EXPECT_EQ(form.selection().rect(), (core::PixelRect{0, 0, 2, 1}));
+    key(Qt::Key_Return);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"rrcccc", "......", "rr....", "......", "......"}));
+    EXPECT_EQ(form.ImageList1.count(), entries + 2);
+    form.sbundoClick();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"cccccc", "......", "rr....", "......", "......"}));
     form.sbundoClick();
     EXPECT_EQ(rows(), kLoaded);
 }
