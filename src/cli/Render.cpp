@@ -1,6 +1,7 @@
 #include "cli/Render.h"
 
 #include "cli/AnimationGifs.h"
+#include "cli/EngineFiles.h"
 #include "cli/Atlas.h"
 #include "cli/GifWriter.h"
 #include "cli/HelpText.h"
@@ -8,6 +9,7 @@
 #include "cli/Json.h"
 #include "cli/OutOfMemory.h"
 #include "cli/OutputFiles.h"
+#include "cli/PngEncoder.h"
 #include "cli/Progress.h"
 #include "cli/SheetJson.h"
 #include "core/Composition.h"
@@ -274,6 +276,25 @@ std::string shortAnimations(const RenderedSheet& sheet, const RenderOptions& opt
     return text;
 }
 
+// The puppy's anchor point in the frame's cell: the middle of its bottom edge, as the
+// composition places it; the middle of the base line when the puppy cannot be read (a
+// layer of the item alone does not need it).
+void setPivot(SheetFrame& frame, const core::FrameSheet& frames, core::Variant variant, const RenderOptions& options)
+{
+    if (options.jsonPath.empty() && options.phaserPath.empty())
+        return; // no file names it: the puppy is not read again
+    int x = kPreviewWidth / 2;
+    int y = kPreviewHeight - 40;
+    try {
+        const core::PlacedPuppy puppy = frames.placedPuppy(frame.name, variant, options.tint);
+        x = puppy.x + puppy.bitmap.width() / 2; // placed: its left and top in the preview
+        y = puppy.y + puppy.bitmap.height();
+    } catch (const core::Failure&) {
+    }
+    frame.pivotX = x * options.scale;
+    frame.pivotY = y * options.scale;
+}
+
 } // namespace
 
 RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, const FrameSink& sink, bool withImage)
@@ -315,6 +336,7 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
             try {
                 frames.compose(preview, frame.name, variant, background, options.tint, &reading, options.layer);
                 frame.composed = true;
+                setPivot(frame, frames, variant, options);
                 if (canvas)
                     canvas->put(preview, frame.x, frame.y, options.scale);
                 if (sink)
@@ -388,16 +410,17 @@ std::vector<std::string> renderInputs(const RenderOptions& options)
 namespace {
 
 // The PNG file of a sheet; false (and a message) when it cannot be encoded.
-bool encodePng(const QImage& image, const std::string& path, QByteArray& png, std::ostream& errors)
+bool encodePng(const QImage& image, const std::string& path, std::string& png, std::ostream& errors)
 {
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(80); // zlib level 1: sheets are large and highly repetitive
-    if (duringStep("writing the sheet as PNG", [&] { return writer.write(image); }))
+    try {
+        png = duringStep("writing the sheet as PNG", [&] { return cli::encodePng(image); });
         return true;
-    errors << help::kProgram << ": cannot write " << path << ": " << writer.errorString().toStdString() << "\n";
-    return false;
+    } catch (const std::runtime_error& failure) {
+        if (dynamic_cast<const OutOfMemory*>(&failure))
+            throw;
+        errors << help::kProgram << ": cannot write " << path << ": " << failure.what() << "\n";
+        return false;
+    }
 }
 
 // Encodes a GIF of `count` frames; false (and a message) when that fails.
@@ -446,6 +469,7 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
         outputs.push_back({"--json", options.jsonPath});
     if (!options.gifPath.empty())
         outputs.push_back({"--gif", options.gifPath});
+    addEngineOutputs(options, outputs);
     std::vector<std::string> inputs;
     std::vector<std::string> artwork{folderOfVariant(options, 'f'), folderOfVariant(options, 'm')};
     for (const std::string& folder : itemFoldersOf(options)) {
@@ -483,6 +507,11 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
         return options.packs() ? packPages(std::move(cells), options) : stackSheets(items, options);
     });
     const int pageCount = int(pages.size());
+    // A page's tags count frames over all pages; by name, a page's keys do not count so.
+    if (pageCount > 1 && !options.jsonPath.empty() && options.frameNames == FrameNames::Path)
+        errors << help::kProgram << ": warning: the frame tags of the " << pageCount
+               << " pages count frames by number while the keys are names: importers that play the tags "
+                  "find no frames (--frame-names index keys them by number)\n";
     const std::vector<AnimationClip> clips
         = options.gifFolder.empty() ? std::vector<AnimationClip>() : animationClips(items, options);
 
@@ -497,6 +526,7 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
         }
         if (!options.gifPath.empty())
             outputs.push_back({"--gif", options.gifPath});
+        addEngineOutputs(options, outputs);
         for (const AnimationClip& clip : clips)
             outputs.push_back({"--gif-per-animation", clipPath(options.gifFolder, clip)});
         checkOutputs("render", outputs, inputs, artwork);
@@ -504,32 +534,30 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
 
     OutputFiles files(errors);
     files.setRenameHook(std::move(renameHook));
-    int firstIndex = 0;
+    const AtlasNames names = atlasNames(pages, options);
     for (int p = 0; p < pageCount; ++p) {
         const RenderedSheet& page = pages[std::size_t(p)];
         const std::string sheetPath = pagePath(options.sheetPath, p, pageCount);
-        QByteArray png;
-        if (!encodePng(page.image, sheetPath, png, errors)
-            || !files.stage(sheetPath, png.constData(), std::size_t(png.size())))
+        std::string png;
+        if (!encodePng(page.image, sheetPath, png, errors) || !files.stage(sheetPath, png.data(), png.size()))
             return 1;
-        png = QByteArray();
+        png = std::string();
         if (!options.jsonPath.empty()) {
             const std::string jsonPath = pagePath(options.jsonPath, p, pageCount);
-            SheetPage place;
-            place.firstIndex = firstIndex;
+            std::vector<std::string> related;
             for (int other = 0; other < pageCount; ++other) {
                 if (other != p)
-                    place.related.push_back(core::namePart(pagePath(options.jsonPath, other, pageCount)));
+                    related.push_back(core::namePart(pagePath(options.jsonPath, other, pageCount)));
             }
             const std::string json = duringStep("writing the JSON", [&] {
-                return sheetJson(page, options, urlPath(relativePath(sheetPath, jsonPath)), place);
+                return sheetJson(pages, p, names, options, urlPath(relativePath(sheetPath, jsonPath)), related);
             });
             if (!files.stage(jsonPath, json.data(), json.size()))
                 return 1;
         }
-        for (const SheetFrame& frame : page.frames)
-            firstIndex += frame.composed ? 1 : 0;
     }
+    if (!stageEngineFiles(pages, names, options, files))
+        return 1;
     pages.clear();
 
     if (!options.gifPath.empty()) {
