@@ -66,8 +66,9 @@ std::string general()
            "                       bring PNG files into the frames of the same names, in\n"
            "                       each bitmap's own format\n"
            "  frames ACTION ITEMFOLDER\n"
-           "                       move, copy, fit or recolour the items of many frames at\n"
-           "                       once; every file changes together or none does\n"
+           "                       move, copy, fit, recolour or apply changes to the items\n"
+           "                       of many frames at once; every file changes together or\n"
+           "                       none does\n"
            "\n"
            "Options of check:\n" +
            rowsOf(checkTable) +

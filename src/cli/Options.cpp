@@ -180,7 +180,9 @@ CommandTable newTable(core::NewItemRequest& options)
     table.about = "Start an item in FOLDER (made when missing): for every frame bitmap of the puppy\n"
                   "folders, both variants' names in row order, a blank white bitmap of the same\n"
                   "name, and a liste.txt with one block for each frame, its values those of\n"
-                  "--like's list, or 0. Nothing that exists is replaced: when one of the files is\n"
+                  "--like's list, or else those that put the item's top-left corner on its puppy\n"
+                  "frame's (the female's, else the male's): of the puppy's size, the item covers\n"
+                  "its puppy frame. Nothing that exists is replaced: when one of the files is\n"
                   "there already, nothing is written and the status is 1.\n";
     table.options = {
         {"--like", "ITEMFOLDER",

@@ -96,7 +96,7 @@ struct RenderOptions {
 };
 
 // `frames`: an operation on many frames of an item folder (core/FrameOperations.h).
-enum class FramesAction { Move, Copy, Fit, Recolour };
+enum class FramesAction { Move, Copy, Fit, Recolour, Apply };
 
 struct FramesOptions {
     FramesAction action = FramesAction::Move;
@@ -112,6 +112,10 @@ struct FramesOptions {
     char variant = 'f';        // copy, fit: the puppy the place is kept against
     bool convert = false;      // copy
     bool dryRun = false;
+    // ---- frames apply ----
+    std::string changedFile;   // the source's item as edited, against its file
+    bool againstPuppy = false; // changes land against each frame's puppy, not its item
+    // ---- end of frames apply ----
 };
 
 enum class Command { Help, Version, CommandHelp, Check, Render, New, Export, Import, Frames };
