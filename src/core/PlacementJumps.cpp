@@ -66,8 +66,11 @@ void checkAnimation(std::vector<Finding>& findings, const CheckedList& itemList,
     };
     std::vector<Off> offs;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        const bool poor = std::any_of(plan.review.begin(), plan.review.end(),
-                                      [&](const std::string& line) { return line.rfind(frames[i] + ": ", 0) == 0; });
+        // A poor fit says nothing of where the item belongs; one where the other variant's
+        // puppy moved otherwise does, against the reference variant that placed it.
+        const bool poor = std::any_of(plan.review.begin(), plan.review.end(), [&](const std::string& line) {
+            return line.rfind(frames[i] + ": ", 0) == 0 && line.find(", poor fit") != std::string::npos;
+        });
         if (poor || !now[i].failure.empty() || !fit[i].failure.empty())
             continue;
         // One pixel to the right is one less CenterX, one down one less CenterY.
