@@ -66,8 +66,8 @@ void checkAnimation(std::vector<Finding>& findings, const CheckedList& itemList,
     };
     std::vector<Off> offs;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        // A poor fit tells nothing of where the item belongs; puppies that disagree do not
-        // make the reference puppy's fit worse.
+        // A poor fit says nothing of where the item belongs; one where the other variant's
+        // puppy moved otherwise does, against the reference variant that placed it.
         const bool poor = std::any_of(plan.review.begin(), plan.review.end(), [&](const std::string& line) {
             return line.rfind(frames[i] + ": ", 0) == 0 && line.find(", poor fit") != std::string::npos;
         });
