@@ -134,6 +134,9 @@ std::string sheetJson(const std::vector<RenderedSheet>& pages, int page, const A
     const int h = core::kPreviewHeight * options.scale;
     nlohmann::ordered_json json;
     nlohmann::ordered_json& frames = json["frames"] = nlohmann::ordered_json::object();
+    // The keys are distinct (distinctNames): each frame is appended, where a lookup would
+    // pass over every frame before it.
+    auto& frameList = frames.get_ref<nlohmann::ordered_json::object_t&>();
     std::vector<bool> onPage(names.frames.size(), false);
     for (std::size_t i = 0; i < names.frames.size(); ++i) {
         if (names.frames[i].page != page)
@@ -142,7 +145,7 @@ std::string sheetJson(const std::vector<RenderedSheet>& pages, int page, const A
         const SheetFrame& frame = *names.frames[i].frame;
         const int fw = frame.width > 0 ? frame.width : w;
         const int fh = frame.height > 0 ? frame.height : h;
-        frames[names.frames[i].key] = {
+        nlohmann::ordered_json entry = {
             {"frame", rectangle(frame.x, frame.y, fw, fh)},
             {"rotated", false},
             {"trimmed", options.trim},
@@ -151,6 +154,7 @@ std::string sheetJson(const std::vector<RenderedSheet>& pages, int page, const A
             {"duration", delayOf(options, animationOf(frame.name))},
             {"pivot", {{"x", double(frame.pivotX) / w}, {"y", double(frame.pivotY) / h}}},
         };
+        frameList.emplace_back(names.frames[i].key, std::move(entry));
     }
 
     nlohmann::ordered_json& animations = json["animations"] = nlohmann::ordered_json::object();
