@@ -69,6 +69,9 @@ std::string general()
            "                       move, copy, fit, recolour or apply changes to the items\n"
            "                       of many frames at once; every file changes together or\n"
            "                       none does\n"
+           "  diff ITEMFOLDER --against REF|FOLDER\n"
+           "                       the frames that changed against a git commit or another\n"
+           "                       folder, composed on the puppy, with a picture of them\n"
            "\n"
            "Options of check:\n" +
            rowsOf(checkTable) +
@@ -105,7 +108,9 @@ std::string command(const std::string& name)
     ExportOptions exportPng;
     ImportOptions importPng;
     FramesOptions frames;
+    DiffOptions diff;
     const CommandTable table = name == "check"    ? checkTable(check)
+                               : name == "diff"   ? diffTable(diff)
                                : name == "render" ? renderTable(render)
                                : name == "export" ? exportTable(exportPng)
                                : name == "import" ? importTable(importPng)

@@ -2,6 +2,7 @@
 
 #include "cli/Frames.h"
 #include "core/CheckRules.h"
+#include "core/Colourway.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
 #include "core/PTools.h"
@@ -295,6 +296,58 @@ CommandTable importTable(ImportOptions& options)
     return table;
 }
 
+CommandTable diffTable(DiffOptions& options)
+{
+    CommandTable table;
+    table.name = "diff";
+    table.usage = "diff ITEMFOLDER --against REF|FOLDER [--png OUT.png] [--variant f|m]\n"
+                  "       [--scale N] [--puppies DIR]\n";
+    table.about = "Compare every frame of ITEMFOLDER, composed on its puppy as the editor shows it,\n"
+                  "with the same frame of an earlier state of the item: another item folder, or the\n"
+                  "item folder's files at the git commit REF. Prints a line per frame that changed\n"
+                  "with the count of preview pixels that differ (anchors moved count as much as\n"
+                  "pixels painted), and with --png writes one picture: a row per changed frame,\n"
+                  "before, after, and after with the changed pixels marked. Exit status 1 when any\n"
+                  "frame changed, 0 when none did.\n";
+    table.options = {
+        {"--against", "REF|FOLDER", "the earlier state: an item folder, else a git commit",
+         [&options](const std::string& v) { options.against = v; }},
+        {"--png", "OUT.png", "write the picture of the changed frames",
+         [&options](const std::string& v) {
+             if (!hasPngExtension(v))
+                 failUsage("diff", "'" + v + "' is no PNG file: its name must end in .png");
+             options.png = v;
+         }},
+        {"--variant", "f|m", "the puppy the frames are composed on (default: f)",
+         [&options](const std::string& v) {
+             if (v != "f" && v != "m")
+                 failUsage("diff", "invalid variant '" + v + "': expected f or m");
+             options.variant = v == "m" ? core::Variant::Male : core::Variant::Female;
+         }},
+        {"--scale", "N", "enlarge the picture N times, 1 to 8 (default: 2)",
+         [&options](const std::string& v) {
+             if (!parseInt(v, options.scale) || options.scale < 1 || options.scale > 8)
+                 failUsage("diff", "invalid scale '" + v + "': expected 1 to 8");
+         }},
+        {"--puppies", "DIR",
+         "the folder holding puppy_f/ and puppy_m/ (default: the\n"
+         "figure of the item's pack, else the program's folder)",
+         [&options](const std::string& v) { options.puppiesFolder = core::WithBackslash(v); }},
+    };
+    table.operand = [&options](const std::string& arg) {
+        if (!options.itemFolder.empty())
+            failUsage("diff", "one item folder only: '" + arg + "'");
+        options.itemFolder = arg;
+    };
+    table.finish = [&options] {
+        if (options.itemFolder.empty())
+            failUsage("diff", "missing ITEMFOLDER");
+        if (options.against.empty())
+            failUsage("diff", "missing --against REF|FOLDER");
+    };
+    return table;
+}
+
 std::string folderName(const std::string& folder)
 {
     std::string path = folder;
@@ -305,24 +358,7 @@ std::string folderName(const std::string& folder)
 
 bool parseHexColor(const std::string& text, core::TColor& color)
 {
-    const std::string digits = !text.empty() && text[0] == '#' ? text.substr(1) : text;
-    if (digits.size() != 6)
-        return false;
-    unsigned value = 0;
-    for (char c : digits) {
-        int d = -1;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        if (d < 0)
-            return false;
-        value = value * 16 + unsigned(d);
-    }
-    color = core::rgb(std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value));
-    return true;
+    return core::parseHexColor(text, color);
 }
 
 Invocation parseArguments(const std::vector<std::string>& args, const std::string& programFolder)
@@ -339,7 +375,7 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         invocation.command = Command::Version;
         return invocation;
     }
-    if (first != "check" && first != "render" && first != "new" && first != "export" && first != "import"
+    if (first != "check" && first != "render" && first != "new" && first != "export" && first != "import" && first != "diff"
         && first != "frames")
         throw UsageError("", first.rfind("-", 0) == 0 ? "unknown option '" + first + "'"
                                                       : "unknown command '" + first + "'");
@@ -365,6 +401,10 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         invocation.command = Command::Import;
         invocation.importPng.puppiesFolder = programFolder;
         readArguments(importTable(invocation.importPng), rest);
+    } else if (first == "diff") {
+        invocation.command = Command::Diff;
+        invocation.diff.puppiesFolder = programFolder;
+        readArguments(diffTable(invocation.diff), rest);
     } else if (first == "frames") {
         invocation.command = Command::Frames;
         invocation.frames.puppiesFolder = programFolder;

@@ -2,6 +2,7 @@
 
 #include "core/Color.h"
 #include "cli/CommandTable.h"
+#include "cli/Diff.h"
 #include "cli/PngTransfer.h"
 #include "core/Frame.h"
 #include "core/NewItem.h"
@@ -119,7 +120,7 @@ struct FramesOptions {
     // ---- end of frames apply ----
 };
 
-enum class Command { Help, Version, CommandHelp, Check, Render, New, Export, Import, Frames };
+enum class Command { Help, Version, CommandHelp, Check, Render, New, Export, Import, Frames, Diff };
 
 struct Invocation {
     Command command = Command::Help;
@@ -130,6 +131,7 @@ struct Invocation {
     ExportOptions exportPng;
     ImportOptions importPng;
     FramesOptions frames;
+    DiffOptions diff;
 };
 
 // Reads the arguments after the program name. `programFolder` is the default puppy folder.
@@ -143,6 +145,7 @@ CommandTable renderTable(RenderOptions& options);
 CommandTable newTable(core::NewItemRequest& options);
 CommandTable exportTable(ExportOptions& options);
 CommandTable importTable(ImportOptions& options);
+CommandTable diffTable(DiffOptions& options);
 
 // The row of --puppies DIR with its --help text, reading into `puppiesFolder` (made to end
 // in '/').

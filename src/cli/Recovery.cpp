@@ -27,6 +27,8 @@ std::vector<std::string> commandFolders(const Invocation& invocation)
         return {invocation.importPng.itemFolder};
     case Command::Frames:
         return {invocation.frames.itemFolder};
+    case Command::Diff:
+        return {invocation.diff.itemFolder};
     case Command::Help:
     case Command::Version:
     case Command::CommandHelp:

@@ -2,6 +2,7 @@
 // starts a new one, works on many of its frames at once, or brings its frames out to
 // PNG files and back.
 #include "cli/Check.h"
+#include "cli/Diff.h"
 #include "cli/Frames.h"
 #include "cli/HelpText.h"
 #include "cli/Options.h"
@@ -89,6 +90,9 @@ void usePack(Invocation& invocation, const std::vector<std::string>& args, const
     case Command::New:
         invocation.start.puppiesFolder = figure(invocation.start.folder);
         break;
+    case Command::Diff:
+        invocation.diff.puppiesFolder = figure(invocation.diff.itemFolder);
+        break;
     default:
         break;
     }
@@ -137,6 +141,9 @@ int main(int argc, char** argv)
         case Command::Frames:
             return duringStep("working on the frames of '" + invocation.frames.itemFolder + "'",
                               [&] { return runFrames(invocation.frames, std::cout, std::cerr); });
+        case Command::Diff:
+            return duringStep("comparing the item folder '" + invocation.diff.itemFolder + "'",
+                              [&] { return runDiff(invocation.diff, std::cout, std::cerr); });
         }
     } catch (const UsageError& error) {
         std::cerr << help::kProgram << ": " << error.what() << "\n" << help::tryHelp(error.command());
