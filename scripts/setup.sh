@@ -3,7 +3,7 @@
 # "fuzz", the fuzz targets' compiler) need, when missing.
 set -euo pipefail
 
-packages=(cmake make g++ qt6-base-dev libgif-dev libimagequant-dev libstb-dev pkgconf libgtest-dev libbenchmark-dev fonts-dejavu-core help2man)
+packages=(cmake make g++ qt6-base-dev libgif-dev libimagequant-dev libstb-dev libtomlplusplus-dev nlohmann-json3-dev pkgconf libgtest-dev libbenchmark-dev fonts-dejavu-core help2man)
 if [ "${1:-}" = "test" ]; then
   packages+=(xvfb xdotool xclip imagemagick x11-utils python3 python3-pil desktop-file-utils appstream man-db)
   # Node and npm for the sprite-sheet test with pixi.js, unless the machine has them already.
@@ -27,11 +27,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The npm package of the pixi.js test, as its lock file pins it, when not installed yet.
+# The npm packages of the pixi.js test and of the SARIF schema test, as their lock files pin
+# them, when not installed yet.
 if [ "${1:-}" = "test" ]; then
-  pixi="$(cd "$(dirname "$0")/.." && pwd)/tests/cli/pixi"
-  if [ ! -f "$pixi/node_modules/.package-lock.json" ] || [ "$pixi/package-lock.json" -nt "$pixi/node_modules/.package-lock.json" ]; then
-    echo "Installing the npm packages of $pixi"
-    npm ci --prefix "$pixi" --no-audit --no-fund
-  fi
+  for tests in pixi sarif; do
+    folder="$(cd "$(dirname "$0")/.." && pwd)/tests/cli/$tests"
+    if [ ! -f "$folder/node_modules/.package-lock.json" ] || [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
+      echo "Installing the npm packages of $folder"
+      npm ci --prefix "$folder" --no-audit --no-fund
+    fi
+  done
 fi

@@ -1,17 +1,95 @@
 #include "cli/Check.h"
 
-#include "cli/Json.h"
+#include "cli/CheckOutput.h"
+#include "cli/GitChanges.h"
+#include "cli/Options.h"
+#include "core/CheckRules.h"
+#include "core/Failure.h"
 #include "core/ItemFolderCheck.h"
+#include "core/ItemsCheck.h"
+#include "core/PackFile.h"
+#include "core/PTools.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace zarvel::cli {
 
 namespace {
 
-const char* severityName(Severity severity)
+void dropNotes(std::vector<Finding>& findings)
 {
-    return severity == Severity::Error ? "error" : severity == Severity::Warning ? "warning" : "note";
+    findings.erase(std::remove_if(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Note; }),
+                   findings.end());
+}
+
+bool isPackFolder(const std::string& folder)
+{
+    struct stat info;
+    return ::stat((core::WithBackslash(folder) + core::kPackFileName).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// "7,800".
+std::string grouped(long long count)
+{
+    std::string digits = std::to_string(count);
+    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(std::size_t(at), ",");
+    return digits;
+}
+
+std::string canonical(const std::string& path)
+{
+    std::error_code error;
+    const std::string resolved = std::filesystem::weakly_canonical(path, error).string();
+    return error ? core::absolutePath(path) : resolved;
+}
+
+bool isUnder(const std::string& path, const std::string& folder)
+{
+    const std::string prefix = core::WithBackslash(folder);
+    return path.compare(0, prefix.size(), prefix) == 0 || path + "/" == prefix;
+}
+
+// The items that --changed-since leaves to check: those with a changed file, or all when the
+// figure or the pack file changed.
+std::vector<std::string> changedItems(const std::vector<std::string>& items, const std::string& gitFolder,
+                                      const std::string& ref, const std::optional<core::PackFile>& pack,
+                                      const std::string& puppies)
+{
+    std::vector<std::string> changed;
+    for (const std::string& file : changedFilesSince(gitFolder, ref))
+        changed.push_back(canonical(file));
+    const auto anyUnder = [&](const std::string& folder) {
+        const std::string resolved = canonical(folder);
+        return std::any_of(changed.begin(), changed.end(), [&](const std::string& f) { return isUnder(f, resolved); });
+    };
+    const bool everything = anyUnder(puppies + "puppy_f") || anyUnder(puppies + "puppy_m")
+                            || (pack && std::find(changed.begin(), changed.end(), canonical(pack->path)) != changed.end());
+    if (everything)
+        return items;
+    std::vector<std::string> kept;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(kept), anyUnder);
+    return kept;
+}
+
+int listRules(std::ostream& out)
+{
+    for (const core::CheckRule& rule : core::checkRules()) {
+        std::string id = rule.id;
+        std::string level = core::severityName(rule.severity);
+        id.resize(std::max<std::size_t>(id.size() + 1, 20), ' ');
+        level.resize(9, ' ');
+        out << id << level << rule.description << "\n";
+    }
+    return 0;
 }
 
 } // namespace
@@ -30,10 +108,110 @@ CheckReport checkItemFolder(const std::string& itemFolder, const std::string& pu
 {
     core::ItemFolderCheck check = core::checkItemFolder(itemFolder, puppiesFolder);
     if (!verbose)
-        check.findings.erase(std::remove_if(check.findings.begin(), check.findings.end(),
-                                            [](const Finding& f) { return f.severity == Severity::Note; }),
-                             check.findings.end());
-    return {check.frames, std::move(check.findings)};
+        dropNotes(check.findings);
+    CheckReport report;
+    report.frames = check.frames;
+    report.findings = std::move(check.findings);
+    return report;
+}
+
+int runCheck(const CheckOptions& options, const std::string& programFolder, std::ostream& out, std::ostream& err)
+{
+    if (options.listRules)
+        return listRules(out);
+
+    // What is checked: a pack (named, or found from the current folder) or item folders.
+    std::optional<core::PackFile> pack;
+    std::vector<std::string> items;
+    bool packRun = false;
+    if (options.paths.empty() || (options.paths.size() == 1 && isPackFolder(options.paths[0]))) {
+        const std::optional<std::string> folder =
+            options.paths.empty() ? core::findPackFolder(".") : core::WithBackslash(options.paths[0]);
+        if (!folder)
+            throw UsageError("check", "missing PACK or ITEMFOLDER: no " + std::string(core::kPackFileName)
+                                          + " in the current folder or above");
+        // A pack found from the current folder is named as the path to it from here.
+        pack = core::readPackFile(options.paths.empty() ? *folder : core::WithBackslash(options.paths[0]));
+        items = core::packItemFolders(*pack);
+        packRun = true;
+    } else {
+        if (const std::optional<std::string> folder = core::findPackFolder(options.paths[0]))
+            pack = core::readPackFile(*folder);
+        std::set<std::string> seen;
+        for (const std::string& path : options.paths) {
+            if (seen.insert(core::WithBackslash(path)).second)
+                items.push_back(path);
+        }
+        if (items.size() > 1)
+            std::sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
+                return core::naturalLess(core::WithBackslash(a), core::WithBackslash(b));
+            });
+    }
+    if (pack) {
+        for (const core::PackWarning& warning : pack->warnings)
+            err << pack->path << ":" << warning.line << ":" << warning.column << ": warning: " << warning.message << "\n";
+    }
+    const std::string puppies = options.puppiesGiven ? options.puppiesFolder
+                                : pack && !pack->figure.empty() ? pack->figure
+                                                                : programFolder;
+
+    if (!options.changedSince.empty())
+        items = changedItems(items, pack ? pack->folder : options.paths[0], options.changedSince, pack, puppies);
+    if (options.shardCount > 1) {
+        std::vector<std::string> part;
+        for (const std::string& item : items) {
+            const std::string name = pack && item.compare(0, pack->folder.size(), pack->folder) == 0
+                                         ? item.substr(pack->folder.size())
+                                         : item;
+            if (core::inShard(core::WithBackslash(name), options.shardPart, options.shardCount))
+                part.push_back(item);
+        }
+        items = std::move(part);
+    }
+
+    core::CheckPolicy policy = pack ? pack->policy() : core::CheckPolicy();
+    for (const auto& [rule, level] : options.ruleLevels)
+        policy.set(rule, level);
+    policy.setStrict(policy.strict() || options.strict);
+
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int jobs = options.jobs > 0 ? options.jobs : cores;
+    const bool oneItem = !packRun && items.size() == 1;
+    const std::unique_ptr<CheckOutput> output = makeCheckOutput(options.format, out);
+    CheckReport totals;
+    long long errors = 0;
+    long long warnings = 0;
+    const auto started = std::chrono::steady_clock::now();
+    core::checkItemFolders(items, puppies, jobs, [&](std::size_t, core::ItemFolderCheck&& check) {
+        if (!options.verbose)
+            dropNotes(check.findings);
+        policy.apply(check.findings);
+        totals.frames += check.frames;
+        for (const Finding& f : check.findings) {
+            errors += f.severity == Severity::Error ? 1 : 0;
+            warnings += f.severity == Severity::Warning ? 1 : 0;
+        }
+        output->item(check.findings);
+    });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    totals.items = oneItem ? 0 : int(items.size());
+
+    std::string summary;
+    if (oneItem) {
+        summary = core::countText(std::size_t(totals.frames), "frame") + " checked: "
+                  + core::countText(std::size_t(errors), "error") + ", " + core::countText(std::size_t(warnings), "warning");
+    } else {
+        char time[32];
+        std::snprintf(time, sizeof time, "%.1f s", seconds);
+        const int used = std::max(1, std::min<int>(jobs, int(items.size())));
+        summary = grouped(totals.items) + (totals.items == 1 ? " item, " : " items, ") + grouped(totals.frames)
+                  + (totals.frames == 1 ? " frame" : " frames") + " checked: " + core::countText(std::size_t(errors), "error")
+                  + ", " + core::countText(std::size_t(warnings), "warning") + ", " + time + " on "
+                  + core::countText(std::size_t(used), "core");
+    }
+    // The counts of the document formats come from the findings they were handed.
+    output->finish(totals, summary);
+    return policy.fails(std::size_t(errors), std::size_t(warnings)) ? 1 : 0;
 }
 
 std::string findingLine(const Finding& finding)
@@ -44,8 +222,9 @@ std::string findingLine(const Finding& finding)
         text += path[i] == ' ' && i > 0 && path[i - 1] == ':' ? std::string("\\x20") : std::string(1, path[i]);
     if (finding.line > 0)
         text += ":" + std::to_string(finding.line);
-    text += ": " + std::string(severityName(finding.severity)) + ": ";
-    return text + core::escapeControls(finding.message);
+    text += ": " + std::string(core::severityName(finding.severity)) + ": ";
+    text += core::escapeControls(finding.message);
+    return finding.rule.empty() ? text : text + " [" + finding.rule + "]";
 }
 
 std::string summaryLine(const CheckReport& report)
@@ -53,23 +232,6 @@ std::string summaryLine(const CheckReport& report)
     using core::countText;
     return countText(std::size_t(report.frames), "frame") + " checked: " + countText(std::size_t(report.errors()), "error")
            + ", " + countText(std::size_t(report.warnings()), "warning");
-}
-
-std::string reportJson(const CheckReport& report)
-{
-    std::string json = "{\n  \"frames\": " + std::to_string(report.frames) + ",\n  \"errors\": "
-                       + std::to_string(report.errors()) + ",\n  \"warnings\": " + std::to_string(report.warnings())
-                       + ",\n  \"findings\": [";
-    for (std::size_t i = 0; i < report.findings.size(); ++i) {
-        const Finding& f = report.findings[i];
-        json += i ? ",\n    " : "\n    ";
-        json += "{\"path\": " + jsonString(f.path)
-                + (isValidUtf8(f.path) ? "" : ", \"pathBytes\": " + jsonString(percentBytes(f.path))) + ", \"line\": " + (f.line > 0 ? std::to_string(f.line) : "null")
-                + ", \"severity\": \"" + severityName(f.severity)
-                + "\", \"message\": " + jsonString(f.message) + "}";
-    }
-    json += report.findings.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return json;
 }
 
 } // namespace zarvel::cli

@@ -2,6 +2,7 @@
 
 #include "cli/ArgumentReader.h"
 #include "cli/Frames.h"
+#include "core/CheckRules.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
 #include "core/PTools.h"
@@ -47,23 +48,63 @@ void parseCheck(ArgumentReader& reader, CheckOptions& options)
     while (!reader.done()) {
         std::string arg = reader.next();
         const std::string name = ArgumentReader::nameOf(arg);
-        if (name == "--puppies")
+        if (name == "--puppies") {
             options.puppiesFolder = core::WithBackslash(reader.valueOf(arg));
-        else if (arg == "--json")
+            options.puppiesGiven = true;
+        } else if (arg == "--json")
             options.json = true;
         else if (arg == "--strict")
             options.strict = true;
         else if (arg == "--verbose")
             options.verbose = true;
+        // ---- Options of a pack's check (rules, policy, threads, parts, formats, git) ----
+        else if (arg == "--rules")
+            options.listRules = true;
+        else if (name == "--error" || name == "--warn" || name == "--ignore") {
+            const std::string rule = reader.valueOf(arg);
+            if (!core::findCheckRule(rule))
+                reader.fail("unknown rule '" + rule + "' (zarvel-cli check --rules lists them)");
+            options.ruleLevels.emplace_back(rule, name == "--ignore" ? std::nullopt
+                                                  : std::optional<core::Severity>(name == "--error" ? core::Severity::Error
+                                                                                                    : core::Severity::Warning));
+        } else if (name == "--jobs" || name == "-j") {
+            const std::string value = reader.valueOf(arg);
+            if (!parseInt(value, options.jobs) || options.jobs < 1 || options.jobs > 1024)
+                reader.fail("invalid jobs '" + value + "': expected 1 to 1024 worker threads");
+        } else if (name == "--shard") {
+            const std::string value = reader.valueOf(arg);
+            const std::size_t slash = value.find('/');
+            if (slash == std::string::npos || !parseInt(value.substr(0, slash), options.shardPart)
+                || !parseInt(value.substr(slash + 1), options.shardCount) || options.shardCount < 1
+                || options.shardPart < 1 || options.shardPart > options.shardCount)
+                reader.fail("invalid shard '" + value + "': expected K/N with 1 <= K <= N");
+        } else if (name == "--format") {
+            const std::string value = reader.valueOf(arg);
+            if (value == "text")
+                options.format = CheckFormat::Text;
+            else if (value == "json")
+                options.format = CheckFormat::Json;
+            else if (value == "sarif")
+                options.format = CheckFormat::Sarif;
+            else if (value == "github")
+                options.format = CheckFormat::Github;
+            else
+                reader.fail("invalid format '" + value + "': expected text, json, sarif or github");
+        } else if (name == "--changed-since") {
+            options.changedSince = reader.valueOf(arg);
+            if (options.changedSince.empty() || options.changedSince[0] == '-')
+                reader.fail("invalid commit '" + options.changedSince + "' for --changed-since");
+        }
+        // ---- end of the pack check's options ----
         else if (arg.size() > 1 && arg[0] == '-')
             reader.fail("unknown option '" + arg + "'");
-        else if (options.itemFolder.empty())
-            options.itemFolder = arg;
         else
-            reader.fail("one item folder only: '" + arg + "'");
+            options.paths.push_back(arg);
     }
-    if (options.itemFolder.empty())
-        reader.fail("missing ITEMFOLDER");
+    if (options.json)
+        options.format = CheckFormat::Json;
+    if (!options.paths.empty())
+        options.itemFolder = options.paths.front();
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 #include "cli/PngTransfer.h"
 #include "core/Frame.h"
 #include "core/NewItem.h"
+#include "core/Finding.h"
 
 #include <map>
+#include <optional>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,12 +26,25 @@ private:
     std::string m_command;
 };
 
+// How `check` prints its findings.
+enum class CheckFormat { Text, Json, Sarif, Github };
+
 struct CheckOptions {
-    std::string itemFolder;
+    std::string itemFolder;    // the first of `paths`, naming the run in messages
     std::string puppiesFolder; // ends in '/'
+    bool puppiesGiven = false; // --puppies was given: it wins over a pack's figure
     bool json = false;
     bool strict = false;
     bool verbose = false;
+    // A pack's check: a pack folder, or item folders; none: the pack of the current folder.
+    std::vector<std::string> paths;
+    CheckFormat format = CheckFormat::Text;
+    int jobs = 0;              // worker threads; 0: one per core
+    int shardPart = 1;         // --shard K/N: part K (1-based) of N
+    int shardCount = 1;
+    std::vector<std::pair<std::string, std::optional<core::Severity>>> ruleLevels; // --error/--warn/--ignore, in order
+    bool listRules = false;
+    std::string changedSince;  // a git commit; empty: every item
 };
 
 // How the sprite-sheet JSON keys its frames.

@@ -19,19 +19,6 @@ namespace {
 
 using namespace zarvel::cli;
 
-int runCheck(const CheckOptions& options)
-{
-    const CheckReport report = checkItemFolder(options.itemFolder, options.puppiesFolder, options.verbose);
-    if (options.json) {
-        std::cout << reportJson(report);
-    } else {
-        for (const Finding& finding : report.findings)
-            std::cout << findingLine(finding) << "\n";
-        std::cout << summaryLine(report) << "\n";
-    }
-    return report.errors() > 0 || (options.strict && report.warnings() > 0) ? 1 : 0;
-}
-
 int runNew(const zarvel::core::NewItemRequest& request)
 {
     std::size_t bitmaps = 0;
@@ -70,8 +57,10 @@ int main(int argc, char** argv)
             return 0;
         // Memory that runs out is told with the step it ran out in, the command's own at least.
         case Command::Check:
-            return duringStep("checking the item folder '" + invocation.check.itemFolder + "'",
-                              [&] { return runCheck(invocation.check); });
+            return duringStep(invocation.check.paths.size() == 1
+                                  ? "checking the item folder '" + invocation.check.itemFolder + "'"
+                                  : std::string("checking the pack"),
+                              [&] { return runCheck(invocation.check, programFolder, std::cout, std::cerr); });
         case Command::Render:
             // Qt writes the image files only; no application object or display is needed.
             return duringStep("rendering the item folder '" + invocation.render.itemFolder + "'",

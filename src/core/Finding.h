@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zarvel::core {
 
@@ -12,11 +13,20 @@ enum class Severity { Error, Warning, Note };
 
 // One thing a check found wrong: a file, the anchor list's line where one applies (1-based,
 // 0 for none), how bad it is and what it means for the editor.
+// `rule` names its kind (CheckRules.h); a finding about a bitmap may name a related place
+// as well, the frame's block in the item's anchor list.
 struct Finding {
+    Finding() = default;
+    Finding(std::string path, long long line, Severity severity, std::string message, std::string rule = {})
+        : path(std::move(path)), line(line), severity(severity), message(std::move(message)), rule(std::move(rule)) {}
+
     std::string path;
     long long line = 0;
     Severity severity = Severity::Warning;
     std::string message;
+    std::string rule;
+    std::string relatedPath; // empty for none
+    long long relatedLine = 0;
 };
 
 // The text with its control characters (bytes 0..31 and 127) written as escapes: "\t",

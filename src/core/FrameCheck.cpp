@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace zarvel::core {
@@ -147,15 +148,40 @@ std::size_t alphaTransparentDrawn(const Bitmap& bitmap)
     return used ? drawn : 0;
 }
 
+// The colours a bitmap's pixels use, white left out, sorted; at most 4096 of them.
+std::vector<TColor> usedColours(const Bitmap& bitmap)
+{
+    std::unordered_set<TColor> colours;
+    std::vector<TColor> row(static_cast<std::size_t>(bitmap.width()));
+    for (int y = 0; y < bitmap.height() && colours.size() < 4096; ++y) {
+        bitmap.readRow(y, row.data());
+        for (TColor c : row) {
+            if (c != clWhite)
+                colours.insert(c);
+        }
+    }
+    std::vector<TColor> sorted(colours.begin(), colours.end());
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted.size() > 4096)
+        sorted.resize(4096);
+    return sorted;
+}
+
 // Checks one frame: collects its findings in the order of the editor's switch.
 class FrameChecker {
 public:
     FrameChecker(const FrameCheckLists& lists, const std::string& fileName)
         : m_lists(lists), m_name(fileName) {}
 
-    void add(const std::string& path, long long line, Severity severity, const std::string& message)
+    void add(const char* rule, const std::string& path, long long line, Severity severity, const std::string& message)
     {
-        m_findings.push_back({path, line, severity, message});
+        Finding finding(path, line, severity, message, rule);
+        // A finding on the item's bitmap also points at the frame's block in the item list.
+        if (m_itemKeyLine > 0 && path == m_lists.item().folder() + m_name) {
+            finding.relatedPath = m_lists.item().path();
+            finding.relatedLine = m_itemKeyLine;
+        }
+        m_findings.push_back(std::move(finding));
     }
 
     // The frame's anchors in one list, by the lookup rules; findings for what fails.
@@ -169,11 +195,11 @@ public:
         const AnchorListLines& lines = sprites.lines();
         const AnchorKeyLines keyLines = lines.linesOf(m_name);
         if (keyLines.keyLine < 0) {
-            add(listPath, 0, Severity::Error,
+            add("missing-key", listPath, 0, Severity::Error,
                 "no key " + quotedText(key) + " for " + escapeControls(m_name) + ": the frame would be placed at 0");
             const bool hiddenByMark = keyLines.nearMiss == 0 && lines.hasByteOrderMark();
             if (keyLines.nearMiss >= 0 && !hiddenByMark)
-                add(listPath, keyLines.nearMiss + 1, Severity::Warning,
+                add("near-miss-key", listPath, keyLines.nearMiss + 1, Severity::Warning,
                     quotedText(lines.line(keyLines.nearMiss)) + " matches the key " + quotedText(key) + " of "
                         + escapeControls(m_name) + " only when case or blanks are ignored");
             anchors.known = true; // placed at 0, as the editor does
@@ -194,13 +220,13 @@ public:
                                + std::to_string(keyLines.keyLine + 1);
                 else if (const std::string reason = refusalReason(anchortext::valueText(lines.line(valueLine))); !reason.empty())
                     message += ": " + reason;
-                add(listPath, pastEnd ? keyLines.keyLine + 1 : valueLine + 1, Severity::Error, message);
+                add(pastEnd ? "missing-value" : "value-refused", listPath, pastEnd ? keyLines.keyLine + 1 : valueLine + 1, Severity::Error, message);
                 anchors.known = false;
                 continue;
             }
             const std::string contradiction = labelContradiction(lines.line(valueLine), axis, key, value);
             if (!contradiction.empty())
-                add(listPath, valueLine + 1, Severity::Warning, contradiction);
+                add("misleading-label", listPath, valueLine + 1, Severity::Warning, contradiction);
         }
         return anchors;
     }
@@ -217,29 +243,29 @@ public:
             black.positionsWanted = 5;
             m_item = readPlacedItem(path, x, y, black);
             if (m_item->isEmpty())
-                add(path, 0, Severity::Warning, "empty bitmap (" + sizeText(*m_item) + "): the frame draws no item");
+                add("empty-bitmap", path, 0, Severity::Warning, "empty bitmap (" + sizeText(*m_item) + "): the frame draws no item");
             if (black.count > 0)
-                add(path, 0, Severity::Warning,
+                add("pure-black", path, 0, Severity::Warning,
                     countText(black.count, "pure black pixel") + " (000000)" + (black.count == 1 ? " turns" : " turn")
                         + " transparent when the editor loads the item"
                         + positionsText(black));
             if (const std::size_t hidden = alphaTransparentDrawn(*m_item))
-                add(path, 0, Severity::Warning,
+                add("alpha-hidden", path, 0, Severity::Warning,
                     countText(hidden, "pixel") + (hidden == 1 ? " is" : " are")
                         + " transparent in the alpha channel but not white: the editor draws "
                         + (hidden == 1 ? "it" : "them"));
             if (anchors.known) {
                 const Clipping clipped = clipping(*m_item, x, y);
                 if (clipped.outside > 0 && clipped.outside == clipped.drawn)
-                    add(path, 0, Severity::Error,
+                    add("no-item-in-preview", path, 0, Severity::Error,
                         "all " + countText(clipped.outside, "item pixel")
                             + " fall outside the 161 x 121 preview: the frame shows no item");
                 else if (clipped.outside > 0)
-                    add(path, 0, Severity::Warning,
+                    add("off-preview", path, 0, Severity::Warning,
                         countText(clipped.outside, "item pixel") + " fall outside the 161 x 121 preview");
             }
         } catch (const Failure& failure) {
-            add(path, 0, Severity::Error, escapeControls(failure.what()));
+            add("bitmap-unreadable", path, 0, Severity::Error, escapeControls(failure.what()));
         }
     }
 
@@ -253,22 +279,24 @@ public:
         try {
             const Bitmap puppy = readPlacedPuppy(path, x, y);
             if (puppy.isEmpty())
-                add(path, 0, Severity::Warning, "empty bitmap (" + sizeText(puppy) + "): the frame draws no puppy");
+                add("empty-bitmap", path, 0, Severity::Warning, "empty bitmap (" + sizeText(puppy) + "): the frame draws no puppy");
             if (anchors.known) {
                 if (const std::size_t outside = clipping(puppy, x, y).outside)
-                    add(path, 0, Severity::Warning, countText(outside, "puppy pixel") + " fall outside the 161 x 121 preview");
+                    add("puppy-off-preview", path, 0, Severity::Warning, countText(outside, "puppy pixel") + " fall outside the 161 x 121 preview");
             }
             if (m_item && !puppy.isEmpty() && (m_item->width() > puppy.width() || m_item->height() > puppy.height()))
-                add(m_lists.item().folder() + m_name, 0, Severity::Warning,
+                add("item-larger", m_lists.item().folder() + m_name, 0, Severity::Warning,
                     "the item (" + sizeText(*m_item) + ") is larger than its " + variantFolderName(variant) + " frame ("
                         + sizeText(puppy) + ")");
         } catch (const Failure& failure) {
-            add(path, 0, Severity::Error, "puppy frame of " + escapeControls(m_name) + ": " + escapeControls(failure.what()));
+            add("puppy-unreadable", path, 0, Severity::Error, "puppy frame of " + escapeControls(m_name) + ": " + escapeControls(failure.what()));
         }
     }
 
     std::vector<Finding> run(const std::vector<Variant>& variants)
     {
+        if (m_lists.item().isRead())
+            m_itemKeyLine = m_lists.item().lines().linesOf(m_name).keyLine + 1;
         const Anchors itemAnchors = anchorsIn(m_lists.item());
         std::vector<Anchors> puppyAnchors;
         for (Variant variant : variants)
@@ -279,10 +307,24 @@ public:
         return std::move(m_findings);
     }
 
+    FrameFacts facts() const
+    {
+        FrameFacts facts;
+        if (m_item) {
+            facts.itemRead = true;
+            facts.format = m_item->format();
+            facts.width = m_item->width();
+            facts.height = m_item->height();
+            facts.colours = usedColours(*m_item);
+        }
+        return facts;
+    }
+
 private:
     const FrameCheckLists& m_lists;
     const std::string& m_name;
     std::optional<Bitmap> m_item;
+    long long m_itemKeyLine = 0; // 1-based line of the frame's key in the item list, 0 for none
     std::vector<Finding> m_findings;
 };
 
@@ -331,18 +373,18 @@ std::vector<Finding> FrameCheckLists::listFindings() const
     std::vector<Finding> findings;
     for (const CheckedList* list : {&m_item, &m_female, &m_male}) {
         if (!list->isRead()) {
-            findings.push_back({list->path(), 0, Severity::Error, escapeControls(list->failure())});
+            findings.push_back({list->path(), 0, Severity::Error, escapeControls(list->failure()), "list-unreadable"});
             continue;
         }
         if (list->lines().hasByteOrderMark())
             findings.push_back({list->path(), 1, Severity::Warning,
-                                "byte-order mark at the start of line 1: a key on that line never matches"});
+                                "byte-order mark at the start of line 1: a key on that line never matches", "byte-order-mark"});
         const std::string_view text = list->list().text();
         if (text.size() < list->list().bytes().size()) {
             // The NUL byte stands on the last line read, or on a new one after its line end.
             const bool afterLineEnd = text.empty() || text.back() == '\n' || text.back() == '\r';
             findings.push_back({list->path(), list->lines().lineCount() + (afterLineEnd ? 1 : 0), Severity::Warning,
-                                "a NUL byte ends the list here: the rest of the file is not read"});
+                                "a NUL byte ends the list here: the rest of the file is not read", "nul-byte"});
         }
     }
     return findings;
@@ -362,13 +404,17 @@ std::vector<Finding> duplicateKeys(const CheckedList& list, const std::string& f
     for (long long duplicate : lines.duplicates)
         findings.push_back({list.path(), duplicate + 1, Severity::Warning,
                             "duplicate key " + quotedText(frameKey(fileName)) + ": the block on line "
-                                + std::to_string(lines.keyLine + 1) + " is used"});
+                                + std::to_string(lines.keyLine + 1) + " is used", "duplicate-key"});
     return findings;
 }
 
-std::vector<Finding> checkFrame(const FrameCheckLists& lists, const std::string& fileName)
+std::vector<Finding> checkFrame(const FrameCheckLists& lists, const std::string& fileName, FrameFacts* facts)
 {
-    return FrameChecker(lists, fileName).run({Variant::Female, Variant::Male});
+    FrameChecker checker(lists, fileName);
+    std::vector<Finding> findings = checker.run({Variant::Female, Variant::Male});
+    if (facts)
+        *facts = checker.facts();
+    return findings;
 }
 
 } // namespace zarvel::core

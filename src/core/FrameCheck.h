@@ -2,6 +2,7 @@
 
 #include "core/AnchorList.h"
 #include "core/AnchorListCheck.h"
+#include "core/Bitmap.h"
 #include "core/Finding.h"
 
 #include <memory>
@@ -100,9 +101,20 @@ private:
 // Texts taken from files and names have their control characters escaped (escapeControls).
 std::vector<Finding> checkFrame(const FrameCheckLists& lists, const std::string& fileName, Variant variant);
 
+// What a check of a frame learnt beside its findings, for the checks across an item's
+// frames: the item bitmap's format and size, when it was read.
+struct FrameFacts {
+    bool itemRead = false;
+    PixelFormat format;
+    int width = 0;
+    int height = 0;
+    std::vector<TColor> colours; // the colours its pixels use but white, sorted (at most 4096)
+};
+
 // The same for both variants at once, each bitmap read once and the item's findings given
-// once: item anchors, female anchors, male anchors, item bitmap, female, male.
-std::vector<Finding> checkFrame(const FrameCheckLists& lists, const std::string& fileName);
+// once: item anchors, female anchors, male anchors, item bitmap, female, male. `facts`, when
+// given, receives what was learnt of the item bitmap.
+std::vector<Finding> checkFrame(const FrameCheckLists& lists, const std::string& fileName, FrameFacts* facts = nullptr);
 
 // The later blocks of the frame's key in a list, which the editor never uses: one warning
 // each. None when the list could not be read.

@@ -8,6 +8,7 @@
 #include "core/PTools.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <map>
 #include <set>
@@ -83,7 +84,7 @@ void addNonRegularEntries(std::vector<Finding>& findings, const std::string& fol
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return naturalLess(a.first, b.first); });
     for (const auto& [name, kind] : entries)
-        findings.push_back({folder + name, 0, Severity::Warning, kind + ", not a bitmap file: the editor does not list it"});
+        findings.push_back({folder + name, 0, Severity::Warning, kind + ", not a bitmap file: the editor does not list it", "not-a-file"});
 }
 
 // Bitmaps whose names give one key: a single block of the list places them all.
@@ -95,7 +96,7 @@ void addSharedKeys(std::vector<Finding>& findings, const std::string& folder, co
         if (!isNew)
             findings.push_back({folder + name, 0, Severity::Warning,
                                 "shares the anchor-list key " + quotedText(first->first) + " with "
-                                    + escapeControls(*first->second) + ": one block places both frames"});
+                                    + escapeControls(*first->second) + ": one block places both frames", "shared-key"});
     }
 }
 
@@ -113,12 +114,12 @@ void addListKeys(std::vector<Finding>& findings, const CheckedList& list, const 
     if (!list.isRead())
         return;
     const AnchorListLines& lines = list.lines();
-    std::map<long long, std::string> messages; // by line, so that they follow the list
+    std::map<long long, std::pair<const char*, std::string>> messages; // by line, so that they follow the list
     std::unordered_set<long long> nearMisses;  // reported with their frames already
     for (const std::string& name : frameNames) {
         const AnchorKeyLines keyLines = lines.linesOf(name);
         for (const Finding& duplicate : duplicateKeys(list, name))
-            messages[duplicate.line - 1] = duplicate.message;
+            messages[duplicate.line - 1] = {"duplicate-key", duplicate.message};
         if (keyLines.nearMiss >= 0)
             nearMisses.insert(keyLines.nearMiss);
     }
@@ -131,19 +132,137 @@ void addListKeys(std::vector<Finding>& findings, const CheckedList& list, const 
         i += 2; // its value lines
         if (knownKeys.count(key) || nearMisses.count(keyLine))
             continue;
-        const std::string* puppyName = nullptr;
-        if (otherKeys) {
-            if (const auto found = otherKeys->find(key); found != otherKeys->end())
-                puppyName = &found->second;
-        }
-        if (puppyName)
-            messages.emplace(keyLine, "the key " + quotedText(key) + " has no bitmap " + escapeControls(*puppyName)
-                                    + " in the item folder: the editor does not list this frame");
-        else
-            messages.emplace(keyLine, "the key " + quotedText(key) + " matches no bitmap" + folderLabel);
+        // A key of a figure's frame without an item bitmap is that frame's missing-frame.
+        if (otherKeys && otherKeys->count(key))
+            continue;
+        messages.emplace(keyLine, std::make_pair("unused-key", "the key " + quotedText(key) + " matches no bitmap" + folderLabel));
     }
     for (auto& [line, message] : messages)
-        findings.push_back({list.path(), line + 1, Severity::Warning, std::move(message)});
+        findings.push_back({list.path(), line + 1, Severity::Warning, std::move(message.second), message.first});
+}
+
+// Whether a name is that of a temporary file a save makes beside its target: "." + the
+// target's name + ".tmp" + a process id + "-" + a number.
+bool isTemporaryName(const std::string& name)
+{
+    const std::size_t tmp = name.rfind(".tmp");
+    if (name.size() < 2 || name[0] != '.' || tmp == std::string::npos || tmp < 2)
+        return false;
+    const std::size_t dash = name.find('-', tmp + 4);
+    const auto digits = [&](std::size_t from, std::size_t to) {
+        return to > from && name.find_first_not_of("0123456789", from) >= to;
+    };
+    return dash != std::string::npos && digits(tmp + 4, dash) && digits(dash + 1, name.size());
+}
+
+// Files an interrupted write left in the item folder: temporary files ("." + name +
+// ".tmp<process>-<number>", as SafeFile names them) and a write journal that was not
+// rolled back.
+void addLeftovers(std::vector<Finding>& findings, const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() < 2 || name[0] != '.' || name == "..")
+            continue;
+        if (isTemporaryName(name) || name.rfind(".zarvel-journal", 0) == 0)
+            leftovers.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(leftovers.begin(), leftovers.end(), naturalLess);
+    for (const std::string& name : leftovers) {
+        const bool journal = name.rfind(".zarvel-journal", 0) == 0;
+        findings.push_back({folder + name, 0, Severity::Warning,
+                            journal ? "the journal of an unfinished write: the next write to this folder rolls it back"
+                                    : "a temporary file left by a write that did not finish; it can be removed",
+                            "leftover"});
+    }
+}
+
+// An item frame the figure has no frame of: one finding on the item's bitmap in place of
+// those of the puppy lists and bitmaps, which only repeat that the figure lacks it.
+std::vector<Finding> asExtraFrame(std::vector<Finding> frame, const FrameCheckLists& lists, const std::string& name)
+{
+    const std::string itemFolder = lists.item().folder();
+    frame.erase(std::remove_if(frame.begin(), frame.end(),
+                               [&](const Finding& f) { return f.path.rfind(itemFolder, 0) != 0 || f.path.find('/', itemFolder.size()) != std::string::npos; }),
+                frame.end());
+    Finding extra(itemFolder + name, 0, Severity::Error,
+                  "extra frame: the figure has no frame " + escapeControls(name)
+                      + " in puppy_f or puppy_m, so the editor cannot compose it",
+                  "extra-frame");
+    if (lists.item().isRead()) {
+        const long long keyLine = lists.item().lines().linesOf(name).keyLine;
+        if (keyLine >= 0) {
+            extra.relatedPath = lists.item().path();
+            extra.relatedLine = keyLine + 1;
+        }
+    }
+    frame.insert(frame.begin(), std::move(extra));
+    return frame;
+}
+
+// Frames whose storage does not fit the item: a colour table that cannot hold colours the
+// item's other frames use (painting or copying into the frame changes them), or a size other
+// than that of most of the item's frames.
+void addFormatMismatches(std::vector<Finding>& findings, const FrameCheckLists& lists,
+                         const std::vector<std::string>& names, const std::vector<FrameFacts>& facts)
+{
+    std::size_t read = 0;
+    std::map<std::pair<int, int>, std::size_t> sizes;
+    for (const FrameFacts& f : facts) {
+        if (f.itemRead) {
+            ++read;
+            ++sizes[{f.width, f.height}];
+        }
+    }
+    if (read < 2)
+        return;
+    const auto commonSize = std::max_element(sizes.begin(), sizes.end(),
+                                             [](const auto& a, const auto& b) { return a.second < b.second; });
+    const bool sizeAgreed = commonSize->second * 2 > read;
+    // The item's colours: those of more than one frame (of the other frame, in an item of two),
+    // so that a frame's own odd colour does not make the other frames' tables lacking.
+    std::map<TColor, std::size_t> framesUsing;
+    for (const FrameFacts& f : facts) {
+        for (TColor c : f.colours)
+            ++framesUsing[c];
+    }
+    const std::size_t shared = std::min<std::size_t>(2, read - 1);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const FrameFacts& f = facts[i];
+        if (!f.itemRead)
+            continue;
+        std::string what;
+        if (!f.format.palette.empty()) {
+            const std::set<TColor> table(f.format.palette.begin(), f.format.palette.end());
+            std::set<TColor> lacking;
+            const std::set<TColor> own(f.colours.begin(), f.colours.end());
+            for (const auto& [c, count] : framesUsing) {
+                if (count - (own.count(c) ? 1 : 0) >= shared && !table.count(c))
+                    lacking.insert(c);
+            }
+            if (!lacking.empty()) {
+                char hex[8];
+                const TColor c = *lacking.begin();
+                std::snprintf(hex, sizeof hex, "%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+                what = std::to_string(f.format.bitsPerPixel) + "-bit with a table of "
+                       + countText(f.format.palette.size(), "colour") + " that lacks "
+                       + countText(lacking.size(), "colour") + " the item's other frames use (" + hex
+                       + (lacking.size() > 1 ? ", ...)" : ")");
+            }
+        }
+        if (sizeAgreed && std::make_pair(f.width, f.height) != commonSize->first)
+            what += (what.empty() ? "" : "; ") + std::to_string(f.width) + " x " + std::to_string(f.height)
+                    + " where most of the item's frames are " + std::to_string(commonSize->first.first) + " x "
+                    + std::to_string(commonSize->first.second);
+        if (!what.empty())
+            findings.push_back({lists.item().folder() + names[i], 0, Severity::Warning, "format mismatch: " + what,
+                                "format-mismatch"});
+    }
 }
 
 // The keys of bitmaps, each with the first name giving it.
@@ -167,7 +286,7 @@ std::unordered_set<std::string> keySet(std::initializer_list<const std::unordere
 
 // Puppy frames the item has none for: one warning that counts them, a note naming each
 // (at the first variant's bitmap), and a warning for each that only one variant has.
-void addPuppyFrames(std::vector<Finding>& findings, const std::string& itemFolder, const FrameCheckLists& lists,
+void addPuppyFrames(std::vector<Finding>& findings, const FrameCheckLists& lists,
                     const std::vector<std::string>& itemNames, const std::vector<std::string> (&names)[2])
 {
     const Variant variants[2] = {Variant::Female, Variant::Male};
@@ -179,7 +298,7 @@ void addPuppyFrames(std::vector<Finding>& findings, const std::string& itemFolde
             if (!sets[1 - v].count(name) && !items.count(name))
                 findings.push_back({lists.puppy(variants[v]).folder() + name, 0, Severity::Warning,
                                     std::string("frame only in ") + variantFolderName(variants[v]) + ", none in "
-                                        + variantFolderName(variants[1 - v])});
+                                        + variantFolderName(variants[1 - v]), "one-variant"});
         }
     }
 
@@ -193,12 +312,18 @@ void addPuppyFrames(std::vector<Finding>& findings, const std::string& itemFolde
     if (missing.empty())
         return;
     std::sort(missing.begin(), missing.end(), naturalLess);
-    findings.push_back({itemFolder, 0, Severity::Warning,
-                        missing.size() == 1 ? "1 puppy frame has no item frame"
-                                            : std::to_string(missing.size()) + " puppy frames have no item frame"});
+    // Each on the item's list: at the frame's block when it has one, else on the list as a whole.
+    const CheckedList& list = lists.item();
     for (const std::string& name : missing) {
-        const Variant variant = sets[0].count(name) ? variants[0] : variants[1];
-        findings.push_back({lists.puppy(variant).folder() + name, 0, Severity::Note, "no item frame"});
+        const long long keyLine = list.isRead() ? list.lines().linesOf(name).keyLine : -1;
+        const char* where = sets[0].count(name) && sets[1].count(name) ? "puppy_f and puppy_m"
+                            : sets[0].count(name)                       ? "puppy_f"
+                                                                        : "puppy_m";
+        findings.push_back({list.path(), keyLine + 1, Severity::Error,
+                            "missing frame " + escapeControls(name) + ": the figure has it in " + where
+                                + ", the item has no bitmap for it"
+                                + (keyLine >= 0 ? std::string(" (this block places none)") : std::string()),
+                            "missing-frame"});
     }
 }
 
@@ -211,7 +336,8 @@ ItemFolderCheck checkItemFolder(const std::string& itemFolder, const std::string
     struct stat info;
     const int err = ::stat(folder.c_str(), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
     if (err != 0) {
-        report.findings.push_back({itemFolder, 0, Severity::Error, "cannot read the item folder: " + systemErrorText(err)});
+        report.findings.push_back({itemFolder, 0, Severity::Error, "cannot read the item folder: " + systemErrorText(err),
+                                   "folder-unreadable"});
         return report;
     }
 
@@ -219,7 +345,8 @@ ItemFolderCheck checkItemFolder(const std::string& itemFolder, const std::string
     report.frames = int(names.size());
     if (names.empty()) {
         addNonRegularEntries(report.findings, folder);
-        report.findings.push_back({folder, 0, Severity::Warning, "no bitmaps (*.bmp) in the item folder"});
+        report.findings.push_back({folder + "liste.txt", 0, Severity::Warning, "no bitmaps (*.bmp) in the item folder",
+                                   "no-bitmaps"});
         return report;
     }
 
@@ -227,12 +354,27 @@ ItemFolderCheck checkItemFolder(const std::string& itemFolder, const std::string
     report.findings = lists.listFindings();
     addNonRegularEntries(report.findings, folder);
     addSharedKeys(report.findings, folder, names);
-    for (const std::string& name : names)
-        append(report.findings, checkFrame(lists, name));
+    addLeftovers(report.findings, folder);
 
     const CheckedList& female = lists.puppy(Variant::Female);
     const CheckedList& male = lists.puppy(Variant::Male);
     const std::vector<std::string> puppyNames[2] = {bitmapNames(female.folder()), bitmapNames(male.folder())};
+    const std::unordered_set<std::string> figureFrames = [&] {
+        std::unordered_set<std::string> frames(puppyNames[0].begin(), puppyNames[0].end());
+        frames.insert(puppyNames[1].begin(), puppyNames[1].end());
+        return frames;
+    }();
+    // A figure without frames (a wrong puppies folder) makes no frame an extra one: its
+    // lists' failures say what is wrong.
+    const bool figureHasFrames = !figureFrames.empty();
+    std::vector<FrameFacts> facts(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::vector<Finding> frame = checkFrame(lists, names[i], &facts[i]);
+        if (figureHasFrames && !figureFrames.count(names[i]))
+            frame = asExtraFrame(std::move(frame), lists, names[i]);
+        append(report.findings, std::move(frame));
+    }
+    addFormatMismatches(report.findings, lists, names, facts);
     const auto itemKeys = keysOf(names);
     const auto femaleKeys = keysOf(puppyNames[0]);
     const auto maleKeys = keysOf(puppyNames[1]);
@@ -241,7 +383,7 @@ ItemFolderCheck checkItemFolder(const std::string& itemFolder, const std::string
     addListKeys(report.findings, lists.item(), names, keySet({&itemKeys}), &anyPuppyKeys, "");
     addListKeys(report.findings, female, names, keySet({&femaleKeys, &itemKeys}), nullptr, " in puppy_f");
     addListKeys(report.findings, male, names, keySet({&maleKeys, &itemKeys}), nullptr, " in puppy_m");
-    addPuppyFrames(report.findings, folder, lists, names, puppyNames);
+    addPuppyFrames(report.findings, lists, names, puppyNames);
     return report;
 }
 

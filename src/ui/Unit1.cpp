@@ -41,7 +41,7 @@ constexpr int kClientHeight = 488;
 TForm1::TForm1(const std::string& programFile, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint),
-      m_programFolder(core::folderPart(programFile)), m_dialogs(dialogs)
+      m_programFolder(core::folderPart(programFile)), m_puppiesFolder(m_programFolder), m_dialogs(dialogs)
 {
     setWindowTitle(QStringLiteral("Zarvel MainForm"));
     setFont(formFont());
@@ -347,7 +347,7 @@ std::string TForm1::rowFileName(int row) const
 
 std::string TForm1::puppyFolderOfVariant() const
 {
-    return core::WithBackslash(m_programFolder + (CheckBox1->isChecked() ? "puppy_f" : "puppy_m"));
+    return core::WithBackslash(m_puppiesFolder + (CheckBox1->isChecked() ? "puppy_f" : "puppy_m"));
 }
 
 } // namespace zarvel::ui

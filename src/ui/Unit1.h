@@ -212,7 +212,7 @@ public:
     int rowCount() const override;
     std::string rowName(int row) const override;
     std::string itemFolder() const override { return ItemFolder; }
-    std::string puppiesFolder() const override { return m_programFolder; }
+    std::string puppiesFolder() const override { return m_puppiesFolder; }
     int highlightedRow() const override;
     // The row of the item list showing the edited item; -1 when it shows another folder or
     // no item was switched to.
@@ -383,6 +383,9 @@ private:
     std::optional<core::PlacedFrame> m_neighbours[2];
 
     std::string m_programFolder;
+    // The folder holding puppy_f/ and puppy_m/: the figure of the loaded folder's pack, else
+    // the program folder.
+    std::string m_puppiesFolder;
     // The item file as it was when read or last saved, to tell another program's writes.
     core::FileStamp m_itemFileStamp;
     core::AnchorCenters m_itemCenters;  // the edited frame's item anchors, moved

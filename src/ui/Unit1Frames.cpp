@@ -123,7 +123,7 @@ core::TColor TForm1::tint() const
 core::PlacedPuppy TForm1::placedPuppy(core::Variant variant) const
 {
     // Read and placed as the Female box reads the edited frame's puppy of a variant.
-    const std::string folder = core::puppyFolderOf(m_programFolder, variant);
+    const std::string folder = core::puppyFolderOf(m_puppiesFolder, variant);
     core::PlacedPuppy puppy;
     puppy.bitmap = core::readFramePuppy(core::FrameAnchorReader(core::folderPart(ItemFile), folder), folder,
                                         core::namePart(ItemFile), puppy.x, puppy.y);

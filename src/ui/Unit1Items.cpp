@@ -7,6 +7,7 @@
 #include "core/Failure.h"
 #include "core/Frame.h"
 #include "core/ItemSave.h"
+#include "core/PackFile.h"
 #include "core/PTools.h"
 #include "core/SafeFile.h"
 #include "ui/Dialogs.h"
@@ -35,8 +36,15 @@ void TForm1::Button1Click()
         if (const int error = core::folderOpenError(folder))
             throw core::failures::cannotOpenFile(folder, error);
     }
+    // The puppies of the item's pack, if it is in one; a pack file that cannot be read fails
+    // the load before anything changed.
+    const std::string puppies = core::figureFolderFor(folder.empty() ? std::string(".") : folder, m_programFolder);
     std::vector<std::string> files;
     core::FindFiles(folder, "*.bmp", files);
+    if (puppies != m_puppiesFolder) {
+        m_puppiesFolder = puppies;
+        PuppyFolder = core::WithBackslash(m_puppiesFolder + core::namePart(PuppyFolder.substr(0, PuppyFolder.size() - 1)));
+    }
     ItemFolder = core::WithBackslash(folder);
     for (std::string& file : files)
         file = core::namePart(file);

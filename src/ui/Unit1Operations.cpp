@@ -46,7 +46,7 @@ core::FrameSelection TForm1::selectedFrames() const
 {
     core::FrameSelection frames;
     frames.itemFolder = ItemFolder;
-    frames.puppiesFolder = m_programFolder;
+    frames.puppiesFolder = m_puppiesFolder;
     for (const int row : Frames->selectedRows()) {
         if (row < rowCount())
             frames.rows.push_back(rowFileName(row));

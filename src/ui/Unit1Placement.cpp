@@ -86,7 +86,7 @@ void TForm1::followMove(const core::UndoHistory::Step& step)
 
 std::vector<std::string> TForm1::puppyFolders() const
 {
-    return {m_programFolder + "puppy_f/", m_programFolder + "puppy_m/"};
+    return {m_puppiesFolder + "puppy_f/", m_puppiesFolder + "puppy_m/"};
 }
 
 bool TForm1::itemFolderIsPuppyFolder() const

@@ -40,6 +40,18 @@ struct CheckFolder {
     cli::CheckReport check() const { return cli::checkItemFolder(fixture.items, fixture.root); }
 };
 
+// Adds frame `name` to the figure (grey 20 x 20 puppies placed as walk_1's) and the item.
+void addFrame(const SpriteFixture& f, const std::string& name, const Bitmap& item)
+{
+    const std::string key = name.substr(0, name.find('_')) + ":" + name.substr(name.find('_') + 1);
+    for (const std::string& puppy : {f.female, f.male}) {
+        SpriteFixture::write(SpriteFixture::solid(20, 20, 0x808080), puppy + name + ".bmp");
+        SpriteFixture::addAnchors(puppy, key, 10, 0);
+    }
+    SpriteFixture::write(item, f.items + name + ".bmp");
+    SpriteFixture::addAnchors(f.items, key, 3, 5);
+}
+
 // A 6 x 4 item of 32-bit pixels 0xAARRGGBB (rows top-down, opaque red unless given): the
 // fourth byte unnamed, as most paint programs store alpha, or named by an alpha mask.
 void writeArgbItem(const SpriteFixture& f, const std::map<int, std::uint32_t>& pixels, bool alphaMask)
@@ -123,8 +135,8 @@ const Expected kCases[] = {
              SpriteFixture::write(SpriteFixture::solid(20, 20, 0x808080), puppy + "walk_2.bmp");
          SpriteFixture::addAnchors(f.items, "walk:2", 3, 5);
      },
-     Severity::Warning, "kleid/liste.txt", 4,
-     "the key \"walk:2\" has no bitmap walk_2.bmp in the item folder: the editor does not list this frame", 0, 2},
+     Severity::Error, "kleid/liste.txt", 4,
+     "missing frame walk_2.bmp: the figure has it in puppy_f and puppy_m, the item has no bitmap for it (this block places none)", 1, 0},
     {"KeyMatchingNoBitmap", [](SpriteFixture& f) { SpriteFixture::addAnchors(f.items, "wlak:1", 3, 5); },
      Severity::Warning, "kleid/liste.txt", 4, "the key \"wlak:1\" matches no bitmap", 0, 1},
     {"PuppyKeyMatchingNoBitmap", [](SpriteFixture& f) { SpriteFixture::addAnchors(f.female, "run:1", 3, 5); },
@@ -176,14 +188,40 @@ const Expected kCases[] = {
     {"ItemTallerThanPuppy", [](SpriteFixture& f) { SpriteFixture::write(SpriteFixture::solid(6, 21, 0x0000C0), f.items + "walk_1.bmp"); },
      Severity::Warning, "kleid/walk_1.bmp", 0, "the item (6 x 21) is larger than its puppy_m frame (20 x 20)", 0, 2},
     {"FrameOfOneVariantOnly", [](SpriteFixture& f) { SpriteFixture::write(SpriteFixture::solid(4, 4, 0x808080), f.female + "sit_1.bmp"); },
-     Severity::Warning, "puppy_f/sit_1.bmp", 0, "frame only in puppy_f, none in puppy_m", 0, 2},
+     Severity::Warning, "puppy_f/sit_1.bmp", 0, "frame only in puppy_f, none in puppy_m", 1, 1},
     {"PuppyFramesWithoutItemFrame", [](SpriteFixture& f) {
          for (const std::string& puppy : {f.female, f.male}) {
              for (const char* name : {"sit_1.bmp", "sit_2.bmp"})
                  SpriteFixture::write(SpriteFixture::solid(4, 4, 0x808080), puppy + name);
          }
      },
-     Severity::Warning, "kleid/", 0, "2 puppy frames have no item frame", 0, 1},
+     Severity::Error, "kleid/liste.txt", 0, "missing frame sit_2.bmp: the figure has it in puppy_f and puppy_m", 2, 0},
+    // An item frame the figure lacks is one finding on the item's bitmap, none on the figure.
+    {"ExtraFrame", [](SpriteFixture& f) {
+         SpriteFixture::write(SpriteFixture::solid(6, 4, 0x0000C0), f.items + "walk_9.bmp");
+         SpriteFixture::addAnchors(f.items, "walk:9", 3, 5);
+     },
+     Severity::Error, "kleid/walk_9.bmp", 0, "extra frame: the figure has no frame walk_9.bmp in puppy_f or puppy_m", 1, 0},
+    // A 1-bit frame whose table of two colours cannot hold the red of the item's other frame.
+    {"TableLackingTheItemsColours", [](SpriteFixture& f) {
+         core::PixelFormat oneBit;
+         oneBit.bitsPerPixel = 1;
+         oneBit.palette = {core::clWhite, 0x00C000};
+         Bitmap frame(6, 4, oneBit);
+         frame.fillRect(0, 0, 6, 4, 0x00C000);
+         addFrame(f, "walk_2", frame);
+     },
+     Severity::Warning, "kleid/walk_2.bmp", 0,
+     "format mismatch: 1-bit with a table of 2 colours that lacks 1 colour the item's other frames use (C00000)", 0, 1},
+    {"SizeUnlikeTheOtherFrames", [](SpriteFixture& f) {
+         addFrame(f, "walk_2", SpriteFixture::solid(6, 4, 0x0000C0));
+         addFrame(f, "walk_3", SpriteFixture::solid(7, 4, 0x0000C0));
+     },
+     Severity::Warning, "kleid/walk_3.bmp", 0, "format mismatch: 7 x 4 where most of the item's frames are 6 x 4", 0, 1},
+    {"TemporaryFileOfAKilledSave", [](SpriteFixture& f) { SpriteFixture::writeText(f.items + ".walk_1.bmp.tmp4242-0", "BM"); },
+     Severity::Warning, "kleid/.walk_1.bmp.tmp4242-0", 0, "a temporary file left by a write that did not finish", 0, 1},
+    {"UnfinishedJournal", [](SpriteFixture& f) { SpriteFixture::writeText(f.items + ".zarvel-journal", "x"); },
+     Severity::Warning, "kleid/.zarvel-journal", 0, "the journal of an unfinished write", 0, 1},
     {"BitmapsSharingAKey", [](SpriteFixture& f) {
          for (const std::string& folder : {f.female, f.male, f.items})
              std::filesystem::copy_file(folder + "walk_1.bmp", folder + "walk_1.BMP");
@@ -240,26 +278,25 @@ TEST_P(CheckFinding, IsReported)
 INSTANTIATE_TEST_SUITE_P(Table, CheckFinding, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Expected>& info) { return std::string(info.param.name); });
 
-// With --verbose the warning that counts puppy frames without an item frame is followed by
-// a note naming each; notes count neither as errors nor as warnings.
-TEST(Check, VerboseNamesPuppyFramesWithoutItemFrame)
+// Each frame of the figure that the item lacks is an error of its own on the item's list,
+// without --verbose; a frame of one variant only is the figure's warning besides.
+TEST(Check, MissingFramesAreNamedEachOnTheItem)
 {
     CheckFolder folder;
     SpriteFixture::write(SpriteFixture::solid(4, 4, 0x808080), folder.fixture.male + "sit_10.bmp");
     for (const std::string& puppy : {folder.fixture.female, folder.fixture.male})
         SpriteFixture::write(SpriteFixture::solid(4, 4, 0x808080), puppy + "sit_9.bmp");
-    const cli::CheckReport quiet = folder.check();
-    const cli::CheckReport verbose = cli::checkItemFolder(folder.fixture.items, folder.fixture.root, true);
+    const cli::CheckReport report = folder.check();
     std::vector<std::string> lines;
-    for (const Finding& f : verbose.findings)
+    for (const Finding& f : report.findings)
         lines.push_back(cli::findingLine(f).substr(folder.fixture.root.size()));
-    EXPECT_EQ(lines, (std::vector<std::string>{"puppy_m/sit_10.bmp: warning: frame only in puppy_m, none in puppy_f",
-                                               "kleid/: warning: 2 puppy frames have no item frame",
-                                               "puppy_f/sit_9.bmp: note: no item frame",
-                                               "puppy_m/sit_10.bmp: note: no item frame"}));
-    EXPECT_EQ(quiet.findings.size(), 2u);
-    EXPECT_EQ(cli::summaryLine(verbose), "1 frame checked: 0 errors, 2 warnings");
-    EXPECT_NE(cli::reportJson(verbose).find("\"severity\": \"note\", \"message\": \"no item frame\"}"), std::string::npos);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "puppy_m/sit_10.bmp: warning: frame only in puppy_m, none in puppy_f [one-variant]",
+                         "kleid/liste.txt: error: missing frame sit_9.bmp: the figure has it in puppy_f and puppy_m, "
+                         "the item has no bitmap for it [missing-frame]",
+                         "kleid/liste.txt: error: missing frame sit_10.bmp: the figure has it in puppy_m, the item has "
+                         "no bitmap for it [missing-frame]"}));
+    EXPECT_EQ(cli::summaryLine(report), "1 frame checked: 2 errors, 1 warning");
 }
 
 // An alpha channel of zeros everywhere is the usual 32-bit file without alpha, and alpha 0

@@ -1,0 +1,290 @@
+#include "core/PackFile.h"
+
+#include "core/Failure.h"
+#include "core/FileBytes.h"
+#include "core/PTools.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include <glob.h>
+#include <sys/stat.h>
+
+namespace zarvel::core {
+
+namespace {
+
+// The failure of a value: the file, the place and what is wrong.
+[[noreturn]] void failAt(const PackFile& pack, const toml::source_region& where, const std::string& what)
+{
+    throw Failure(pack.path + ":" + std::to_string(where.begin.line) + ":" + std::to_string(where.begin.column) + ": "
+                  + what);
+}
+
+void warnAt(PackFile& pack, const toml::source_region& where, const std::string& what)
+{
+    pack.warnings.push_back({static_cast<long long>(where.begin.line), static_cast<long long>(where.begin.column), what});
+}
+
+// A table's entries in the order the file gives them (a table iterates by key).
+std::vector<std::pair<const toml::key*, const toml::node*>> inFileOrder(const toml::table& table)
+{
+    std::vector<std::pair<const toml::key*, const toml::node*>> entries;
+    for (const auto& [key, node] : table)
+        entries.emplace_back(&key, &node);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        const toml::source_position& x = a.first->source().begin;
+        const toml::source_position& y = b.first->source().begin;
+        return x.line != y.line ? x.line < y.line : x.column < y.column;
+    });
+    return entries;
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whether a glob leaves the pack: an absolute one, or one with a ".." segment.
+bool leavesPack(const std::string& pattern)
+{
+    if (pattern.empty() || pattern[0] == '/')
+        return true;
+    std::size_t start = 0;
+    while (start <= pattern.size()) {
+        const std::size_t end = std::min(pattern.find('/', start), pattern.size());
+        if (pattern.compare(start, end - start, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+void readItems(PackFile& pack, const toml::node& node)
+{
+    const auto addPattern = [&](const toml::node& entry) {
+        const auto* text = entry.as_string();
+        if (!text)
+            failAt(pack, entry.source(), "\"items\" holds folder globs as strings");
+        const std::string pattern = text->get();
+        if (leavesPack(pattern))
+            failAt(pack, entry.source(), "the item glob \"" + pattern + "\" must stay inside the pack (relative, no \"..\")");
+        pack.items.push_back(pattern);
+    };
+    if (const auto* list = node.as_array()) {
+        for (const toml::node& entry : *list)
+            addPattern(entry);
+    } else {
+        addPattern(node);
+    }
+}
+
+int readDelay(const PackFile& pack, const toml::node& node)
+{
+    const auto* value = node.as_integer();
+    if (!value || value->get() < 50 || value->get() > 500)
+        failAt(pack, node.source(), "a delay is a whole number of milliseconds from 50 to 500");
+    return static_cast<int>(value->get());
+}
+
+void readDelays(PackFile& pack, const toml::table& delays)
+{
+    for (const auto& [keyOf, nodeOf] : inFileOrder(delays)) {
+        const toml::key& key = *keyOf;
+        const toml::node& node = *nodeOf;
+        if (key.str() == "default")
+            pack.defaultDelay = readDelay(pack, node);
+        else
+            pack.delays[std::string(key.str())] = readDelay(pack, node);
+    }
+}
+
+void readCheck(PackFile& pack, const toml::table& check)
+{
+    for (const auto& [keyOf, nodeOf] : inFileOrder(check)) {
+        const toml::key& key = *keyOf;
+        const toml::node& node = *nodeOf;
+        const std::string name(key.str());
+        if (name == "strict") {
+            const auto* value = node.as_boolean();
+            if (!value)
+                failAt(pack, node.source(), "\"strict\" is true or false");
+            pack.strict = value->get();
+            continue;
+        }
+        if (!findCheckRule(name)) {
+            warnAt(pack, key.source(), "unknown rule \"" + name + "\" in [check] (zarvel-cli check --rules lists them)");
+            continue;
+        }
+        std::optional<Severity> level;
+        const auto* text = node.as_string();
+        if (!text || !parseRuleLevel(text->get(), level))
+            failAt(pack, node.source(), "the level of \"" + name + "\" is \"error\", \"warning\", \"note\" or \"ignore\"");
+        pack.rules.emplace_back(name, level);
+    }
+}
+
+bool hasBitmap(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (matchesMask(entry.path().filename().string(), "*.bmp") && entry.is_regular_file(error))
+            return true;
+    }
+    return false;
+}
+
+bool isItemFolder(const std::string& folder)
+{
+    return isRegularFile(folder + "liste.txt") && hasBitmap(folder);
+}
+
+// The text with glob's special characters escaped, so that it matches itself only.
+std::string globEscaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+CheckPolicy PackFile::policy() const
+{
+    CheckPolicy policy;
+    for (const auto& [rule, level] : rules)
+        policy.set(rule, level);
+    policy.setStrict(strict);
+    return policy;
+}
+
+int PackFile::delayOf(const std::string& animation, int fallback) const
+{
+    if (const auto found = delays.find(animation); found != delays.end())
+        return found->second;
+    return defaultDelay > 0 ? defaultDelay : fallback;
+}
+
+std::optional<std::string> findPackFolder(const std::string& folder)
+{
+    std::string current = absolutePath(folder.empty() ? std::string(".") : folder);
+    while (!current.empty() && current.back() == '/' && current.size() > 1)
+        current.pop_back();
+    for (;;) {
+        const std::string withSeparator = WithBackslash(current);
+        if (isRegularFile(withSeparator + kPackFileName))
+            return withSeparator;
+        if (current == "/" || current.empty())
+            return std::nullopt;
+        const std::size_t slash = current.find_last_of('/');
+        current = slash == 0 ? "/" : current.substr(0, slash);
+    }
+}
+
+PackFile readPackFile(const std::string& packFolder)
+{
+    PackFile pack;
+    pack.folder = WithBackslash(packFolder);
+    pack.path = pack.folder + kPackFileName;
+    const FileBytes bytes = readRegularFile(pack.path, &failures::cannotOpenFile);
+    toml::table root;
+    try {
+        root = toml::parse(bytes.view(), pack.path);
+    } catch (const toml::parse_error& error) {
+        failAt(pack, error.source(), std::string(error.description()));
+    }
+    for (const auto& [keyOf, nodeOf] : inFileOrder(root)) {
+        const toml::key& key = *keyOf;
+        const toml::node& node = *nodeOf;
+        const std::string name(key.str());
+        if (name == "figure") {
+            const auto* text = node.as_string();
+            if (!text || text->get().empty())
+                failAt(pack, node.source(), "\"figure\" is the folder holding puppy_f/ and puppy_m/, as a string");
+            const std::string figure = text->get();
+            pack.figure = WithBackslash(figure[0] == '/' ? figure : pack.folder + figure);
+        } else if (name == "items") {
+            readItems(pack, node);
+        } else if (name == "delays" || name == "check") {
+            const auto* table = node.as_table();
+            if (!table)
+                failAt(pack, node.source(), "[" + name + "] is a table");
+            if (name == "delays")
+                readDelays(pack, *table);
+            else
+                readCheck(pack, *table);
+        } else if (name == "colourways" || name == "outfits") {
+            // Read by the commands that use them.
+        } else {
+            warnAt(pack, key.source(), "unknown key \"" + name + "\"");
+        }
+    }
+    return pack;
+}
+
+std::string figureFolderFor(const std::string& folder, const std::string& programFolder)
+{
+    const std::optional<std::string> packFolder = findPackFolder(folder);
+    if (!packFolder)
+        return programFolder;
+    const PackFile pack = readPackFile(*packFolder);
+    return pack.figure.empty() ? programFolder : pack.figure;
+}
+
+std::vector<std::string> packItemFolders(const PackFile& pack)
+{
+    namespace fs = std::filesystem;
+    std::set<std::string> folders;
+    if (!pack.items.empty()) {
+        for (const std::string& pattern : pack.items) {
+            glob_t found{};
+            if (::glob((globEscaped(pack.folder) + pattern).c_str(), GLOB_MARK | GLOB_NOSORT, nullptr, &found) == 0) {
+                for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+                    const std::string path = found.gl_pathv[i];
+                    if (!path.empty() && path.back() == '/' && isItemFolder(path))
+                        folders.insert(path);
+                }
+            }
+            ::globfree(&found);
+        }
+    } else {
+        std::error_code error;
+        const auto figureFolder = [&](const std::string& variant) {
+            return pack.figure.empty() ? fs::path() : fs::weakly_canonical(pack.figure + variant, error);
+        };
+        const fs::path female = figureFolder("puppy_f");
+        const fs::path male = figureFolder("puppy_m");
+        if (isItemFolder(pack.folder))
+            folders.insert(pack.folder);
+        for (auto it = fs::recursive_directory_iterator(pack.folder, error); !error && it != fs::recursive_directory_iterator();
+             it.increment(error)) {
+            if (!it->is_directory(error) || it->is_symlink(error))
+                continue;
+            const std::string name = it->path().filename().string();
+            const fs::path canonical = fs::weakly_canonical(it->path(), error);
+            if (name.empty() || name[0] == '.' || name == "puppy_f" || name == "puppy_m"
+                || (!female.empty() && (canonical == female || canonical == male))) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            const std::string folder = WithBackslash(it->path().string());
+            if (isItemFolder(folder))
+                folders.insert(folder);
+        }
+    }
+    std::vector<std::string> sorted;
+    for (const std::string& folder : folders) // "./coats/red/" is "coats/red/"
+        sorted.push_back(folder.rfind("./", 0) == 0 && folder.size() > 2 ? folder.substr(2) : folder);
+    std::sort(sorted.begin(), sorted.end(), naturalLess);
+    return sorted;
+}
+
+} // namespace zarvel::core

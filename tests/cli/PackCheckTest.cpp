@@ -1,0 +1,302 @@
+// check of a pack as CI runs it: many items in one process, rule ids and policy, the output
+// formats, parts of a pack and the items a git change touches.
+#include "SpriteFixture.h"
+
+#include "core/Bmp.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using zarvel::core::Bitmap;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome runIn(const std::string& folder, const QStringList& args)
+{
+    QProcess process;
+    if (!folder.empty())
+        process.setWorkingDirectory(QString::fromStdString(folder));
+    process.start(QStringLiteral(ZARVEL_CLI), args);
+    process.waitForFinished(60000);
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+Outcome run(const QStringList& args) { return runIn("", args); }
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The output without its summary line (which tells the time and the cores).
+std::string withoutSummary(const std::string& text)
+{
+    const std::size_t last = text.rfind('\n', text.size() - 2);
+    return last == std::string::npos ? "" : text.substr(0, last + 1);
+}
+
+// A pack of the sample figure (figure/) and copies of the sample coat: sound ones and ones
+// with the faults contributors make.
+struct PackFixture {
+    TempFolder dir{"zarvel-pack"};
+    std::string root = dir.folder();
+    std::string pack = root + "pack/";
+
+    PackFixture()
+    {
+        const std::string binary = ZARVEL_BINARY_DIR "/";
+        fs::create_directories(pack + "figure");
+        fs::copy(binary + "puppy_f", pack + "figure/puppy_f", fs::copy_options::recursive);
+        fs::copy(binary + "puppy_m", pack + "figure/puppy_m", fs::copy_options::recursive);
+        for (const char* item : {"coats/blue", "coats/green", "coats/red", "faults/extra", "faults/gone", "faults/leftover",
+                                 "faults/onebit"}) {
+            fs::create_directories(fs::path(pack + item).parent_path());
+            fs::copy(binary + "tep_kleider/kleid", pack + item, fs::copy_options::recursive);
+        }
+        SpriteFixture::writeText(pack + "zarvel-pack.toml", "figure = \"figure\"\n");
+        // walk_5 gone; a frame the figure lacks; a temporary file of a killed save.
+        fs::remove(pack + "faults/gone/walk_5.bmp");
+        fs::copy_file(pack + "faults/extra/walk_1.bmp", pack + "faults/extra/walk_9.bmp");
+        SpriteFixture::addAnchors(pack + "faults/extra/", "walk:9", 40, 30);
+        SpriteFixture::writeText(pack + "faults/leftover/.walk_3.bmp.tmp31337-2", "BM");
+        // A 1-bit frame with two colours, neither the coat's, in the 8-bit coat.
+        const Bitmap model = zarvel::core::readBmpFile(pack + "faults/onebit/walk_2.bmp");
+        zarvel::core::PixelFormat oneBit;
+        oneBit.bitsPerPixel = 1;
+        oneBit.palette = {zarvel::core::clWhite, 0x2040C0};
+        Bitmap frame(model.width(), model.height(), oneBit);
+        frame.fillRect(0, 0, model.width(), model.height(), zarvel::core::clWhite);
+        frame.fillRect(2, 2, model.width() - 2, model.height() - 2, 0x2040C0);
+        SpriteFixture::write(frame, pack + "faults/onebit/walk_2.bmp");
+    }
+
+    QString path(const std::string& relative = "") const { return QString::fromStdString(pack + relative); }
+};
+
+TEST(PackCheck, FindsThePlantedFaultsOnTheItemsOwnFiles)
+{
+    PackFixture f;
+    const Outcome result = run({"check", f.path()});
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::vector<std::string> lines = linesOf(result.out);
+    const std::string p = f.pack;
+    const std::vector<std::string> expected = {
+        p + "faults/extra/walk_9.bmp: error: extra frame: the figure has no frame walk_9.bmp in puppy_f or puppy_m, so the "
+            "editor cannot compose it [extra-frame]",
+        p + "faults/gone/liste.txt:13: error: missing frame walk_5.bmp: the figure has it in puppy_f and puppy_m, the "
+            "item has no bitmap for it (this block places none) [missing-frame]",
+        p + "faults/leftover/.walk_3.bmp.tmp31337-2: warning: a temporary file left by a write that did not finish; it "
+            "can be removed [leftover]",
+        p + "faults/onebit/walk_2.bmp: warning: format mismatch: 1-bit with a table of 2 colours that lacks",
+    };
+    ASSERT_EQ(lines.size(), expected.size() + 1) << result.out;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[i].substr(0, expected[i].size()), expected[i]) << lines[i];
+    EXPECT_EQ(lines.back().substr(0, 50), "7 items, 84 frames checked: 2 errors, 2 warnings, ");
+}
+
+// The items come in their sorted order however many threads check them.
+TEST(PackCheck, OutputIsTheSameForEveryJobCount)
+{
+    PackFixture f;
+    fs::create_directories(f.pack + "more");
+    for (int i = 0; i < 12; ++i)
+        fs::copy(f.pack + "faults/extra", f.pack + "more/coat_" + std::to_string(i), fs::copy_options::recursive);
+    for (const char* format : {"text", "json", "github"}) {
+        SCOPED_TRACE(format);
+        const Outcome one = run({"check", f.path(), "--format", format, "--jobs", "1"});
+        EXPECT_NE(one.out.find("more/coat_2/walk_9.bmp"), std::string::npos);
+        EXPECT_LT(one.out.find("more/coat_2/"), one.out.find("more/coat_10/"));
+        for (const char* jobs : {"2", "5", "16"}) {
+            const Outcome many = run({"check", f.path(), "--format", format, "--jobs", jobs});
+            EXPECT_EQ(many.status, one.status);
+            if (std::string(format) == "json")
+                EXPECT_EQ(many.out, one.out) << jobs;
+            else
+                EXPECT_EQ(withoutSummary(many.out), withoutSummary(one.out)) << jobs;
+        }
+    }
+}
+
+// --shard K/N: every item in exactly one part, the parts together the whole run.
+TEST(PackCheck, ShardsAddUpToTheWhole)
+{
+    PackFixture f;
+    const std::vector<std::string> whole = linesOf(withoutSummary(run({"check", f.path()}).out));
+    for (int parts : {2, 3}) {
+        std::multiset<std::string> together;
+        int items = 0;
+        for (int part = 1; part <= parts; ++part) {
+            const Outcome result = run({"check", f.path(), "--shard", QString("%1/%2").arg(part).arg(parts), "--format", "json"});
+            const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object();
+            items += json["items"].toInt();
+            const Outcome text = run({"check", f.path(), "--shard", QString("%1/%2").arg(part).arg(parts)});
+            for (const std::string& line : linesOf(withoutSummary(text.out)))
+                together.insert(line);
+        }
+        EXPECT_EQ(items, 7) << parts;
+        EXPECT_EQ(together, std::multiset<std::string>(whole.begin(), whole.end())) << parts;
+    }
+    EXPECT_EQ(run({"check", f.path(), "--shard", "3/2"}).status, 2);
+}
+
+// The policy: the rule's default, then the pack's [check], then the command line in order.
+TEST(PackCheck, PolicyOfPackFileAndCommandLine)
+{
+    PackFixture f;
+    const struct {
+        const char* packCheck; // the [check] section's lines
+        QStringList args;
+        int status;
+        const char* summary; // the start of the summary line's counts
+        const char* inOut;
+    } cases[] = {
+        {"", {}, 1, "2 errors, 2 warnings", "[missing-frame]"},
+        {"", {"--warn", "missing-frame", "--warn", "extra-frame"}, 0, "0 errors, 4 warnings", "warning: missing frame"},
+        {"", {"--warn", "missing-frame", "--warn", "extra-frame", "--strict"}, 1, "0 errors, 4 warnings", ""},
+        {"", {"--ignore", "missing-frame", "--ignore", "extra-frame", "--ignore", "leftover"}, 0, "0 errors, 1 warning", ""},
+        {"", {"--error", "leftover"}, 1, "3 errors, 1 warning", "error: a temporary file"},
+        {"missing-frame = \"ignore\"\nextra-frame = \"warning\"\n", {}, 0, "0 errors, 3 warnings", ""},
+        {"missing-frame = \"ignore\"\n", {"--error", "missing-frame"}, 1, "2 errors, 2 warnings", ""},
+        {"strict = true\nmissing-frame = \"warning\"\nextra-frame = \"warning\"\n", {}, 1, "0 errors, 4 warnings", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.packCheck + c.args.join(' ').toStdString());
+        SpriteFixture::writeText(f.pack + "zarvel-pack.toml", std::string("figure = \"figure\"\n[check]\n") + c.packCheck);
+        const Outcome result = run(QStringList{"check", f.path()} + c.args);
+        EXPECT_EQ(result.status, c.status) << result.out;
+        EXPECT_NE(linesOf(result.out).back().find(std::string("checked: ") + c.summary), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(c.inOut), std::string::npos) << result.out;
+    }
+    EXPECT_EQ(run({"check", f.path(), "--ignore", "pure-blak"}).err.find("unknown rule 'pure-blak'") != std::string::npos, true);
+    const Outcome rules = run({"check", "--rules"});
+    EXPECT_EQ(rules.status, 0);
+    EXPECT_NE(rules.out.find("missing-frame       error    A frame of the figure that the item has no bitmap for."), std::string::npos)
+        << rules.out;
+}
+
+TEST(PackCheck, GithubAnnotationLines)
+{
+    PackFixture f;
+    const Outcome result = run({"check", f.path("faults/gone"), f.path("faults/leftover"), "--format", "github"});
+    const std::vector<std::string> lines = linesOf(result.out);
+    ASSERT_EQ(lines.size(), 3u) << result.out;
+    EXPECT_EQ(lines[0], "::error file=" + f.pack + "faults/gone/liste.txt,line=13,title=missing-frame::missing frame "
+                            "walk_5.bmp: the figure has it in puppy_f and puppy_m, the item has no bitmap for it (this "
+                            "block places none)");
+    EXPECT_EQ(lines[1], "::warning file=" + f.pack + "faults/leftover/.walk_3.bmp.tmp31337-2,title=leftover::a temporary "
+                            "file left by a write that did not finish; it can be removed");
+    // Characters that would end a part of the command are encoded.
+    fs::rename(f.pack + "faults/leftover", f.pack + "faults/a,b%c");
+    EXPECT_NE(run({"check", f.path("faults/a,b%c"), "--format", "github"}).out.find("file=" + f.pack + "faults/a%2Cb%25c/"),
+              std::string::npos);
+}
+
+TEST(PackCheck, JsonIsOneDocumentWithRulesAndRelatedPlaces)
+{
+    PackFixture f;
+    const Outcome result = run({"check", f.path(), "--format", "json"});
+    QJsonParseError error;
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(result.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << result.out;
+    EXPECT_EQ(json["items"].toInt(), 7);
+    EXPECT_EQ(json["frames"].toInt(), 84);
+    EXPECT_EQ(json["errors"].toInt(), 2);
+    const QJsonArray findings = json["findings"].toArray();
+    ASSERT_EQ(findings.size(), 4);
+    EXPECT_EQ(findings[0]["rule"].toString(), "extra-frame");
+    EXPECT_EQ(findings[0]["related"]["path"].toString().toStdString(), f.pack + "faults/extra/liste.txt");
+    EXPECT_GT(findings[0]["related"]["line"].toInt(), 0);
+    EXPECT_EQ(findings[1]["line"].toInt(), 13);
+}
+
+// A command run inside an item folder of a pack uses the pack's figure and policy.
+TEST(PackCheck, AnItemFolderUsesItsPacksFigure)
+{
+    PackFixture f;
+    // Without the pack, the program's own puppies; the pack's figure lacks walk_8.
+    fs::remove(f.pack + "figure/puppy_f/walk_8.bmp");
+    fs::remove(f.pack + "figure/puppy_m/walk_8.bmp");
+    const Outcome inPack = runIn(f.pack + "coats/red", {"check", "."});
+    EXPECT_NE(inPack.out.find("walk_8.bmp: error: extra frame"), std::string::npos) << inPack.out;
+    fs::remove(f.pack + "zarvel-pack.toml");
+    const Outcome alone = runIn(f.pack + "coats/red", {"check", "."});
+    EXPECT_EQ(alone.status, 0) << alone.out;
+    // Without a path, the pack of the current folder.
+    SpriteFixture::writeText(f.pack + "zarvel-pack.toml", "figure = \"figure\"\nitems = [\"coats/*\"]\n");
+    const Outcome found = runIn(f.pack + "coats", {"check"});
+    EXPECT_NE(found.out.find("3 items, 36 frames checked: 3 errors"), std::string::npos) << found.out;
+    EXPECT_EQ(runIn(f.root, {"check"}).status, 2);
+}
+
+TEST(PackCheck, APackFileIsReadOrRefusedWithItsPlace)
+{
+    PackFixture f;
+    SpriteFixture::writeText(f.pack + "zarvel-pack.toml", "figure = \"figure\"\ncolour = 1\n");
+    const Outcome warned = run({"check", f.path()});
+    EXPECT_EQ(warned.err, f.pack + "zarvel-pack.toml:2:1: warning: unknown key \"colour\"\n");
+    SpriteFixture::writeText(f.pack + "zarvel-pack.toml", "figure = \"figure\n");
+    const Outcome refused = run({"check", f.path("coats/red")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.rfind("zarvel-cli: " + f.pack + "zarvel-pack.toml:1:", 0), 0u) << refused.err;
+}
+
+// --changed-since checks the items whose files changed since a commit, every item when the
+// figure or the pack file did; git runs on a repository the test makes.
+TEST(PackCheck, ChangedSinceACommit)
+{
+    PackFixture f;
+    const auto git = [&](const QStringList& args) {
+        QProcess process;
+        process.setWorkingDirectory(f.path());
+        process.start("git", QStringList{"-c", "user.name=t", "-c", "user.email=t@t", "-c", "commit.gpgsign=false"} + args);
+        process.waitForFinished(30000);
+        return process.exitCode();
+    };
+    if (git({"--version"}) != 0)
+        GTEST_SKIP() << "git is not installed";
+    ASSERT_EQ(git({"init", "-q"}), 0);
+    ASSERT_EQ(git({"add", "-A"}), 0);
+    ASSERT_EQ(git({"commit", "-q", "-m", "pack"}), 0);
+    const auto itemsChecked = [&](const QString& ref) {
+        const Outcome result = run({"check", f.path(), "--changed-since", ref, "--format", "json"});
+        return QJsonDocument::fromJson(QByteArray::fromStdString(result.out))["items"].toInt();
+    };
+    EXPECT_EQ(itemsChecked("HEAD"), 0);
+    SpriteFixture::writeText(f.pack + "coats/red/liste.txt", SpriteFixture::readText(f.pack + "coats/red/liste.txt") + "\r\n");
+    SpriteFixture::writeText(f.pack + "coats/blue/new.txt", "untracked");
+    EXPECT_EQ(itemsChecked("HEAD"), 2);
+    ASSERT_EQ(git({"commit", "-q", "-a", "-m", "red"}), 0);
+    EXPECT_EQ(itemsChecked("HEAD~1"), 2); // committed and untracked
+    fs::remove(f.pack + "coats/blue/new.txt");
+    EXPECT_EQ(itemsChecked("HEAD"), 0);
+    SpriteFixture::writeText(f.pack + "figure/puppy_f/liste.txt", SpriteFixture::readText(f.pack + "figure/puppy_f/liste.txt") + "\r\n");
+    EXPECT_EQ(itemsChecked("HEAD"), 7);
+    // A reference that is no commit, or reads as an option, is refused.
+    EXPECT_EQ(run({"check", f.path(), "--changed-since", "nonesuch"}).status, 1);
+    EXPECT_EQ(run({"check", f.path(), "--changed-since", "--output=/tmp/x"}).status, 2);
+}
+
+} // namespace
