@@ -2,6 +2,8 @@
 // reading and composing their frames plus encoding the pages' PNGs; the pages' area against
 // the trimmed frames'. And GIF colour reduction: encoding frames of many colours through the
 // quantizer against today's path before it (Qt's own reduction, then the same encoding).
+#include "GeneratedFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include "cli/Atlas.h"
@@ -33,6 +35,12 @@ std::string frameFile(int k)
     return std::string(kAnimations[k / 8]) + "_" + std::to_string(k % 8 + 1) + ".bmp";
 }
 
+// The key of the frame's block: "sit:1" for sit_1.bmp.
+std::string frameBlockKey(int k)
+{
+    return zarvel::core::frameKey(frameFile(k));
+}
+
 // Puppies of 24 frames (both variants) and 100 items of 24 frames each, every item of its
 // own size and colours, kept in the temporary folder for later runs.
 struct AtlasFolder {
@@ -40,7 +48,8 @@ struct AtlasFolder {
 
     AtlasFolder()
     {
-        if (std::filesystem::exists(root + "complete"))
+        // "complete-keyed": folders of earlier runs keyed their blocks "sit_1" and are made again.
+        if (std::filesystem::exists(root + "complete-keyed"))
             return;
         zarvel::core::PixelFormat format;
         format.bitsPerPixel = 24;
@@ -53,7 +62,7 @@ struct AtlasFolder {
                 puppy.fillRect(5, 4 + k % 4, 45, 60, 0x808080);
                 puppy.fillRect(10, 10, 40, 30 + k % 8, 0x406080);
                 zarvel::core::writeBmpFile(puppy, root + variant + frameFile(k));
-                list << frameFile(k).substr(0, frameFile(k).size() - 4) << "\r\nCenterX: 25\r\nCenterY: 0\r\n";
+                list << frameBlockKey(k) << "\r\nCenterX: 25\r\nCenterY: 0\r\n";
             }
         }
         for (int i = 0; i < kItems; ++i) {
@@ -68,11 +77,21 @@ struct AtlasFolder {
                 item.fillRect(1, 1, w - 1, h - 1, zarvel::core::TColor(0x102030 + i * 0x010203));
                 item.fillRect(3, 2 + k % 3, w - 3, h / 2, zarvel::core::TColor(0x2040C0 + k * 0x040100));
                 zarvel::core::writeBmpFile(item, folder + frameFile(k));
-                list << frameFile(k).substr(0, frameFile(k).size() - 4) << "\r\nCenterX: " << w / 2
+                list << frameBlockKey(k) << "\r\nCenterX: " << w / 2
                      << "\r\nCenterY: " << 20 + k % 6 << "\r\n";
             }
         }
-        std::ofstream(root + "complete") << "";
+        std::ofstream(root + "complete-keyed") << "";
+    }
+
+    // Whether every item checks without an error.
+    bool checksWithoutErrors() const
+    {
+        for (int i = 0; i < kItems; ++i) {
+            if (!::checksWithoutErrors(root + "items/item" + std::to_string(i) + "/", root, 24))
+                return false;
+        }
+        return true;
     }
 
     zarvel::cli::RenderOptions options() const
@@ -98,6 +117,18 @@ AtlasFolder& atlasFolder()
     return folder;
 }
 
+// The atlas folder, or null (the benchmark's set-up failed) when one of its items does not
+// check without errors.
+const AtlasFolder* checkedAtlasFolder(benchmark::State& state)
+{
+    static const bool clean = atlasFolder().checksWithoutErrors();
+    if (!clean) {
+        state.SkipWithError("an item of the generated atlas folder does not check without errors");
+        return nullptr;
+    }
+    return &atlasFolder();
+}
+
 // The pages the atlas run wrote: the sheet, or its numbered pages.
 std::vector<std::string> writtenPages(const std::string& path)
 {
@@ -111,7 +142,10 @@ std::vector<std::string> writtenPages(const std::string& path)
 
 void BM_RenderTrimmedAtlas100(benchmark::State& state)
 {
-    const zarvel::cli::RenderOptions options = atlasFolder().options();
+    const AtlasFolder* folder = checkedAtlasFolder(state);
+    if (!folder)
+        return;
+    const zarvel::cli::RenderOptions options = folder->options();
     for (auto _ : state) {
         std::ostringstream errors;
         if (zarvel::cli::runRender(options, errors) != 0) {
@@ -146,7 +180,10 @@ BENCHMARK(BM_RenderTrimmedAtlas100)->Unit(benchmark::kMillisecond)->Iterations(3
 // PNGs (as the run above wrote them) encoded the same way.
 void BM_ComposeFramesAndEncodePages100(benchmark::State& state)
 {
-    const zarvel::cli::RenderOptions options = atlasFolder().options();
+    const AtlasFolder* folder = checkedAtlasFolder(state);
+    if (!folder)
+        return;
+    const zarvel::cli::RenderOptions options = folder->options();
     std::ostringstream errors;
     if (writtenPages(options.sheetPath).empty())
         zarvel::cli::runRender(options, errors);

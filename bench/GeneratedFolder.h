@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/Check.h"
 #include "core/Bitmap.h"
 #include "core/Bmp.h"
 
@@ -25,15 +26,30 @@ inline std::size_t readPlain(const std::string& path, std::vector<char>& buffer)
 
 constexpr int kFrames = 1000;
 
+// Whether check finds no error in an item folder of `frames` frames against the puppies in
+// `puppiesFolder`: a benchmark's set-up fails otherwise, so that no benchmark times frames
+// that fail (or are placed at 0 for want of their keys).
+inline bool checksWithoutErrors(const std::string& itemFolder, const std::string& puppiesFolder, int frames)
+{
+    const zarvel::cli::CheckReport report = zarvel::cli::checkItemFolder(itemFolder, puppiesFolder);
+    return report.frames == frames && report.errors() == 0;
+}
+
 using zarvel::core::Bitmap;
 using zarvel::core::PixelFormat;
 
-// The program folder with puppy_f/ and items/, 1,000 frames each. Writing 2,000 files
-// takes seconds, so the folder is kept in the temporary folder and reused by later runs.
+// The program folder with puppy_f/ and items/, 1,000 frames each (or `frames`). Writing
+// 2,000 files takes seconds, so the folder is kept in the temporary folder and reused by
+// later runs.
 struct GeneratedFolder {
-    std::string root = (std::filesystem::temp_directory_path() / "zarvel-bench-animation-1000").string() + "/";
+    int frames;
+    std::string root;
 
-    GeneratedFolder()
+    explicit GeneratedFolder(int frameCount = kFrames)
+        : frames(frameCount)
+        , root((std::filesystem::temp_directory_path() / ("zarvel-bench-animation-" + std::to_string(frameCount)))
+                   .string()
+               + "/")
     {
         if (std::filesystem::exists(root + "complete"))
             return;
@@ -44,7 +60,7 @@ struct GeneratedFolder {
             std::filesystem::create_directories(root + folder);
             std::ofstream list(root + folder + std::string("liste.txt"), std::ios::binary);
             const bool puppy = folder[0] == 'p';
-            for (int k = 0; k < kFrames; ++k) {
+            for (int k = 0; k < frames; ++k) {
                 Bitmap bitmap(puppy ? 50 : 40, puppy ? 60 : 48, format);
                 bitmap.fillRect(0, 0, bitmap.width(), bitmap.height(), 0xFFFFFF);
                 bitmap.fillRect(4, 4, bitmap.width() - 4, bitmap.height() - 4, puppy ? 0x808080 : 0x000000);
@@ -62,7 +78,7 @@ struct GeneratedFolder {
 // The generated folder with a male variant too (the female frames again), for the
 // programs that compose both.
 struct GeneratedFolderBothVariants : GeneratedFolder {
-    GeneratedFolderBothVariants()
+    explicit GeneratedFolderBothVariants(int frameCount = kFrames) : GeneratedFolder(frameCount)
     {
         if (std::filesystem::exists(root + "complete_m"))
             return;

@@ -16,6 +16,7 @@ export QT_QPA_PLATFORM=offscreen
 declare -A smallest=(
   [bench_DrawGridBench]='/cells:64/'
   [bench_FramesOperationsLoopBench]='/frames:20/'
+  [bench_CliScaleBench]='/frames:1000/'
 )
 
 programs=()

@@ -1,6 +1,5 @@
 #include "cli/Frames.h"
 
-#include "cli/ArgumentReader.h"
 #include "cli/HelpText.h"
 #include "cli/ItemRows.h"
 #include "cli/Progress.h"
@@ -10,10 +9,16 @@
 #include "core/PTools.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace zarvel::cli {
 
 namespace {
+
+[[noreturn]] void fail(const std::string& text)
+{
+    failUsage("frames", text);
+}
 
 // "DX,DY": two whole numbers, each with an optional sign.
 bool parseShift(const std::string& text, int& right, int& down)
@@ -50,11 +55,120 @@ const char* actionName(FramesAction action)
 
 } // namespace
 
-void parseFrames(ArgumentReader& reader, FramesOptions& options)
+CommandTable framesTable(FramesOptions& options)
 {
-    if (reader.done())
-        reader.fail("missing ACTION: move, copy, fit or recolour");
-    const std::string action = reader.next();
+    // Which of the options each action needs were given.
+    struct Given {
+        bool by = false;
+        bool from = false;
+        bool to = false;
+    };
+    const auto given = std::make_shared<Given>();
+    const auto only = [&options](const std::string& option, bool allowed) {
+        if (!allowed)
+            fail("option '" + option + "' is not one of frames " + actionName(options.action));
+    };
+    FramesOptions& o = options;
+    CommandTable table;
+    table.name = "frames";
+    table.usage = "frames ACTION ITEMFOLDER [--rows FROM..TO] [--dry-run] [--puppies DIR]\n"
+                  "       (move --by DX,DY | copy --from NAME [--variant f|m] [--convert]\n"
+                  "       | fit --from NAME [--variant f|m] | recolour --from RRGGBB --to RRGGBB)\n";
+    table.about = "Work on the items of many frames of ITEMFOLDER at once, as the editor's Frames\n"
+                  "window does. Every file that changes is written together: first each to a\n"
+                  "temporary file, then all renamed; when one fails, none stays changed. Bitmaps\n"
+                  "keep their format and are written as the editor saves them (pure black, which\n"
+                  "the editor shows as empty, becomes white); anchors go into the item folder's\n"
+                  "liste.txt, a frame without a block getting one. The puppies' files are never\n"
+                  "written. One line is printed for each file written; a frame that cannot be\n"
+                  "done is named on standard error, and then nothing is written.\n";
+    table.actions = {
+        {"move ITEMFOLDER --by DX,DY", "move the items by DX preview pixels to the right and DY\n"
+                                       "downwards, as the move keys do (right lowers CenterX,\n"
+                                       "up raises CenterY)"},
+        {"copy ITEMFOLDER --from NAME", "copy the item of frame NAME into the other frames, each\n"
+                                        "placed against its own puppy as NAME's is against its\n"
+                                        "puppy; each bitmap keeps its format and takes NAME's size"},
+        {"fit ITEMFOLDER --from NAME", "place the item of every other frame where the puppy under\n"
+                                       "NAME's item moved (searched within 16 pixels each way);\n"
+                                       "prints each frame's shift, its residual (the sum of squared\n"
+                                       "colour differences left) and how many pixels still differ;\n"
+                                       "\"poor fit\" marks a frame where more than a quarter do"},
+        {"recolour ITEMFOLDER --from RRGGBB --to RRGGBB", "replace one exact colour by another in the items"},
+    };
+    table.options = {
+        {"--rows", "FROM..TO",
+         "work on rows FROM to TO of the item list, counted from 1\n"
+         "in the editor's row order; either end may be left out\n"
+         "(default: every row)",
+         [&o](const std::string& v) { parseRows("frames", v, o.firstRow, o.lastRow); }},
+        {"--variant", "f|m",
+         "copy, fit: the puppy variant the place is kept against\n"
+         "(default: f)",
+         [&o, only](const std::string& v) {
+             only("--variant", o.action == FramesAction::Copy || o.action == FramesAction::Fit);
+             if (v != "f" && v != "m")
+                 fail("invalid variant '" + v + "': expected f or m");
+             o.variant = v[0];
+         }},
+        {"--convert", "",
+         "copy: a frame whose colour table cannot hold the source's\n"
+         "colours takes the source's format (else nothing is written)",
+         [&o, only](const std::string&) {
+             only("--convert", o.action == FramesAction::Copy);
+             o.convert = true;
+         }},
+        {"--dry-run", "", "print what would be written, and write nothing", [&o](const std::string&) { o.dryRun = true; }},
+        puppiesRow("folder holding puppy_f and puppy_m (default: the folder\n"
+                   "of the program)",
+                   o.puppiesFolder),
+        {"--by", "DX,DY", "", [&o, only, given](const std::string& v) {
+             only("--by", o.action == FramesAction::Move);
+             if (!parseShift(v, o.right, o.down))
+                 fail("invalid shift '" + v + "': expected DX,DY in preview pixels, such as 1,0 or -2,3");
+             given->by = true;
+         }},
+        {"--from", "NAME", "", [&o, only, given](const std::string& v) {
+             only("--from", o.action != FramesAction::Move);
+             if (o.action == FramesAction::Recolour) {
+                 if (!parseHexColor(v, o.fromColor))
+                     fail("invalid colour '" + v + "': expected RRGGBB");
+             } else {
+                 o.source = v;
+             }
+             given->from = true;
+         }},
+        {"--to", "RRGGBB", "", [&o, only, given](const std::string& v) {
+             only("--to", o.action == FramesAction::Recolour);
+             if (!parseHexColor(v, o.toColor))
+                 fail("invalid colour '" + v + "': expected RRGGBB");
+             given->to = true;
+         }},
+    };
+    table.operand = [&o](const std::string& arg) {
+        if (!o.itemFolder.empty())
+            fail("one item folder only: '" + arg + "'");
+        o.itemFolder = core::WithBackslash(arg);
+    };
+    table.finish = [&o, given] {
+        const FramesAction a = o.action;
+        if (o.itemFolder.empty())
+            fail("missing ITEMFOLDER");
+        if (a == FramesAction::Move && !given->by)
+            fail("missing --by DX,DY");
+        if (a != FramesAction::Move && !given->from)
+            fail(a == FramesAction::Recolour ? "missing --from RRGGBB" : "missing --from NAME");
+        if (a == FramesAction::Recolour && !given->to)
+            fail("missing --to RRGGBB");
+    };
+    return table;
+}
+
+void parseFrames(const std::vector<std::string>& args, FramesOptions& options)
+{
+    if (args.empty())
+        fail("missing ACTION: move, copy, fit or recolour");
+    const std::string& action = args[0];
     if (action == "move")
         options.action = FramesAction::Move;
     else if (action == "copy")
@@ -64,71 +178,8 @@ void parseFrames(ArgumentReader& reader, FramesOptions& options)
     else if (action == "recolour" || action == "recolor")
         options.action = FramesAction::Recolour;
     else
-        reader.fail("unknown action '" + action + "': expected move, copy, fit or recolour");
-    const FramesAction a = options.action;
-    const auto only = [&](const std::string& option, bool allowed) {
-        if (!allowed)
-            reader.fail("option '" + option + "' is not one of frames " + actionName(a));
-    };
-    bool by = false;
-    bool from = false;
-    bool to = false;
-    while (!reader.done()) {
-        std::string arg = reader.next();
-        const std::string name = ArgumentReader::nameOf(arg);
-        if (name == "--puppies") {
-            options.puppiesFolder = core::WithBackslash(reader.valueOf(arg));
-        } else if (name == "--rows") {
-            parseRows(reader, reader.valueOf(arg), options.firstRow, options.lastRow);
-        } else if (arg == "--dry-run") {
-            options.dryRun = true;
-        } else if (name == "--by") {
-            only(name, a == FramesAction::Move);
-            const std::string v = reader.valueOf(arg);
-            if (!parseShift(v, options.right, options.down))
-                reader.fail("invalid shift '" + v + "': expected DX,DY in preview pixels, such as 1,0 or -2,3");
-            by = true;
-        } else if (name == "--from") {
-            only(name, a != FramesAction::Move);
-            const std::string v = reader.valueOf(arg);
-            if (a == FramesAction::Recolour) {
-                if (!parseHexColor(v, options.fromColor))
-                    reader.fail("invalid colour '" + v + "': expected RRGGBB");
-            } else {
-                options.source = v;
-            }
-            from = true;
-        } else if (name == "--to") {
-            only(name, a == FramesAction::Recolour);
-            const std::string v = reader.valueOf(arg);
-            if (!parseHexColor(v, options.toColor))
-                reader.fail("invalid colour '" + v + "': expected RRGGBB");
-            to = true;
-        } else if (name == "--variant") {
-            only(name, a == FramesAction::Copy || a == FramesAction::Fit);
-            const std::string v = reader.valueOf(arg);
-            if (v != "f" && v != "m")
-                reader.fail("invalid variant '" + v + "': expected f or m");
-            options.variant = v[0];
-        } else if (arg == "--convert") {
-            only(arg, a == FramesAction::Copy);
-            options.convert = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            reader.fail("unknown option '" + arg + "'");
-        } else if (options.itemFolder.empty()) {
-            options.itemFolder = core::WithBackslash(arg);
-        } else {
-            reader.fail("one item folder only: '" + arg + "'");
-        }
-    }
-    if (options.itemFolder.empty())
-        reader.fail("missing ITEMFOLDER");
-    if (a == FramesAction::Move && !by)
-        reader.fail("missing --by DX,DY");
-    if (a != FramesAction::Move && !from)
-        reader.fail(a == FramesAction::Recolour ? "missing --from RRGGBB" : "missing --from NAME");
-    if (a == FramesAction::Recolour && !to)
-        reader.fail("missing --to RRGGBB");
+        fail("unknown action '" + action + "': expected move, copy, fit or recolour");
+    readArguments(framesTable(options), {args.begin() + 1, args.end()});
 }
 
 int runFrames(const FramesOptions& options, std::ostream& out, std::ostream& errors)

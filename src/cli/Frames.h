@@ -6,10 +6,13 @@
 
 namespace zarvel::cli {
 
-class ArgumentReader;
+// Reads `frames ACTION ITEMFOLDER [OPTION]...`, the arguments after "frames": the action,
+// then the table of its options. Fails with UsageError.
+void parseFrames(const std::vector<std::string>& args, FramesOptions& options);
 
-// Reads `frames ACTION ITEMFOLDER [OPTION]...`. Fails with UsageError.
-void parseFrames(ArgumentReader& reader, FramesOptions& options);
+// The table of frames for the action in `options` (CommandTable.h): an option of another
+// action fails.
+CommandTable framesTable(FramesOptions& options);
 
 // Runs a frame operation on the chosen rows of the item folder: plans it, prints the plan's
 // problems on `errors` (then nothing is written), its report and one line for each file it

@@ -1,20 +1,16 @@
 #include "cli/Options.h"
 
-#include "cli/ArgumentReader.h"
 #include "cli/Frames.h"
 #include "core/CheckRules.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
 #include "core/PTools.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <map>
+#include <memory>
+#include <optional>
 
 namespace zarvel::cli {
-
-namespace {
 
 bool hasPngExtension(const std::string& path)
 {
@@ -26,8 +22,6 @@ bool hasPngExtension(const std::string& path)
         c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return extension == "png";
 }
-
-} // namespace
 
 bool parseInt(const std::string& text, int& value)
 {
@@ -41,75 +35,7 @@ bool parseInt(const std::string& text, int& value)
     return true;
 }
 
-namespace {
-
-void parseCheck(ArgumentReader& reader, CheckOptions& options)
-{
-    while (!reader.done()) {
-        std::string arg = reader.next();
-        const std::string name = ArgumentReader::nameOf(arg);
-        if (name == "--puppies") {
-            options.puppiesFolder = core::WithBackslash(reader.valueOf(arg));
-            options.puppiesGiven = true;
-        } else if (arg == "--json")
-            options.json = true;
-        else if (arg == "--strict")
-            options.strict = true;
-        else if (arg == "--verbose")
-            options.verbose = true;
-        // ---- Options of a pack's check (rules, policy, threads, parts, formats, git) ----
-        else if (arg == "--rules")
-            options.listRules = true;
-        else if (name == "--error" || name == "--warn" || name == "--ignore") {
-            const std::string rule = reader.valueOf(arg);
-            if (!core::findCheckRule(rule))
-                reader.fail("unknown rule '" + rule + "' (zarvel-cli check --rules lists them)");
-            options.ruleLevels.emplace_back(rule, name == "--ignore" ? std::nullopt
-                                                  : std::optional<core::Severity>(name == "--error" ? core::Severity::Error
-                                                                                                    : core::Severity::Warning));
-        } else if (name == "--jobs" || name == "-j") {
-            const std::string value = reader.valueOf(arg);
-            if (!parseInt(value, options.jobs) || options.jobs < 1 || options.jobs > 1024)
-                reader.fail("invalid jobs '" + value + "': expected 1 to 1024 worker threads");
-        } else if (name == "--shard") {
-            const std::string value = reader.valueOf(arg);
-            const std::size_t slash = value.find('/');
-            if (slash == std::string::npos || !parseInt(value.substr(0, slash), options.shardPart)
-                || !parseInt(value.substr(slash + 1), options.shardCount) || options.shardCount < 1
-                || options.shardPart < 1 || options.shardPart > options.shardCount)
-                reader.fail("invalid shard '" + value + "': expected K/N with 1 <= K <= N");
-        } else if (name == "--format") {
-            const std::string value = reader.valueOf(arg);
-            if (value == "text")
-                options.format = CheckFormat::Text;
-            else if (value == "json")
-                options.format = CheckFormat::Json;
-            else if (value == "sarif")
-                options.format = CheckFormat::Sarif;
-            else if (value == "github")
-                options.format = CheckFormat::Github;
-            else
-                reader.fail("invalid format '" + value + "': expected text, json, sarif or github");
-        } else if (name == "--changed-since") {
-            options.changedSince = reader.valueOf(arg);
-            if (options.changedSince.empty() || options.changedSince[0] == '-')
-                reader.fail("invalid commit '" + options.changedSince + "' for --changed-since");
-        }
-        // ---- end of the pack check's options ----
-        else if (arg.size() > 1 && arg[0] == '-')
-            reader.fail("unknown option '" + arg + "'");
-        else
-            options.paths.push_back(arg);
-    }
-    if (options.json)
-        options.format = CheckFormat::Json;
-    if (!options.paths.empty())
-        options.itemFolder = options.paths.front();
-}
-
-} // namespace
-
-void parseRows(ArgumentReader& reader, const std::string& text, int& firstRow, int& lastRow)
+void parseRows(const std::string& command, const std::string& text, int& firstRow, int& lastRow)
 {
     const std::size_t dots = text.find("..");
     const std::string from = dots == std::string::npos ? text : text.substr(0, dots);
@@ -118,177 +44,15 @@ void parseRows(ArgumentReader& reader, const std::string& text, int& firstRow, i
     int last = 0;
     if ((!from.empty() && !parseInt(from, first)) || (!to.empty() && !parseInt(to, last)) || first < 1
         || (!to.empty() && last < first) || (from.empty() && to.empty()))
-        reader.fail("invalid rows '" + text + "': expected FROM..TO, counted from 1");
+        failUsage(command, "invalid rows '" + text + "': expected FROM..TO, counted from 1");
     firstRow = first;
     lastRow = to.empty() ? 0 : last;
 }
 
 namespace {
 
-// "MS", "NAME=MS" or a list of them separated by commas: the plain number for every
-// animation, NAME=MS for the animation NAME.
-void parseDelays(ArgumentReader& reader, const std::string& text, RenderOptions& options)
-{
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
-        const std::string part = text.substr(start, comma - start);
-        const std::size_t equals = part.find('=');
-        const std::string animation = equals == std::string::npos ? std::string() : part.substr(0, equals);
-        const std::string value = equals == std::string::npos ? part : part.substr(equals + 1);
-        int ms = 0;
-        if ((equals != std::string::npos && animation.empty()) || !parseInt(value, ms) || ms < 50 || ms > 500)
-            reader.fail("invalid delay '" + part + "': expected 50 to 500 milliseconds, or NAME=MS for the "
-                        "animation NAME");
-        if (animation.empty())
-            options.delayMs = ms;
-        else
-            options.animationDelays[animation] = ms;
-        start = comma + 1;
-    }
-}
-
-// The options of layers, several items and packed pages; false when `name` is none of them.
-bool parseAtlasOption(ArgumentReader& reader, const std::string& name, std::string& arg, RenderOptions& options)
-{
-    const auto number = [&](int& value, int least, int most, const char* what) {
-        const std::string v = reader.valueOf(arg);
-        if (!parseInt(v, value) || value < least || value > most)
-            reader.fail("invalid " + std::string(what) + " '" + v + "': expected " + std::to_string(least) + " to "
-                        + std::to_string(most));
-    };
-    if (name == "--layer") {
-        const std::string v = reader.valueOf(arg);
-        if (v == "item")
-            options.layer = core::Layer::Item;
-        else if (v == "puppy")
-            options.layer = core::Layer::Puppy;
-        else if (v == "both")
-            options.layer = core::Layer::Both;
-        else
-            reader.fail("invalid layer '" + v + "': expected item, puppy or both");
-    } else if (name == "--prefix") {
-        options.prefix = reader.valueOf(arg);
-        if (options.prefix.empty())
-            reader.fail("an empty --prefix");
-    } else if (arg == "--trim") {
-        options.trim = true;
-    } else if (arg == "--pack") {
-        options.pack = true;
-    } else if (name == "--padding") {
-        number(options.padding, 0, 64, "padding");
-    } else if (name == "--extrude") {
-        number(options.extrude, 0, 64, "extrude");
-    } else if (name == "--max-size") {
-        number(options.maxSize, 1, 65536, "maximum size");
-    } else if (name == "--gif-per-animation") {
-        options.gifFolder = core::WithBackslash(reader.valueOf(arg));
-    } else {
-        return false;
-    }
-    return true;
-}
-
-// `backgroundGiven`: --background was on the command line; a layer alone is transparent otherwise.
-void checkAtlasOptions(ArgumentReader& reader, RenderOptions& options, bool backgroundGiven)
-{
-    if (options.layer != core::Layer::Both && !backgroundGiven)
-        options.transparent = true;
-    if (options.itemFolders.size() > 1) {
-        if (!options.prefix.empty())
-            reader.fail("--prefix names the keys of one item: with several, each item's keys start with its "
-                        "folder's name");
-        std::map<std::string, std::string> named;
-        for (const std::string& folder : options.itemFolders) {
-            const auto found = named.emplace(folderName(folder), folder);
-            if (!found.second)
-                reader.fail("the item folders '" + found.first->second + "' and '" + folder
-                            + "' have the same name, which their keys would start with");
-        }
-    }
-    if (options.trim && !options.transparent)
-        reader.fail("--trim keeps each frame's non-transparent bounds: it needs --background transparent");
-    if ((options.padding > 0 || options.extrude > 0) && !options.packs())
-        reader.fail("--padding and --extrude space packed frames: add --pack or --trim");
-}
-
-void parseRender(ArgumentReader& reader, RenderOptions& options)
-{
-    bool backgroundGiven = false;
-    while (!reader.done()) {
-        std::string arg = reader.next();
-        const std::string name = ArgumentReader::nameOf(arg);
-        if (name == "--puppies") {
-            options.puppiesFolder = core::WithBackslash(reader.valueOf(arg));
-        } else if (name == "--variant") {
-            const std::string v = reader.valueOf(arg);
-            if (v == "f" || v == "m")
-                options.variants = {v[0]};
-            else if (v == "both")
-                options.variants = {'f', 'm'};
-            else
-                reader.fail("invalid variant '" + v + "': expected f, m or both");
-        } else if (name == "--background") {
-            const std::string v = reader.valueOf(arg);
-            backgroundGiven = true;
-            options.transparent = v == "transparent";
-            if (v == "white" || v == "transparent")
-                options.background = core::clWhite;
-            else if (v == "black")
-                options.background = core::clBlack;
-            else if (v == "blue")
-                options.background = core::clBlue;
-            else if (!parseHexColor(v, options.background))
-                reader.fail("invalid background '" + v + "': expected white, black, blue, RRGGBB or transparent");
-        } else if (name == "--tint") {
-            const std::string v = reader.valueOf(arg);
-            if (!parseHexColor(v, options.tint))
-                reader.fail("invalid tint '" + v + "': expected RRGGBB");
-        } else if (name == "--rows") {
-            parseRows(reader, reader.valueOf(arg), options.firstRow, options.lastRow);
-        } else if (name == "--scale") {
-            const std::string v = reader.valueOf(arg);
-            if (!parseInt(v, options.scale) || options.scale < 1 || options.scale > 16)
-                reader.fail("invalid scale '" + v + "': expected 1 to 16");
-        } else if (name == "--columns") {
-            const std::string v = reader.valueOf(arg);
-            if (!parseInt(v, options.columns) || options.columns < 1)
-                reader.fail("invalid columns '" + v + "': expected a number of frames from 1");
-        } else if (name == "--frame-names") {
-            const std::string v = reader.valueOf(arg);
-            if (v == "path")
-                options.frameNames = FrameNames::Path;
-            else if (v == "index")
-                options.frameNames = FrameNames::Index;
-            else
-                reader.fail("invalid frame names '" + v + "': expected path or index");
-        } else if (name == "--delay") {
-            parseDelays(reader, reader.valueOf(arg), options);
-        } else if (parseAtlasOption(reader, name, arg, options)) {
-            // read
-        } else if (arg == "--keep-going") {
-            options.keepGoing = true;
-        } else if (name == "--sheet") {
-            options.sheetPath = reader.valueOf(arg);
-        } else if (name == "--json") {
-            options.jsonPath = reader.valueOf(arg);
-        } else if (name == "--gif") {
-            options.gifPath = reader.valueOf(arg);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            reader.fail("unknown option '" + arg + "'");
-        } else {
-            options.itemFolders.push_back(arg);
-        }
-    }
-    if (options.itemFolders.empty())
-        reader.fail("missing ITEMFOLDER");
-    options.itemFolder = options.itemFolders.front();
-    checkAtlasOptions(reader, options, backgroundGiven);
-    if (options.sheetPath.empty())
-        reader.fail("missing --sheet OUT.png");
-    if (!hasPngExtension(options.sheetPath))
-        reader.fail("the sheet '" + options.sheetPath + "' is written as PNG: its name must end in .png");
-}
+const char* const kPuppiesHelp = "folder holding puppy_f and puppy_m (default: the folder\n"
+                                 "of the program)";
 
 // "WxH" of two numbers from 1 to 65535.
 bool parseSize(const std::string& text, int& width, int& height)
@@ -296,81 +60,6 @@ bool parseSize(const std::string& text, int& width, int& height)
     const std::size_t x = text.find_first_of("xX");
     return x != std::string::npos && parseInt(text.substr(0, x), width) && parseInt(text.substr(x + 1), height)
         && width >= 1 && height >= 1 && width <= 65535 && height <= 65535;
-}
-
-void parseNew(ArgumentReader& reader, core::NewItemRequest& options)
-{
-    while (!reader.done()) {
-        std::string arg = reader.next();
-        const std::string name = ArgumentReader::nameOf(arg);
-        if (name == "--puppies") {
-            options.puppiesFolder = core::WithBackslash(reader.valueOf(arg));
-        } else if (name == "--like") {
-            options.likeFolder = core::WithBackslash(reader.valueOf(arg));
-        } else if (name == "--size") {
-            const std::string v = reader.valueOf(arg);
-            if (!parseSize(v, options.width, options.height))
-                reader.fail("invalid size '" + v + "': expected WxH, each 1 to " + std::to_string(core::kNewItemMaxSide));
-            try {
-                core::checkNewItemSize(options.width, options.height);
-            } catch (const core::Failure& failure) {
-                reader.fail(failure.what());
-            }
-        } else if (name == "--format") {
-            const std::string v = reader.valueOf(arg);
-            if (v != "8" && v != "24")
-                reader.fail("invalid format '" + v + "': expected 8 or 24 bits per pixel");
-            options.bitsPerPixel = v == "8" ? 8 : 24;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            reader.fail("unknown option '" + arg + "'");
-        } else if (options.folder.empty()) {
-            options.folder = core::WithBackslash(arg);
-        } else {
-            reader.fail("one folder only: '" + arg + "'");
-        }
-    }
-    if (options.folder.empty())
-        reader.fail("missing FOLDER");
-}
-
-void parseExport(ArgumentReader& reader, ExportOptions& options)
-{
-    std::vector<std::string> operands;
-    while (!reader.done()) {
-        std::string arg = reader.next();
-        const std::string name = ArgumentReader::nameOf(arg);
-        if (name == "--rows")
-            parseRows(reader, reader.valueOf(arg), options.firstRow, options.lastRow);
-        else if (arg == "--force")
-            options.force = true;
-        else if (arg.size() > 1 && arg[0] == '-')
-            reader.fail("unknown option '" + arg + "'");
-        else
-            operands.push_back(arg);
-    }
-    if (operands.size() != 2)
-        reader.fail(operands.size() < 2 ? "expected ITEMFOLDER and OUTDIR" : "one item folder and one OUTDIR only");
-    options.itemFolder = operands[0];
-    options.outFolder = operands[1];
-}
-
-void parseImport(ArgumentReader& reader, ImportOptions& options)
-{
-    while (!reader.done()) {
-        std::string arg = reader.next();
-        if (arg == "--strict")
-            options.strict = true;
-        else if (arg.size() > 1 && arg[0] == '-')
-            reader.fail("unknown option '" + arg + "'");
-        else if (options.itemFolder.empty())
-            options.itemFolder = arg;
-        else if (!hasPngExtension(arg))
-            reader.fail("'" + arg + "' is no PNG file: its name must end in .png");
-        else
-            options.files.push_back(arg);
-    }
-    if (options.files.empty())
-        reader.fail(options.itemFolder.empty() ? "missing ITEMFOLDER" : "missing FILE.png");
 }
 
 bool wantsHelp(const std::vector<std::string>& args)
@@ -383,6 +72,198 @@ bool wantsHelp(const std::vector<std::string>& args)
 }
 
 } // namespace
+
+OptionRow puppiesRow(const std::string& help, std::string& puppiesFolder)
+{
+    return {"--puppies", "DIR", help, [&puppiesFolder](const std::string& v) { puppiesFolder = core::WithBackslash(v); }};
+}
+
+CommandTable checkTable(CheckOptions& options)
+{
+    CommandTable table;
+    table.name = "check";
+    table.usage = "check [PACK | ITEMFOLDER...] [--puppies DIR] [--format FORMAT] [--json]\n"
+                  "       [--strict] [--verbose] [--error RULE] [--warn RULE] [--ignore RULE]\n"
+                  "       [--jobs N] [--shard K/N] [--changed-since REF] [--rules]\n";
+    table.about = "Check the anchor lists and bitmaps of every frame of each item folder (or of\n"
+                  "every item of a pack) against both puppy variants, and the lists' keys against\n"
+                  "the bitmaps there are: errors make a frame fail in the editor (or show nothing\n"
+                  "of the item), warnings make it show wrong or leave it out of the editor's list.\n";
+    const auto ruleRow = [&options](const std::string& name, std::optional<core::Severity> level,
+                                    const std::string& help) {
+        return OptionRow{name, "RULE", help, [&options, name, level](const std::string& rule) {
+                             if (!core::findCheckRule(rule))
+                                 failUsage("check", "unknown rule '" + rule + "' (zarvel-cli check --rules lists them)");
+                             options.ruleLevels.emplace_back(rule, level);
+                         }};
+    };
+    table.options = {
+        {"--puppies", "DIR",
+         "folder holding puppy_f and puppy_m (default: the pack's\n"
+         "figure, else the folder of the program, as for the editor)",
+         [&options](const std::string& v) {
+             options.puppiesFolder = core::WithBackslash(v);
+             options.puppiesGiven = true;
+         }},
+        {"--format", "FORMAT", "text, json, sarif or github (default: text)",
+         [&options](const std::string& value) {
+             if (value == "text")
+                 options.format = CheckFormat::Text;
+             else if (value == "json")
+                 options.format = CheckFormat::Json;
+             else if (value == "sarif")
+                 options.format = CheckFormat::Sarif;
+             else if (value == "github")
+                 options.format = CheckFormat::Github;
+             else
+                 failUsage("check", "invalid format '" + value + "': expected text, json, sarif or github");
+         }},
+        {"--json", "", "print the findings as JSON instead of lines", [&options](const std::string&) { options.json = true; }},
+        {"--strict", "", "let warnings count as errors for the exit status",
+         [&options](const std::string&) { options.strict = true; }},
+        {"--verbose", "",
+         "also print the notes that name what a warning counts\n"
+         "(each puppy frame without an item frame)",
+         [&options](const std::string&) { options.verbose = true; }},
+        ruleRow("--error", core::Severity::Error, "make the rule's findings errors"),
+        ruleRow("--warn", core::Severity::Warning, "make the rule's findings warnings"),
+        ruleRow("--ignore", std::nullopt, "leave the rule's findings out"),
+        {"-j, --jobs", "N", "worker threads (default: one per core)",
+         [&options](const std::string& value) {
+             if (!parseInt(value, options.jobs) || options.jobs < 1 || options.jobs > 1024)
+                 failUsage("check", "invalid jobs '" + value + "': expected 1 to 1024 worker threads");
+         }},
+        {"--shard", "K/N", "check the Kth of N stable parts of the items",
+         [&options](const std::string& value) {
+             const std::size_t slash = value.find('/');
+             if (slash == std::string::npos || !parseInt(value.substr(0, slash), options.shardPart)
+                 || !parseInt(value.substr(slash + 1), options.shardCount) || options.shardCount < 1
+                 || options.shardPart < 1 || options.shardPart > options.shardCount)
+                 failUsage("check", "invalid shard '" + value + "': expected K/N with 1 <= K <= N");
+         }},
+        {"--changed-since", "REF", "only the items whose files changed since the git commit REF",
+         [&options](const std::string& value) {
+             options.changedSince = value;
+             if (options.changedSince.empty() || options.changedSince[0] == '-')
+                 failUsage("check", "invalid commit '" + options.changedSince + "' for --changed-since");
+         }},
+        {"--rules", "", "list the rules with their default severity",
+         [&options](const std::string&) { options.listRules = true; }},
+    };
+    table.operand = [&options](const std::string& arg) { options.paths.push_back(arg); };
+    table.finish = [&options] {
+        if (options.json)
+            options.format = CheckFormat::Json;
+        if (!options.paths.empty())
+            options.itemFolder = options.paths.front();
+    };
+    return table;
+}
+
+CommandTable newTable(core::NewItemRequest& options)
+{
+    CommandTable table;
+    table.name = "new";
+    table.usage = "new FOLDER [--like ITEMFOLDER] [--size WxH] [--format 8|24] [--puppies DIR]\n";
+    table.about = "Start an item in FOLDER (made when missing): for every frame bitmap of the puppy\n"
+                  "folders, both variants' names in row order, a blank white bitmap of the same\n"
+                  "name, and a liste.txt with one block for each frame, its values those of\n"
+                  "--like's list, or 0. Nothing that exists is replaced: when one of the files is\n"
+                  "there already, nothing is written and the status is 1.\n";
+    table.options = {
+        {"--like", "ITEMFOLDER",
+         "take each frame's size, format and anchor values from the\n"
+         "frame of the same name in ITEMFOLDER",
+         [&options](const std::string& v) { options.likeFolder = core::WithBackslash(v); }},
+        {"--size", "WxH",
+         "size of every blank bitmap, at most 16384 per side\n"
+         "(default: that of the --like frame, else of the puppy frame)",
+         [&options](const std::string& v) {
+             if (!parseSize(v, options.width, options.height))
+                 failUsage("new", "invalid size '" + v + "': expected WxH, each 1 to "
+                                      + std::to_string(core::kNewItemMaxSide));
+             try {
+                 core::checkNewItemSize(options.width, options.height);
+             } catch (const core::Failure& failure) {
+                 failUsage("new", failure.what());
+             }
+         }},
+        {"--format", "8|24",
+         "bits per pixel of every blank bitmap (default: that of the\n"
+         "--like frame, else 24)",
+         [&options](const std::string& v) {
+             if (v != "8" && v != "24")
+                 failUsage("new", "invalid format '" + v + "': expected 8 or 24 bits per pixel");
+             options.bitsPerPixel = v == "8" ? 8 : 24;
+         }},
+        puppiesRow(kPuppiesHelp, options.puppiesFolder),
+    };
+    table.operand = [&options](const std::string& arg) {
+        if (!options.folder.empty())
+            failUsage("new", "one folder only: '" + arg + "'");
+        options.folder = core::WithBackslash(arg);
+    };
+    table.finish = [&options] {
+        if (options.folder.empty())
+            failUsage("new", "missing FOLDER");
+    };
+    return table;
+}
+
+CommandTable exportTable(ExportOptions& options)
+{
+    CommandTable table;
+    table.name = "export";
+    table.usage = "export ITEMFOLDER OUTDIR [--rows FROM..TO] [--force]\n";
+    table.about = "Write each frame bitmap NAME.bmp of ITEMFOLDER as OUTDIR/NAME.png (made when\n"
+                  "missing), RGBA with white as alpha 0, for paint programs. No file is replaced\n"
+                  "unless --force; all files are put in place only when every one was written.\n";
+    table.options = {
+        {"--rows", "FROM..TO", "only rows FROM to TO of the item list, counted from 1",
+         [&options](const std::string& v) { parseRows("export", v, options.firstRow, options.lastRow); }},
+        {"--force", "", "replace PNG files that exist", [&options](const std::string&) { options.force = true; }},
+    };
+    const auto operands = std::make_shared<std::vector<std::string>>(); // ITEMFOLDER, then OUTDIR
+    table.operand = [operands](const std::string& arg) { operands->push_back(arg); };
+    table.finish = [&options, operands] {
+        if (operands->size() != 2)
+            failUsage("export", operands->size() < 2 ? "expected ITEMFOLDER and OUTDIR"
+                                                     : "one item folder and one OUTDIR only");
+        options.itemFolder = (*operands)[0];
+        options.outFolder = (*operands)[1];
+    };
+    return table;
+}
+
+CommandTable importTable(ImportOptions& options)
+{
+    CommandTable table;
+    table.name = "import";
+    table.usage = "import ITEMFOLDER FILE.png... [--strict]\n";
+    table.about = "Bring each PNG into the bitmap of ITEMFOLDER with the same name (walk_3.png into\n"
+                  "walk_3.bmp), in that bitmap's own format (depth, colour table, compression); a\n"
+                  "missing bitmap is made in the format of the folder's others. Alpha below 128\n"
+                  "becomes white (transparent), pure black becomes 010101, and other colours the\n"
+                  "nearest entry of the bitmap's colour table, reported per file. A bitmap that\n"
+                  "already shows its image is left as it is. All files or none are written.\n";
+    table.options = {
+        {"--strict", "", "write nothing when a colour table cannot hold a colour",
+         [&options](const std::string&) { options.strict = true; }},
+    };
+    table.operand = [&options](const std::string& arg) {
+        if (options.itemFolder.empty())
+            options.itemFolder = arg;
+        else if (!hasPngExtension(arg))
+            failUsage("import", "'" + arg + "' is no PNG file: its name must end in .png");
+        else
+            options.files.push_back(arg);
+    };
+    table.finish = [&options] {
+        if (options.files.empty())
+            failUsage("import", options.itemFolder.empty() ? "missing ITEMFOLDER" : "missing FILE.png");
+    };
+    return table;
+}
 
 std::string folderName(const std::string& folder)
 {
@@ -437,29 +318,29 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         invocation.commandName = first;
         return invocation;
     }
-    ArgumentReader reader(args, first);
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (first == "check") {
         invocation.command = Command::Check;
         invocation.check.puppiesFolder = programFolder;
-        parseCheck(reader, invocation.check);
+        readArguments(checkTable(invocation.check), rest);
     } else if (first == "render") {
         invocation.command = Command::Render;
         invocation.render.puppiesFolder = programFolder;
-        parseRender(reader, invocation.render);
+        readArguments(renderTable(invocation.render), rest);
     } else if (first == "export") {
         invocation.command = Command::Export;
-        parseExport(reader, invocation.exportPng);
+        readArguments(exportTable(invocation.exportPng), rest);
     } else if (first == "import") {
         invocation.command = Command::Import;
-        parseImport(reader, invocation.importPng);
+        readArguments(importTable(invocation.importPng), rest);
     } else if (first == "frames") {
         invocation.command = Command::Frames;
         invocation.frames.puppiesFolder = programFolder;
-        parseFrames(reader, invocation.frames);
+        parseFrames(rest, invocation.frames);
     } else {
         invocation.command = Command::New;
         invocation.start.puppiesFolder = programFolder;
-        parseNew(reader, invocation.start);
+        readArguments(newTable(invocation.start), rest);
     }
     return invocation;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Color.h"
+#include "cli/CommandTable.h"
 #include "cli/PngTransfer.h"
 #include "core/Frame.h"
 #include "core/NewItem.h"
@@ -122,6 +123,28 @@ struct Invocation {
 // Reads the arguments after the program name. `programFolder` is the default puppy folder.
 // Fails with UsageError.
 Invocation parseArguments(const std::vector<std::string>& args, const std::string& programFolder);
+
+// The table of each command (CommandTable.h): reading it fills `options`; --help and the
+// manual page list its rows. frames has its own (Frames.h).
+CommandTable checkTable(CheckOptions& options);
+CommandTable renderTable(RenderOptions& options);
+CommandTable newTable(core::NewItemRequest& options);
+CommandTable exportTable(ExportOptions& options);
+CommandTable importTable(ImportOptions& options);
+
+// The row of --puppies DIR with its --help text, reading into `puppiesFolder` (made to end
+// in '/').
+OptionRow puppiesRow(const std::string& help, std::string& puppiesFolder);
+
+// A whole number of at most nine digits, no sign.
+bool parseInt(const std::string& text, int& value);
+
+// "--rows FROM..TO" (either end may be left out; counted from 1) into the first and last
+// row, 0 for the last meaning to the end. Fails with UsageError of `command`.
+void parseRows(const std::string& command, const std::string& text, int& firstRow, int& lastRow);
+
+// Whether a path's name ends in ".png", in any case.
+bool hasPngExtension(const std::string& path);
 
 // A folder's own name: "coats/hat/" is "hat".
 std::string folderName(const std::string& folder);

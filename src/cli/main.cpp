@@ -48,12 +48,7 @@ int main(int argc, char** argv)
             std::cout << help::version();
             return 0;
         case Command::CommandHelp:
-            std::cout << (invocation.commandName == "check"    ? help::check()
-                          : invocation.commandName == "render" ? help::render()
-                          : invocation.commandName == "export" ? help::exportPng()
-                          : invocation.commandName == "import" ? help::importPng()
-                          : invocation.commandName == "frames" ? help::frames()
-                                                               : help::newItem());
+            std::cout << help::command(invocation.commandName);
             return 0;
         // Memory that runs out is told with the step it ran out in, the command's own at least.
         case Command::Check:

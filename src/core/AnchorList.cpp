@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -88,13 +91,24 @@ int parseIntegerValue(const std::string& text)
     return static_cast<int>(signedValue);
 }
 
+// The end of the first line of each key, filled at the first lookup.
+struct AnchorList::KeyIndex {
+    std::once_flag built;
+    std::unordered_map<std::string_view, std::size_t> firstLineEnd;
+};
+
+AnchorList::AnchorList(std::shared_ptr<char[]> data, std::size_t size)
+    : m_data(std::move(data))
+    , m_size(size)
+    , m_textSize(anchortext::upToNul({m_data.get(), m_size}).size())
+    , m_index(std::make_shared<KeyIndex>())
+{
+}
+
 AnchorList AnchorList::read(const std::string& folder)
 {
-    AnchorList list;
     FileBytes bytes = readRegularFile(folder + "liste.txt", failures::cannotOpenFile);
-    list.m_size = bytes.size;
-    list.m_data = std::shared_ptr<char[]>(bytes.data.release());
-    return list;
+    return AnchorList(std::shared_ptr<char[]>(bytes.data.release()), bytes.size);
 }
 
 std::optional<AnchorList> AnchorList::readIfPresent(const std::string& folder)
@@ -107,30 +121,37 @@ std::optional<AnchorList> AnchorList::readIfPresent(const std::string& folder)
 
 AnchorList AnchorList::fromText(std::string_view text)
 {
-    AnchorList list;
-    list.m_size = text.size();
-    list.m_data = std::shared_ptr<char[]>(new char[text.size() + 1]);
+    std::shared_ptr<char[]> data(new char[text.size() + 1]);
     if (!text.empty()) // an empty view may have no data at all
-        std::memcpy(list.m_data.get(), text.data(), text.size());
-    return list;
+        std::memcpy(data.get(), text.data(), text.size());
+    return AnchorList(std::move(data), text.size());
 }
 
-std::string_view AnchorList::text() const
+std::size_t AnchorList::keyLineEnd(std::string_view key) const
 {
-    return anchortext::upToNul({m_data.get(), m_size});
+    // Every line under its trimmed text, the first of each kept: the line findKeyLine gives.
+    // A key with a line break is on no line, and no line's text holds one either.
+    std::call_once(m_index->built, [this] {
+        LineReader reader(text(), LineReader::kCutAtNul);
+        anchortext::TextLine line;
+        while (reader.next(line))
+            m_index->firstLineEnd.emplace(anchortext::trimmed(line.textIn(text())), line.end);
+    });
+    const auto found = m_index->firstLineEnd.find(key);
+    return found == m_index->firstLineEnd.end() ? std::string_view::npos : found->second;
 }
 
 int AnchorList::center(const std::string& fileName, Axis axis) const
 {
-    const std::size_t keyLineEnd = anchortext::findKeyLine(text(), frameKey(fileName));
-    if (keyLineEnd == std::string_view::npos)
+    const std::size_t end = keyLineEnd(frameKey(fileName));
+    if (end == std::string_view::npos)
         return 0;
-    return valueAfterKeyLine(keyLineEnd, axis);
+    return valueAfterKeyLine(end, axis);
 }
 
 int AnchorList::valueAfterKeyLine(std::size_t keyLineEnd, Axis axis) const
 {
-    LineReader reader(text());
+    LineReader reader(text(), LineReader::kCutAtNul);
     reader.seek(keyLineEnd);
     std::string_view line;
     reader.next(line); // the rest of the key line and its line end
@@ -162,7 +183,12 @@ const AnchorList& AnchorListOnce::get() const
 
 int ReadCenter(const std::string& folder, const std::string& fileName, Axis axis)
 {
-    return AnchorList::read(folder).center(fileName, axis);
+    // One lookup in a list read for it alone: a search of its text costs less than an index.
+    const AnchorList list = AnchorList::read(folder);
+    const std::size_t keyLineEnd = anchortext::findKeyLine(list.text(), frameKey(fileName));
+    if (keyLineEnd == std::string_view::npos)
+        return 0;
+    return list.valueAfterKeyLine(keyLineEnd, axis);
 }
 
 int ReadCenterX(const std::string& folder, const std::string& fileName)

@@ -26,7 +26,10 @@ int parseIntegerValue(const std::string& text);
 
 enum class Axis { X, Y };
 
-// An anchor list read once, for looking up many frames by the rules of ReadCenter.
+// An anchor list read once, for looking up many frames by the rules of ReadCenter. The
+// first lookup indexes every line by its key (its trimmed text), so that each later one
+// costs the same however long the list is; copies share the bytes and the index, which is
+// built once also when several threads look up at the same time.
 class AnchorList {
 public:
     // Reads folder + "liste.txt". Fails with "Cannot open file ...".
@@ -43,14 +46,24 @@ public:
     // break, or the text's end), by the rules and failures of center().
     int valueAfterKeyLine(std::size_t keyLineEnd, Axis axis) const;
 
+    // Where the text of the line lookups of `key` use ends (anchortext::findKeyLine on
+    // text()): through the index.
+    std::size_t keyLineEnd(std::string_view key) const;
+
     // The text as looked up: up to a NUL byte, if any.
-    std::string_view text() const;
+    std::string_view text() const { return {m_data.get(), m_textSize}; }
     // All bytes of the list, also those after a NUL byte.
     std::string_view bytes() const { return {m_data.get(), m_size}; }
 
 private:
+    struct KeyIndex;
+
+    AnchorList(std::shared_ptr<char[]> data, std::size_t size);
+
     std::shared_ptr<char[]> m_data;
     std::size_t m_size = 0;
+    std::size_t m_textSize = 0; // up to the first NUL byte
+    std::shared_ptr<KeyIndex> m_index;
 };
 
 // An anchor list read once, or the failure of reading it, given again at every use as the

@@ -42,9 +42,13 @@ AnchorListLines::AnchorListLines(const AnchorList& list)
     , m_lines(anchortext::lines(m_text))
 {
     m_byteOrderMark = !m_lines.empty() && line(0).substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    m_exact.reserve(m_lines.size());
+    m_loose.reserve(m_lines.size());
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         const long long index = static_cast<long long>(i);
-        m_exact[trimmed(line(index))].push_back(index);
+        const auto [first, isNew] = m_exact.emplace(trimmed(line(index)), index);
+        if (!isNew)
+            m_later[first->second].push_back(index);
         m_loose.emplace(loose(line(index)), index);
     }
 }
@@ -55,8 +59,9 @@ AnchorKeyLines AnchorListLines::linesOf(const std::string& fileName) const
     const std::string key = frameKey(fileName);
     const auto exact = m_exact.find(key);
     if (exact != m_exact.end()) {
-        result.keyLine = exact->second.front();
-        result.duplicates.assign(exact->second.begin() + 1, exact->second.end());
+        result.keyLine = exact->second;
+        if (const auto later = m_later.find(exact->second); later != m_later.end())
+            result.duplicates = later->second;
         return result;
     }
     const auto near = m_loose.find(loose(key));

@@ -40,7 +40,8 @@ public:
 private:
     std::string_view m_text;
     std::vector<anchortext::TextLine> m_lines;
-    std::unordered_map<std::string_view, std::vector<long long>> m_exact;
+    std::unordered_map<std::string_view, long long> m_exact; // first line of each key
+    std::unordered_map<long long, std::vector<long long>> m_later; // by first line: the later ones
     std::unordered_map<std::string, long long> m_loose; // first line of each loose form
     bool m_byteOrderMark = false;
 };

@@ -43,6 +43,9 @@ struct TextLine {
 class LineReader {
 public:
     explicit LineReader(std::string_view text) : m_text(upToNul(text)) {}
+    // A text cut at its NUL already (AnchorList::text()), which is not searched again.
+    enum CutAtNul { kCutAtNul };
+    LineReader(std::string_view text, CutAtNul) : m_text(text) {}
 
     // The text walked: up to its first NUL byte.
     std::string_view text() const { return m_text; }

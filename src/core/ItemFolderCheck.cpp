@@ -290,8 +290,9 @@ void addPuppyFrames(std::vector<Finding>& findings, const FrameCheckLists& lists
                     const std::vector<std::string>& itemNames, const std::vector<std::string> (&names)[2])
 {
     const Variant variants[2] = {Variant::Female, Variant::Male};
-    const std::set<std::string> sets[2] = {{names[0].begin(), names[0].end()}, {names[1].begin(), names[1].end()}};
-    const std::set<std::string> items(itemNames.begin(), itemNames.end());
+    const std::unordered_set<std::string> sets[2] = {{names[0].begin(), names[0].end()},
+                                                     {names[1].begin(), names[1].end()}};
+    const std::unordered_set<std::string> items(itemNames.begin(), itemNames.end());
 
     for (int v = 0; v < 2; ++v) {
         for (const std::string& name : names[v]) {

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# How check and render --trim grow from the 1,000-frame generated folder to the 10,000-frame
+# one: their time at 10,000 frames over their time at 1,000, in one run (target: at most 11).
+# Usage: bash bench/cli_scale_ratios.sh BUILD_DIR   (a Release build with -DZARVEL_BUILD_BENCH=ON)
+set -euo pipefail
+build="${1:-build-bench}"
+json="$(mktemp)"
+trap 'rm -f "$json"' EXIT
+"$build/bench_CliScaleBench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_format=json --benchmark_out="$json" --benchmark_out_format=json >/dev/null
+/usr/bin/python3 - "$json" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+if any(r.get("error_occurred") for r in runs):
+    sys.exit("a benchmark failed: " + "; ".join(r.get("error_message", "") for r in runs if r.get("error_occurred")))
+times = {}
+for r in runs:
+    if r.get("aggregate_name") == "median":
+        name, frames = r["run_name"].split("/")[:2]
+        times[(name, int(frames.split(":")[1]))] = r["real_time"]
+for name, what in (("BM_Check", "check"), ("BM_RenderTrim", "render --trim")):
+    small, large = times[(name, 1000)], times[(name, 10000)]
+    print("%s: 1,000 frames %.1f ms; 10,000 frames %.1f ms; ratio %.1fx (target <= 11)" % (what, small, large, large / small))
+PY
