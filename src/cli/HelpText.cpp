@@ -2,6 +2,7 @@
 
 #include "cli/Frames.h"
 #include "cli/Options.h"
+#include "cli/RefitCommand.h"
 
 #ifndef ZARVEL_VERSION
 #define ZARVEL_VERSION "0"
@@ -67,6 +68,9 @@ std::string general()
            "  frames ACTION ITEMFOLDER\n"
            "                       move, copy, fit or recolour the items of many frames at\n"
            "                       once; every file changes together or none does\n"
+           "  refit PACK --figure-before DIR\n"
+           "                       move every item's anchors by the figure's own motion\n"
+           "                       since DIR; every list changes together or none does\n"
            "\n"
            "Options of check:\n" +
            rowsOf(checkTable) +
@@ -82,6 +86,9 @@ std::string general()
            "\n"
            "Options of frames:\n" +
            rowsOf(framesTable) +
+           "\n"
+           "Options of refit:\n" +
+           rowsOf(refitTable) +
            "\n"
            "General options:\n"
            "  -h, --help           display this help and exit (after a command: its help)\n"
@@ -103,11 +110,13 @@ std::string command(const std::string& name)
     ExportOptions exportPng;
     ImportOptions importPng;
     FramesOptions frames;
+    RefitOptions refit;
     const CommandTable table = name == "check"    ? checkTable(check)
                                : name == "render" ? renderTable(render)
                                : name == "export" ? exportTable(exportPng)
                                : name == "import" ? importTable(importPng)
                                : name == "frames" ? framesTable(frames)
+                               : name == "refit"  ? refitTable(refit)
                                                   : newTable(start);
     std::string text = std::string("Usage: ") + kProgram + " " + table.usage + table.about + "\n";
     if (!table.actions.empty())

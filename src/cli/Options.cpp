@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include "cli/Frames.h"
+#include "cli/RefitCommand.h"
 #include "core/CheckRules.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
@@ -310,7 +311,7 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         return invocation;
     }
     if (first != "check" && first != "render" && first != "new" && first != "export" && first != "import"
-        && first != "frames")
+        && first != "frames" && first != "refit")
         throw UsageError("", first.rfind("-", 0) == 0 ? "unknown option '" + first + "'"
                                                       : "unknown command '" + first + "'");
     if (wantsHelp(args)) {
@@ -333,6 +334,9 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
     } else if (first == "import") {
         invocation.command = Command::Import;
         readArguments(importTable(invocation.importPng), rest);
+    } else if (first == "refit") {
+        invocation.command = Command::Refit;
+        readArguments(refitTable(invocation.refit), rest);
     } else if (first == "frames") {
         invocation.command = Command::Frames;
         invocation.frames.puppiesFolder = programFolder;

@@ -107,7 +107,17 @@ struct FramesOptions {
     bool dryRun = false;
 };
 
-enum class Command { Help, Version, CommandHelp, Check, Render, New, Export, Import, Frames };
+// `refit`: every item of a pack (or the item folders given) follows the figure's motion
+// between an old and the current figure (core/Refit.h).
+struct RefitOptions {
+    std::vector<std::string> paths; // a pack folder or item folders; none: the current pack
+    std::string figureBefore;       // holds puppy_f/ and puppy_m/ as they were; ends in '/'
+    std::string puppiesFolder;      // --puppies: the figure now; empty: the pack's or the program's
+    char variant = 0;               // 'f' or 'm': the reference where the variants disagree; 0: none
+    bool dryRun = false;
+};
+
+enum class Command { Help, Version, CommandHelp, Check, Render, New, Export, Import, Frames, Refit };
 
 struct Invocation {
     Command command = Command::Help;
@@ -118,6 +128,7 @@ struct Invocation {
     ExportOptions exportPng;
     ImportOptions importPng;
     FramesOptions frames;
+    RefitOptions refit;
 };
 
 // Reads the arguments after the program name. `programFolder` is the default puppy folder.

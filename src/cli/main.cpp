@@ -7,6 +7,7 @@
 #include "cli/Options.h"
 #include "cli/OutOfMemory.h"
 #include "cli/PngTransfer.h"
+#include "cli/RefitCommand.h"
 #include "cli/Render.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
@@ -69,6 +70,10 @@ int main(int argc, char** argv)
         case Command::Import:
             return duringStep("importing into the item folder '" + invocation.importPng.itemFolder + "'",
                               [&] { return runImport(invocation.importPng, std::cout, std::cerr); });
+        case Command::Refit:
+            return duringStep("refitting the items", [&] {
+                return runRefit(invocation.refit, programFolder, std::cout, std::cerr);
+            });
         case Command::Frames:
             return duringStep("working on the frames of '" + invocation.frames.itemFolder + "'",
                               [&] { return runFrames(invocation.frames, std::cout, std::cerr); });
