@@ -9,11 +9,13 @@
 #include "core/ItemsCheck.h"
 #include "core/PackFile.h"
 #include "core/PTools.h"
+#include "core/Refit.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -174,6 +176,25 @@ int runCheck(const CheckOptions& options, const std::string& programFolder, std:
         policy.set(rule, level);
     policy.setStrict(policy.strict() || options.strict);
 
+    // The items a refit would move, by folder.
+    std::map<std::string, Finding> refits;
+    if (!options.figureBefore.empty()) {
+        std::vector<std::string> folders;
+        for (const std::string& item : items)
+            folders.push_back(core::WithBackslash(item));
+        const core::RefitPlan refit = core::planRefit({options.figureBefore, puppies, folders, std::nullopt});
+        for (const core::RefitPlan::Item& item : refit.items) {
+            std::string frames;
+            for (const std::string& frame : item.frames)
+                frames += (frames.empty() ? "" : ", ") + frame;
+            refits[item.folder] = Finding(item.folder + "liste.txt", 0, Severity::Warning,
+                                          "a refit would move " + core::countText(item.frames.size(), "frame") + ": "
+                                              + frames + " (zarvel-cli refit --figure-before "
+                                              + options.figureBefore + ")",
+                                          "refit-needed");
+        }
+    }
+
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     const int jobs = options.jobs > 0 ? options.jobs : cores;
     const bool oneItem = !packRun && items.size() == 1;
@@ -182,7 +203,9 @@ int runCheck(const CheckOptions& options, const std::string& programFolder, std:
     long long errors = 0;
     long long warnings = 0;
     const auto started = std::chrono::steady_clock::now();
-    core::checkItemFolders(items, puppies, jobs, [&](std::size_t, core::ItemFolderCheck&& check) {
+    core::checkItemFolders(items, puppies, jobs, [&](std::size_t index, core::ItemFolderCheck&& check) {
+        if (const auto refit = refits.find(core::WithBackslash(items[index])); refit != refits.end())
+            check.findings.push_back(refit->second);
         if (!options.verbose)
             dropNotes(check.findings);
         policy.apply(check.findings);

@@ -85,7 +85,8 @@ CommandTable checkTable(CheckOptions& options)
     table.name = "check";
     table.usage = "check [PACK | ITEMFOLDER...] [--puppies DIR] [--format FORMAT] [--json]\n"
                   "       [--strict] [--verbose] [--error RULE] [--warn RULE] [--ignore RULE]\n"
-                  "       [--jobs N] [--shard K/N] [--changed-since REF] [--rules]\n";
+                  "       [--jobs N] [--shard K/N] [--changed-since REF] [--figure-before DIR]\n"
+                  "       [--rules]\n";
     table.about = "Check the anchor lists and bitmaps of every frame of each item folder (or of\n"
                   "every item of a pack) against both puppy variants, and the lists' keys against\n"
                   "the bitmaps there are: errors make a frame fail in the editor (or show nothing\n"
@@ -148,6 +149,10 @@ CommandTable checkTable(CheckOptions& options)
              if (options.changedSince.empty() || options.changedSince[0] == '-')
                  failUsage("check", "invalid commit '" + options.changedSince + "' for --changed-since");
          }},
+        {"--figure-before", "DIR",
+         "the figure as it was (puppy_f and puppy_m): name the item\n"
+         "frames a refit would move",
+         [&options](const std::string& value) { options.figureBefore = core::WithBackslash(value); }},
         {"--rules", "", "list the rules with their default severity",
          [&options](const std::string&) { options.listRules = true; }},
     };

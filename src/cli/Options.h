@@ -46,6 +46,7 @@ struct CheckOptions {
     std::vector<std::pair<std::string, std::optional<core::Severity>>> ruleLevels; // --error/--warn/--ignore, in order
     bool listRules = false;
     std::string changedSince;  // a git commit; empty: every item
+    std::string figureBefore;  // the figure as it was: report the frames a refit would move
 };
 
 // How the sprite-sheet JSON keys its frames.

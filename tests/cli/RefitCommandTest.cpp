@@ -200,3 +200,22 @@ TEST(Refit, CommandLinesThatCannotRun)
         EXPECT_NE(outcome.err.find(c.error), std::string::npos) << outcome.err;
     }
 }
+
+TEST(Refit, CheckNamesTheItemsARefitWouldMove)
+{
+    RefitPack pack;
+    pack.shiftBoth("walk_3", 6, 3);
+    const std::map<std::string, std::string> was = pack.lists();
+    const Outcome outcome = runCli({"check", q(pack.root), "--figure-before", q(pack.before)});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    for (const std::string& item : {pack.hat, pack.items})
+        EXPECT_NE(outcome.out.find(item + "liste.txt: warning: a refit would move 1 frame: walk_3.bmp +2,-1"),
+                  std::string::npos)
+            << outcome.out;
+    EXPECT_NE(outcome.out.find("[refit-needed]"), std::string::npos);
+    EXPECT_EQ(pack.lists(), was);
+
+    // A policy makes it fatal; without --figure-before there is nothing to say.
+    EXPECT_EQ(runCli({"check", q(pack.root), "--figure-before", q(pack.before), "--error", "refit-needed"}).status, 1);
+    EXPECT_EQ(runCli({"check", q(pack.root)}).out.find("refit"), std::string::npos);
+}
