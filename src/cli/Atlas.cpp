@@ -1,5 +1,6 @@
 #include "cli/Atlas.h"
 
+#include "cli/AlphaBleed.h"
 #include "cli/Packing.h"
 #include "cli/SheetJson.h"
 #include "core/Composition.h"
@@ -70,34 +71,33 @@ struct PagePlan {
     std::vector<int> distinct;      // cell index of each distinct image
     std::vector<int> imageOf;       // for each cell, the index into `distinct`, or -1
     std::vector<PackedRect> rects;  // one per distinct image, padding and extrusion included
+    QSize size;                     // the page's size once packed
 };
 
 PagePlan planFor(const std::vector<AtlasCell>& cells, const std::vector<std::size_t>& hashes,
-                 const std::vector<std::vector<int>>& groups, const RenderOptions& options)
+                 const std::vector<int>& onPage, const RenderOptions& options)
 {
     PagePlan plan;
     plan.imageOf.assign(cells.size(), -1);
     std::unordered_multimap<std::size_t, int> seen;
     const int margin = 2 * options.extrude + options.padding;
-    for (const std::vector<int>& group : groups) {
-        for (int cell : group) {
-            const auto range = seen.equal_range(hashes[std::size_t(cell)]);
-            for (auto it = range.first; it != range.second; ++it) {
-                if (sameImage(cells[std::size_t(plan.distinct[std::size_t(it->second)])].image,
-                              cells[std::size_t(cell)].image)) {
-                    plan.imageOf[std::size_t(cell)] = it->second;
-                    break;
-                }
+    for (int cell : onPage) {
+        const auto range = seen.equal_range(hashes[std::size_t(cell)]);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (sameImage(cells[std::size_t(plan.distinct[std::size_t(it->second)])].image,
+                          cells[std::size_t(cell)].image)) {
+                plan.imageOf[std::size_t(cell)] = it->second;
+                break;
             }
-            if (plan.imageOf[std::size_t(cell)] >= 0)
-                continue;
-            const int index = int(plan.distinct.size());
-            plan.distinct.push_back(cell);
-            plan.imageOf[std::size_t(cell)] = index;
-            seen.emplace(hashes[std::size_t(cell)], index);
-            const QImage& image = cells[std::size_t(cell)].image;
-            plan.rects.push_back({image.width() + margin, image.height() + margin});
         }
+        if (plan.imageOf[std::size_t(cell)] >= 0)
+            continue;
+        const int index = int(plan.distinct.size());
+        plan.distinct.push_back(cell);
+        plan.imageOf[std::size_t(cell)] = index;
+        seen.emplace(hashes[std::size_t(cell)], index);
+        const QImage& image = cells[std::size_t(cell)].image;
+        plan.rects.push_back({image.width() + margin, image.height() + margin});
     }
     return plan;
 }
@@ -116,11 +116,69 @@ QSize usedSize(const std::vector<PackedRect>& rects, int padding)
     return {w, h};
 }
 
-// Packs every rectangle onto one page of the least area found among a few widths from
-// that of a square of their area up to the largest; false when they do not fit at all.
-bool packSmallest(std::vector<PackedRect>& rects, int limit, int padding)
+constexpr PackHeuristic kHeuristics[] = {PackHeuristic::BottomLeft, PackHeuristic::BestFit,
+                                         PackHeuristic::FreeRectangles};
+
+// Whether the rectangles fit into `width` x `height` pixels (padding after the last
+// included) by one of the packer's heuristics; places them by the first that fits (the
+// skyline's are the fastest, the free rectangles' the tightest).
+bool packInto(std::vector<PackedRect>& rects, int width, int height)
 {
-    if (!packRectangles(rects, limit, limit))
+    for (const PackHeuristic heuristic : kHeuristics) {
+        if (packRectangles(rects, width, height, heuristic))
+            return true;
+    }
+    return false;
+}
+
+// The largest side of a page: --max-size, or with --power-of-two the largest power of two
+// within it.
+int pageSideLimit(const RenderOptions& options)
+{
+    if (!options.powerOfTwo)
+        return options.maxSize;
+    int side = 1;
+    while (side * 2 <= options.maxSize)
+        side *= 2;
+    return side;
+}
+
+// Whether the plan's rectangles fit on one page at all.
+bool fitsOnePage(PagePlan& plan, const RenderOptions& options)
+{
+    const int limit = pageSideLimit(options) + options.padding; // no padding is needed after the last
+    return packInto(plan.rects, limit, limit);
+}
+
+// Packs the plan's rectangles onto one page of the least area found, and sets its size:
+// with --power-of-two the smallest sides that are powers of two; else among a few widths,
+// from that of a square of their area up to the largest, and each heuristic of the packer.
+// False when they do not fit at all.
+bool packSmallest(PagePlan& plan, const RenderOptions& options)
+{
+    std::vector<PackedRect>& rects = plan.rects;
+    const int padding = options.padding;
+    const int side = pageSideLimit(options);
+    if (options.powerOfTwo) {
+        std::vector<QSize> shapes;
+        for (int w = 1; w <= side; w *= 2)
+            for (int h = 1; h <= side; h *= 2)
+                shapes.emplace_back(w, h);
+        std::stable_sort(shapes.begin(), shapes.end(), [](const QSize& a, const QSize& b) {
+            const long long areaA = 1LL * a.width() * a.height();
+            const long long areaB = 1LL * b.width() * b.height();
+            return areaA != areaB ? areaA < areaB : std::abs(a.width() - a.height()) < std::abs(b.width() - b.height());
+        });
+        for (const QSize& shape : shapes) {
+            if (packInto(rects, shape.width() + padding, shape.height() + padding)) {
+                plan.size = shape;
+                return true;
+            }
+        }
+        return false;
+    }
+    const int limit = side + padding;
+    if (!packInto(rects, limit, limit))
         return false;
     double area = 0;
     for (const PackedRect& rect : rects)
@@ -130,15 +188,18 @@ bool packSmallest(std::vector<PackedRect>& rects, int limit, int padding)
         const int width = std::min(limit, int(std::ceil(std::sqrt(area) * factor)));
         if (width >= limit)
             break;
-        std::vector<PackedRect> tried = rects;
-        if (!packRectangles(tried, width, limit))
-            continue;
-        const QSize size = usedSize(tried, padding);
-        if (double(size.width()) * size.height() < double(best.width()) * best.height()) {
-            best = size;
-            rects = std::move(tried);
+        for (const PackHeuristic heuristic : {PackHeuristic::BottomLeft, PackHeuristic::BestFit}) {
+            std::vector<PackedRect> tried = rects;
+            if (!packRectangles(tried, width, limit, heuristic))
+                continue;
+            const QSize size = usedSize(tried, padding);
+            if (double(size.width()) * size.height() < double(best.width()) * best.height()) {
+                best = size;
+                rects = std::move(tried);
+            }
         }
     }
+    plan.size = best;
     return true;
 }
 
@@ -146,8 +207,7 @@ RenderedSheet drawPage(const std::vector<AtlasCell>& cells, const std::vector<in
                        const RenderOptions& options)
 {
     RenderedSheet page;
-    const QSize size = usedSize(plan.rects, options.padding);
-    page.image = QImage(size, pageFormat(options));
+    page.image = QImage(plan.size, pageFormat(options));
     if (page.image.isNull())
         throw std::bad_alloc();
     page.image.fill(options.transparent ? QRgb(0) : toQRgb(options.background));
@@ -158,6 +218,7 @@ RenderedSheet drawPage(const std::vector<AtlasCell>& cells, const std::vector<in
         SheetFrame frame = cells[std::size_t(cell)].frame;
         frame.x = rect.x + options.extrude;
         frame.y = rect.y + options.extrude;
+        frame.order = cell;
         if (!drawn[std::size_t(image)]) {
             drawExtruded(page.image, cells[std::size_t(plan.distinct[std::size_t(image)])].image, frame.x, frame.y,
                          options.extrude);
@@ -165,7 +226,73 @@ RenderedSheet drawPage(const std::vector<AtlasCell>& cells, const std::vector<in
         }
         page.frames.push_back(frame);
     }
+    if (options.transparent && options.alphaBleed)
+        bleedAlpha(page.image);
     return page;
+}
+
+// Which cells go on which page. Every animation whose frames fit on one page is kept
+// whole on one; the others are spread frame by frame. The animations go largest first onto
+// the first page they still fit on (a new one when none), so no more pages are opened than
+// the packer needs.
+std::vector<std::vector<int>> pageContents(const std::vector<AtlasCell>& cells, const std::vector<std::size_t>& hashes,
+                                           const RenderOptions& options)
+{
+    std::vector<int> all(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        all[i] = int(i);
+    PagePlan whole = planFor(cells, hashes, all, options);
+    if (fitsOnePage(whole, options))
+        return {all};
+
+    std::vector<std::vector<int>> groups;
+    std::unordered_map<std::string, std::size_t> groupOf;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const auto found = groupOf.emplace(animationKey(cells[i].frame, options), groups.size());
+        if (found.second)
+            groups.emplace_back();
+        groups[found.first->second].push_back(int(i));
+    }
+    const auto areaOf = [&](const std::vector<int>& group) {
+        long long area = 0;
+        for (int cell : group)
+            area += 1LL * cells[std::size_t(cell)].image.width() * cells[std::size_t(cell)].image.height();
+        return area;
+    };
+    std::vector<std::vector<int>> units; // whole animations, largest first, then single frames
+    std::vector<int> singles;
+    for (std::vector<int>& group : groups) {
+        PagePlan alone = planFor(cells, hashes, group, options);
+        if (fitsOnePage(alone, options))
+            units.push_back(std::move(group));
+        else
+            singles.insert(singles.end(), group.begin(), group.end());
+    }
+    std::stable_sort(units.begin(), units.end(),
+                     [&](const std::vector<int>& a, const std::vector<int>& b) { return areaOf(a) > areaOf(b); });
+    std::stable_sort(singles.begin(), singles.end(), [&](int a, int b) {
+        return cells[std::size_t(a)].image.height() > cells[std::size_t(b)].image.height();
+    });
+    for (int cell : singles)
+        units.push_back({cell});
+
+    std::vector<std::vector<int>> pages;
+    for (const std::vector<int>& unit : units) {
+        bool placed = false;
+        for (std::vector<int>& page : pages) {
+            std::vector<int> tried = page;
+            tried.insert(tried.end(), unit.begin(), unit.end());
+            PagePlan plan = planFor(cells, hashes, tried, options);
+            if (fitsOnePage(plan, options)) {
+                page = std::move(tried);
+                placed = true;
+                break;
+            }
+        }
+        if (!placed)
+            pages.push_back(unit);
+    }
+    return pages;
 }
 
 } // namespace
@@ -273,94 +400,28 @@ AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const Re
 
 std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderOptions& options)
 {
-    const int limit = options.maxSize + options.padding; // no padding is needed after the last
+    const int side = pageSideLimit(options);
     std::vector<std::size_t> hashes;
     for (const AtlasCell& cell : cells) {
         const int w = cell.image.width() + 2 * options.extrude;
         const int h = cell.image.height() + 2 * options.extrude;
-        if (w > options.maxSize || h > options.maxSize)
+        if (w > side || h > side)
             throw UsageError("render", "the frame " + frameLabel(cell.frame, options) + " is " + std::to_string(w)
                                            + " x " + std::to_string(h) + " pixels"
                                            + (options.extrude > 0 ? " with its extrusion" : "")
                                            + ", more than a page of --max-size " + std::to_string(options.maxSize)
+                                           + (side < options.maxSize ? " (" + std::to_string(side) + " with --power-of-two)"
+                                                                     : std::string())
                                            + " holds");
         hashes.push_back(hashOf(cell.image));
     }
-
-    // The animations, each a group of cells kept on one page while it fits on one.
-    std::vector<std::vector<int>> remaining;
-    std::unordered_map<std::string, std::size_t> groupOf;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const auto found = groupOf.emplace(animationKey(cells[i].frame, options), remaining.size());
-        if (found.second)
-            remaining.emplace_back();
-        remaining[found.first->second].push_back(int(i));
-    }
-
     std::vector<RenderedSheet> pages;
-    while (!remaining.empty()) {
-        PagePlan plan = planFor(cells, hashes, remaining, options);
-        if (packSmallest(plan.rects, limit, options.padding)) {
-            std::vector<int> onPage;
-            for (const std::vector<int>& group : remaining)
-                onPage.insert(onPage.end(), group.begin(), group.end());
-            std::sort(onPage.begin(), onPage.end());
-            pages.push_back(drawPage(cells, onPage, plan, options));
-            break;
-        }
-        // The animations whose every image found a place make this page; then each other
-        // animation joins it if all still fit, until several in a row did not.
-        std::vector<std::vector<int>> onPage;
-        std::vector<std::vector<int>> later;
-        for (std::vector<int>& group : remaining) {
-            const bool placed = std::all_of(group.begin(), group.end(), [&](int cell) {
-                return plan.rects[std::size_t(plan.imageOf[std::size_t(cell)])].packed;
-            });
-            (placed ? onPage : later).push_back(std::move(group));
-        }
-        if (onPage.empty()) {
-            // The first animation does not fit on a page by itself: its frames that fit on
-            // one make this page, the rest stay first for the next.
-            std::vector<int> first = std::move(later.front());
-            plan = planFor(cells, hashes, {first}, options);
-            packRectangles(plan.rects, limit, limit);
-            std::vector<int> placed;
-            std::vector<int> rest;
-            for (int cell : first)
-                (plan.rects[std::size_t(plan.imageOf[std::size_t(cell)])].packed ? placed : rest).push_back(cell);
-            onPage.push_back(std::move(placed));
-            later.front() = std::move(rest);
-        } else {
-            PagePlan fresh = planFor(cells, hashes, onPage, options);
-            if (packRectangles(fresh.rects, limit, limit))
-                plan = std::move(fresh);
-            constexpr int kTriesInARow = 8;
-            int failed = 0;
-            for (std::size_t g = 0; g < later.size() && failed < kTriesInARow;) {
-                std::vector<std::vector<int>> tried = onPage;
-                tried.push_back(later[g]);
-                PagePlan more = planFor(cells, hashes, tried, options);
-                if (packRectangles(more.rects, limit, limit)) {
-                    plan = std::move(more);
-                    onPage = std::move(tried);
-                    later.erase(later.begin() + std::ptrdiff_t(g));
-                    failed = 0;
-                } else {
-                    ++g;
-                    ++failed;
-                }
-            }
-        }
-        std::vector<int> cellsOnPage;
-        for (const std::vector<int>& group : onPage)
-            cellsOnPage.insert(cellsOnPage.end(), group.begin(), group.end());
-        for (PackedRect& rect : plan.rects)
-            rect.packed = false; // the page is as large as its own frames need
-        for (int cell : cellsOnPage)
-            plan.rects[std::size_t(plan.imageOf[std::size_t(cell)])].packed = true;
-        std::sort(cellsOnPage.begin(), cellsOnPage.end());
-        pages.push_back(drawPage(cells, cellsOnPage, plan, options));
-        remaining = std::move(later);
+    for (std::vector<int>& onPage : pageContents(cells, hashes, options)) {
+        std::sort(onPage.begin(), onPage.end());
+        PagePlan plan = planFor(cells, hashes, onPage, options);
+        if (!packSmallest(plan, options))
+            throw std::logic_error("a page planned to fit does not");
+        pages.push_back(drawPage(cells, onPage, plan, options));
     }
     return pages;
 }
@@ -397,7 +458,7 @@ std::vector<RenderedSheet> stackSheets(const std::vector<RenderedSheet>& items, 
 
 std::string pagePath(const std::string& path, int page, int pages)
 {
-    if (pages <= 1)
+    if (pages <= 1 || page == 0)
         return path;
     const std::string name = core::namePart(path);
     const std::size_t dot = name.rfind('.');

@@ -38,19 +38,21 @@ struct AtlasCell {
 
 AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const RenderOptions& options);
 
-// Packs the cells into pages of at most `options.maxSize` pixels each way, `padding`
-// empty pixels apart, each frame's edge repeated `extrude` pixels outward. The frames of
-// one animation share a page whenever they fit on one; identical images (same size and
-// pixels) are stored once per page and every frame showing one points to it. Each page
-// is as small as the packer makes it; its frames keep the order of the cells. Fails with
-// UsageError naming a frame that does not fit on a page by itself.
+// Packs the cells into pages of at most `options.maxSize` pixels each way (with
+// `powerOfTwo`, sides that are powers of two), `padding` empty pixels apart, each frame's
+// edge repeated `extrude` pixels outward. The frames of one animation share a page whenever
+// they fit on one; no more pages are used than the packer needs. Identical images (same
+// size and pixels) are stored once per page and every frame showing one points to it.
+// Each page is as small as the packer makes it; its frames keep the order of the cells,
+// and each frame's `order` is its cell's index. Fails with UsageError naming a frame that
+// does not fit on a page by itself.
 std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderOptions& options);
 
 // The sheets of the items in one grid: an item's own sheet, or several one below another.
 std::vector<RenderedSheet> stackSheets(const std::vector<RenderedSheet>& items, const RenderOptions& options);
 
-// The path of page `page` of `pages`: `path` itself for a single page, else "NAME-0.png",
-// "NAME-1.png", ... for "NAME.png".
+// The path of page `page` of `pages`: `path` itself for the first (the entry an engine
+// loads, which names the others), "NAME-1.png", "NAME-2.png", ... for "NAME.png" after it.
 std::string pagePath(const std::string& path, int page, int pages);
 
 } // namespace zarvel::cli

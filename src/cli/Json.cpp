@@ -118,4 +118,48 @@ std::string spelledBytes(const std::string& text)
     return out;
 }
 
+namespace {
+
+void printValue(std::string& out, const nlohmann::ordered_json& value, int depth, int openDepth,
+                const std::set<std::string>& openArrays, bool openArray)
+{
+    const std::string inner(std::size_t(depth + 1) * 2, ' ');
+    const std::string outer(std::size_t(depth) * 2, ' ');
+    if (value.is_object()) {
+        const bool open = depth < openDepth;
+        out += '{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            out += first ? (open ? "\n" + inner : "") : (open ? ",\n" + inner : ", ");
+            first = false;
+            out += jsonString(it.key()) + ": ";
+            printValue(out, it.value(), depth + 1, openDepth, openArrays, openArrays.count(it.key()) > 0);
+        }
+        out += open ? "\n" + outer + "}" : "}";
+    } else if (value.is_array()) {
+        const bool open = openArray && !value.empty();
+        out += '[';
+        bool first = true;
+        for (const nlohmann::ordered_json& item : value) {
+            out += first ? (open ? "\n" + inner : "") : (open ? ",\n" + inner : ", ");
+            first = false;
+            printValue(out, item, depth + 1, openDepth, openArrays, false);
+        }
+        out += open ? "\n" + outer + "]" : "]";
+    } else if (value.is_string()) {
+        out += jsonString(value.get_ref<const std::string&>());
+    } else {
+        out += value.dump();
+    }
+}
+
+} // namespace
+
+std::string printJson(const nlohmann::ordered_json& document, int openDepth, const std::set<std::string>& openArrays)
+{
+    std::string out;
+    printValue(out, document, 0, openDepth, openArrays, false);
+    return out + "\n";
+}
+
 } // namespace zarvel::cli

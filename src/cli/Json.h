@@ -1,5 +1,8 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
+#include <set>
 #include <string>
 
 namespace zarvel::cli {
@@ -23,5 +26,12 @@ std::string percentBytes(const std::string& text);
 // are not valid UTF-8 are percent-encoded, and so is ':' in the first segment (where it
 // would read as a scheme); '/' and the rest, UTF-8 beyond ASCII included, stay.
 std::string urlPath(const std::string& path);
+
+// A JSON document as this program prints its files: objects down to `openDepth` levels
+// (the whole document is level 0) one member a line, the arrays named in `openArrays` one
+// item a line where they hold any, everything else on one line; strings as jsonString
+// writes them (bytes that are not valid UTF-8 as U+FFFD), keys included. Ends in a line end.
+std::string printJson(const nlohmann::ordered_json& document, int openDepth = 2,
+                      const std::set<std::string>& openArrays = {});
 
 } // namespace zarvel::cli

@@ -84,6 +84,13 @@ struct RenderOptions {
     int maxSize = 4096; // the largest page width and height when packing
     std::string gifFolder; // --gif-per-animation: one GIF per variant and animation
 
+    // Engine outputs.
+    bool powerOfTwo = false;      // every packed page's sides are powers of two
+    bool alphaBleed = true;       // packed pages: empty pixels at frame edges take their neighbours' colour
+    std::string phaserPath;       // --phaser-multiatlas: one JSON listing every page
+    std::string godot3Path;       // --godot3: a SpriteFrames resource for Godot 3
+    std::string godot4Path;       // --godot4: a SpriteFrames resource for Godot 4
+
     bool keepGoing = false; // write the outputs without the frames that failed
 
     bool packs() const { return trim || pack; }

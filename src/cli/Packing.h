@@ -13,8 +13,15 @@ struct PackedRect {
     bool packed = false;
 };
 
-// Places as many of the rectangles as fit into an area `width` x `height` (a skyline
-// packer, tallest first); true when every one was placed.
-bool packRectangles(std::vector<PackedRect>& rects, int width, int height);
+// How the rectangles are placed: by a skyline packer (tallest first) at the lowest place
+// of the skyline or where it leaves the least space below it; or into the free rectangle
+// whose shorter leftover side is least (largest rectangle first), which fills a page
+// better when the sizes differ little.
+enum class PackHeuristic { BottomLeft, BestFit, FreeRectangles };
+
+// Places as many of the rectangles as fit into an area `width` x `height`; true when every
+// one was placed.
+bool packRectangles(std::vector<PackedRect>& rects, int width, int height,
+                    PackHeuristic heuristic = PackHeuristic::BottomLeft);
 
 } // namespace zarvel::cli

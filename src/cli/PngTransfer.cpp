@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include "cli/PngEncoder.h"
+
 #include <QImageWriter>
 
 #include <cerrno>
@@ -51,14 +53,8 @@ QByteArray pngOf(const core::Bitmap& bitmap)
         throw std::bad_alloc();
     core::exportPixels(bitmap, {0, 0, bitmap.width(), bitmap.height()}, reinterpret_cast<std::uint32_t*>(image.bits()),
                        std::size_t(image.bytesPerLine()) / 4);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setCompression(1); // sprites compress well at the fast setting
-    if (!writer.write(image))
-        throw std::runtime_error("cannot encode a PNG: " + writer.errorString().toStdString());
-    return png;
+    const std::string png = encodePng(image);
+    return QByteArray(png.data(), qsizetype(png.size()));
 }
 
 } // namespace

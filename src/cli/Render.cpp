@@ -8,6 +8,7 @@
 #include "cli/Json.h"
 #include "cli/OutOfMemory.h"
 #include "cli/OutputFiles.h"
+#include "cli/PngEncoder.h"
 #include "cli/Progress.h"
 #include "cli/SheetJson.h"
 #include "core/Composition.h"
@@ -274,6 +275,23 @@ std::string shortAnimations(const RenderedSheet& sheet, const RenderOptions& opt
     return text;
 }
 
+// The puppy's anchor point in the frame's cell: the middle of its bottom edge, as the
+// composition places it; the middle of the base line when the puppy cannot be read (a
+// layer of the item alone does not need it).
+void setPivot(SheetFrame& frame, const core::FrameSheet& frames, core::Variant variant, const RenderOptions& options)
+{
+    int x = kPreviewWidth / 2;
+    int y = kPreviewHeight - 40;
+    try {
+        const core::PlacedPuppy puppy = frames.placedPuppy(frame.name, variant, options.tint);
+        x = puppy.x + puppy.bitmap.width() / 2; // placed: its left and top in the preview
+        y = puppy.y + puppy.bitmap.height();
+    } catch (const core::Failure&) {
+    }
+    frame.pivotX = x * options.scale;
+    frame.pivotY = y * options.scale;
+}
+
 } // namespace
 
 RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, const FrameSink& sink, bool withImage)
@@ -315,6 +333,7 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
             try {
                 frames.compose(preview, frame.name, variant, background, options.tint, &reading, options.layer);
                 frame.composed = true;
+                setPivot(frame, frames, variant, options);
                 if (canvas)
                     canvas->put(preview, frame.x, frame.y, options.scale);
                 if (sink)
@@ -388,16 +407,17 @@ std::vector<std::string> renderInputs(const RenderOptions& options)
 namespace {
 
 // The PNG file of a sheet; false (and a message) when it cannot be encoded.
-bool encodePng(const QImage& image, const std::string& path, QByteArray& png, std::ostream& errors)
+bool encodePng(const QImage& image, const std::string& path, std::string& png, std::ostream& errors)
 {
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(80); // zlib level 1: sheets are large and highly repetitive
-    if (duringStep("writing the sheet as PNG", [&] { return writer.write(image); }))
+    try {
+        png = duringStep("writing the sheet as PNG", [&] { return cli::encodePng(image); });
         return true;
-    errors << help::kProgram << ": cannot write " << path << ": " << writer.errorString().toStdString() << "\n";
-    return false;
+    } catch (const std::runtime_error& failure) {
+        if (dynamic_cast<const OutOfMemory*>(&failure))
+            throw;
+        errors << help::kProgram << ": cannot write " << path << ": " << failure.what() << "\n";
+        return false;
+    }
 }
 
 // Encodes a GIF of `count` frames; false (and a message) when that fails.
@@ -504,31 +524,27 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
 
     OutputFiles files(errors);
     files.setRenameHook(std::move(renameHook));
-    int firstIndex = 0;
+    const AtlasNames names = atlasNames(pages, options);
     for (int p = 0; p < pageCount; ++p) {
         const RenderedSheet& page = pages[std::size_t(p)];
         const std::string sheetPath = pagePath(options.sheetPath, p, pageCount);
-        QByteArray png;
-        if (!encodePng(page.image, sheetPath, png, errors)
-            || !files.stage(sheetPath, png.constData(), std::size_t(png.size())))
+        std::string png;
+        if (!encodePng(page.image, sheetPath, png, errors) || !files.stage(sheetPath, png.data(), png.size()))
             return 1;
-        png = QByteArray();
+        png = std::string();
         if (!options.jsonPath.empty()) {
             const std::string jsonPath = pagePath(options.jsonPath, p, pageCount);
-            SheetPage place;
-            place.firstIndex = firstIndex;
+            std::vector<std::string> related;
             for (int other = 0; other < pageCount; ++other) {
                 if (other != p)
-                    place.related.push_back(core::namePart(pagePath(options.jsonPath, other, pageCount)));
+                    related.push_back(core::namePart(pagePath(options.jsonPath, other, pageCount)));
             }
             const std::string json = duringStep("writing the JSON", [&] {
-                return sheetJson(page, options, urlPath(relativePath(sheetPath, jsonPath)), place);
+                return sheetJson(pages, p, names, options, urlPath(relativePath(sheetPath, jsonPath)), related);
             });
             if (!files.stage(jsonPath, json.data(), json.size()))
                 return 1;
         }
-        for (const SheetFrame& frame : page.frames)
-            firstIndex += frame.composed ? 1 : 0;
     }
     pages.clear();
 

@@ -28,6 +28,9 @@ struct SheetFrame {
     int sourceX = 0;    // where that rectangle lies in the cell (a trimmed frame)
     int sourceY = 0;
     std::string prefix{}; // what the frame's key and animation name start with ("hat/"), or empty
+    int order = 0;        // the frame's place among all frames of an atlas of several pages
+    int pivotX = 0;       // the puppy's anchor point (the middle of its bottom edge) in the cell
+    int pivotY = 0;
 };
 
 struct RenderedSheet {

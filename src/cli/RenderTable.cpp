@@ -82,6 +82,15 @@ void checkAtlasOptions(RenderOptions& options, bool backgroundGiven)
         fail("--padding and --extrude space packed frames: add --pack or --trim");
 }
 
+// A Godot text resource's path: its name must end in .tres.
+std::string godotResource(const std::string& path, const char* option)
+{
+    const std::size_t n = path.size();
+    if (n < 5 || path.compare(n - 5, 5, ".tres") != 0)
+        fail(std::string(option) + " '" + path + "' is a Godot text resource: its name must end in .tres");
+    return path;
+}
+
 } // namespace
 
 CommandTable renderTable(RenderOptions& options)
@@ -94,7 +103,9 @@ CommandTable renderTable(RenderOptions& options)
                   "       [--columns N] [--json OUT.json [--frame-names path|index]]\n"
                   "       [--gif OUT.gif] [--gif-per-animation DIR] [--delay MS|NAME=MS,...]\n"
                   "       [--layer item|puppy|both] [--prefix P] [--trim] [--pack] [--padding N]\n"
-                  "       [--extrude N] [--max-size N] [--keep-going] [--puppies DIR]\n";
+                  "       [--extrude N] [--max-size N] [--power-of-two] [--no-alpha-bleed]\n"
+                  "       [--phaser-multiatlas FILE] [--godot3 FILE.tres] [--godot4 FILE.tres]\n"
+                  "       [--keep-going] [--puppies DIR]\n";
     table.about = "Compose every frame of ITEMFOLDER as the editor's preview does and write them\n"
                   "as a sprite sheet. A frame that fails is named on standard error, and then no\n"
                   "output is written (with --keep-going the frame is left out instead). Every\n"
@@ -220,8 +231,24 @@ CommandTable renderTable(RenderOptions& options)
         {"--max-size", "N",
          "largest packed page, in pixels each way (default: 4096);\n"
          "more pages are NAME-0.png, NAME-1.png, ... each with its\n"
-         "JSON, naming the others in meta.related_multi_packs",
+         "JSON, naming the others in meta.related_multi_packs;\n"
+         "the JSON named by --json lists every page and frame",
          [&o](const std::string& v) { readNumber(v, o.maxSize, 1, 65536, "maximum size"); }},
+        {"--power-of-two", "", "make every packed page's sides powers of two",
+         [&o](const std::string&) { o.powerOfTwo = true; }},
+        {"--no-alpha-bleed", "",
+         "leave fully transparent pixels black on packed pages\n"
+         "(by default they take the colour of their nearest\n"
+         "opaque neighbour, so filtering never darkens an edge)",
+         [&o](const std::string&) { o.alphaBleed = false; }},
+        {"--phaser-multiatlas", "FILE",
+         "write the JSON that Phaser's load.multiatlas reads,\n"
+         "listing every page",
+         [&o](const std::string& v) { o.phaserPath = v; }},
+        {"--godot3", "FILE.tres", "write a SpriteFrames resource for Godot 3",
+         [&o](const std::string& v) { o.godot3Path = godotResource(v, "--godot3"); }},
+        {"--godot4", "FILE.tres", "write a SpriteFrames resource for Godot 4",
+         [&o](const std::string& v) { o.godot4Path = godotResource(v, "--godot4"); }},
         {"--keep-going", "",
          "when frames fail, write the outputs without them (their\n"
          "animations shortened, named on standard error) instead of\n"
@@ -234,6 +261,10 @@ CommandTable renderTable(RenderOptions& options)
             fail("missing ITEMFOLDER");
         o.itemFolder = o.itemFolders.front();
         checkAtlasOptions(o, *backgroundGiven);
+        if (o.powerOfTwo && !o.packs())
+            fail("--power-of-two shapes packed pages: add --pack or --trim");
+        if (!o.godot3Path.empty() && o.godot3Path == o.godot4Path)
+            fail("--godot3 and --godot4 name the same file '" + o.godot3Path + "'");
         if (o.sheetPath.empty())
             fail("missing --sheet OUT.png");
         if (!hasPngExtension(o.sheetPath))

@@ -4,6 +4,7 @@
 #include "cli/Json.h"
 #include "core/Composition.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -39,47 +40,28 @@ std::string animationName(const std::string& frame)
     return underscore == std::string::npos || underscore == 0 ? frame : frame.substr(0, underscore);
 }
 
-// JSON string literals of names that must stay apart: each name as printed, or, where two
-// print alike, its alternative; a number is added to what still meets an earlier literal.
-std::vector<std::string> distinctLiterals(const std::vector<std::string>& names, const std::vector<std::string>& alternatives)
+// Names that must stay apart: each name as printed, or, where two print alike, its
+// alternative; " (2)", " (3)", ... is added to what still meets an earlier one.
+std::vector<std::string> distinctNames(const std::vector<std::string>& names, const std::vector<std::string>& alternatives)
 {
-    std::vector<std::string> literals;
     std::map<std::string, int> uses;
     for (const std::string& name : names)
-        ++uses[literals.emplace_back(jsonString(name))];
-    std::set<std::string> taken;
-    for (std::size_t i = 0; i < literals.size(); ++i) {
-        const std::string literal = uses[literals[i]] > 1 ? jsonString(alternatives[i]) : literals[i];
-        literals[i] = literal;
-        for (int k = 2; !taken.insert(literals[i]).second; ++k)
-            literals[i] = literal.substr(0, literal.size() - 1) + " (" + std::to_string(k) + ")\"";
+        ++uses[jsonString(name)];
+    std::vector<std::string> distinct;
+    std::set<std::string> taken; // as printed
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string chosen = uses[jsonString(names[i])] > 1 ? alternatives[i] : names[i];
+        std::string name = chosen;
+        for (int k = 2; !taken.insert(jsonString(name)).second; ++k)
+            name = chosen + " (" + std::to_string(k) + ")";
+        distinct.push_back(name);
     }
-    return literals;
+    return distinct;
 }
 
-struct Animation {
-    std::string name; // "VARIANT/NAME" in the file's bytes
-    std::vector<int> frames; // indices into the composed frames, in row order
-};
-
-std::vector<Animation> animationsOf(const std::vector<const SheetFrame*>& shown, const RenderOptions& options)
+nlohmann::ordered_json rectangle(int x, int y, int w, int h)
 {
-    std::vector<Animation> animations;
-    std::unordered_map<std::string, std::size_t> index;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const std::string name = animationKey(*shown[i], options);
-        const auto found = index.emplace(name, animations.size());
-        if (found.second)
-            animations.push_back({name, {}});
-        animations[found.first->second].frames.push_back(int(i));
-    }
-    return animations;
-}
-
-std::string rectangle(int x, int y, int w, int h)
-{
-    return "{\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) + ", \"w\": " + std::to_string(w)
-        + ", \"h\": " + std::to_string(h) + "}";
+    return {{"x", x}, {"y", y}, {"w", w}, {"h", h}};
 }
 
 } // namespace
@@ -89,90 +71,131 @@ std::string animationOf(const std::string& fileName)
     return animationName(frameName(fileName));
 }
 
-std::string sheetJson(const RenderedSheet& sheet, const RenderOptions& options, const std::string& imageUrl,
-                      const SheetPage& page)
+AtlasNames atlasNames(const std::vector<RenderedSheet>& pages, const RenderOptions& options)
 {
-    const int w = core::kPreviewWidth * options.scale;
-    const int h = core::kPreviewHeight * options.scale;
-    std::vector<const SheetFrame*> shown;
-    for (const SheetFrame& frame : sheet.frames) {
-        if (frame.composed)
-            shown.push_back(&frame);
+    AtlasNames names;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        for (const SheetFrame& frame : pages[p].frames) {
+            if (frame.composed)
+                names.frames.push_back({int(p), &frame, {}});
+        }
     }
-
-    std::vector<std::string> names;
+    std::vector<std::string> keys;
     std::vector<std::string> files;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const std::string variant
-            = shown[i]->prefix + std::string(1, options.variants[std::size_t(shown[i]->variant)]) + "/";
-        names.push_back(options.frameNames == FrameNames::Index ? std::to_string(page.firstIndex + int(i))
-                                                                : variant + frameName(shown[i]->name));
-        files.push_back(variant + spelledBytes(shown[i]->name));
+    for (std::size_t i = 0; i < names.frames.size(); ++i) {
+        const SheetFrame& frame = *names.frames[i].frame;
+        const std::string variant = frame.prefix + std::string(1, options.variants[std::size_t(frame.variant)]) + "/";
+        keys.push_back(options.frameNames == FrameNames::Index ? frame.prefix + std::to_string(i)
+                                                               : variant + frameName(frame.name));
+        files.push_back(variant + spelledBytes(frame.name));
     }
-    const std::vector<std::string> keys = distinctLiterals(names, files);
+    keys = distinctNames(keys, files);
+    for (std::size_t i = 0; i < names.frames.size(); ++i)
+        names.frames[i].key = keys[i];
 
-    std::string json = "{\n  \"frames\": {";
-    const std::string size = "\"w\": " + std::to_string(w) + ", \"h\": " + std::to_string(h);
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        json += i == 0 ? "\n    " : ",\n    ";
-        const SheetFrame& frame = *shown[i];
-        const int fw = frame.width > 0 ? frame.width : w;
-        const int fh = frame.height > 0 ? frame.height : h;
-        json += keys[i] + ": {\"frame\": " + rectangle(frame.x, frame.y, fw, fh) + ", \"rotated\": false, \"trimmed\": "
-            + (options.trim ? "true" : "false") + ", \"spriteSourceSize\": "
-            + rectangle(frame.sourceX, frame.sourceY, fw, fh) + ", \"sourceSize\": {" + size + "}, \"duration\": "
-            + std::to_string(delayOf(options, animationOf(frame.name))) + "}";
+    // Row order: the order of the frames among all of the atlas's.
+    std::vector<int> inRowOrder(names.frames.size());
+    for (std::size_t i = 0; i < inRowOrder.size(); ++i)
+        inRowOrder[i] = int(i);
+    std::stable_sort(inRowOrder.begin(), inRowOrder.end(), [&](int a, int b) {
+        return names.frames[std::size_t(a)].frame->order < names.frames[std::size_t(b)].frame->order;
+    });
+    std::unordered_map<std::string, std::size_t> index;
+    for (int i : inRowOrder) {
+        const std::string name = animationKey(*names.frames[std::size_t(i)].frame, options);
+        const auto found = index.emplace(name, names.animations.size());
+        if (found.second)
+            names.animations.push_back({name, {}});
+        names.animations[found.first->second].frames.push_back(i);
     }
-
-    const std::vector<Animation> animations = animationsOf(shown, options);
+    // Animations in the order of their first frame in the pages, as the frames are listed.
+    std::stable_sort(names.animations.begin(), names.animations.end(),
+                     [](const AtlasNames::Animation& a, const AtlasNames::Animation& b) {
+                         return *std::min_element(a.frames.begin(), a.frames.end())
+                             < *std::min_element(b.frames.begin(), b.frames.end());
+                     });
     std::vector<std::string> animationNames;
     std::vector<std::string> spelledNames;
-    for (const Animation& animation : animations) {
+    for (const AtlasNames::Animation& animation : names.animations) {
         animationNames.push_back(animation.name);
         spelledNames.push_back(spelledBytes(animation.name));
     }
-    const std::vector<std::string> animationKeys = distinctLiterals(animationNames, spelledNames);
-    json += "\n  },\n  \"animations\": {";
-    for (std::size_t a = 0; a < animations.size(); ++a) {
-        json += std::string(a == 0 ? "\n    " : ",\n    ") + animationKeys[a] + ": [";
-        for (std::size_t k = 0; k < animations[a].frames.size(); ++k)
-            json += (k == 0 ? "" : ", ") + keys[std::size_t(animations[a].frames[k])];
-        json += "]";
+    animationNames = distinctNames(animationNames, spelledNames);
+    for (std::size_t a = 0; a < names.animations.size(); ++a)
+        names.animations[a].name = animationNames[a];
+    return names;
+}
+
+std::string sheetJson(const std::vector<RenderedSheet>& pages, int page, const AtlasNames& names,
+                      const RenderOptions& options, const std::string& imageUrl, const std::vector<std::string>& related)
+{
+    const RenderedSheet& sheet = pages[std::size_t(page)];
+    const int w = core::kPreviewWidth * options.scale;
+    const int h = core::kPreviewHeight * options.scale;
+    nlohmann::ordered_json json;
+    nlohmann::ordered_json& frames = json["frames"] = nlohmann::ordered_json::object();
+    std::vector<bool> onPage(names.frames.size(), false);
+    for (std::size_t i = 0; i < names.frames.size(); ++i) {
+        if (names.frames[i].page != page)
+            continue;
+        onPage[i] = true;
+        const SheetFrame& frame = *names.frames[i].frame;
+        const int fw = frame.width > 0 ? frame.width : w;
+        const int fh = frame.height > 0 ? frame.height : h;
+        frames[names.frames[i].key] = {
+            {"frame", rectangle(frame.x, frame.y, fw, fh)},
+            {"rotated", false},
+            {"trimmed", options.trim},
+            {"spriteSourceSize", rectangle(frame.sourceX, frame.sourceY, fw, fh)},
+            {"sourceSize", {{"w", w}, {"h", h}}},
+            {"duration", delayOf(options, animationOf(frame.name))},
+            {"pivot", {{"x", double(frame.pivotX) / w}, {"y", double(frame.pivotY) / h}}},
+        };
+    }
+
+    nlohmann::ordered_json& animations = json["animations"] = nlohmann::ordered_json::object();
+    std::vector<const AtlasNames::Animation*> shown;
+    for (const AtlasNames::Animation& animation : names.animations) {
+        if (std::none_of(animation.frames.begin(), animation.frames.end(), [&](int i) { return onPage[std::size_t(i)]; }))
+            continue;
+        shown.push_back(&animation);
+        nlohmann::ordered_json& keys = animations[animation.name] = nlohmann::ordered_json::array();
+        for (int i : animation.frames)
+            keys.push_back(names.frames[std::size_t(i)].key);
     }
 
     std::string version = help::version().substr(help::version().rfind(' ') + 1);
     version.pop_back(); // the line end
-    json += "\n  },\n  \"meta\": {\n    \"app\": \"" + std::string(help::kProgram) + "\",\n    \"version\": \"" + version
-        + "\",\n    \"image\": " + jsonString(imageUrl) + ",\n    \"format\": \""
-        + (sheet.image.hasAlphaChannel() ? "RGBA8888" : "RGB888") + "\",\n    \"size\": {\"w\": "
-        + std::to_string(sheet.image.width()) + ", \"h\": " + std::to_string(sheet.image.height())
-        + "},\n    \"scale\": \"1\",\n";
-    if (!page.related.empty()) {
-        json += "    \"related_multi_packs\": [";
-        for (std::size_t k = 0; k < page.related.size(); ++k)
-            json += (k == 0 ? "" : ", ") + jsonString(page.related[k]);
-        json += "],\n";
-    }
-    json += "    \"frameTags\": [";
-    // One tag for each run of an animation's frames that lie together (all of them, unless
-    // the row order puts another animation's frames between).
-    bool firstTag = true;
-    for (std::size_t a = 0; a < animations.size(); ++a) {
-        const std::vector<int>& frames = animations[a].frames;
-        for (std::size_t from = 0; from < frames.size();) {
+    nlohmann::ordered_json& meta = json["meta"];
+    meta["app"] = help::kProgram;
+    meta["version"] = version;
+    meta["image"] = imageUrl;
+    const bool alpha = sheet.image.hasAlphaChannel();
+    meta["format"] = alpha ? "RGBA8888" : "RGB888";
+    if (alpha)
+        meta["alpha"] = "straight";
+    meta["size"] = {{"w", sheet.image.width()}, {"h", sheet.image.height()}};
+    meta["scale"] = "1";
+    if (!related.empty())
+        meta["related_multi_packs"] = related;
+    // One tag for each run of an animation's frames on this page that lie together (all of
+    // them, unless the row order puts another animation's frames between).
+    nlohmann::ordered_json& tags = meta["frameTags"] = nlohmann::ordered_json::array();
+    for (const AtlasNames::Animation* animation : shown) {
+        std::vector<int> here;
+        for (int i : animation->frames) {
+            if (onPage[std::size_t(i)])
+                here.push_back(i);
+        }
+        for (std::size_t from = 0; from < here.size();) {
             std::size_t to = from;
-            while (to + 1 < frames.size() && frames[to + 1] == frames[to] + 1)
+            while (to + 1 < here.size() && here[to + 1] == here[to] + 1)
                 ++to;
-            json += std::string(firstTag ? "\n      " : ",\n      ") + "{\"name\": " + animationKeys[a]
-                + ", \"from\": " + std::to_string(page.firstIndex + frames[from])
-                + ", \"to\": " + std::to_string(page.firstIndex + frames[to])
-                + ", \"direction\": \"forward\"}";
-            firstTag = false;
+            tags.push_back({{"name", animation->name}, {"from", here[from]}, {"to", here[to]}, {"direction", "forward"}});
             from = to + 1;
         }
     }
-    json += firstTag ? "]\n  }\n}\n" : "\n    ]\n  }\n}\n";
-    return json;
+    return printJson(json, 2, {"frameTags"});
 }
 
 } // namespace zarvel::cli

@@ -186,7 +186,7 @@ std::vector<Page> readPages(const std::string& folder, int pages)
 {
     std::vector<Page> read;
     for (int p = 0; p < pages; ++p) {
-        const std::string suffix = pages == 1 ? "" : "-" + std::to_string(p);
+        const std::string suffix = p == 0 ? "" : "-" + std::to_string(p);
         Page page{readJson(folder + "atlas" + suffix + ".json"), {}};
         const QString image = page.json["meta"].toObject()["image"].toString();
         page.image = QImage(QString::fromStdString(folder) + image)
@@ -220,11 +220,16 @@ QImage reassembled(const Page& page, const QString& key)
     const QRect rect = rectOf(frame["frame"]);
     const QRect source = rectOf(frame["spriteSourceSize"]);
     EXPECT_EQ(source.size(), rect.size()) << key.toStdString();
+    // Fully transparent pixels carry the colour bled from their neighbours.
+    const auto visible = [&](int x, int y) {
+        const QRgb pixel = page.image.pixel(x, y);
+        return qAlpha(pixel) == 0 ? QRgb(0) : pixel;
+    };
     QImage cell(frame["sourceSize"]["w"].toInt(), frame["sourceSize"]["h"].toInt(), QImage::Format_ARGB32);
     cell.fill(0);
     for (int y = 0; y < rect.height(); ++y)
         for (int x = 0; x < rect.width(); ++x)
-            cell.setPixel(source.x() + x, source.y() + y, page.image.pixel(rect.x() + x, rect.y() + y));
+            cell.setPixel(source.x() + x, source.y() + y, visible(rect.x() + x, rect.y() + y));
     return cell;
 }
 
@@ -303,23 +308,23 @@ TEST_F(Atlas, TrimmedPagesGiveBackTheCells)
         options.scale = scale;
         std::ostringstream errors;
         ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
-        int pages = 0;
+        int pages = 1;
         while (QFile::exists(QString::fromStdString(folder + "atlas-" + std::to_string(pages) + ".png")))
             ++pages;
         EXPECT_EQ(pages > 1, maxSize == 256) << pages;
-        EXPECT_EQ(QFile::exists(QString::fromStdString(options.sheetPath)), maxSize == 4096);
-        const std::vector<Page> read = readPages(folder, std::max(pages, 1));
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(options.sheetPath))) << "the first page keeps the name given";
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "atlas-0.png")));
+        const std::vector<Page> read = readPages(folder, pages);
         std::set<QString> keys;
         std::set<QString> animations;
         for (std::size_t p = 0; p < read.size(); ++p) {
             const Page& page = read[p];
-            const QString name = QString("atlas-%1").arg(p);
             EXPECT_EQ(page.image.size(), QSize(page.json["meta"]["size"]["w"].toInt(), page.json["meta"]["size"]["h"].toInt()));
             EXPECT_LE(std::max(page.image.width(), page.image.height()), maxSize);
             QStringList related;
             for (std::size_t other = 0; other < read.size(); ++other) {
                 if (other != p)
-                    related << QString("atlas-%1.json").arg(other);
+                    related << (other == 0 ? QString("atlas.json") : QString("atlas-%1.json").arg(other));
             }
             EXPECT_EQ(stringsOf(page.json["meta"]["related_multi_packs"]), related);
 
@@ -333,13 +338,18 @@ TEST_F(Atlas, TrimmedPagesGiveBackTheCells)
                 EXPECT_EQ(frame["sourceSize"]["h"].toInt(), 121 * scale);
                 const QRect rect = rectOf(frame["frame"]);
                 ASSERT_EQ(reassembled(page, key), cellOf(reference, key.section('/', 1), scale)) << key.toStdString();
+                // Fully transparent pixels carry the colour bled from their neighbours.
+                const auto visible = [&](int x, int y) {
+                    const QRgb pixel = page.image.pixel(x, y);
+                    return qAlpha(pixel) == 0 ? QRgb(0) : pixel;
+                };
                 // The edges repeated one pixel outward, all round.
                 const QRect grown = rect.adjusted(-1, -1, 1, 1);
                 for (int y = grown.top(); y <= grown.bottom(); ++y) {
                     for (int x = grown.left(); x <= grown.right(); ++x) {
                         const int inX = std::clamp(x, rect.left(), rect.right());
                         const int inY = std::clamp(y, rect.top(), rect.bottom());
-                        ASSERT_EQ(page.image.pixel(x, y), page.image.pixel(inX, inY)) << key.toStdString();
+                        ASSERT_EQ(visible(x, y), visible(inX, inY)) << key.toStdString();
                     }
                 }
                 if (std::find(distinct.begin(), distinct.end(), rect) == distinct.end())

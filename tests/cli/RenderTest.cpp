@@ -288,9 +288,9 @@ TEST_F(RenderFiles, TransparentBackground)
 
     QFile png(QString::fromStdString(options.sheetPath));
     ASSERT_TRUE(png.open(QIODevice::ReadOnly));
-    const QByteArray header = png.read(26);
-    EXPECT_EQ(int(header[24]), 8); // bits per channel
-    EXPECT_EQ(int(header[25]), 6); // colour type: RGB with alpha
+    const QByteArray file = png.readAll();
+    // RGB with alpha, or (few colours) a palette whose entries carry alpha.
+    EXPECT_TRUE(int(file[25]) == 6 || (int(file[25]) == 3 && file.contains("tRNS"))) << int(file[25]);
     const QImage sheet(QString::fromStdString(options.sheetPath));
     EXPECT_EQ(qAlpha(sheet.pixel(0, 0)), 0);
     EXPECT_EQ(sheet.pixel(81, 71), qRgba(0x80, 0x80, 0x80, 255));

@@ -95,13 +95,16 @@ try {
     execFileSync(cli, ['render', join(work, 'items', 'hat'), join(work, 'items', 'coat'), '--variant', 'both',
         '--background', 'transparent', '--trim', '--padding', '2', '--extrude', '1', '--max-size', '256',
         '--sheet', join(atlas, 'wardrobe.png'), '--json', join(atlas, 'wardrobe.json')], { stdio: 'inherit' });
-    assert.ok(existsSync(join(atlas, 'wardrobe-1.json')) && !existsSync(join(atlas, 'wardrobe-2.json')), 'two pages');
+    assert.ok(existsSync(join(atlas, 'wardrobe.json')) && existsSync(join(atlas, 'wardrobe-1.json'))
+        && !existsSync(join(atlas, 'wardrobe-0.json')) && !existsSync(join(atlas, 'wardrobe-2.json')),
+        'two pages, the first under the name given');
+    const pageName = (page) => (page === 0 ? 'wardrobe.json' : `wardrobe-${page}.json`);
     const seen = new Set();
     const lengths = {};
     for (const page of [0, 1]) {
-        const data = JSON.parse(readFileSync(join(atlas, `wardrobe-${page}.json`), 'utf8'));
-        assert.deepEqual(data.meta.related_multi_packs, [`wardrobe-${1 - page}.json`]);
-        const size = pngSize(fileURLToPath(new URL(data.meta.image, pathToFileURL(join(atlas, `wardrobe-${page}.json`)))));
+        const data = JSON.parse(readFileSync(join(atlas, pageName(page)), 'utf8'));
+        assert.deepEqual(data.meta.related_multi_packs, [pageName(1 - page)]);
+        const size = pngSize(fileURLToPath(new URL(data.meta.image, pathToFileURL(join(atlas, pageName(page))))));
         assert.deepEqual(size, data.meta.size);
         const texture = new Texture({ source: new TextureSource({ width: size.w, height: size.h }) });
         const sheet = new Spritesheet(texture, data);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+
+namespace zarvel::cli {
+
+// Gives every fully transparent pixel next to a visible one (alpha above 0) the colour of
+// its visible neighbours, alpha-weighted: those beside it, else those at its corners. Its
+// alpha stays 0. An engine that filters the straight (not premultiplied) colours of a page
+// then blends an edge with its own colour instead of black. `image` is ARGB32.
+void bleedAlpha(QImage& image);
+
+} // namespace zarvel::cli
