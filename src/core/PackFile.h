@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CheckRules.h"
+#include "core/Colourway.h"
 
 #include <map>
 #include <optional>
@@ -21,6 +22,15 @@ struct PackWarning {
     std::string message;
 };
 
+// A colourway of the pack ([colourways.NAME]): a colour map ("2050C0" = "C02020", in the
+// file's order) and, with `items = [globs]`, the items it applies to (default: every item).
+struct PackColourway {
+    std::string name; // letters, digits, '-' and '_'
+    ColourMap colours;
+    std::vector<std::string> items;
+    long long line = 0; // of its table's header
+};
+
 // A pack: many item folders for one figure. Every value is optional, and one left out
 // keeps the behaviour without a pack.
 struct PackFile {
@@ -38,12 +48,16 @@ struct PackFile {
     // `strict = true`.
     std::vector<std::pair<std::string, std::optional<Severity>>> rules;
     bool strict = false;
+    std::vector<PackColourway> colourways; // in the file's order
     std::vector<PackWarning> warnings;
 
     // The policy of the [check] section.
     CheckPolicy policy() const;
     // The delay of an animation: its own, else the default, else `fallback`.
     int delayOf(const std::string& animation, int fallback) const;
+    // The colourways of an item folder of the pack, in the file's order: those whose
+    // `items` globs match its path relative to the pack, and those without `items`.
+    std::vector<const PackColourway*> colourwaysOf(const std::string& itemFolder) const;
 };
 
 // The folder of the nearest pack at or above `folder`, ending in '/': the first folder,
