@@ -302,23 +302,39 @@ std::vector<std::string> itemFoldersOf(const RenderOptions& options)
     return options.itemFolders.empty() ? std::vector<std::string>{options.itemFolder} : options.itemFolders;
 }
 
-std::string keyPrefix(const RenderOptions& options, const std::string& itemFolder)
+std::vector<RenderUnit> renderUnits(const RenderOptions& options)
 {
-    if (options.itemFolders.size() > 1)
-        return folderName(itemFolder) + "/";
-    return options.prefix.empty() ? std::string() : options.prefix + "/";
+    const std::vector<std::string> folders = itemFoldersOf(options);
+    std::size_t count = 0;
+    for (const std::string& folder : folders) {
+        const auto ways = options.colourways.find(folder);
+        count += 1 + (ways == options.colourways.end() ? 0 : ways->second.size());
+    }
+    std::vector<RenderUnit> units;
+    for (const std::string& folder : folders) {
+        const auto named = options.itemNames.find(folder);
+        const std::string name = named != options.itemNames.end() ? named->second : folderName(folder);
+        const std::string base = folders.size() > 1 ? name : !options.prefix.empty() ? options.prefix : count > 1 ? name : "";
+        units.push_back({folder, base.empty() ? std::string() : base + "/", {}, {}});
+        if (const auto ways = options.colourways.find(folder); ways != options.colourways.end())
+            for (const core::PackColourway& way : ways->second)
+                units.push_back({folder, base + "@" + way.name + "/", way.name, way.colours});
+    }
+    return units;
 }
 
 std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostream& errors,
                                        std::vector<AtlasCell>* cells, bool keepImages)
 {
     std::vector<RenderedSheet> sheets;
-    for (const std::string& folder : itemFoldersOf(options)) {
+    for (const RenderUnit& unit : renderUnits(options)) {
         RenderOptions one = options;
-        one.itemFolder = folder;
+        one.itemFolder = unit.folder;
+        one.colours = unit.colours;
+        one.colourway = unit.colourway;
         if (cells && options.columns == 0) // the sheet serves the GIFs alone: rows a texture wide
             one.columns = std::max(1, kTextureLimit / (core::kPreviewWidth * options.scale));
-        const std::string prefix = keyPrefix(options, folder);
+        const std::string prefix = unit.prefix;
         FrameSink sink;
         if (cells) {
             sink = [&](const core::Bitmap& preview, const SheetFrame& frame) {

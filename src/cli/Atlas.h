@@ -15,9 +15,19 @@ namespace zarvel::cli {
 // when none are listed).
 std::vector<std::string> itemFoldersOf(const RenderOptions& options);
 
-// What the keys and animation names of an item's frames start with: "hat/" for the item
-// folder ".../hat" when several items are rendered, "P/" with --prefix P, else nothing.
-std::string keyPrefix(const RenderOptions& options, const std::string& itemFolder);
+// An item as rendered: its folder, drawn in its own colours or in one of its colourways.
+struct RenderUnit {
+    std::string folder;
+    std::string prefix;    // what its keys and animation names start with, or empty
+    std::string colourway; // empty: the item's own colours
+    core::ColourMap colours;
+};
+
+// Every item folder in order, each followed by its colourways (RenderOptions::colourways).
+// The keys start with the item's name ("hat/": its folder's name, or its path in a pack)
+// when several are rendered, "hat@red/" for a colourway; with one item, "P/" with
+// --prefix P ("P@red/" for a colourway), else nothing.
+std::vector<RenderUnit> renderUnits(const RenderOptions& options);
 
 struct AtlasCell;
 

@@ -5,6 +5,7 @@
 #include "cli/PngTransfer.h"
 #include "core/Frame.h"
 #include "core/NewItem.h"
+#include "core/PackFile.h"
 #include "core/Finding.h"
 
 #include <map>
@@ -92,6 +93,23 @@ struct RenderOptions {
     std::string godot4Path;       // --godot4: a SpriteFrames resource for Godot 4
 
     bool keepGoing = false; // write the outputs without the frames that failed
+
+    // Colourways: the colours the item being rendered is drawn in (empty: its own) and the
+    // colourway's name; with `strictColours` a colour a frame's table cannot hold fails the
+    // frame instead of taking the nearest entry.
+    core::ColourMap colours;
+    std::string colourway;
+    bool strictColours = false;
+    bool puppiesGiven = false; // --puppies was given: it wins over a pack's figure
+    int jobs = 0;              // worker threads composing items; 0: one per core
+    int shardPart = 1;         // --shard K/N: part K (1-based) of N
+    int shardCount = 1;
+    // Each item folder's colourways (by the folder as given), each rendered as an item of
+    // its own whose keys start with "NAME@COLOURWAY/"; filled from the pack.
+    std::map<std::string, std::vector<core::PackColourway>> colourways;
+    // The names keys start with, by folder as given, where not the folder's own name (an
+    // item of a pack: its path in the pack).
+    std::map<std::string, std::string> itemNames;
 
     bool packs() const { return trim || pack; }
 };

@@ -6,6 +6,7 @@
 #include "core/Finding.h"
 #include "core/PTools.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -164,8 +165,32 @@ bool OutputFiles::fail(const std::string& path, const std::string& failure)
     return false;
 }
 
+OutputFiles::~OutputFiles()
+{
+    if (m_committed)
+        return;
+    for (auto folder = m_madeFolders.rbegin(); folder != m_madeFolders.rend(); ++folder)
+        ::rmdir(folder->c_str()); // only while empty
+}
+
 bool OutputFiles::stage(const std::string& path, const char* data, std::size_t size)
 {
+    // The output's folder and those above it that are missing, outermost first.
+    std::vector<std::string> missing;
+    for (std::string folder = core::folderPart(path); folder.size() > 1;) {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) == 0)
+            break;
+        missing.insert(missing.begin(), folder);
+        folder = core::folderPart(folder);
+    }
+    for (const std::string& folder : missing) {
+        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+            return fail(path, "Cannot create the folder \"" + folder + "\". " + core::systemErrorText(errno));
+        m_madeFolders.push_back(folder);
+    }
     try {
         m_files.stage(path, std::string_view(data, size));
         return true;
@@ -178,6 +203,7 @@ bool OutputFiles::commit()
 {
     try {
         m_files.commit();
+        m_committed = true;
         return true;
     } catch (const core::Failure& failure) {
         return fail({}, failure.what()); // a commit's failures name the file

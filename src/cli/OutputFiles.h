@@ -24,11 +24,15 @@ void checkOutputs(const std::string& command, const std::vector<Output>& outputs
 
 // The outputs of a run, all or none, staged through core::StagedFiles: each written to a
 // temporary file beside its target, and put in place only by commit(), which leaves every
-// old output as it was when one of them cannot be replaced. What is not committed is removed.
+// old output as it was when one of them cannot be replaced. What is not committed is removed,
+// and so are the folders made for it. An output's missing folders are made when it is staged.
 // Failures are reported on the errors stream with the editor's texts.
 class OutputFiles {
 public:
     explicit OutputFiles(std::ostream& errors) : m_errors(errors) {}
+    ~OutputFiles();
+    OutputFiles(const OutputFiles&) = delete;
+    OutputFiles& operator=(const OutputFiles&) = delete;
 
     // Writes the bytes into a temporary file for `path`; false (and a message) when that
     // fails, and then no output of the run will be written.
@@ -45,6 +49,8 @@ private:
 
     std::ostream& m_errors;
     core::StagedFiles m_files;
+    std::vector<std::string> m_madeFolders; // in the order made
+    bool m_committed = false;
 };
 
 // The path of `target` relative to the folder of the file `from`, worked out from the paths

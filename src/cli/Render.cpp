@@ -10,10 +10,12 @@
 #include "cli/OutputFiles.h"
 #include "cli/PngEncoder.h"
 #include "cli/Progress.h"
+#include "cli/RenderPack.h"
 #include "cli/SheetJson.h"
 #include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/Finding.h"
+#include "core/FrameOperations.h"
 #include "core/FrameSheet.h"
 #include "core/PTools.h"
 
@@ -292,6 +294,16 @@ void setPivot(SheetFrame& frame, const core::FrameSheet& frames, core::Variant v
     frame.pivotY = y * options.scale;
 }
 
+// "C02020 (drawn as C01818), ...": the colours a table could not hold.
+std::string colourwayText(const std::vector<std::pair<core::TColor, core::TColor>>& nearest)
+{
+    std::string text;
+    for (const auto& [wanted, drawn] : nearest)
+        text += (text.empty() ? "" : ", ") + core::hexColorText(wanted) + " (its nearest entry: "
+                + core::hexColorText(drawn) + ")";
+    return text;
+}
+
 } // namespace
 
 RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, const FrameSink& sink, bool withImage)
@@ -325,13 +337,25 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
 
     Progress progress("render", sheet.rowsRendered * variants);
     core::Bitmap preview(kPreviewWidth, kPreviewHeight, background);
+    // A colourway's colours that a frame's table cannot hold: the frames, by colour wanted and drawn.
+    std::map<std::pair<core::TColor, core::TColor>, std::vector<std::string>> nearest;
     for (int v = 0; v < variants; ++v) {
         const core::Variant variant = options.variants[std::size_t(v)] == 'f' ? core::Variant::Female : core::Variant::Male;
         for (int c = 0; c < sheet.rowsRendered; ++c) {
             SheetFrame frame{core::namePart(files[std::size_t(first - 1 + c)]), v, c, layout.x(c), layout.y(v, c), false};
             std::string reading; // the file a failure is reported for
             try {
-                frames.compose(preview, frame.name, variant, background, options.tint, &reading, options.layer);
+                core::ColourwayResult colours;
+                frames.compose(preview, frame.name, variant, background, options.tint, options.colours, colours, &reading,
+                               options.layer);
+                for (const auto& pair : colours.nearest) {
+                    std::vector<std::string>& named = nearest[pair];
+                    if (std::find(named.begin(), named.end(), frame.name) == named.end())
+                        named.push_back(frame.name);
+                }
+                if (!colours.nearest.empty() && options.strictColours)
+                    throw core::Failure("the colour table cannot hold " + colourwayText(colours.nearest)
+                                        + " of the colourway " + options.colourway + " (--strict)");
                 frame.composed = true;
                 setPivot(frame, frames, variant, options);
                 if (canvas)
@@ -349,6 +373,14 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
             sheet.frames.push_back(frame);
             progress.step(v * sheet.rowsRendered + c + 1);
         }
+    }
+    for (const auto& [pair, names] : nearest) {
+        std::string list;
+        for (const std::string& name : names)
+            list += (list.empty() ? "" : ", ") + core::escapeControls(name);
+        errors << help::kProgram << ": warning: " << core::escapeControls(itemFolder) << " in the colourway "
+               << options.colourway << ": " << core::hexColorText(pair.first) << " is no colour of the table of "
+               << list << "; drawn as its nearest entry " << core::hexColorText(pair.second) << "\n";
     }
     if (canvas)
         sheet.image = canvas->take();
@@ -459,8 +491,9 @@ void warnUnknownDelays(const std::vector<RenderedSheet>& items, const RenderOpti
 
 } // namespace
 
-int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFiles::RenameHook renameHook)
+int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFiles::RenameHook renameHook)
 {
+    const RenderOptions options = withPackItems(given, errors);
     std::vector<Output> outputs{{"--sheet", options.sheetPath}};
     if (!options.jsonPath.empty())
         outputs.push_back({"--json", options.jsonPath});

@@ -98,14 +98,14 @@ CommandTable renderTable(RenderOptions& options)
     const auto backgroundGiven = std::make_shared<bool>(false);
     CommandTable table;
     table.name = "render";
-    table.usage = "render ITEMFOLDER... --sheet OUT.png [--variant f|m|both]\n"
+    table.usage = "render [PACK | ITEMFOLDER...] --sheet OUT.png [--variant f|m|both]\n"
                   "       [--background COLOUR] [--tint RRGGBB] [--rows FROM..TO] [--scale N]\n"
                   "       [--columns N] [--json OUT.json [--frame-names path|index]]\n"
                   "       [--gif OUT.gif] [--gif-per-animation DIR] [--delay MS|NAME=MS,...]\n"
                   "       [--layer item|puppy|both] [--prefix P] [--trim] [--pack] [--padding N]\n"
                   "       [--extrude N] [--max-size N] [--power-of-two] [--no-alpha-bleed]\n"
                   "       [--phaser-multiatlas FILE] [--godot3 FILE.tres] [--godot4 FILE.tres]\n"
-                  "       [--keep-going] [--puppies DIR]\n";
+                  "       [--strict] [--jobs N] [--shard K/N] [--keep-going] [--puppies DIR]\n";
     table.about = "Compose every frame of ITEMFOLDER as the editor's preview does and write them\n"
                   "as a sprite sheet. A frame that fails is named on standard error, and then no\n"
                   "output is written (with --keep-going the frame is left out instead). Every\n"
@@ -116,9 +116,13 @@ CommandTable renderTable(RenderOptions& options)
                   "output's file.\n";
     RenderOptions& o = options;
     table.options = {
-        puppiesRow("folder holding puppy_f and puppy_m (default: the folder\n"
-                   "of the program)",
-                   o.puppiesFolder),
+        {"--puppies", "DIR",
+         "folder holding puppy_f and puppy_m (default: the pack's\n"
+         "figure, else the folder of the program)",
+         [&o](const std::string& v) {
+             o.puppiesFolder = core::WithBackslash(v);
+             o.puppiesGiven = true;
+         }},
         {"--variant", "f|m|both", "puppy variant to compose with (default: f)",
          [&o](const std::string& v) {
              if (v == "f" || v == "m")
@@ -249,6 +253,21 @@ CommandTable renderTable(RenderOptions& options)
          [&o](const std::string& v) { o.godot3Path = godotResource(v, "--godot3"); }},
         {"--godot4", "FILE.tres", "write a SpriteFrames resource for Godot 4",
          [&o](const std::string& v) { o.godot4Path = godotResource(v, "--godot4"); }},
+        {"--strict", "",
+         "fail a frame whose colour table cannot hold a colour of\n"
+         "its colourway (by default it takes the nearest entry,\n"
+         "with a warning naming the frames)",
+         [&o](const std::string&) { o.strictColours = true; }},
+        {"-j, --jobs", "N", "worker threads composing the items (default: one per core)",
+         [&o](const std::string& v) { readNumber(v, o.jobs, 1, 1024, "jobs"); }},
+        {"--shard", "K/N", "render the Kth of N stable parts of the items",
+         [&o](const std::string& v) {
+             const std::size_t slash = v.find('/');
+             if (slash == std::string::npos || !parseInt(v.substr(0, slash), o.shardPart)
+                 || !parseInt(v.substr(slash + 1), o.shardCount) || o.shardCount < 1 || o.shardPart < 1
+                 || o.shardPart > o.shardCount)
+                 fail("invalid shard '" + v + "': expected K/N with 1 <= K <= N");
+         }},
         {"--keep-going", "",
          "when frames fail, write the outputs without them (their\n"
          "animations shortened, named on standard error) instead of\n"
@@ -257,9 +276,9 @@ CommandTable renderTable(RenderOptions& options)
     };
     table.operand = [&o](const std::string& arg) { o.itemFolders.push_back(arg); };
     table.finish = [&o, backgroundGiven] {
-        if (o.itemFolders.empty())
-            fail("missing ITEMFOLDER");
-        o.itemFolder = o.itemFolders.front();
+        // No item folder: the items of the pack of the current folder.
+        if (!o.itemFolders.empty())
+            o.itemFolder = o.itemFolders.front();
         checkAtlasOptions(o, *backgroundGiven);
         if (o.powerOfTwo && !o.packs())
             fail("--power-of-two shapes packed pages: add --pack or --trim");

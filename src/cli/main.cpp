@@ -59,7 +59,9 @@ int main(int argc, char** argv)
                               [&] { return runCheck(invocation.check, programFolder, std::cout, std::cerr); });
         case Command::Render:
             // Qt writes the image files only; no application object or display is needed.
-            return duringStep("rendering the item folder '" + invocation.render.itemFolder + "'",
+            return duringStep(invocation.render.itemFolders.size() == 1
+                                  ? "rendering the item folder '" + invocation.render.itemFolder + "'"
+                                  : std::string("rendering the items"),
                               [&] { return runRender(invocation.render, std::cerr); });
         case Command::New:
             return duringStep("starting the item folder '" + invocation.start.folder + "'",
