@@ -130,6 +130,7 @@ struct FramesOptions {
     core::TColor toColor = 0;
     char variant = 'f';        // copy, fit: the puppy the place is kept against
     bool convert = false;      // copy
+    bool nearest = false;      // recolour: a table's nearest entry where it lacks the colour
     bool dryRun = false;
 };
 
