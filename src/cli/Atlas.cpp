@@ -4,13 +4,17 @@
 #include "cli/Packing.h"
 #include "cli/SheetJson.h"
 #include "core/Composition.h"
+#include "core/OrderedWork.h"
 #include "core/PTools.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 namespace zarvel::cli {
@@ -326,26 +330,48 @@ std::vector<RenderUnit> renderUnits(const RenderOptions& options)
 std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostream& errors,
                                        std::vector<AtlasCell>* cells, bool keepImages)
 {
+    // Each item is composed on a worker thread, with its messages and cells of its own;
+    // they are handed over in the items' order, so the outputs do not depend on the jobs.
+    struct Composed {
+        RenderedSheet sheet;
+        std::vector<AtlasCell> cells;
+        std::string errors;
+    };
+    const std::vector<RenderUnit> units = renderUnits(options);
+    const int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<RenderedSheet> sheets;
-    for (const RenderUnit& unit : renderUnits(options)) {
-        RenderOptions one = options;
-        one.itemFolder = unit.folder;
-        one.colours = unit.colours;
-        one.colourway = unit.colourway;
-        if (cells && options.columns == 0) // the sheet serves the GIFs alone: rows a texture wide
-            one.columns = std::max(1, kTextureLimit / (core::kPreviewWidth * options.scale));
-        const std::string prefix = unit.prefix;
-        FrameSink sink;
-        if (cells) {
-            sink = [&](const core::Bitmap& preview, const SheetFrame& frame) {
-                cells->push_back(cutCell(preview, frame, options));
-                cells->back().frame.prefix = prefix;
-            };
-        }
-        sheets.push_back(renderSheet(one, errors, sink, keepImages || !cells));
-        for (SheetFrame& frame : sheets.back().frames)
-            frame.prefix = prefix;
-    }
+    sheets.reserve(units.size());
+    core::runInOrder<Composed>(
+        units.size(), jobs,
+        [&](std::size_t index) {
+            const RenderUnit& unit = units[index];
+            RenderOptions one = options;
+            one.itemFolder = unit.folder;
+            one.colours = unit.colours;
+            one.colourway = unit.colourway;
+            if (cells && options.columns == 0) // the sheet serves the GIFs alone: rows a texture wide
+                one.columns = std::max(1, kTextureLimit / (core::kPreviewWidth * options.scale));
+            Composed composed;
+            FrameSink sink;
+            if (cells) {
+                sink = [&](const core::Bitmap& preview, const SheetFrame& frame) {
+                    composed.cells.push_back(cutCell(preview, frame, options));
+                    composed.cells.back().frame.prefix = unit.prefix;
+                };
+            }
+            std::ostringstream messages;
+            composed.sheet = renderSheet(one, messages, sink, keepImages || !cells);
+            for (SheetFrame& frame : composed.sheet.frames)
+                frame.prefix = unit.prefix;
+            composed.errors = messages.str();
+            return composed;
+        },
+        [&](std::size_t, Composed&& composed) {
+            errors << composed.errors;
+            if (cells)
+                std::move(composed.cells.begin(), composed.cells.end(), std::back_inserter(*cells));
+            sheets.push_back(std::move(composed.sheet));
+        });
     return sheets;
 }
 

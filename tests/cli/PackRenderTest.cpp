@@ -1,0 +1,158 @@
+// render of a pack as its maintainer runs it: every item on worker threads with the same
+// bytes on one core and on many, stable parts, and the outputs as one set.
+#include "TempFolder.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProgramFolder = std::string(ZARVEL_BINARY_DIR) + "/";
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome runCli(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral(ZARVEL_CLI), args);
+    process.waitForFinished(120000);
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file below a folder with its bytes, by its path relative to it.
+std::map<std::string, std::string> filesBelow(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    if (!fs::exists(folder))
+        return files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = fileText(entry.path().string());
+    return files;
+}
+
+// A pack of copies of the sample item, each placed a little lower than the one before, on
+// the sample figure; the outputs go to out/ beside it.
+struct SamplePack {
+    TempFolder dir{"zarvel-pack-render"};
+    std::string root = dir.folder();
+    std::string pack = root + "pack/";
+    std::string out = root + "out/";
+
+    explicit SamplePack(int items)
+    {
+        for (int k = 0; k < items; ++k)
+            addItem("coats/c" + std::to_string(k), k);
+        writeText(pack + "zarvel-pack.toml", "figure = \"" + kProgramFolder + "\"\n");
+    }
+
+    void addItem(const std::string& name, int lower)
+    {
+        const std::string folder = pack + name + "/";
+        fs::create_directories(folder);
+        fs::copy(kProgramFolder + "tep_kleider/kleid/", folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        std::string list = fileText(folder + "liste.txt");
+        for (std::size_t at = 0; (at = list.find("CenterY: ", at)) != std::string::npos;) {
+            at += 9;
+            const std::size_t end = list.find('\r', at);
+            list.replace(at, end - at, std::to_string(std::stoi(list.substr(at, end - at)) - lower));
+        }
+        writeText(folder + "liste.txt", list);
+    }
+
+    static void writeText(const std::string& path, const std::string& text)
+    {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    Outcome render(const std::string& outFolder, const QStringList& more = {}) const
+    {
+        return runCli(QStringList{"render", q(pack), "--sheet", q(outFolder + "atlas.png"), "--json",
+                                  q(outFolder + "atlas.json")}
+                      + more);
+    }
+};
+
+} // namespace
+
+TEST(PackRender, TheSameBytesOnOneCoreAndOnMany)
+{
+    SamplePack pack(12);
+    const struct {
+        const char* name;
+        QStringList options;
+    } layouts[] = {
+        {"grid", {"--gif", "ALL.gif"}},
+        {"trimmed pages", {"--background", "transparent", "--trim", "--max-size", "512", "--gif-per-animation", "gifs"}},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        std::map<std::string, std::string> first;
+        for (const char* jobs : {"1", "3", "8"}) {
+            const std::string folder = pack.out + layout.name + "-" + jobs + "/";
+            QStringList options = layout.options;
+            for (QString& option : options)
+                if (option.endsWith(".gif") || option == "gifs")
+                    option = q(folder) + option;
+            const Outcome outcome = pack.render(folder, options + QStringList{"--jobs", jobs});
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            const std::map<std::string, std::string> files = filesBelow(folder);
+            if (first.empty()) {
+                first = files;
+                EXPECT_GE(files.size(), 3u);
+                EXPECT_NE(files.at("atlas.json").find("coats/c11/f/walk_1"), std::string::npos);
+            } else {
+                EXPECT_EQ(files, first) << jobs << " jobs";
+            }
+        }
+    }
+}
+
+TEST(PackRender, StablePartsAddUpToTheWhole)
+{
+    SamplePack pack(9);
+    std::set<std::string> seen;
+    std::size_t total = 0;
+    for (const char* part : {"1/3", "2/3", "3/3"}) {
+        const std::string folder = pack.out + std::string(1, part[0]) + "/";
+        const Outcome outcome = pack.render(folder, {"--shard", part});
+        if (outcome.status != 0) {
+            EXPECT_NE(outcome.err.find("holds no item"), std::string::npos) << outcome.err;
+            continue;
+        }
+        const std::string json = fileText(folder + "atlas.json");
+        for (int k = 0; k < 9; ++k) {
+            const std::string key = "\"coats/c" + std::to_string(k) + "/f/walk_1\"";
+            if (json.find(key) != std::string::npos) {
+                EXPECT_TRUE(seen.insert(key).second) << key << " in two parts";
+                ++total;
+            }
+        }
+    }
+    EXPECT_EQ(total, 9u);
+}
