@@ -349,6 +349,7 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
             one.itemFolder = unit.folder;
             one.colours = unit.colours;
             one.colourway = unit.colourway;
+            one.warnSheetSize = units.size() == 1 && !cells; // else the sheet written is another
             if (cells && options.columns == 0) // the sheet serves the GIFs alone: rows a texture wide
                 one.columns = std::max(1, kTextureLimit / (core::kPreviewWidth * options.scale));
             Composed composed;

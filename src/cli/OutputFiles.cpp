@@ -2,14 +2,18 @@
 
 #include "cli/HelpText.h"
 #include "cli/Options.h"
+#include "core/ContentHash.h"
 #include "core/Failure.h"
+#include "core/FileBytes.h"
 #include "core/Finding.h"
 #include "core/PTools.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -193,9 +197,60 @@ bool OutputFiles::stage(const std::string& path, const char* data, std::size_t s
     }
     try {
         m_files.stage(path, std::string_view(data, size));
+        const std::string hash = core::contentHash(std::string_view(data, size));
+        const auto same = std::find_if(m_written.begin(), m_written.end(), [&](const auto& w) { return w.first == path; });
+        if (same != m_written.end())
+            same->second = hash;
+        else
+            m_written.emplace_back(path, hash);
         return true;
     } catch (const core::Failure& failure) {
         return fail(path, failure.what());
+    }
+}
+
+bool OutputFiles::stageRecord(const std::string& recordPath, const nlohmann::json& layout)
+{
+    OutputRecord record;
+    record.layout = layout;
+    std::set<std::string> current;
+    for (const auto& [path, hash] : m_written) {
+        const std::string relative = pathInRecord(recordPath, path);
+        if (relative.empty())
+            continue; // an output outside the record's folder is not the record's to remove
+        record.files.push_back({relative, hash});
+        current.insert(relative);
+    }
+    m_previous = readOutputRecord(recordPath);
+    m_stale.clear();
+    if (m_previous) {
+        const std::string folder = core::folderPart(recordPath);
+        for (const RecordedFile& file : m_previous->files) {
+            if (current.count(file.path) || file.path == core::namePart(recordPath))
+                continue;
+            const std::string path = folder + file.path;
+            std::string bytes;
+            try {
+                bytes = std::string(core::readRegularFile(path, core::failures::cannotOpenFile).view());
+            } catch (const core::Failure&) {
+                continue; // gone already, or no regular file: nothing of ours to remove
+            }
+            if (core::contentHash(bytes) != file.hash) {
+                m_errors << help::kProgram << ": warning: " << core::escapeControls(path)
+                         << " changed since the run before wrote it; it is kept, though this run no longer writes it\n";
+                continue;
+            }
+            if (::access(core::folderPart(path).c_str(), W_OK | X_OK) != 0)
+                return fail(path, "Cannot remove the earlier output \"" + path + "\". " + core::systemErrorText(errno));
+            m_stale.push_back(path);
+        }
+    }
+    const std::string json = outputRecordJson(record);
+    try {
+        m_files.stage(recordPath, json);
+        return true;
+    } catch (const core::Failure& failure) {
+        return fail(recordPath, failure.what());
     }
 }
 
@@ -204,6 +259,10 @@ bool OutputFiles::commit()
     try {
         m_files.commit();
         m_committed = true;
+        for (const std::string& path : m_stale)
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+                m_errors << help::kProgram << ": warning: cannot remove the earlier output " << core::escapeControls(path)
+                         << ": " << core::systemErrorText(errno) << "\n";
         return true;
     } catch (const core::Failure& failure) {
         return fail({}, failure.what()); // a commit's failures name the file

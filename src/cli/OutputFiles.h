@@ -1,7 +1,9 @@
 #pragma once
 
+#include "cli/OutputRecord.h"
 #include "core/SafeFile.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,6 +40,18 @@ public:
     // fails, and then no output of the run will be written.
     bool stage(const std::string& path, const char* data, std::size_t size);
 
+    // Makes the run's record (OutputRecord.h) part of the set: every output staged so far
+    // with its hash, and `layout`. The outputs the record there names from the run before
+    // that this set no longer has are removed by commit(), right after the renames; each
+    // only while its bytes are the recorded ones (a file changed since is named and kept),
+    // and only before the commit is it known which: a stale output that cannot be removed
+    // (its folder not writable) fails the run before anything is replaced. False (and a
+    // message) when the record cannot be staged.
+    bool stageRecord(const std::string& recordPath, const nlohmann::json& layout = nullptr);
+
+    // The previous run's record read by stageRecord (none before it, or when there was none).
+    const std::optional<OutputRecord>& previousRecord() const { return m_previous; }
+
     // Puts every staged file in place; false (and a message) when one cannot be.
     bool commit();
 
@@ -51,6 +65,9 @@ private:
     core::StagedFiles m_files;
     std::vector<std::string> m_madeFolders; // in the order made
     bool m_committed = false;
+    std::vector<std::pair<std::string, std::string>> m_written; // staged outputs: path, hash
+    std::optional<OutputRecord> m_previous;
+    std::vector<std::string> m_stale; // outputs of the previous run to remove after the renames
 };
 
 // The path of `target` relative to the folder of the file `from`, worked out from the paths

@@ -323,7 +323,7 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
     if (layout.width * layout.height > 2'000'000'000LL / 4)
         throw UsageError("render", "the sheet of " + std::to_string(sheet.rowsRendered * variants) + " frames at scale "
                                        + std::to_string(options.scale) + " (" + layout.size() + ") is too large");
-    if (withImage && !fitsTexture(layout))
+    if (withImage && options.warnSheetSize && !fitsTexture(layout))
         errors << help::kProgram << ": warning: the sheet is " << layout.size() << ", more than the "
                << kTextureLimit << " many engines load as one texture; "
                << textureAdvice(options, sheet.rowsRendered) << "\n";
@@ -494,7 +494,9 @@ void warnUnknownDelays(const std::vector<RenderedSheet>& items, const RenderOpti
 int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFiles::RenameHook renameHook)
 {
     const RenderOptions options = withPackItems(given, errors);
-    std::vector<Output> outputs{{"--sheet", options.sheetPath}};
+    std::vector<Output> outputs;
+    if (!options.sheetPath.empty())
+        outputs.push_back({"--sheet", options.sheetPath});
     if (!options.jsonPath.empty())
         outputs.push_back({"--json", options.jsonPath});
     if (!options.gifPath.empty())
@@ -508,6 +510,11 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         inputs.insert(inputs.end(), read.begin(), read.end());
         artwork.push_back(core::WithBackslash(folder));
     }
+    // The record of the outputs, beside the first of them.
+    const std::string recordPath = recordPathFor(!options.sheetPath.empty() ? options.sheetPath
+                                                 : !options.gifPath.empty() ? options.gifPath
+                                                                            : options.gifFolder);
+    outputs.push_back({"the record of the outputs", recordPath});
     checkOutputs("render", outputs, inputs, artwork);
 
     std::vector<AtlasCell> cells;
@@ -543,7 +550,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     // of them, before any is written.
     if (pageCount > 1 || !clips.empty()) {
         outputs.clear();
-        for (int p = 0; p < pageCount; ++p) {
+        for (int p = 0; p < pageCount && !options.sheetPath.empty(); ++p) {
             outputs.push_back({"--sheet", pagePath(options.sheetPath, p, pageCount)});
             if (!options.jsonPath.empty())
                 outputs.push_back({"--json", pagePath(options.jsonPath, p, pageCount)});
@@ -552,15 +559,23 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
             outputs.push_back({"--gif", options.gifPath});
         for (const AnimationClip& clip : clips)
             outputs.push_back({"--gif-per-animation", clipPath(options.gifFolder, clip)});
+        outputs.push_back({"the record of the outputs", recordPath});
         checkOutputs("render", outputs, inputs, artwork);
     }
 
     OutputFiles files(errors);
     files.setRenameHook(std::move(renameHook));
     const AtlasNames names = atlasNames(pages, options);
-    for (int p = 0; p < pageCount; ++p) {
+    for (int p = 0; p < pageCount && !options.sheetPath.empty(); ++p) {
         const RenderedSheet& page = pages[std::size_t(p)];
         const std::string sheetPath = pagePath(options.sheetPath, p, pageCount);
+        // The warning of a single item's sheet came with its layout's advice; a sheet of
+        // several items, or a page, is warned about as written.
+        if ((items.size() > 1 || options.packs())
+            && (page.image.width() > kTextureLimit || page.image.height() > kTextureLimit))
+            errors << help::kProgram << ": warning: " << core::escapeControls(sheetPath) << " is "
+                   << page.image.width() << " x " << page.image.height() << " pixels, more than the " << kTextureLimit
+                   << " many engines load as one texture\n";
         std::string png;
         if (!encodePng(page.image, sheetPath, png, errors) || !files.stage(sheetPath, png.data(), png.size()))
             return 1;
@@ -618,6 +633,8 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
             || !files.stage(path, reinterpret_cast<const char*>(gif.data()), gif.size()))
             return 1;
     }
+    if (!files.stageRecord(recordPath))
+        return 1;
     return files.commit() && failures == 0 ? 0 : 1;
 }
 

@@ -98,7 +98,7 @@ CommandTable renderTable(RenderOptions& options)
     const auto backgroundGiven = std::make_shared<bool>(false);
     CommandTable table;
     table.name = "render";
-    table.usage = "render [PACK | ITEMFOLDER...] --sheet OUT.png [--variant f|m|both]\n"
+    table.usage = "render [PACK | ITEMFOLDER...] [--sheet OUT.png] [--variant f|m|both]\n"
                   "       [--background COLOUR] [--tint RRGGBB] [--rows FROM..TO] [--scale N]\n"
                   "       [--columns N] [--json OUT.json [--frame-names path|index]]\n"
                   "       [--gif OUT.gif] [--gif-per-animation DIR] [--delay MS|NAME=MS,...]\n"
@@ -284,9 +284,13 @@ CommandTable renderTable(RenderOptions& options)
             fail("--power-of-two shapes packed pages: add --pack or --trim");
         if (!o.godot3Path.empty() && o.godot3Path == o.godot4Path)
             fail("--godot3 and --godot4 name the same file '" + o.godot3Path + "'");
-        if (o.sheetPath.empty())
-            fail("missing --sheet OUT.png");
-        if (!hasPngExtension(o.sheetPath))
+        // GIFs alone need no sheet; what describes the sheet does.
+        if (o.sheetPath.empty() && o.gifPath.empty() && o.gifFolder.empty())
+            fail("missing --sheet OUT.png (or --gif, --gif-per-animation)");
+        if (o.sheetPath.empty() && (!o.jsonPath.empty() || !o.phaserPath.empty() || !o.godot3Path.empty()
+                                    || !o.godot4Path.empty()))
+            fail("--json, --phaser-multiatlas, --godot3 and --godot4 describe the sheet: add --sheet OUT.png");
+        if (!o.sheetPath.empty() && !hasPngExtension(o.sheetPath))
             fail("the sheet '" + o.sheetPath + "' is written as PNG: its name must end in .png");
     };
     return table;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <algorithm>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -155,4 +156,71 @@ TEST(PackRender, StablePartsAddUpToTheWhole)
         }
     }
     EXPECT_EQ(total, 9u);
+}
+
+// The outputs of a run are one set: the pages, JSONs and GIFs the run before wrote (by its
+// own record) that this run no longer writes go, and nothing else; a run that fails
+// removes nothing.
+TEST(PackRender, OutputsOfTheRunBeforeThatThisRunNoLongerHasGo)
+{
+    SamplePack pack(4);
+    const std::string out = pack.out + "made/on/demand/"; // folders made when missing
+    const QStringList paged{"--background", "transparent", "--trim", "--max-size", "128", "--gif-per-animation",
+                            q(out + "gifs")};
+    Outcome outcome = pack.render(out, paged);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::map<std::string, std::string> first = filesBelow(out);
+    ASSERT_TRUE(first.count("atlas-2.png")) << "several pages";
+    ASSERT_TRUE(first.count("gifs/coats_c0_f_walk.gif"));
+    ASSERT_TRUE(first.count("atlas.zarvel-outputs.json"));
+    // A file of the user's, one output changed by hand, and a record entry that leaves the folder.
+    SamplePack::writeText(out + "notes.txt", "mine");
+    SamplePack::writeText(out + "atlas-1.json", "edited by hand");
+    SamplePack::writeText(pack.root + "outside.png", "not an output");
+    std::string record = fileText(out + "atlas.zarvel-outputs.json");
+    const std::string hash = "\"hash\": \"" + std::string(16, '0') + "\"";
+    record.replace(record.find("\"files\": [") + 10, 0, "\n  {\"path\": \"../../../outside.png\", " + hash + "},");
+    SamplePack::writeText(out + "atlas.zarvel-outputs.json", record);
+
+    // A run that fails replaces and removes nothing.
+    SamplePack::writeText(pack.pack + "coats/c1/walk_2.bmp", "BM broken");
+    const std::map<std::string, std::string> before = filesBelow(out);
+    EXPECT_EQ(pack.render(out).status, 1);
+    EXPECT_EQ(filesBelow(out), before);
+    std::filesystem::copy_file(kProgramFolder + "tep_kleider/kleid/walk_2.bmp", pack.pack + "coats/c1/walk_2.bmp",
+                               fs::copy_options::overwrite_existing);
+
+    // One page now, no GIFs: the other pages and the GIFs go, with their folder's files.
+    outcome = pack.render(out);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find(out + "atlas-1.json changed since the run before wrote it; it is kept"), std::string::npos)
+        << outcome.err;
+    std::set<std::string> now;
+    for (const auto& [name, bytes] : filesBelow(out))
+        now.insert(name);
+    EXPECT_EQ(now, (std::set<std::string>{"atlas.json", "atlas.png", "atlas.zarvel-outputs.json", "atlas-1.json",
+                                          "notes.txt"}));
+    EXPECT_EQ(fileText(out + "notes.txt"), "mine");
+    EXPECT_EQ(fileText(pack.root + "outside.png"), "not an output");
+    const std::string written = fileText(out + "atlas.zarvel-outputs.json");
+    EXPECT_NE(written.find("\"atlas.png\""), std::string::npos);
+    EXPECT_EQ(written.find("atlas-1"), std::string::npos) << "the kept file is no output of this run";
+}
+
+TEST(PackRender, GifsWithoutASheet)
+{
+    SamplePack pack(2);
+    const Outcome outcome = runCli({"render", q(pack.pack), "--gif", q(pack.out + "all.gif"), "--gif-per-animation",
+                                    q(pack.out + "each")});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::set<std::string> files;
+    for (const auto& [name, bytes] : filesBelow(pack.out))
+        files.insert(name);
+    EXPECT_TRUE(files.count("all.gif"));
+    EXPECT_TRUE(files.count("each/coats_c1_f_sit.gif"));
+    EXPECT_TRUE(files.count("all.zarvel-outputs.json"));
+    EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const std::string& f) { return f.size() > 4 && f.substr(f.size() - 4) == ".png"; }), 0);
+    const Outcome json = runCli({"render", q(pack.pack), "--gif", q(pack.out + "all.gif"), "--json", q(pack.out + "a.json")});
+    EXPECT_EQ(json.status, 2);
+    EXPECT_NE(json.err.find("add --sheet OUT.png"), std::string::npos) << json.err;
 }

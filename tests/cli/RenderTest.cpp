@@ -399,6 +399,7 @@ TEST_F(RenderFiles, FailingFrameIsLeftOut)
         options.jsonPath = path("sheet.json");
         std::filesystem::remove(options.sheetPath);
         std::filesystem::remove(options.jsonPath);
+        std::filesystem::remove(path("sheet.zarvel-outputs.json"));
         std::ostringstream refused;
         EXPECT_EQ(cli::runRender(options, refused), 1);
         EXPECT_NE(refused.str().find("kleid/liste.txt: ' 2x' is not a valid integer value (frame a_2.bmp, puppy_f)\n"
@@ -662,7 +663,7 @@ TEST_F(RenderFiles, FailingRenameLeavesEveryOldOutputAsItWas)
     std::ostringstream errors;
     EXPECT_EQ(cli::runRender(options, errors), 0) << errors.str();
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"sheet.gif", "sheet.json", "sheet.png"}));
+              (QStringList{"sheet.gif", "sheet.json", "sheet.png", "sheet.zarvel-outputs.json"}));
 }
 
 } // namespace
