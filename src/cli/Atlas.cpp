@@ -469,6 +469,31 @@ std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderO
     return pages;
 }
 
+std::vector<RenderedSheet> drawPlacedPages(const std::vector<AtlasCell>& cells, const std::vector<CellPlace>& places,
+                                           const std::vector<QSize>& sizes, const RenderOptions& options)
+{
+    std::vector<RenderedSheet> pages(sizes.size());
+    for (std::size_t p = 0; p < sizes.size(); ++p) {
+        pages[p].image = QImage(sizes[p].expandedTo(QSize(1, 1)), pageFormat(options));
+        if (pages[p].image.isNull())
+            throw std::bad_alloc();
+        pages[p].image.fill(options.transparent ? QRgb(0) : toQRgb(options.background));
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        RenderedSheet& page = pages[std::size_t(places[i].page)];
+        SheetFrame frame = cells[i].frame;
+        frame.x = places[i].x + options.extrude;
+        frame.y = places[i].y + options.extrude;
+        frame.order = int(i);
+        drawExtruded(page.image, cells[i].image, frame.x, frame.y, options.extrude); // shared cells: the same pixels
+        page.frames.push_back(frame);
+    }
+    if (options.transparent && options.alphaBleed)
+        for (RenderedSheet& page : pages)
+            bleedAlpha(page.image);
+    return pages;
+}
+
 std::vector<RenderedSheet> stackSheets(const std::vector<RenderedSheet>& items, const RenderOptions& options)
 {
     if (items.size() == 1)

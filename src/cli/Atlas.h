@@ -58,6 +58,19 @@ AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const Re
 // does not fit on a page by itself.
 std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderOptions& options);
 
+// Where a cell lies on the pages: its rectangle's top-left corner (its extrusion included).
+struct CellPlace {
+    int page = 0;
+    int x = 0;
+    int y = 0;
+};
+
+// Draws every cell onto the pages at its place (each cell drawn with its edge extruded
+// `options.extrude` pixels, alpha bled as packPages does), `sizes` being the pages' sizes;
+// each page's frames keep the order of the cells, `order` their cell's index.
+std::vector<RenderedSheet> drawPlacedPages(const std::vector<AtlasCell>& cells, const std::vector<CellPlace>& places,
+                                           const std::vector<QSize>& sizes, const RenderOptions& options);
+
 // The sheets of the items in one grid: an item's own sheet, or several one below another.
 std::vector<RenderedSheet> stackSheets(const std::vector<RenderedSheet>& items, const RenderOptions& options);
 

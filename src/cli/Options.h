@@ -35,6 +35,7 @@ struct CheckOptions {
     std::string itemFolder;    // the first of `paths`, naming the run in messages
     std::string puppiesFolder; // ends in '/'
     bool puppiesGiven = false; // --puppies was given: it wins over a pack's figure
+    bool repack = false;       // pack afresh instead of keeping the previous run's layout
     bool warnSheetSize = true; // renderSheet warns of a sheet too large (its sheet is the one written)
     bool json = false;
     bool strict = false;
@@ -102,6 +103,7 @@ struct RenderOptions {
     std::string colourway;
     bool strictColours = false;
     bool puppiesGiven = false; // --puppies was given: it wins over a pack's figure
+    bool repack = false;       // pack afresh instead of keeping the previous run's layout
     bool warnSheetSize = true; // renderSheet warns of a sheet too large (its sheet is the one written)
     int jobs = 0;              // worker threads composing items; 0: one per core
     int shardPart = 1;         // --shard K/N: part K (1-based) of N

@@ -12,6 +12,7 @@
 #include "cli/Progress.h"
 #include "cli/RenderPack.h"
 #include "cli/SheetJson.h"
+#include "cli/StableAtlas.h"
 #include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/Finding.h"
@@ -539,9 +540,23 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         errors << help::kProgram << ": " << failures << " of " << frames
                << " frames failed and were left out; short animations: " << shortOnes << "\n";
     warnUnknownDelays(items, options, errors);
+    // Packed pages keep the layout of the run before (by its record) unless --repack.
+    sheet::Layout layout;
+    if (options.packs() && !options.repack)
+        if (const std::optional<OutputRecord> previous = readOutputRecord(recordPath))
+            layout = layoutFromJson(previous->layout);
     std::vector<RenderedSheet> pages = duringStep("packing the frames", [&] {
-        return options.packs() ? packPages(std::move(cells), options) : stackSheets(items, options);
+        if (!options.packs())
+            return stackSheets(items, options);
+        if (!layout.cells.empty()) {
+            sheet::Layout previous = std::move(layout);
+            return stablePages(cells, previous, options, layout);
+        }
+        std::vector<RenderedSheet> packed = packPages(cells, options);
+        layout = layoutOfPages(packed, cells, options);
+        return packed;
     });
+    cells.clear();
     const int pageCount = int(pages.size());
     const std::vector<AnimationClip> clips
         = options.gifFolder.empty() ? std::vector<AnimationClip>() : animationClips(items, options);
@@ -633,7 +648,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
             || !files.stage(path, reinterpret_cast<const char*>(gif.data()), gif.size()))
             return 1;
     }
-    if (!files.stageRecord(recordPath))
+    if (!files.stageRecord(recordPath, options.packs() ? layoutJson(layout) : nlohmann::json()))
         return 1;
     return files.commit() && failures == 0 ? 0 : 1;
 }

@@ -103,7 +103,7 @@ CommandTable renderTable(RenderOptions& options)
                   "       [--columns N] [--json OUT.json [--frame-names path|index]]\n"
                   "       [--gif OUT.gif] [--gif-per-animation DIR] [--delay MS|NAME=MS,...]\n"
                   "       [--layer item|puppy|both] [--prefix P] [--trim] [--pack] [--padding N]\n"
-                  "       [--extrude N] [--max-size N] [--power-of-two] [--no-alpha-bleed]\n"
+                  "       [--extrude N] [--max-size N] [--repack] [--power-of-two] [--no-alpha-bleed]\n"
                   "       [--phaser-multiatlas FILE] [--godot3 FILE.tres] [--godot4 FILE.tres]\n"
                   "       [--strict] [--jobs N] [--shard K/N] [--keep-going] [--puppies DIR]\n";
     table.about = "Compose every frame of ITEMFOLDER as the editor's preview does and write them\n"
@@ -238,6 +238,11 @@ CommandTable renderTable(RenderOptions& options)
          "JSON, naming the others in meta.related_multi_packs;\n"
          "the JSON named by --json lists every page and frame",
          [&o](const std::string& v) { readNumber(v, o.maxSize, 1, 65536, "maximum size"); }},
+        {"--repack", "",
+         "pack the pages afresh for the tightest layout (by default\n"
+         "a frame whose picture did not change keeps its page and\n"
+         "place from the run before, by the outputs' record)",
+         [&o](const std::string&) { o.repack = true; }},
         {"--power-of-two", "", "make every packed page's sides powers of two",
          [&o](const std::string&) { o.powerOfTwo = true; }},
         {"--no-alpha-bleed", "",

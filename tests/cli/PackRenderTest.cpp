@@ -2,11 +2,18 @@
 // bytes on one core and on many, stable parts, and the outputs as one set.
 #include "TempFolder.h"
 
+#include "core/Bitmap.h"
+#include "core/Bmp.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -223,4 +230,93 @@ TEST(PackRender, GifsWithoutASheet)
     const Outcome json = runCli({"render", q(pack.pack), "--gif", q(pack.out + "all.gif"), "--json", q(pack.out + "a.json")});
     EXPECT_EQ(json.status, 2);
     EXPECT_NE(json.err.find("add --sheet OUT.png"), std::string::npos) << json.err;
+}
+
+namespace {
+
+// Gives every frame of an item a mark of its own colour `ink` below the item, `depth`
+// pixels down, so that no two items share a picture and a deeper mark makes a taller frame.
+void markItem(const std::string& folder, zarvel::core::TColor ink, int depth)
+{
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".bmp")
+            continue;
+        zarvel::core::Bitmap bitmap = zarvel::core::readBmpFile(entry.path().string());
+        zarvel::core::Bitmap taller = zarvel::core::bitmapLike(bitmap, bitmap.width(), bitmap.height() + depth);
+        taller.fillRect(0, 0, taller.width(), taller.height(), zarvel::core::clWhite);
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x)
+                taller.setPixel(x, y, bitmap.pixel(x, y));
+        taller.fillRect(0, taller.height() - 2, 3, taller.height(), ink);
+        zarvel::core::writeBmpFile(taller, entry.path().string());
+    }
+}
+
+// Every frame's rectangle by key: "page x y w h".
+std::map<std::string, std::string> rectangles(const std::string& folder)
+{
+    std::map<std::string, std::string> rects;
+    for (int page = 0;; ++page) {
+        const std::string path = folder + (page == 0 ? "atlas.json" : "atlas-" + std::to_string(page) + ".json");
+        if (!fs::exists(path))
+            break;
+        const QJsonObject frames = QJsonDocument::fromJson(QByteArray::fromStdString(fileText(path)))
+                                       .object()["frames"].toObject();
+        for (const QString& key : frames.keys()) {
+            const QJsonObject r = frames[key].toObject()["frame"].toObject();
+            rects[key.toStdString()] = std::to_string(page) + " " + std::to_string(r["x"].toInt()) + " "
+                                       + std::to_string(r["y"].toInt()) + " " + std::to_string(r["w"].toInt()) + " "
+                                       + std::to_string(r["h"].toInt());
+        }
+    }
+    return rects;
+}
+
+} // namespace
+
+// Adding, changing or removing an item moves no frame of any other item; --repack packs afresh.
+TEST(PackRender, OneItemsChangeMovesNoOtherItemsFrames)
+{
+    SamplePack pack(6);
+    for (int k = 0; k < 6; ++k)
+        markItem(pack.pack + "coats/c" + std::to_string(k) + "/", zarvel::core::TColor(0x102030 + 0x10 * k), 2 + k);
+    const QStringList trimmed{"--background", "transparent", "--trim", "--padding", "1", "--max-size", "1024"};
+    ASSERT_EQ(pack.render(pack.out, trimmed).status, 0);
+    const std::map<std::string, std::string> before = rectangles(pack.out);
+    ASSERT_EQ(before.size(), 72u); // 6 items of 12 frames
+
+    const auto others = [](const std::map<std::string, std::string>& rects, std::set<std::string> changed) {
+        std::map<std::string, std::string> kept;
+        for (const auto& [key, rect] : rects)
+            if (!changed.count(key.substr(0, key.find('/', 6))))
+                kept[key] = rect;
+        return kept;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::set<std::string> items; // the items changed, added or removed
+    } steps[] = {
+        {"a taller item", [&] { markItem(pack.pack + "coats/c2/", 0x405060, 30); }, {"coats/c2"}},
+        {"an item added", [&] {
+             pack.addItem("coats/c6", 3);
+             markItem(pack.pack + "coats/c6/", 0x506070, 12);
+         }, {"coats/c6"}},
+        {"an item removed", [&] { fs::remove_all(pack.pack + "coats/c4"); }, {"coats/c4"}},
+    };
+    std::map<std::string, std::string> last = before;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const Outcome outcome = pack.render(pack.out, trimmed);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::map<std::string, std::string> now = rectangles(pack.out);
+        EXPECT_EQ(others(now, step.items), others(last, step.items));
+        EXPECT_NE(now, last);
+        last = now;
+    }
+    // --repack packs afresh: the frames move, the outputs are complete.
+    ASSERT_EQ(pack.render(pack.out, trimmed + QStringList{"--repack"}).status, 0);
+    const std::map<std::string, std::string> repacked = rectangles(pack.out);
+    EXPECT_EQ(repacked.size(), last.size());
 }
