@@ -1,6 +1,7 @@
 #include "cli/Atlas.h"
 
 #include "cli/AlphaBleed.h"
+#include "cli/BuildCache.h"
 #include "cli/Packing.h"
 #include "cli/SheetJson.h"
 #include "core/Composition.h"
@@ -328,14 +329,15 @@ std::vector<RenderUnit> renderUnits(const RenderOptions& options)
 }
 
 std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostream& errors,
-                                       std::vector<AtlasCell>* cells, bool keepImages)
+                                       std::vector<AtlasCell>* cells, bool keepImages, const BuildCache* cache,
+                                       CacheUse* use)
 {
     // Each item is composed on a worker thread, with its messages and cells of its own;
     // they are handed over in the items' order, so the outputs do not depend on the jobs.
     struct Composed {
-        RenderedSheet sheet;
-        std::vector<AtlasCell> cells;
-        std::string errors;
+        ComposedUnit unit;
+        std::string key;
+        bool fresh = false;
     };
     const std::vector<RenderUnit> units = renderUnits(options);
     const int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
@@ -352,26 +354,40 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
             one.warnSheetSize = units.size() == 1 && !cells; // else the sheet written is another
             if (cells && options.columns == 0) // the sheet serves the GIFs alone: rows a texture wide
                 one.columns = std::max(1, kTextureLimit / (core::kPreviewWidth * options.scale));
+            const bool withImage = keepImages || !cells;
             Composed composed;
+            if (cache) {
+                composed.key = unitKey(one, unit, cells != nullptr, withImage);
+                if (cache->load(composed.key, composed.unit))
+                    return composed;
+            }
+            composed.fresh = true;
             FrameSink sink;
             if (cells) {
                 sink = [&](const core::Bitmap& preview, const SheetFrame& frame) {
-                    composed.cells.push_back(cutCell(preview, frame, options));
-                    composed.cells.back().frame.prefix = unit.prefix;
+                    composed.unit.cells.push_back(cutCell(preview, frame, options));
+                    composed.unit.cells.back().frame.prefix = unit.prefix;
                 };
             }
             std::ostringstream messages;
-            composed.sheet = renderSheet(one, messages, sink, keepImages || !cells);
-            for (SheetFrame& frame : composed.sheet.frames)
+            composed.unit.sheet = renderSheet(one, messages, sink, withImage);
+            for (SheetFrame& frame : composed.unit.sheet.frames)
                 frame.prefix = unit.prefix;
-            composed.errors = messages.str();
+            composed.unit.errors = messages.str();
+            if (cache)
+                cache->store(composed.key, composed.unit);
             return composed;
         },
         [&](std::size_t, Composed&& composed) {
-            errors << composed.errors;
+            errors << composed.unit.errors;
             if (cells)
-                std::move(composed.cells.begin(), composed.cells.end(), std::back_inserter(*cells));
-            sheets.push_back(std::move(composed.sheet));
+                std::move(composed.unit.cells.begin(), composed.unit.cells.end(), std::back_inserter(*cells));
+            sheets.push_back(std::move(composed.unit.sheet));
+            if (use) {
+                use->keys.insert(composed.key);
+                use->inOrder.push_back(composed.key);
+                use->composed += composed.fresh ? 1 : 0;
+            }
         });
     return sheets;
 }

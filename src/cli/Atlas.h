@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,22 @@ struct RenderUnit {
 std::vector<RenderUnit> renderUnits(const RenderOptions& options);
 
 struct AtlasCell;
+class BuildCache;
+
+// What renderItems took from the build cache and what it composed afresh.
+struct CacheUse {
+    std::set<std::string> keys;       // every unit's key
+    std::vector<std::string> inOrder; // the same, in the units' order
+    std::size_t composed = 0;   // units composed afresh
+};
 
 // Renders every item folder into a sheet of its own (renderSheet), each frame carrying
 // its item's key prefix. With `cells`, each composed frame is cut into it (cutCell) from
-// its preview, and without `keepImages` no sheet image is made.
+// its preview, and without `keepImages` no sheet image is made. With a `cache`, a unit
+// whose key (BuildCache.h) is there is taken from it, the others composed and stored.
 std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostream& errors,
-                                       std::vector<AtlasCell>* cells = nullptr, bool keepImages = true);
+                                       std::vector<AtlasCell>* cells = nullptr, bool keepImages = true,
+                                       const BuildCache* cache = nullptr, CacheUse* use = nullptr);
 
 // A composed frame cut out of its preview, 32 bits per pixel (as the sheet holds it,
 // enlarged by the scale): its whole cell, or with trimming the bounds of its pixels of

@@ -209,10 +209,11 @@ bool OutputFiles::stage(const std::string& path, const char* data, std::size_t s
     }
 }
 
-bool OutputFiles::stageRecord(const std::string& recordPath, const nlohmann::json& layout)
+bool OutputFiles::stageRecord(const std::string& recordPath, const nlohmann::json& layout, const std::string& runKey)
 {
     OutputRecord record;
     record.layout = layout;
+    record.runKey = runKey;
     std::set<std::string> current;
     for (const auto& [path, hash] : m_written) {
         const std::string relative = pathInRecord(recordPath, path);

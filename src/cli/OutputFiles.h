@@ -47,7 +47,8 @@ public:
     // and only before the commit is it known which: a stale output that cannot be removed
     // (its folder not writable) fails the run before anything is replaced. False (and a
     // message) when the record cannot be staged.
-    bool stageRecord(const std::string& recordPath, const nlohmann::json& layout = nullptr);
+    bool stageRecord(const std::string& recordPath, const nlohmann::json& layout = nullptr,
+                     const std::string& runKey = {});
 
     // The previous run's record read by stageRecord (none before it, or when there was none).
     const std::optional<OutputRecord>& previousRecord() const { return m_previous; }

@@ -1,5 +1,6 @@
 #include "cli/OutputRecord.h"
 
+#include "core/ContentHash.h"
 #include "core/Failure.h"
 #include "core/FileBytes.h"
 #include "core/PTools.h"
@@ -92,6 +93,8 @@ std::optional<OutputRecord> readOutputRecord(const std::string& path)
     }
     if (json.contains("layout"))
         record.layout = json["layout"];
+    if (json.contains("run") && json["run"].is_string())
+        record.runKey = json["run"].get<std::string>();
     return record;
 }
 
@@ -103,9 +106,26 @@ std::string outputRecordJson(const OutputRecord& record)
     json["files"] = nlohmann::json::array();
     for (const RecordedFile& file : record.files)
         json["files"].push_back({{"path", encodedPath(file.path)}, {"hash", file.hash}});
+    if (!record.runKey.empty())
+        json["run"] = record.runKey;
     if (!record.layout.is_null())
         json["layout"] = record.layout;
     return json.dump(1) + "\n";
+}
+
+bool recordedFilesIntact(const OutputRecord& record, const std::string& recordPath)
+{
+    const std::string folder = core::folderPart(recordPath);
+    for (const RecordedFile& file : record.files) {
+        try {
+            if (core::contentHash(core::readRegularFile(folder + file.path, core::failures::cannotOpenFile).view())
+                != file.hash)
+                return false;
+        } catch (const core::Failure&) {
+            return false;
+        }
+    }
+    return !record.files.empty();
 }
 
 std::string pathInRecord(const std::string& recordPath, const std::string& output)

@@ -21,7 +21,8 @@ struct RecordedFile {
 
 struct OutputRecord {
     std::vector<RecordedFile> files;
-    nlohmann::json layout; // the atlas layout (AtlasLayout.h); null for none
+    nlohmann::json layout; // the atlas layout (StableAtlas.h); null for none
+    std::string runKey;    // the key of every input and option of the run that wrote it
 };
 
 // The record of a run whose first output is `primary` (the sheet, else the GIF, else the
@@ -34,6 +35,9 @@ std::string recordPathFor(const std::string& primary);
 std::optional<OutputRecord> readOutputRecord(const std::string& path);
 
 std::string outputRecordJson(const OutputRecord& record);
+
+// Whether every file the record names is there with the bytes it recorded.
+bool recordedFilesIntact(const OutputRecord& record, const std::string& recordPath);
 
 // An output path relative to the record's folder, or empty when it is not inside it.
 std::string pathInRecord(const std::string& recordPath, const std::string& output);

@@ -1,6 +1,7 @@
 #include "cli/Render.h"
 
 #include "cli/AnimationGifs.h"
+#include "cli/BuildCache.h"
 #include "cli/Atlas.h"
 #include "cli/GifWriter.h"
 #include "cli/HelpText.h"
@@ -520,8 +521,12 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
 
     std::vector<AtlasCell> cells;
     const bool gifs = !options.gifPath.empty() || !options.gifFolder.empty();
-    const std::vector<RenderedSheet> items = duringStep(
-        "composing the sheet", [&] { return renderItems(options, errors, options.packs() ? &cells : nullptr, gifs); });
+    // Items whose files and options did not change come from the build cache beside the record.
+    const BuildCache cache(core::folderPart(recordPath) + ".zarvel-cache/");
+    CacheUse use;
+    const std::vector<RenderedSheet> items = duringStep("composing the sheet", [&] {
+        return renderItems(options, errors, options.packs() ? &cells : nullptr, gifs, &cache, &use);
+    });
     int failures = 0;
     std::size_t frames = 0;
     std::string shortOnes;
@@ -540,11 +545,19 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         errors << help::kProgram << ": " << failures << " of " << frames
                << " frames failed and were left out; short animations: " << shortOnes << "\n";
     warnUnknownDelays(items, options, errors);
+    // Nothing changed since the run before, whose outputs are all as it wrote them: nothing
+    // is written. (Its layout is the one this run would keep, every cell being unchanged.)
+    const std::optional<OutputRecord> previous = readOutputRecord(recordPath);
+    const std::string runKey = runKeyOf(options, use, recordPath);
+    if (previous && failures == 0 && use.composed == 0 && previous->runKey == runKey
+        && recordedFilesIntact(*previous, recordPath)) {
+        cache.keepOnly(use.keys);
+        return 0;
+    }
     // Packed pages keep the layout of the run before (by its record) unless --repack.
     sheet::Layout layout;
-    if (options.packs() && !options.repack)
-        if (const std::optional<OutputRecord> previous = readOutputRecord(recordPath))
-            layout = layoutFromJson(previous->layout);
+    if (options.packs() && !options.repack && previous)
+        layout = layoutFromJson(previous->layout);
     std::vector<RenderedSheet> pages = duringStep("packing the frames", [&] {
         if (!options.packs())
             return stackSheets(items, options);
@@ -648,9 +661,13 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
             || !files.stage(path, reinterpret_cast<const char*>(gif.data()), gif.size()))
             return 1;
     }
-    if (!files.stageRecord(recordPath, options.packs() ? layoutJson(layout) : nlohmann::json()))
+    if (!files.stageRecord(recordPath, options.packs() ? layoutJson(layout) : nlohmann::json(),
+                           failures == 0 ? runKey : std::string()))
         return 1;
-    return files.commit() && failures == 0 ? 0 : 1;
+    if (!files.commit())
+        return 1;
+    cache.keepOnly(use.keys);
+    return failures == 0 ? 0 : 1;
 }
 
 } // namespace zarvel::cli

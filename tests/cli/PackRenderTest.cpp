@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,9 +59,14 @@ std::map<std::string, std::string> filesBelow(const std::string& folder)
     std::map<std::string, std::string> files;
     if (!fs::exists(folder))
         return files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = fileText(entry.path().string());
+    for (auto entry = fs::recursive_directory_iterator(folder); entry != fs::recursive_directory_iterator(); ++entry) {
+        if (entry->path().filename() == ".zarvel-cache") {
+            entry.disable_recursion_pending(); // the build cache is no output
+            continue;
+        }
+        if (entry->is_regular_file())
+            files[fs::relative(entry->path(), folder).string()] = fileText(entry->path().string());
+    }
     return files;
 }
 
@@ -319,4 +326,67 @@ TEST(PackRender, OneItemsChangeMovesNoOtherItemsFrames)
     ASSERT_EQ(pack.render(pack.out, trimmed + QStringList{"--repack"}).status, 0);
     const std::map<std::string, std::string> repacked = rectangles(pack.out);
     EXPECT_EQ(repacked.size(), last.size());
+}
+
+namespace {
+
+// Every file below a folder (the build cache's too) with its inode and change time.
+std::map<std::string, std::string> stamps(const std::string& folder)
+{
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat info {};
+        if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0)
+            found[fs::relative(entry.path(), folder).string()] = std::to_string(info.st_ino) + "@"
+                                                                  + std::to_string(info.st_mtim.tv_sec) + "."
+                                                                  + std::to_string(info.st_mtim.tv_nsec);
+    }
+    return found;
+}
+
+} // namespace
+
+// The build cache: a run with nothing changed rewrites nothing; a changed item is composed
+// alone; and the outputs of an incremental run are byte for byte those of a full run from
+// an empty cache with the same previous layout.
+TEST(PackRender, IncrementalRunsWriteWhatAFullRunWrites)
+{
+    SamplePack pack(6);
+    for (int k = 0; k < 6; ++k)
+        markItem(pack.pack + "coats/c" + std::to_string(k) + "/", zarvel::core::TColor(0x102030 + 0x10 * k), 2 + k);
+    const QStringList options{"--background", "transparent", "--trim", "--gif-per-animation", q(pack.out + "gifs")};
+    ASSERT_EQ(pack.render(pack.out, options).status, 0);
+    const std::map<std::string, std::string> first = stamps(pack.out);
+    ASSERT_GT(std::count_if(first.begin(), first.end(), [](const auto& f) { return f.first.rfind(".zarvel-cache/", 0) == 0; }), 5);
+
+    // Nothing changed: not one file is written again.
+    Outcome outcome = pack.render(pack.out, options);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(stamps(pack.out), first);
+
+    // The state a full run would start from: the outputs and record of the first run, no cache.
+    const std::string full = pack.root + "full/";
+    fs::copy(pack.out, full, fs::copy_options::recursive);
+    fs::remove_all(full + ".zarvel-cache");
+
+    markItem(pack.pack + "coats/c3/", 0x705030, 20);
+    outcome = pack.render(pack.out, options);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    // Only the changed item was composed (and stored) again; the others' entries stayed.
+    const std::map<std::string, std::string> now = stamps(pack.out);
+    std::size_t same = 0;
+    std::size_t fresh = 0;
+    for (const auto& [name, stamp] : now)
+        if (name.rfind(".zarvel-cache/", 0) == 0)
+            (first.count(name) && first.at(name) == stamp ? same : fresh) += 1;
+    EXPECT_EQ(same, 5u);
+    EXPECT_EQ(fresh, 1u);
+
+    QStringList fullOptions = options;
+    fullOptions[4] = q(full + "gifs");
+    outcome = pack.render(full, fullOptions);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::map<std::string, std::string> incremental = filesBelow(pack.out);
+    EXPECT_EQ(filesBelow(full), incremental);
+    EXPECT_EQ(incremental.size(), 15u); // the page, its JSON, the record, 12 GIFs
 }
