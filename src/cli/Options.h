@@ -35,6 +35,7 @@ struct CheckOptions {
     std::string itemFolder;    // the first of `paths`, naming the run in messages
     std::string puppiesFolder; // ends in '/'
     bool puppiesGiven = false; // --puppies was given: it wins over a pack's figure
+    bool watch = false;        // --watch: render again at every change of the inputs
     bool repack = false;       // pack afresh instead of keeping the previous run's layout
     bool warnSheetSize = true; // renderSheet warns of a sheet too large (its sheet is the one written)
     bool json = false;
@@ -103,6 +104,7 @@ struct RenderOptions {
     std::string colourway;
     bool strictColours = false;
     bool puppiesGiven = false; // --puppies was given: it wins over a pack's figure
+    bool watch = false;        // --watch: render again at every change of the inputs
     bool repack = false;       // pack afresh instead of keeping the previous run's layout
     bool warnSheetSize = true; // renderSheet warns of a sheet too large (its sheet is the one written)
     int jobs = 0;              // worker threads composing items; 0: one per core

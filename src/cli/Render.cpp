@@ -493,9 +493,16 @@ void warnUnknownDelays(const std::vector<RenderedSheet>& items, const RenderOpti
 
 } // namespace
 
-int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFiles::RenameHook renameHook)
+int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFiles::RenameHook renameHook,
+              RenderSummary* summary)
 {
     const RenderOptions options = withPackItems(given, errors);
+    RenderSummary unused;
+    RenderSummary& done = summary ? *summary : unused;
+    done = RenderSummary();
+    done.inputFolders = {folderOfVariant(options, 'f'), folderOfVariant(options, 'm')};
+    for (const std::string& folder : itemFoldersOf(options))
+        done.inputFolders.push_back(core::WithBackslash(folder));
     std::vector<Output> outputs;
     if (!options.sheetPath.empty())
         outputs.push_back({"--sheet", options.sheetPath});
@@ -527,6 +534,8 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     const std::vector<RenderedSheet> items = duringStep("composing the sheet", [&] {
         return renderItems(options, errors, options.packs() ? &cells : nullptr, gifs, &cache, &use);
     });
+    done.items = items.size();
+    done.composed = use.composed;
     int failures = 0;
     std::size_t frames = 0;
     std::string shortOnes;
@@ -666,6 +675,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         return 1;
     if (!files.commit())
         return 1;
+    done.written = true;
     cache.keepOnly(use.keys);
     return failures == 0 ? 0 : 1;
 }

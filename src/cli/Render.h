@@ -79,7 +79,15 @@ QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, 
 // of renderInputs, any bitmap or anchor list of the item folder or of either puppy folder,
 // an existing file that is not a regular one, or the path of another output. `renameHook`
 // is a test seam: the outputs' rename hook (core::StagedFiles).
+// What a run did, for a line of --watch.
+struct RenderSummary {
+    std::size_t items = 0;    // items and colourways rendered
+    std::size_t composed = 0; // of them composed afresh (the others from the build cache)
+    bool written = false;     // outputs were written (a run with nothing changed writes none)
+    std::vector<std::string> inputFolders; // the item folders and the figure's puppy folders
+};
+
 int runRender(const RenderOptions& options, std::ostream& errors,
-              core::StagedFiles::RenameHook renameHook = {});
+              core::StagedFiles::RenameHook renameHook = {}, RenderSummary* summary = nullptr);
 
 } // namespace zarvel::cli

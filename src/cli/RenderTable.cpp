@@ -105,7 +105,7 @@ CommandTable renderTable(RenderOptions& options)
                   "       [--layer item|puppy|both] [--prefix P] [--trim] [--pack] [--padding N]\n"
                   "       [--extrude N] [--max-size N] [--repack] [--power-of-two] [--no-alpha-bleed]\n"
                   "       [--phaser-multiatlas FILE] [--godot3 FILE.tres] [--godot4 FILE.tres]\n"
-                  "       [--strict] [--jobs N] [--shard K/N] [--keep-going] [--puppies DIR]\n";
+                  "       [--watch] [--strict] [--jobs N] [--shard K/N] [--keep-going] [--puppies DIR]\n";
     table.about = "Compose every frame of ITEMFOLDER as the editor's preview does and write them\n"
                   "as a sprite sheet. A frame that fails is named on standard error, and then no\n"
                   "output is written (with --keep-going the frame is left out instead). Every\n"
@@ -258,6 +258,11 @@ CommandTable renderTable(RenderOptions& options)
          [&o](const std::string& v) { o.godot3Path = godotResource(v, "--godot3"); }},
         {"--godot4", "FILE.tres", "write a SpriteFrames resource for Godot 4",
          [&o](const std::string& v) { o.godot4Path = godotResource(v, "--godot4"); }},
+        {"--watch", "",
+         "render, then render again what changed at every change of\n"
+         "the items, the figure or the pack file, one line a build,\n"
+         "until Ctrl+C",
+         [&o](const std::string&) { o.watch = true; }},
         {"--strict", "",
          "fail a frame whose colour table cannot hold a colour of\n"
          "its colourway (by default it takes the nearest entry,\n"

@@ -9,6 +9,7 @@
 #include "cli/PngTransfer.h"
 #include "cli/RefitCommand.h"
 #include "cli/Render.h"
+#include "cli/RenderWatch.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
 #include "core/PTools.h"
@@ -62,7 +63,11 @@ int main(int argc, char** argv)
             return duringStep(invocation.render.itemFolders.size() == 1
                                   ? "rendering the item folder '" + invocation.render.itemFolder + "'"
                                   : std::string("rendering the items"),
-                              [&] { return runRender(invocation.render, std::cerr); });
+                              [&] {
+                                  return invocation.render.watch
+                                             ? runRenderWatch(invocation.render, std::cout, std::cerr)
+                                             : runRender(invocation.render, std::cerr);
+                              });
         case Command::New:
             return duringStep("starting the item folder '" + invocation.start.folder + "'",
                               [&] { return runNew(invocation.start); });

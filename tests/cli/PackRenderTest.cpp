@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -389,4 +391,82 @@ TEST(PackRender, IncrementalRunsWriteWhatAFullRunWrites)
     const std::map<std::string, std::string> incremental = filesBelow(pack.out);
     EXPECT_EQ(filesBelow(full), incremental);
     EXPECT_EQ(incremental.size(), 15u); // the page, its JSON, the record, 12 GIFs
+}
+
+namespace {
+
+// The next line the watching program prints, within `ms`; empty when none came.
+std::string nextLine(QProcess& process, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.canReadLine() && clock.elapsed() < ms)
+        process.waitForReadyRead(50);
+    return process.canReadLine() ? process.readLine().toStdString() : std::string();
+}
+
+// A frame's pixels on the page of a render into `folder` (one page).
+QImage framePixels(const std::string& folder, const std::string& key)
+{
+    const QJsonObject rect = QJsonDocument::fromJson(QByteArray::fromStdString(fileText(folder + "atlas.json")))
+                                 .object()["frames"][QString::fromStdString(key)]["frame"]
+                                 .toObject();
+    EXPECT_FALSE(rect.isEmpty()) << key;
+    return QImage(q(folder + "atlas.png"))
+        .convertToFormat(QImage::Format_ARGB32)
+        .copy(rect["x"].toInt(), rect["y"].toInt(), rect["w"].toInt(), rect["h"].toInt());
+}
+
+// Whether the watch's outputs show every frame as a render of the inputs now does.
+void expectLikeAFreshRender(const SamplePack& pack, const std::string& fresh)
+{
+    ASSERT_EQ(runCli({"render", q(pack.pack), "--sheet", q(fresh + "atlas.png"), "--json", q(fresh + "atlas.json"),
+                      "--background", "transparent", "--trim", "--no-alpha-bleed"})
+                  .status,
+              0);
+    for (int k = 0; k < 4; ++k)
+        for (const char* frame : {"/f/walk_1", "/f/sit_2"}) {
+            const std::string key = "coats/c" + std::to_string(k) + frame;
+            EXPECT_EQ(framePixels(pack.out, key), framePixels(fresh, key)) << key;
+        }
+}
+
+} // namespace
+
+// --watch: a build at the start and at each change, one line each; an error told and the
+// watch going on; changes close together end in the outputs of the last; SIGTERM ends it.
+TEST(PackRender, WatchRendersAgainWhatChanged)
+{
+    SamplePack pack(4);
+    QProcess watch;
+    watch.start(QStringLiteral(ZARVEL_CLI), {"render", q(pack.pack), "--sheet", q(pack.out + "atlas.png"), "--json",
+                                             q(pack.out + "atlas.json"), "--background", "transparent", "--trim",
+                                             "--no-alpha-bleed", "--watch"});
+    ASSERT_TRUE(watch.waitForStarted());
+    EXPECT_NE(nextLine(watch).find("render: 4 items (4 composed) written in "), std::string::npos);
+
+    markItem(pack.pack + "coats/c1/", 0x405060, 6);
+    EXPECT_NE(nextLine(watch).find("render: 4 items (1 composed) written in "), std::string::npos);
+    expectLikeAFreshRender(pack, pack.root + "fresh1/");
+
+    SamplePack::writeText(pack.pack + "coats/c2/walk_3.bmp", "BM broken");
+    EXPECT_NE(nextLine(watch).find("render: failed in "), std::string::npos);
+    std::filesystem::copy_file(kProgramFolder + "tep_kleider/kleid/walk_3.bmp", pack.pack + "coats/c2/walk_3.bmp",
+                               fs::copy_options::overwrite_existing);
+    EXPECT_NE(nextLine(watch).find("render: "), std::string::npos);
+
+    // Two changes close together (the second may land while the first builds): the last
+    // build's outputs hold both.
+    markItem(pack.pack + "coats/c0/", 0x506070, 9);
+    markItem(pack.pack + "coats/c3/", 0x607080, 12);
+    std::string line;
+    while (!(line = nextLine(watch, 1500)).empty())
+        EXPECT_NE(line.find("written in "), std::string::npos) << line;
+    expectLikeAFreshRender(pack, pack.root + "fresh2/");
+
+    watch.terminate();
+    ASSERT_TRUE(watch.waitForFinished(5000));
+    EXPECT_EQ(watch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(watch.exitCode(), 0);
+    EXPECT_NE(watch.readAllStandardError().toStdString().find("walk_3.bmp: Stream read error"), std::string::npos);
 }
