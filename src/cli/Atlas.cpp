@@ -341,23 +341,22 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
     };
     const std::vector<RenderUnit> units = renderUnits(options);
     const int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+    const bool given = use && use->inOrder.size() == units.size();
+    if (use && !given) {
+        use->keys.clear();
+        use->inOrder.clear();
+    }
     std::vector<RenderedSheet> sheets;
     sheets.reserve(units.size());
     core::runInOrder<Composed>(
         units.size(), jobs,
         [&](std::size_t index) {
             const RenderUnit& unit = units[index];
-            RenderOptions one = options;
-            one.itemFolder = unit.folder;
-            one.colours = unit.colours;
-            one.colourway = unit.colourway;
-            one.warnSheetSize = units.size() == 1 && !cells; // else the sheet written is another
-            if (cells && options.columns == 0) // the sheet serves the GIFs alone: rows a texture wide
-                one.columns = std::max(1, kTextureLimit / (core::kPreviewWidth * options.scale));
+            const RenderOptions one = unitOptions(options, unit, units.size(), cells != nullptr);
             const bool withImage = keepImages || !cells;
             Composed composed;
             if (cache) {
-                composed.key = unitKey(one, unit, cells != nullptr, withImage);
+                composed.key = given ? use->inOrder[index] : unitKey(one, unit, cells != nullptr, withImage);
                 if (cache->load(composed.key, composed.unit))
                     return composed;
             }
@@ -384,12 +383,42 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
                 std::move(composed.unit.cells.begin(), composed.unit.cells.end(), std::back_inserter(*cells));
             sheets.push_back(std::move(composed.unit.sheet));
             if (use) {
-                use->keys.insert(composed.key);
-                use->inOrder.push_back(composed.key);
+                if (!given) {
+                    use->keys.insert(composed.key);
+                    use->inOrder.push_back(composed.key);
+                }
                 use->composed += composed.fresh ? 1 : 0;
             }
         });
     return sheets;
+}
+
+RenderOptions unitOptions(const RenderOptions& options, const RenderUnit& unit, std::size_t units, bool withCells)
+{
+    RenderOptions one = options;
+    one.itemFolder = unit.folder;
+    one.colours = unit.colours;
+    one.colourway = unit.colourway;
+    one.warnSheetSize = units == 1 && !withCells; // else the sheet written is another
+    if (withCells && options.columns == 0)       // the sheet serves the GIFs alone: rows a texture wide
+        one.columns = std::max(1, kTextureLimit / (core::kPreviewWidth * options.scale));
+    return one;
+}
+
+std::vector<std::string> unitKeys(const RenderOptions& options, bool withCells, bool keepImages)
+{
+    const std::vector<RenderUnit> units = renderUnits(options);
+    const int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::string> keys;
+    FileHashes hashes;
+    core::runInOrder<std::string>(
+        units.size(), jobs,
+        [&](std::size_t index) {
+            return unitKey(unitOptions(options, units[index], units.size(), withCells), units[index], withCells,
+                           keepImages || !withCells, &hashes);
+        },
+        [&](std::size_t, std::string&& key) { keys.push_back(std::move(key)); });
+    return keys;
 }
 
 AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const RenderOptions& options)

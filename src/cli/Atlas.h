@@ -33,7 +33,11 @@ std::vector<RenderUnit> renderUnits(const RenderOptions& options);
 struct AtlasCell;
 class BuildCache;
 
-// What renderItems took from the build cache and what it composed afresh.
+// The options one unit of `units` is rendered with (its folder, colours and sheet).
+RenderOptions unitOptions(const RenderOptions& options, const RenderUnit& unit, std::size_t units, bool withCells);
+
+// What renderItems took from the build cache and what it composed afresh. Keys given in
+// `inOrder` beforehand (unitKeys) are used as they are.
 struct CacheUse {
     std::set<std::string> keys;       // every unit's key
     std::vector<std::string> inOrder; // the same, in the units' order
@@ -47,6 +51,10 @@ struct CacheUse {
 std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostream& errors,
                                        std::vector<AtlasCell>* cells = nullptr, bool keepImages = true,
                                        const BuildCache* cache = nullptr, CacheUse* use = nullptr);
+
+// The build-cache key of every unit, in order, worked out on the worker threads: what
+// renderItems with a cache uses (`withCells`: it is given cells).
+std::vector<std::string> unitKeys(const RenderOptions& options, bool withCells, bool keepImages);
 
 // A composed frame cut out of its preview, 32 bits per pixel (as the sheet holds it,
 // enlarged by the scale): its whole cell, or with trimming the bounds of its pixels of

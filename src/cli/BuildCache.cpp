@@ -156,7 +156,20 @@ bool isEntryName(const std::string& name)
 
 } // namespace
 
-std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool withCells, bool withImage)
+std::string FileHashes::of(const std::string& path)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (const auto found = m_hashes.find(path); found != m_hashes.end())
+            return found->second;
+    }
+    const std::string hash = contentOf(path);
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_hashes.emplace(path, hash).first->second;
+}
+
+std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool withCells, bool withImage,
+                    FileHashes* hashes)
 {
     core::ContentHasher key;
     key.add(kMagic);
@@ -176,7 +189,7 @@ std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool w
     item.itemFolder = unit.folder;
     for (const std::string& path : renderInputs(item)) {
         key.add(core::namePart(path));
-        key.add(contentOf(path));
+        key.add(hashes ? hashes->of(path) : contentOf(path));
     }
     return key.hex();
 }

@@ -8,6 +8,8 @@
 
 #include "cli/Atlas.h"
 
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,7 +27,21 @@ struct ComposedUnit {
 
 // The key of a unit: the content of its anchor list and bitmaps, of the figure's lists and
 // the bitmaps of the same names, and of each option that shapes its composition.
-std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool withCells, bool withImage);
+// `hashes`, when given, keeps the hash of each file read for the other units of the run
+// (the figure's files are read once, not once per item); it may be shared between threads.
+class FileHashes;
+std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool withCells, bool withImage,
+                    FileHashes* hashes = nullptr);
+
+// The content hashes of the files a run read, by path, shared by its worker threads.
+class FileHashes {
+public:
+    std::string of(const std::string& path);
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_hashes;
+};
 
 // The key of a whole run: its units' keys in order and every option that shapes its
 // outputs beyond the units (the outputs by their places beside the record).

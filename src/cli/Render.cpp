@@ -531,6 +531,18 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     // Items whose files and options did not change come from the build cache beside the record.
     const BuildCache cache(core::folderPart(recordPath) + ".zarvel-cache/");
     CacheUse use;
+    use.inOrder = unitKeys(options, options.packs(), gifs);
+    use.keys.insert(use.inOrder.begin(), use.inOrder.end());
+    // Nothing changed since the run before, whose outputs are all as it wrote them: nothing
+    // is composed or written. (Its layout is the one this run would keep, every cell being
+    // unchanged.)
+    const std::optional<OutputRecord> previous = readOutputRecord(recordPath);
+    const std::string runKey = runKeyOf(options, use, recordPath);
+    if (previous && previous->runKey == runKey && recordedFilesIntact(*previous, recordPath)) {
+        done.items = use.inOrder.size();
+        cache.keepOnly(use.keys);
+        return 0;
+    }
     const std::vector<RenderedSheet> items = duringStep("composing the sheet", [&] {
         return renderItems(options, errors, options.packs() ? &cells : nullptr, gifs, &cache, &use);
     });
@@ -554,15 +566,6 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         errors << help::kProgram << ": " << failures << " of " << frames
                << " frames failed and were left out; short animations: " << shortOnes << "\n";
     warnUnknownDelays(items, options, errors);
-    // Nothing changed since the run before, whose outputs are all as it wrote them: nothing
-    // is written. (Its layout is the one this run would keep, every cell being unchanged.)
-    const std::optional<OutputRecord> previous = readOutputRecord(recordPath);
-    const std::string runKey = runKeyOf(options, use, recordPath);
-    if (previous && failures == 0 && use.composed == 0 && previous->runKey == runKey
-        && recordedFilesIntact(*previous, recordPath)) {
-        cache.keepOnly(use.keys);
-        return 0;
-    }
     // Packed pages keep the layout of the run before (by its record) unless --repack.
     sheet::Layout layout;
     if (options.packs() && !options.repack && previous)
