@@ -353,7 +353,9 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
         [&](std::size_t index) {
             const RenderUnit& unit = units[index];
             const RenderOptions one = unitOptions(options, unit, units.size(), cells != nullptr);
-            const bool withImage = keepImages || !cells;
+            // The animations' GIFs are encoded here, from the sheet, which goes when only they
+            // needed it: memory holds the items in flight, not the pack.
+            const bool withImage = keepImages || !cells || !options.gifFolder.empty();
             Composed composed;
             if (cache) {
                 composed.key = given ? use->inOrder[index] : unitKey(one, unit, cells != nullptr, withImage);
@@ -372,6 +374,11 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
             composed.unit.sheet = renderSheet(one, messages, sink, withImage);
             for (SheetFrame& frame : composed.unit.sheet.frames)
                 frame.prefix = unit.prefix;
+            if (!options.gifFolder.empty()) {
+                encodeAnimationGifs(composed.unit.sheet, one, messages);
+                if (cells && !keepImages)
+                    composed.unit.sheet.image = QImage();
+            }
             composed.unit.errors = messages.str();
             if (cache)
                 cache->store(composed.key, composed.unit);

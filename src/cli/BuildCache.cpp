@@ -18,7 +18,7 @@ namespace zarvel::cli {
 
 namespace {
 
-constexpr const char* kMagic = "zarvel-unit-2";
+constexpr const char* kMagic = "zarvel-unit-3";
 
 // The bytes of a file for its key: its content, or a mark for a file that cannot be read
 // (so that it appearing changes the key).
@@ -177,8 +177,11 @@ std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool w
     for (long long value : {(long long)options.background, (long long)options.transparent, (long long)options.tint,
                             (long long)options.firstRow, (long long)options.lastRow, (long long)options.scale,
                             (long long)options.columns, (long long)options.layer, (long long)options.trim,
-                            (long long)options.strictColours, (long long)withCells, (long long)withImage})
+                            (long long)options.strictColours, (long long)withCells, (long long)withImage,
+                            (long long)!options.gifFolder.empty(), (long long)options.delayMs})
         key.add(std::to_string(value));
+    for (const auto& [animation, delay] : options.animationDelays)
+        key.add(animation + "=" + std::to_string(delay));
     key.add(unit.prefix);
     key.add(unit.colourway);
     for (const auto& [from, to] : unit.colours)
@@ -233,6 +236,12 @@ bool BuildCache::load(const std::string& key, ComposedUnit& unit) const
         read.sheet.image = in.image();
         read.sheet.rowsRendered = int(in.number());
         read.sheet.failures = int(in.number());
+        read.sheet.gifsFailed = in.number() != 0;
+        const long long gifs = in.number();
+        for (long long k = 0; k < gifs; ++k) {
+            std::string name = in.text();
+            read.sheet.gifs.emplace_back(std::move(name), in.text());
+        }
         const long long frames = in.number();
         for (long long k = 0; k < frames; ++k)
             read.sheet.frames.push_back(in.frame());
@@ -260,6 +269,12 @@ void BuildCache::store(const std::string& key, const ComposedUnit& unit) const
     out.image(unit.sheet.image);
     out.number(unit.sheet.rowsRendered);
     out.number(unit.sheet.failures);
+    out.number(unit.sheet.gifsFailed);
+    out.number((long long)unit.sheet.gifs.size());
+    for (const auto& [name, bytes] : unit.sheet.gifs) {
+        out.text(name);
+        out.text(bytes);
+    }
     out.number((long long)unit.sheet.frames.size());
     for (const SheetFrame& frame : unit.sheet.frames)
         out.frame(frame);

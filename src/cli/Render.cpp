@@ -476,6 +476,32 @@ bool encodeGifFile(int count, const std::function<QImage(int)>& frameAt, const s
     return true;
 }
 
+} // namespace
+
+void encodeAnimationGifs(RenderedSheet& sheet, const RenderOptions& options, std::ostream& errors)
+{
+    std::vector<RenderedSheet> held; // the clips point into it while they are encoded
+    held.push_back(std::move(sheet));
+    std::vector<std::pair<std::string, std::string>> gifs;
+    bool failed = false;
+    for (const AnimationClip& clip : animationClips(held, options)) {
+        const std::vector<int> delays(clip.frames.size(), delayOf(options, animationOf(clip.frames[0]->name)));
+        std::vector<unsigned char> gif;
+        if (!encodeGifFile(
+                int(clip.frames.size()), [&](int k) { return clipFrame(clip, options, k); }, delays, options,
+                core::namePart(clipPath(options.gifFolder, clip)) + " ", gif, errors)) {
+            failed = true;
+            break;
+        }
+        gifs.emplace_back(clip.name, std::string(gif.begin(), gif.end()));
+    }
+    sheet = std::move(held.front());
+    sheet.gifs = std::move(gifs);
+    sheet.gifsFailed = failed;
+}
+
+namespace {
+
 // A --delay NAME=MS that names no animation of the items is most likely mistyped.
 void warnUnknownDelays(const std::vector<RenderedSheet>& items, const RenderOptions& options, std::ostream& errors)
 {
@@ -527,11 +553,10 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     checkOutputs("render", outputs, inputs, artwork);
 
     std::vector<AtlasCell> cells;
-    const bool gifs = !options.gifPath.empty() || !options.gifFolder.empty();
     // Items whose files and options did not change come from the build cache beside the record.
     const BuildCache cache(core::folderPart(recordPath) + ".zarvel-cache/");
     CacheUse use;
-    use.inOrder = unitKeys(options, options.packs(), gifs);
+    use.inOrder = unitKeys(options, options.packs(), !options.gifPath.empty());
     use.keys.insert(use.inOrder.begin(), use.inOrder.end());
     // Nothing changed since the run before, whose outputs are all as it wrote them: nothing
     // is composed or written. (Its layout is the one this run would keep, every cell being
@@ -544,7 +569,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         return 0;
     }
     const std::vector<RenderedSheet> items = duringStep("composing the sheet", [&] {
-        return renderItems(options, errors, options.packs() ? &cells : nullptr, gifs, &cache, &use);
+        return renderItems(options, errors, options.packs() ? &cells : nullptr, !options.gifPath.empty(), &cache, &use);
     });
     done.items = items.size();
     done.composed = use.composed;
@@ -583,8 +608,14 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     });
     cells.clear();
     const int pageCount = int(pages.size());
-    const std::vector<AnimationClip> clips
-        = options.gifFolder.empty() ? std::vector<AnimationClip>() : animationClips(items, options);
+    // Each item's animations were encoded as it was composed.
+    std::vector<std::pair<std::string, const std::string*>> clips; // path, bytes
+    for (const RenderedSheet& item : items) {
+        if (item.gifsFailed)
+            return 1;
+        for (const auto& [name, bytes] : item.gifs)
+            clips.emplace_back(clipPath(options.gifFolder, AnimationClip{name, nullptr, {}}), &bytes);
+    }
 
     // The files of several pages and per-animation GIFs are known now: checked again, all
     // of them, before any is written.
@@ -597,8 +628,8 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         }
         if (!options.gifPath.empty())
             outputs.push_back({"--gif", options.gifPath});
-        for (const AnimationClip& clip : clips)
-            outputs.push_back({"--gif-per-animation", clipPath(options.gifFolder, clip)});
+        for (const auto& clip : clips)
+            outputs.push_back({"--gif-per-animation", clip.first});
         outputs.push_back({"the record of the outputs", recordPath});
         checkOutputs("render", outputs, inputs, artwork);
     }
@@ -656,23 +687,9 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
             || !files.stage(options.gifPath, reinterpret_cast<const char*>(gif.data()), gif.size()))
             return 1;
     }
-    std::error_code madeFolder;
-    if (!clips.empty() && !std::filesystem::is_directory(options.gifFolder)
-        && !std::filesystem::create_directories(options.gifFolder, madeFolder)) {
-        errors << help::kProgram << ": cannot make the folder " << options.gifFolder << ": " << madeFolder.message()
-               << "\n";
-        return 1;
-    }
-    for (const AnimationClip& clip : clips) {
-        const std::string path = clipPath(options.gifFolder, clip);
-        const std::vector<int> delays(clip.frames.size(), delayOf(options, animationOf(clip.frames[0]->name)));
-        std::vector<unsigned char> gif;
-        if (!encodeGifFile(
-                int(clip.frames.size()), [&](int k) { return clipFrame(clip, options, k); }, delays, options,
-                core::namePart(path) + " ", gif, errors)
-            || !files.stage(path, reinterpret_cast<const char*>(gif.data()), gif.size()))
+    for (const auto& [path, bytes] : clips)
+        if (!files.stage(path, bytes->data(), bytes->size()))
             return 1;
-    }
     if (!files.stageRecord(recordPath, options.packs() ? layoutJson(layout) : nlohmann::json(),
                            failures == 0 ? runKey : std::string()))
         return 1;

@@ -38,6 +38,10 @@ struct RenderedSheet {
     std::vector<SheetFrame> frames;  // in sheet order: row order, variant by variant
     int rowsRendered = 0;            // frames of each variant
     int failures = 0;
+    // --gif-per-animation: each animation's GIF (its clip name, "hat/f/walk", and bytes),
+    // encoded as the item is composed; `gifsFailed` when one could not be.
+    std::vector<std::pair<std::string, std::string>> gifs;
+    bool gifsFailed = false;
 };
 
 // Frames wider or higher than this do not load as one texture in many engines.
@@ -69,6 +73,10 @@ std::vector<int> animatedColumns(const RenderedSheet& sheet);
 // One frame of the GIF: the variants of a row side by side (a failed cell shows the
 // background), 32 bits per pixel; with a transparent background its empty pixels have alpha 0.
 QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, int column);
+
+// Encodes the GIF of each animation of the sheet (its image at hand) into `sheet.gifs`, its
+// warnings and failures on `errors` (then `gifsFailed`).
+void encodeAnimationGifs(RenderedSheet& sheet, const RenderOptions& options, std::ostream& errors);
 
 // Renders and writes every output of the options; returns the exit status (0 or 1). Each
 // output goes to a temporary file first; they replace their targets only when all were
