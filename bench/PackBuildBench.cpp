@@ -5,6 +5,8 @@
 #include "cli/Render.h"
 #include "core/Bitmap.h"
 #include "core/Bmp.h"
+#include "core/FramePlan.h"
+#include "core/Refit.h"
 #include "sheet/StableLayout.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +15,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -29,7 +35,7 @@ struct GeneratedPack {
     int items;
 
     explicit GeneratedPack(int count)
-        : root((fs::temp_directory_path() / ("zarvel-bench-pack-" + std::to_string(count))).string() + "/"), items(count)
+        : root((fs::temp_directory_path() / ("zarvel-bench-build-pack-" + std::to_string(count))).string() + "/"), items(count)
     {
         if (fs::exists(root + "complete"))
             return;
@@ -193,6 +199,92 @@ void BM_StableLayoutArea(benchmark::State& state)
     state.counters["area_ratio"] = ratio;
 }
 BENCHMARK(BM_StableLayoutArea)->ArgsProduct({{60, 600}, {1, 20}})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The sample figure twice, before and after: walk_3 of both variants moved 2 right and 1 up
+// (its anchors), for the refit of a pack.
+struct MovedFigure {
+    std::string before = (fs::temp_directory_path() / "zarvel-bench-figure-before").string() + "/";
+    std::string after = (fs::temp_directory_path() / "zarvel-bench-figure-after").string() + "/";
+
+    MovedFigure()
+    {
+        for (const std::string* figure : {&before, &after})
+            for (const char* variant : {"puppy_f", "puppy_m"}) {
+                fs::create_directories(*figure + variant);
+                fs::copy(kProgramFolder + variant, *figure + variant,
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            }
+        for (const char* variant : {"puppy_f/", "puppy_m/"}) {
+            std::ifstream in(after + variant + "liste.txt", std::ios::binary);
+            std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::size_t key = list.find("walk:3");
+            const std::size_t x = list.find("CenterX: ", key) + 9;
+            const std::size_t y = list.find("CenterY: ", key) + 9;
+            const int cy = std::stoi(list.substr(y, list.find('\r', y) - y));
+            list.replace(y, list.find('\r', y) - y, std::to_string(cy + 1));
+            const int cx = std::stoi(list.substr(x, list.find('\r', x) - x));
+            list.replace(x, list.find('\r', x) - x, std::to_string(cx - 2));
+            std::ofstream(after + variant + "liste.txt", std::ios::binary) << list;
+        }
+    }
+};
+
+std::vector<std::string> itemFolders(const GeneratedPack& generated)
+{
+    std::vector<std::string> folders;
+    for (int k = 0; k < generated.items; ++k)
+        folders.push_back(generated.item(k));
+    return folders;
+}
+
+// The refit of every item of a pack after one frame of the figure moved: planned (every
+// list read, the moved ones made) and written to temporary files beside the lists.
+void BM_RefitPack(benchmark::State& state)
+{
+    const GeneratedPack& generated = pack(int(state.range(0)));
+    static const MovedFigure figure;
+    const zarvel::core::RefitRequest request{figure.before, figure.after, itemFolders(generated), std::nullopt};
+    for (auto _ : state) {
+        const zarvel::core::RefitPlan refit = zarvel::core::planRefit(request);
+        if (refit.itemsMoved != std::size_t(generated.items)) {
+            state.SkipWithError("the refit does not move every item");
+            return;
+        }
+        for (const zarvel::core::PlannedFile& file : refit.plan.files)
+            std::ofstream(file.path + ".bench", std::ios::binary) << *file.newBytes;
+    }
+}
+BENCHMARK(BM_RefitPack)->Arg(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: reading the files the refit reads (every item's list and bitmap names, the
+// figure's lists and bitmaps before and after) and writing the lists it changes.
+void BM_RefitPackFilesAlone(benchmark::State& state)
+{
+    const GeneratedPack& generated = pack(int(state.range(0)));
+    static const MovedFigure figure;
+    std::vector<char> buffer(1 << 20);
+    const auto read = [&](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        in.read(buffer.data(), std::streamsize(buffer.size()));
+        return std::size_t(in.gcount());
+    };
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (const std::string* folder : {&figure.before, &figure.after})
+            for (const char* variant : {"puppy_f/", "puppy_m/"})
+                for (const auto& entry : fs::directory_iterator(*folder + variant))
+                    bytes += read(entry.path().string());
+        for (int k = 0; k < generated.items; ++k) {
+            for (const auto& entry : fs::directory_iterator(generated.item(k)))
+                benchmark::DoNotOptimize(entry.path().filename().string());
+            const std::size_t size = read(generated.item(k) + "liste.txt");
+            bytes += size;
+            std::ofstream(generated.item(k) + "liste.txt.bench", std::ios::binary).write(buffer.data(), std::streamsize(size));
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_RefitPackFilesAlone)->Arg(600)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -2,7 +2,8 @@
 # Building a pack, in one run: render --trim of a 60-item pack on 8 worker threads against 1
 # (target: at least 0.7 x 8 faster), a run with nothing changed against the full build
 # (target: at most 5%), one changed item against rendering that item alone (target: at most
-# 3x), and the stable atlas's page area against a fresh packing (target: at most 1.15).
+# 3x), the stable atlas's page area against a fresh packing (target: at most 1.15), and the
+# refit of 600 items against reading and writing its files (target: at most 2x).
 # Usage: bash bench/pack_build_ratios.sh BUILD_DIR   (a Release build with -DZARVEL_BUILD_BENCH=ON)
 set -euo pipefail
 build="${1:-build-bench}"
@@ -25,6 +26,8 @@ print("nothing changed: %.1f ms, %.1f%% of the full build on 8 jobs (target <= 5
 changed = t["BM_RenderOneChanged/60"]["real_time"]
 alone = t["BM_RenderOneItemAlone/60"]["real_time"]
 print("one item changed: %.1f ms, %.2fx rendering it alone (%.1f ms; target <= 3)" % (changed, changed / alone, alone))
+refit, files = t["BM_RefitPack/600"]["real_time"], t["BM_RefitPackFilesAlone/600"]["real_time"]
+print("refit of 600 items, one frame moved: %.1f ms, %.2fx reading and writing its files (%.1f ms; target <= 2)" % (refit, refit / files, files))
 for name, r in sorted(t.items()):
     if name.startswith("BM_StableLayoutArea"):
         items, steps = name.split("/")[1:3]

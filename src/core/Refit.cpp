@@ -113,6 +113,12 @@ FigureMotion figureMotion(const std::string& figureBefore, const std::string& fi
         return motion;
     }
     motion.pixels = std::max(figurePixels(before), figurePixels(after));
+    // The same figure at the same place did not move: no shift needs trying.
+    if (before.left == after.left && before.top == after.top && before.width == after.width
+        && before.height == after.height && before.pixels == after.pixels) {
+        motion.kind = FigureMotion::Kind::Still;
+        return motion;
+    }
     // For a shift (dx, dy): the old figure moved by it against the new one, over the union
     // of the two figures' rectangles. Ties keep the smallest shift.
     std::int64_t best = std::numeric_limits<std::int64_t>::max();
