@@ -95,6 +95,13 @@ std::string landingPlace(std::string path)
 void checkArtwork(const std::string& command, const std::vector<Output>& outputs,
                   const std::vector<std::string>& artworkFolders)
 {
+    // Where each output lands and what it is now, once for all the folders.
+    std::vector<std::string> places;
+    std::vector<Identity> identities;
+    for (const Output& output : outputs) {
+        places.push_back(landingPlace(output.path));
+        identities.emplace_back(output.path);
+    }
     for (const std::string& folder : artworkFolders) {
         char real[PATH_MAX];
         if (::realpath(folderOrCurrent(folder).c_str(), real) == nullptr)
@@ -110,13 +117,14 @@ void checkArtwork(const std::string& command, const std::vector<Output>& outputs
             }
             ::closedir(dir);
         }
-        for (const Output& output : outputs) {
-            const std::string place = landingPlace(output.path);
+        for (std::size_t o = 0; o < outputs.size(); ++o) {
+            const Output& output = outputs[o];
+            const std::string& place = places[o];
             std::string hit;
             if (place.compare(0, realFolder.size(), realFolder) == 0 && place.find('/', realFolder.size()) == std::string::npos
                 && isArtworkName(place.substr(realFolder.size())))
                 hit = core::WithBackslash(folder) + place.substr(realFolder.size());
-            const Identity written(output.path);
+            const Identity& written = identities[o];
             for (std::size_t k = 0; hit.empty() && written.exists && k < artwork.size(); ++k) {
                 if (written.sameAs(artwork[k].second))
                     hit = artwork[k].first;
