@@ -128,7 +128,7 @@ int runRenderWatch(const RenderOptions& options, std::ostream& out, std::ostream
         };
         bool changed = false;
         while (!changed && !g_stop)
-            for (const std::string& path : watch.wait(std::chrono::milliseconds(1000)))
+            for (const std::string& path : watch.wait(std::chrono::milliseconds(1000), std::chrono::milliseconds(10)))
                 changed = changed || counts(path);
     }
     return 0;
