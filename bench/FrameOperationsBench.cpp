@@ -7,7 +7,9 @@
 #include "GeneratedFolder.h"
 
 #include "core/FileBytes.h"
+#include "core/Bmp.h"
 #include "core/Failure.h"
+#include "core/FrameApply.h"
 #include "core/FrameOperations.h"
 #include "core/PTools.h"
 #include "core/SafeFile.h"
@@ -124,6 +126,28 @@ void BM_BitmapsPeer(benchmark::State& state)
         readAndWriteSafely(paths);
 }
 BENCHMARK(BM_BitmapsPeer)->Unit(benchmark::kMillisecond);
+
+// Applies a stripe across frame_0's item (not written to it) to every other frame, in two
+// colours by turns so that each iteration changes every target; next to BM_BitmapsPeer.
+void BM_ApplyChanges(benchmark::State& state)
+{
+    OperationFolder folder;
+    FrameSelection selection = folder.selection();
+    selection.rows.erase(std::remove(selection.rows.begin(), selection.rows.end(), "frame_0.bmp"), selection.rows.end());
+    Bitmap stripes[2] = {readBmpFile(folder.items + "frame_0.bmp"), readBmpFile(folder.items + "frame_0.bmp")};
+    const TColor colours[2] = {0x2040C0, 0x30A050};
+    for (int k = 0; k < 2; ++k)
+        stripes[k].fillRect(0, 2, stripes[k].width(), 4, colours[k]);
+    int turn = 0;
+    for (auto _ : state) {
+        ApplyRequest request;
+        request.source = "frame_0.bmp";
+        request.edited = stripes[turn];
+        commitOrFail(state, planApply(selection, request));
+        turn = 1 - turn;
+    }
+}
+BENCHMARK(BM_ApplyChanges)->Unit(benchmark::kMillisecond);
 
 void BM_Fit(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 // The editor's event loop during an operation on every frame of the generated folder, with
 // the Frames view shown: a move of all selected frames, a copy of the edited frame's item, a
-// fit to the puppy and a colour replaced, each followed by its undo. For each, the longest
+// fit to the puppy, a colour replaced and the edited frame's changes applied (planned,
+// previewed, then written on the key), each followed by its undo. For each, the longest
 // single pass of the main thread's event loop from the click that starts it until every
 // picture of the Frames view is shown again (how long an event may have to wait), and the
 // wall times of the operation and of its undo.
@@ -13,8 +14,11 @@
 #include "ui/FramesView.h"
 #include "ui/Unit1.h"
 #include "ui/controls/ColorSwatch.h"
+#include "ui/controls/DrawGrid.h"
 #include "ui/controls/FilenameEdit.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/ListBox.h"
+#include "ui/controls/SpeedButton.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -87,7 +91,7 @@ struct LoopRun {
 // A timer of 1 ms runs through the event loop from `start` (run in a pass of its own, as a
 // click runs) until the operation's work ended and every picture of the view is shown again;
 // the longest gap between two of its ticks bounds the longest pass from above.
-LoopRun runOperation(TForm1& form, const std::function<void()>& start)
+LoopRun runOperation(TForm1& form, const std::function<void()>& start, const std::function<void()>& confirm = {})
 {
     FramesView& view = *form.Frames;
     const auto settled = [&] { return !form.FramesWork->isRunning() && view.pendingPictures() == 0; };
@@ -111,6 +115,11 @@ LoopRun runOperation(TForm1& form, const std::function<void()>& start)
         lastTickCpu = cpu;
         if (!started)
             return;
+        // A preview waits for its key: pressed as soon as it shows.
+        if (confirm && form.isApplyPreviewShown() && !form.FramesWork->isRunning()) {
+            confirm();
+            return;
+        }
         if (workEnded < 0 && !form.FramesWork->isRunning())
             workEnded = now;
         if (!settled()) {
@@ -157,7 +166,7 @@ struct OpenEditor {
     }
 };
 
-enum Operation { kMove, kCopy, kFit, kRecolour };
+enum Operation { kMove, kCopy, kFit, kRecolour, kApply };
 
 void startOperation(TForm1& form, Operation operation)
 {
@@ -175,6 +184,9 @@ void startOperation(TForm1& form, Operation operation)
         case kRecolour:
             form.replaceColourInSelectedFrames(0x2040C0); // the items' inner colour
             break;
+        case kApply:
+            form.applyChangesToSelectedFrames(false);
+            break;
         }
     });
 }
@@ -185,6 +197,16 @@ void BM_OperationAndUndo(benchmark::State& state, Operation operation)
     OpenEditor editor(frames);
     TForm1& form = editor.form;
     form.Panel1->setColor(0x406080); // in the items' colour table
+    if (operation == kApply) {
+        // A stripe across the edited item, not saved: the changes applied.
+        form.ColorDialog1.Color = 0x406080;
+        form.sbDraw->click();
+        form.DrawGrid1GestureStart();
+        form.DrawGrid1MouseDown(Qt::LeftButton, Qt::NoModifier, 0, 0);
+        for (int col = 0; col < form.ImageItem->picture().width(); ++col)
+            form.DrawGrid1SelectCell(col, 2);
+    }
+    const std::function<void()> confirm = [&form] { form.handle([&form] { form.confirmApplyPreview(); }); };
     LoopRun operationWorst;
     LoopRun undoWorst;
     double operationMs = 0;
@@ -192,7 +214,8 @@ void BM_OperationAndUndo(benchmark::State& state, Operation operation)
     double workMs = 0;
     double undoWorkMs = 0;
     for (auto _ : state) {
-        const LoopRun done = runOperation(form, [&] { startOperation(form, operation); });
+        const LoopRun done =
+            runOperation(form, [&] { startOperation(form, operation); }, operation == kApply ? confirm : nullptr);
         if (form.ImageList1.filesToUndo() == nullptr || !editor.dialogs.failure.isEmpty()) {
             state.SkipWithError(("the operation wrote nothing: " + editor.dialogs.failure.toStdString()).c_str());
             return;
@@ -235,6 +258,7 @@ BENCHMARK_CAPTURE(BM_OperationAndUndo, move, kMove)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_OperationAndUndo, copy, kCopy)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_OperationAndUndo, fit, kFit)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_OperationAndUndo, recolour, kRecolour)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_OperationAndUndo, apply, kApply)->Apply(sizes);
 
 } // namespace
 

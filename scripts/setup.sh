@@ -3,7 +3,7 @@
 # "fuzz", the fuzz targets' compiler) need, when missing.
 set -euo pipefail
 
-packages=(cmake make g++ qt6-base-dev libgif-dev libimagequant-dev libstb-dev libtomlplusplus-dev nlohmann-json3-dev libcli11-dev libxxhash-dev zlib1g-dev pkgconf libgtest-dev libbenchmark-dev fonts-dejavu-core help2man)
+packages=(cmake make g++ qt6-base-dev libpng-dev libimagequant-dev libstb-dev libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libxxhash-dev zlib1g-dev pkgconf libgtest-dev libbenchmark-dev fonts-dejavu-core help2man)
 if [ "${1:-}" = "test" ]; then
   packages+=(xvfb xdotool xclip imagemagick x11-utils python3 python3-pil desktop-file-utils appstream man-db gifsicle optipng)
   # Godot 3 loads the SpriteFrames resources in the engine-output test.
@@ -29,11 +29,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The npm packages of the pixi.js test and of the SARIF schema test, as their lock files pin
-# them, when not installed yet.
+# The npm packages of the pixi.js and Phaser tests and of the SARIF schema test, as their
+# lock files pin them, when not installed yet.
 if [ "${1:-}" = "test" ]; then
-  for tests in pixi sarif; do
-    folder="$(cd "$(dirname "$0")/.." && pwd)/tests/cli/$tests"
+  for name in pixi phaser sarif; do
+    folder="$(cd "$(dirname "$0")/.." && pwd)/tests/cli/$name"
     if [ ! -f "$folder/node_modules/.package-lock.json" ] || [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
       echo "Installing the npm packages of $folder"
       npm ci --prefix "$folder" --no-audit --no-fund

@@ -116,6 +116,14 @@ void markColoursSeen(const core::PackFile& pack, const std::string& item, std::v
             unseen[std::size_t(way - pack.colourways.data())].erase(colour);
 }
 
+// "../../" for the folder two levels up; "./" for the current folder.
+std::string relativeToHere(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path relative = std::filesystem::relative(folder, std::filesystem::current_path(), error);
+    return error || relative.empty() ? folder : core::WithBackslash(relative.string());
+}
+
 int listRules(std::ostream& out)
 {
     for (const core::CheckRule& rule : core::checkRules()) {
@@ -166,8 +174,9 @@ int runCheck(const CheckOptions& options, const std::string& programFolder, std:
         if (!folder)
             throw UsageError("check", "missing PACK or ITEMFOLDER: no " + std::string(core::kPackFileName)
                                           + " in the current folder or above");
-        // A pack found from the current folder is named as the path to it from here.
-        pack = core::readPackFile(options.paths.empty() ? *folder : core::WithBackslash(options.paths[0]));
+        // A pack found from the current folder is named by the path to it from here, so that
+        // findings name files relative to where the run started (as CI annotations need).
+        pack = core::readPackFile(options.paths.empty() ? relativeToHere(*folder) : *folder);
         items = core::packItemFolders(*pack);
         packRun = true;
     } else {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace zarvel::cli {
 
@@ -30,23 +31,34 @@ std::string row(const std::string& label, const std::string& help)
     return text + "\n";
 }
 
-// --help's rows of an application's options, in the order of its table.
+// --help's rows of an application's options, in the order of its table; `labels`: the
+// rows' own labels, by their first name.
 class RowsFormatter : public CLI::FormatterBase {
 public:
+    explicit RowsFormatter(std::map<std::string, std::string> labels) : m_labels(std::move(labels)) {}
+
     std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override
     {
         std::string text;
         for (const CLI::Option* option : app->get_options()) {
             if (option->get_group().empty())
-                continue; // named by the rows of actions instead
-            const std::string value = option->get_type_name();
+                continue; // named by another row
             std::string names = option->get_name(false, true); // "-j,--jobs"
+            const auto label = m_labels.find(names.substr(0, names.find(',')));
+            if (label != m_labels.end()) {
+                text += row(label->second, option->get_description());
+                continue;
+            }
+            const std::string value = option->get_type_name();
             for (std::size_t comma = names.find(','); comma != std::string::npos; comma = names.find(',', comma + 2))
                 names.insert(comma + 1, " ");
             text += row(names + (value.empty() ? "" : " " + value), option->get_description());
         }
         return text;
     }
+
+private:
+    std::map<std::string, std::string> m_labels;
 };
 
 // The names of a row as a list: "-j, --jobs" is "-j" and "--jobs".
@@ -71,13 +83,17 @@ std::string namesOf(const OptionRow& option)
 }
 
 // The table as a CLI11 application: each row an option that takes every value given, in
-// order; an argument that is no option is left for the table's operands.
+// order. It is given the options and their values only (argumentsOf).
 std::unique_ptr<CLI::App> applicationOf(const CommandTable& table, std::map<const CLI::Option*, const OptionRow*>& rows)
 {
     auto app = std::make_unique<CLI::App>(table.about, table.name);
     app->set_help_flag();
-    app->allow_extras();
-    app->formatter(std::make_shared<RowsFormatter>());
+    std::map<std::string, std::string> labels;
+    for (const OptionRow& option : table.options) {
+        if (!option.label.empty())
+            labels[nameList(option).front()] = option.label;
+    }
+    app->formatter(std::make_shared<RowsFormatter>(std::move(labels)));
     for (const OptionRow& option : table.options) {
         const std::string names = namesOf(option);
         CLI::Option* added = option.value.empty() ? app->add_flag(names) : app->add_option(names);

@@ -19,6 +19,10 @@ struct OptionRow {
     // Called each time the option is given, in the order of the command line, with its value
     // ("--name VALUE" or "--name=VALUE"); fails with UsageError.
     std::function<void(const std::string& value)> read;
+    // What --help shows in place of "NAME VALUE", for a row that stands for several
+    // options ("--error RULE, --warn RULE, --ignore RULE", the others' rows left out of
+    // --help); empty: "NAME VALUE".
+    std::string label = {};
 };
 
 // A row of --help that is no option (the actions of frames).

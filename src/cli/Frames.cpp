@@ -3,13 +3,18 @@
 #include "cli/HelpText.h"
 #include "cli/ItemRows.h"
 #include "cli/Progress.h"
+#include "core/Bmp.h"
+#include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/Finding.h"
+#include "core/FrameApply.h"
 #include "core/FrameOperations.h"
 #include "core/PTools.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace zarvel::cli {
 
@@ -49,9 +54,38 @@ const char* actionName(FramesAction action)
         return "fit";
     case FramesAction::Recolour:
         return "recolour";
+    case FramesAction::Apply:
+        return "apply";
     }
     return "";
 }
+
+// ---- frames apply ----
+// The changes of --changed against the source's file, planned into the rows. The changed
+// bitmap is read as the editor reads an item (pure black turned white); it is an input of
+// the run, so it may not be one of the frames written.
+core::FramePlan planApplyChanged(const FramesOptions& options, const core::FrameSelection& selection,
+                                 core::Variant variant, const core::StepProgress& step)
+{
+    core::ApplyRequest request;
+    request.source = options.source;
+    request.againstPuppy = options.againstPuppy;
+    request.reference = variant;
+    try {
+        request.edited = core::readBmpFile(options.changedFile);
+    } catch (const core::Failure& failure) {
+        throw std::runtime_error(options.changedFile + ": " + failure.what());
+    }
+    core::blackToWhite(request.edited);
+    for (const std::string& row : selection.rows) {
+        std::error_code error;
+        if (row != options.source && std::filesystem::equivalent(selection.itemFolder + row, options.changedFile, error))
+            throw UsageError("frames", "the changed bitmap '" + core::escapeControls(options.changedFile)
+                                           + "' is one of the frames it would write");
+    }
+    return core::planApply(selection, request, step);
+}
+// ---- end of frames apply ----
 
 } // namespace
 
@@ -73,8 +107,8 @@ CommandTable framesTable(FramesOptions& options)
     table.name = "frames";
     table.usage = "frames ACTION ITEMFOLDER [--rows FROM..TO] [--dry-run] [--puppies DIR]\n"
                   "       (move --by DX,DY | copy --from NAME [--variant f|m] [--convert]\n"
-                  "       | fit --from NAME [--variant f|m]\n"
-                  "       | recolour --from RRGGBB --to RRGGBB [--nearest])\n";
+                  "       | fit --from NAME [--variant f|m] | recolour --from RRGGBB --to RRGGBB [--nearest]\n"
+                  "       | apply --from NAME --changed FILE [--against-puppy] [--variant f|m])\n";
     table.about = "Work on the items of many frames of ITEMFOLDER at once, as the editor's Frames\n"
                   "window does. Every file that changes is written together: first each to a\n"
                   "temporary file, then all renamed; when one fails, none stays changed. Bitmaps\n"
@@ -94,8 +128,17 @@ CommandTable framesTable(FramesOptions& options)
                                        "NAME's item moved (searched within 16 pixels each way);\n"
                                        "prints each frame's shift, its residual (the sum of squared\n"
                                        "colour differences left) and how many pixels still differ;\n"
-                                       "\"poor fit\" marks a frame where more than a quarter do"},
+                                       "\"poor fit\" marks a frame where more than a quarter do or\n"
+                                       "that stands out against the other frames; where the other\n"
+                                       "variant's puppy moved otherwise, \"the puppies disagree\"\n"
+                                       "names both shifts (the --variant one places the items)"},
         {"recolour ITEMFOLDER --from RRGGBB --to RRGGBB", "replace one exact colour by another in the items"},
+        {"apply ITEMFOLDER --from NAME --changed FILE", "write the pixels in which FILE differs from frame NAME's\n"
+                                                        "bitmap into the other frames, at the same item\n"
+                                                        "coordinates (with --against-puppy: at the same place\n"
+                                                        "against each frame's puppy); every other pixel and the\n"
+                                                        "anchors stay; changes outside a frame's bitmap are named\n"
+                                                        "and left out"},
     };
     table.options = {
         {"--rows", "FROM..TO",
@@ -104,13 +147,25 @@ CommandTable framesTable(FramesOptions& options)
          "(default: every row)",
          [&o](const std::string& v) { parseRows("frames", v, o.firstRow, o.lastRow); }},
         {"--variant", "f|m",
-         "copy, fit: the puppy variant the place is kept against\n"
+         "copy, fit, apply: the puppy variant the place is kept\n"
+         "against\n"
          "(default: f)",
          [&o, only](const std::string& v) {
-             only("--variant", o.action == FramesAction::Copy || o.action == FramesAction::Fit);
+             only("--variant", o.action == FramesAction::Copy || o.action == FramesAction::Fit
+                                   || o.action == FramesAction::Apply);
              if (v != "f" && v != "m")
                  fail("invalid variant '" + v + "': expected f or m");
              o.variant = v[0];
+         }},
+        {"--changed", "FILE", "apply: NAME's item as edited, a bitmap",
+         [&o, only](const std::string& v) {
+             only("--changed", o.action == FramesAction::Apply);
+             o.changedFile = v;
+         }},
+        {"--against-puppy", "", "apply: the changes keep their place against the puppy",
+         [&o, only](const std::string&) {
+             only("--against-puppy", o.action == FramesAction::Apply);
+             o.againstPuppy = true;
          }},
         {"--convert", "",
          "copy: a frame whose colour table cannot hold the source's\n"
@@ -169,6 +224,8 @@ CommandTable framesTable(FramesOptions& options)
             fail(a == FramesAction::Recolour ? "missing --from RRGGBB" : "missing --from NAME");
         if (a == FramesAction::Recolour && !given->to)
             fail("missing --to RRGGBB");
+        if (a == FramesAction::Apply && o.changedFile.empty())
+            fail("missing --changed FILE");
     };
     return table;
 }
@@ -176,7 +233,7 @@ CommandTable framesTable(FramesOptions& options)
 void parseFrames(const std::vector<std::string>& args, FramesOptions& options)
 {
     if (args.empty())
-        fail("missing ACTION: move, copy, fit or recolour");
+        fail("missing ACTION: move, copy, fit, recolour or apply");
     const std::string& action = args[0];
     if (action == "move")
         options.action = FramesAction::Move;
@@ -186,8 +243,10 @@ void parseFrames(const std::vector<std::string>& args, FramesOptions& options)
         options.action = FramesAction::Fit;
     else if (action == "recolour" || action == "recolor")
         options.action = FramesAction::Recolour;
+    else if (action == "apply")
+        options.action = FramesAction::Apply;
     else
-        fail("unknown action '" + action + "': expected move, copy, fit or recolour");
+        fail("unknown action '" + action + "': expected move, copy, fit, recolour or apply");
     readArguments(framesTable(options), {args.begin() + 1, args.end()});
 }
 
@@ -228,6 +287,9 @@ int runFrames(const FramesOptions& options, std::ostream& out, std::ostream& err
             break;
         case FramesAction::Recolour:
             plan = core::planRecolour(selection, options.fromColor, options.toColor, step, options.nearest);
+            break;
+        case FramesAction::Apply:
+            plan = planApplyChanged(options, selection, variant, step);
             break;
         }
     }

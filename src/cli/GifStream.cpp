@@ -1,6 +1,6 @@
 #include "cli/GifStream.h"
 
-#include <unordered_map>
+#include <algorithm>
 
 namespace zarvel::cli {
 
@@ -29,25 +29,39 @@ std::vector<unsigned char> lzwData(const std::vector<std::uint8_t>& indices, int
     const int clear = 1 << minimumBits;
     int width = minimumBits + 1;
     int last = clear + 1; // the highest code in use: the end code
-    std::unordered_map<std::uint32_t, int> codes;
-    codes.reserve(4096);
+    // The codes of (prefix code, index) pairs, open-addressed in a table at most half full;
+    // an entry belongs to the current table while its generation is the current one.
+    constexpr std::size_t kSlots = 8192;
+    struct Slot {
+        std::uint32_t key;
+        std::uint32_t code;
+        std::uint32_t generation;
+    };
+    std::vector<Slot> slots(kSlots, Slot{0, 0, 0});
+    std::uint32_t generation = 1;
+    const auto slotOf = [&](std::uint32_t key) {
+        std::size_t i = (key * 2654435761u) >> 19; // 13 bits
+        while (slots[i].generation == generation && slots[i].key != key)
+            i = (i + 1) & (kSlots - 1);
+        return i;
+    };
     put(clear, width);
     if (!indices.empty()) {
         int prefix = indices[0];
         for (std::size_t i = 1; i < indices.size(); ++i) {
             const std::uint32_t key = (std::uint32_t(prefix) << 8) | indices[i];
-            const auto found = codes.find(key);
-            if (found != codes.end()) {
-                prefix = found->second;
+            const std::size_t slot = slotOf(key);
+            if (slots[slot].generation == generation) {
+                prefix = int(slots[slot].code);
                 continue;
             }
             put(prefix, width);
-            codes.emplace(key, ++last);
+            slots[slot] = Slot{key, std::uint32_t(++last), generation};
             if (last >= (1 << width))
                 ++width;
             if (last == 4095) { // the table is full: start it again
                 put(clear, width);
-                codes.clear();
+                ++generation;
                 width = minimumBits + 1;
                 last = clear + 1;
             }

@@ -294,7 +294,7 @@ std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>
         // shortest file, table included, is kept, with codes as narrow as its indices allow.
         std::optional<PendingFrame> best;
         std::size_t bestSize = 0;
-        for (const int run : {0, 1, 3, 8}) {
+        for (const int run : {0, 1, 2, 3, 5, 8}) {
             drawn.clear();
             bool anyLeft = false;
             for (int y = area.top(); y <= area.bottom(); ++y) {

@@ -51,7 +51,8 @@ std::string general()
            "many of its frames at once, or bring its frames out to PNG files and back.\n"
            "\n"
            "Commands:\n"
-           "  check ITEMFOLDER     report what makes a frame wrong in the editor: missing\n"
+           "  check [PACK | ITEMFOLDER...]\n"
+           "                       report what makes a frame wrong in the editor: missing\n"
            "                       or refused anchors, near-miss keys, misleading labels,\n"
            "                       keys without bitmaps, missing, empty or unreadable\n"
            "                       bitmaps, black pixels, pixels outside the preview\n"
@@ -66,8 +67,9 @@ std::string general()
            "                       bring PNG files into the frames of the same names, in\n"
            "                       each bitmap's own format\n"
            "  frames ACTION ITEMFOLDER\n"
-           "                       move, copy, fit or recolour the items of many frames at\n"
-           "                       once; every file changes together or none does\n"
+           "                       move, copy, fit, recolour or apply changes to the items\n"
+           "                       of many frames at once; every file changes together or\n"
+           "                       none does\n"
            "  refit PACK --figure-before DIR\n"
            "                       move every item's anchors by the figure's own motion\n"
            "                       since DIR; every list changes together or none does\n"
@@ -96,8 +98,8 @@ std::string general()
            "\n" +
            kExitStatus +
            "\n"
-           "Findings are printed one a line as PATH:LINE: error|warning|note: MESSAGE, the\n"
-           "line being that of the anchor list where one applies. Control characters in\n"
+           "Findings are printed one a line as PATH:LINE: error|warning|note: MESSAGE [RULE],\n"
+           "the line being that of the anchor list where one applies. Control characters in\n"
            "paths and list texts are escaped (\\t, \\n, \\xHH), and so is a blank after a\n"
            "colon in a path (\\x20).\n";
 }

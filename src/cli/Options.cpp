@@ -83,85 +83,98 @@ CommandTable checkTable(CheckOptions& options)
 {
     CommandTable table;
     table.name = "check";
-    table.usage = "check [PACK | ITEMFOLDER...] [--puppies DIR] [--format FORMAT] [--json]\n"
-                  "       [--strict] [--verbose] [--error RULE] [--warn RULE] [--ignore RULE]\n"
-                  "       [--jobs N] [--shard K/N] [--changed-since REF] [--figure-before DIR]\n"
-                  "       [--rules]\n";
-    table.about = "Check the anchor lists and bitmaps of every frame of each item folder (or of\n"
-                  "every item of a pack) against both puppy variants, and the lists' keys against\n"
-                  "the bitmaps there are: errors make a frame fail in the editor (or show nothing\n"
-                  "of the item), warnings make it show wrong or leave it out of the editor's list.\n";
-    const auto ruleRow = [&options](const std::string& name, std::optional<core::Severity> level,
-                                    const std::string& help) {
-        return OptionRow{name, "RULE", help, [&options, name, level](const std::string& rule) {
-                             if (!core::findCheckRule(rule))
-                                 failUsage("check", "unknown rule '" + rule + "' (zarvel-cli check --rules lists them)");
-                             options.ruleLevels.emplace_back(rule, level);
-                         }};
+    table.usage = "check [PACK | ITEMFOLDER...] [--puppies DIR] [--json]\n"
+                  "       [--strict] [--verbose] [--format F] [--jobs N] [--shard K/N] [--rules]\n"
+                  "       [--error RULE] [--warn RULE] [--ignore RULE] [--changed-since REF]\n"
+                  "       [--figure-before DIR]\n";
+    table.about = "Check the anchor lists and bitmaps of every frame of ITEMFOLDER against both\n"
+                  "puppy variants, and the lists' keys against the bitmaps there are: errors make\n"
+                  "a frame fail in the editor (or show nothing of the item), warnings make it show\n"
+                  "wrong or leave it out of the editor's list. A PACK (a folder with\n"
+                  "zarvel-pack.toml; without a path, the one of the current folder or above) is\n"
+                  "checked item by item in one run; an item folder inside a pack is checked\n"
+                  "against the pack's figure with the pack's [check] levels.\n";
+    CheckOptions& o = options;
+    // --error, --warn, --ignore: the rule's level, or none.
+    const auto level = [&o](const std::optional<core::Severity> severity) {
+        return [&o, severity](const std::string& rule) {
+            if (!core::findCheckRule(rule))
+                failUsage("check", "unknown rule '" + rule + "' (zarvel-cli check --rules lists them)");
+            o.ruleLevels.emplace_back(rule, severity);
+        };
+    };
+    const auto jobs = [&o](const std::string& v) {
+        if (!parseInt(v, o.jobs) || o.jobs < 1 || o.jobs > 1024)
+            failUsage("check", "invalid jobs '" + v + "': expected 1 to 1024 worker threads");
     };
     table.options = {
         {"--puppies", "DIR",
-         "folder holding puppy_f and puppy_m (default: the pack's\n"
-         "figure, else the folder of the program, as for the editor)",
-         [&options](const std::string& v) {
-             options.puppiesFolder = core::WithBackslash(v);
-             options.puppiesGiven = true;
+         "folder holding puppy_f and puppy_m (default: the folder\n"
+         "of the program, as for the editor)",
+         [&o](const std::string& v) {
+             o.puppiesFolder = core::WithBackslash(v);
+             o.puppiesGiven = true;
          }},
-        {"--format", "FORMAT", "text, json, sarif or github (default: text)",
-         [&options](const std::string& value) {
-             if (value == "text")
-                 options.format = CheckFormat::Text;
-             else if (value == "json")
-                 options.format = CheckFormat::Json;
-             else if (value == "sarif")
-                 options.format = CheckFormat::Sarif;
-             else if (value == "github")
-                 options.format = CheckFormat::Github;
-             else
-                 failUsage("check", "invalid format '" + value + "': expected text, json, sarif or github");
-         }},
-        {"--json", "", "print the findings as JSON instead of lines", [&options](const std::string&) { options.json = true; }},
+        {"--json", "", "print the findings as JSON instead of lines", [&o](const std::string&) { o.json = true; }},
         {"--strict", "", "let warnings count as errors for the exit status",
-         [&options](const std::string&) { options.strict = true; }},
-        {"--verbose", "",
-         "also print the notes that name what a warning counts\n"
-         "(each puppy frame without an item frame)",
-         [&options](const std::string&) { options.verbose = true; }},
-        ruleRow("--error", core::Severity::Error, "make the rule's findings errors"),
-        ruleRow("--warn", core::Severity::Warning, "make the rule's findings warnings"),
-        ruleRow("--ignore", std::nullopt, "leave the rule's findings out"),
-        {"-j, --jobs", "N", "worker threads (default: one per core)",
-         [&options](const std::string& value) {
-             if (!parseInt(value, options.jobs) || options.jobs < 1 || options.jobs > 1024)
-                 failUsage("check", "invalid jobs '" + value + "': expected 1 to 1024 worker threads");
+         [&o](const std::string&) { o.strict = true; }},
+        {"--verbose", "", "also print the findings whose level is note", [&o](const std::string&) { o.verbose = true; }},
+        // Options of a pack's check.
+        {"--format", "text|json|sarif|github",
+         "print lines (default), one JSON document, a SARIF 2.1.0\n"
+         "log, or GitHub Actions annotation lines",
+         [&o](const std::string& v) {
+             if (v == "text")
+                 o.format = CheckFormat::Text;
+             else if (v == "json")
+                 o.format = CheckFormat::Json;
+             else if (v == "sarif")
+                 o.format = CheckFormat::Sarif;
+             else if (v == "github")
+                 o.format = CheckFormat::Github;
+             else
+                 failUsage("check", "invalid format '" + v + "': expected text, json, sarif or github");
          }},
-        {"--shard", "K/N", "check the Kth of N stable parts of the items",
-         [&options](const std::string& value) {
-             const std::size_t slash = value.find('/');
-             if (slash == std::string::npos || !parseInt(value.substr(0, slash), options.shardPart)
-                 || !parseInt(value.substr(slash + 1), options.shardCount) || options.shardCount < 1
-                 || options.shardPart < 1 || options.shardPart > options.shardCount)
-                 failUsage("check", "invalid shard '" + value + "': expected K/N with 1 <= K <= N");
+        {"--rules", "", "list every rule id with its default level and exit",
+         [&o](const std::string&) { o.listRules = true; }},
+        {"--error", "RULE", "set a rule's level, after the pack's [check] section", level(core::Severity::Error),
+         "--error RULE, --warn RULE, --ignore RULE"},
+        {"--warn", "RULE", "", level(core::Severity::Warning)},
+        {"--ignore", "RULE", "", level(std::nullopt)},
+        {"--jobs", "N",
+         "check items on N threads (default: one per core); the\n"
+         "output is the same for every N",
+         jobs},
+        {"-j", "N", "", jobs},
+        {"--shard", "K/N", "check only the Kth of N stable parts of the items",
+         [&o](const std::string& v) {
+             const std::size_t slash = v.find('/');
+             if (slash == std::string::npos || !parseInt(v.substr(0, slash), o.shardPart)
+                 || !parseInt(v.substr(slash + 1), o.shardCount) || o.shardCount < 1 || o.shardPart < 1
+                 || o.shardPart > o.shardCount)
+                 failUsage("check", "invalid shard '" + v + "': expected K/N with 1 <= K <= N");
          }},
-        {"--changed-since", "REF", "only the items whose files changed since the git commit REF",
-         [&options](const std::string& value) {
-             options.changedSince = value;
-             if (options.changedSince.empty() || options.changedSince[0] == '-')
-                 failUsage("check", "invalid commit '" + options.changedSince + "' for --changed-since");
+        {"--changed-since", "REF",
+         "check only the items whose files changed since the git\n"
+         "commit REF (every item when the figure or the pack file\n"
+         "changed)",
+         [&o](const std::string& v) {
+             o.changedSince = v;
+             if (o.changedSince.empty() || o.changedSince[0] == '-')
+                 failUsage("check", "invalid commit '" + o.changedSince + "' for --changed-since");
          }},
         {"--figure-before", "DIR",
          "the figure as it was (puppy_f and puppy_m): name the item\n"
          "frames a refit would move",
-         [&options](const std::string& value) { options.figureBefore = core::WithBackslash(value); }},
-        {"--rules", "", "list the rules with their default severity",
-         [&options](const std::string&) { options.listRules = true; }},
+         [&o](const std::string& v) { o.figureBefore = core::WithBackslash(v); }},
     };
-    table.operand = [&options](const std::string& arg) { options.paths.push_back(arg); };
-    table.finish = [&options] {
-        if (options.json)
-            options.format = CheckFormat::Json;
-        if (!options.paths.empty())
-            options.itemFolder = options.paths.front();
+    // A pack folder, or item folders; none: the pack of the current folder.
+    table.operand = [&o](const std::string& arg) { o.paths.push_back(arg); };
+    table.finish = [&o] {
+        if (o.json)
+            o.format = CheckFormat::Json;
+        if (!o.paths.empty())
+            o.itemFolder = o.paths.front();
     };
     return table;
 }
@@ -174,7 +187,9 @@ CommandTable newTable(core::NewItemRequest& options)
     table.about = "Start an item in FOLDER (made when missing): for every frame bitmap of the puppy\n"
                   "folders, both variants' names in row order, a blank white bitmap of the same\n"
                   "name, and a liste.txt with one block for each frame, its values those of\n"
-                  "--like's list, or 0. Nothing that exists is replaced: when one of the files is\n"
+                  "--like's list, or else those that put the item's top-left corner on its puppy\n"
+                  "frame's (the female's, else the male's): of the puppy's size, the item covers\n"
+                  "its puppy frame. Nothing that exists is replaced: when one of the files is\n"
                   "there already, nothing is written and the status is 1.\n";
     table.options = {
         {"--like", "ITEMFOLDER",

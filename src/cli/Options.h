@@ -121,7 +121,7 @@ struct RenderOptions {
 };
 
 // `frames`: an operation on many frames of an item folder (core/FrameOperations.h).
-enum class FramesAction { Move, Copy, Fit, Recolour };
+enum class FramesAction { Move, Copy, Fit, Recolour, Apply };
 
 struct FramesOptions {
     FramesAction action = FramesAction::Move;
@@ -138,6 +138,10 @@ struct FramesOptions {
     bool convert = false;      // copy
     bool nearest = false;      // recolour: a table's nearest entry where it lacks the colour
     bool dryRun = false;
+    // ---- frames apply ----
+    std::string changedFile;   // the source's item as edited, against its file
+    bool againstPuppy = false; // changes land against each frame's puppy, not its item
+    // ---- end of frames apply ----
 };
 
 // `refit`: every item of a pack (or the item folders given) follows the figure's motion

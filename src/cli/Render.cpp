@@ -2,6 +2,7 @@
 
 #include "cli/AnimationGifs.h"
 #include "cli/BuildCache.h"
+#include "cli/EngineFiles.h"
 #include "cli/Atlas.h"
 #include "cli/GifWriter.h"
 #include "cli/HelpText.h"
@@ -284,6 +285,8 @@ std::string shortAnimations(const RenderedSheet& sheet, const RenderOptions& opt
 // layer of the item alone does not need it).
 void setPivot(SheetFrame& frame, const core::FrameSheet& frames, core::Variant variant, const RenderOptions& options)
 {
+    if (options.jsonPath.empty() && options.phaserPath.empty())
+        return; // no file names it: the puppy is not read again
     int x = kPreviewWidth / 2;
     int y = kPreviewHeight - 40;
     try {
@@ -536,6 +539,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         outputs.push_back({"--json", options.jsonPath});
     if (!options.gifPath.empty())
         outputs.push_back({"--gif", options.gifPath});
+    addEngineOutputs(options, outputs);
     std::vector<std::string> inputs;
     std::vector<std::string> artwork{folderOfVariant(options, 'f'), folderOfVariant(options, 'm')};
     for (const std::string& folder : itemFoldersOf(options)) {
@@ -594,11 +598,11 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     // Packed pages keep the layout of the run before (by its record) unless --repack.
     sheet::Layout layout;
     if (options.packs() && !options.repack && previous)
-        layout = layoutFromJson(previous->layout);
+        layout = layoutFromJson(previous->layout, options);
     std::vector<RenderedSheet> pages = duringStep("packing the frames", [&] {
         if (!options.packs())
             return stackSheets(items, options);
-        if (!layout.cells.empty()) {
+        if (!layout.cells.empty() && keepsAnyCell(layout, cells)) {
             sheet::Layout previous = std::move(layout);
             return stablePages(cells, previous, options, layout);
         }
@@ -608,6 +612,11 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     });
     cells.clear();
     const int pageCount = int(pages.size());
+    // A page's tags count frames over all pages; by name, a page's keys do not count so.
+    if (pageCount > 1 && !options.jsonPath.empty() && options.frameNames == FrameNames::Path)
+        errors << help::kProgram << ": warning: the frame tags of the " << pageCount
+               << " pages count frames by number while the keys are names: importers that play the tags "
+                  "find no frames (--frame-names index keys them by number)\n";
     // Each item's animations were encoded as it was composed.
     std::vector<std::pair<std::string, const std::string*>> clips; // path, bytes
     for (const RenderedSheet& item : items) {
@@ -628,6 +637,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         }
         if (!options.gifPath.empty())
             outputs.push_back({"--gif", options.gifPath});
+        addEngineOutputs(options, outputs);
         for (const auto& clip : clips)
             outputs.push_back({"--gif-per-animation", clip.first});
         outputs.push_back({"the record of the outputs", recordPath});
@@ -665,6 +675,8 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
                 return 1;
         }
     }
+    if (!stageEngineFiles(pages, names, options, files))
+        return 1;
     pages.clear();
 
     if (!options.gifPath.empty()) {
@@ -690,7 +702,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     for (const auto& [path, bytes] : clips)
         if (!files.stage(path, bytes->data(), bytes->size()))
             return 1;
-    if (!files.stageRecord(recordPath, options.packs() ? layoutJson(layout) : nlohmann::json(),
+    if (!files.stageRecord(recordPath, options.packs() ? layoutJson(layout, options) : nlohmann::json(),
                            failures == 0 ? runKey : std::string()))
         return 1;
     if (!files.commit())

@@ -82,13 +82,22 @@ void checkAtlasOptions(RenderOptions& options, bool backgroundGiven)
         fail("--padding and --extrude space packed frames: add --pack or --trim");
 }
 
-// A Godot text resource's path: its name must end in .tres.
-std::string godotResource(const std::string& path, const char* option)
+// A Godot text resource's path, for the option named `option` in its failure.
+void readResourcePath(const std::string& v, std::string& path, const char* option)
 {
+    path = v;
     const std::size_t n = path.size();
     if (n < 5 || path.compare(n - 5, 5, ".tres") != 0)
         fail(std::string(option) + " '" + path + "' is a Godot text resource: its name must end in .tres");
-    return path;
+}
+
+// What the options of engine outputs need of the others.
+void checkEngineOptions(const RenderOptions& options)
+{
+    if (options.powerOfTwo && !options.packs())
+        fail("--power-of-two shapes packed pages: add --pack or --trim");
+    if (!options.godot3Path.empty() && options.godot3Path == options.godot4Path)
+        fail("--godot3 and --godot4 name the same file '" + options.godot3Path + "'");
 }
 
 } // namespace
@@ -243,6 +252,7 @@ CommandTable renderTable(RenderOptions& options)
          "a frame whose picture did not change keeps its page and\n"
          "place from the run before, by the outputs' record)",
          [&o](const std::string&) { o.repack = true; }},
+        // Engine outputs: page shape, edges, and files for game engines.
         {"--power-of-two", "", "make every packed page's sides powers of two",
          [&o](const std::string&) { o.powerOfTwo = true; }},
         {"--no-alpha-bleed", "",
@@ -255,9 +265,9 @@ CommandTable renderTable(RenderOptions& options)
          "listing every page",
          [&o](const std::string& v) { o.phaserPath = v; }},
         {"--godot3", "FILE.tres", "write a SpriteFrames resource for Godot 3",
-         [&o](const std::string& v) { o.godot3Path = godotResource(v, "--godot3"); }},
+         [&o](const std::string& v) { readResourcePath(v, o.godot3Path, "--godot3"); }},
         {"--godot4", "FILE.tres", "write a SpriteFrames resource for Godot 4",
-         [&o](const std::string& v) { o.godot4Path = godotResource(v, "--godot4"); }},
+         [&o](const std::string& v) { readResourcePath(v, o.godot4Path, "--godot4"); }},
         {"--watch", "",
          "render, then render again what changed at every change of\n"
          "the items, the figure or the pack file, one line a build,\n"
@@ -290,10 +300,7 @@ CommandTable renderTable(RenderOptions& options)
         if (!o.itemFolders.empty())
             o.itemFolder = o.itemFolders.front();
         checkAtlasOptions(o, *backgroundGiven);
-        if (o.powerOfTwo && !o.packs())
-            fail("--power-of-two shapes packed pages: add --pack or --trim");
-        if (!o.godot3Path.empty() && o.godot3Path == o.godot4Path)
-            fail("--godot3 and --godot4 name the same file '" + o.godot3Path + "'");
+        checkEngineOptions(o);
         // GIFs alone need no sheet; what describes the sheet does.
         if (o.sheetPath.empty() && o.gifPath.empty() && o.gifFolder.empty())
             fail("missing --sheet OUT.png (or --gif, --gif-per-animation)");

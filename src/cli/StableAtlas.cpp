@@ -98,9 +98,26 @@ sheet::Layout layoutOfPages(const std::vector<RenderedSheet>& pages, const std::
     return layout;
 }
 
-nlohmann::json layoutJson(const sheet::Layout& layout)
+namespace {
+
+std::string pageShape(const RenderOptions& options)
+{
+    return std::to_string(options.maxSize) + " " + std::to_string(options.padding) + " "
+           + std::to_string(options.extrude) + " " + (options.powerOfTwo ? "2" : "1");
+}
+
+} // namespace
+
+bool keepsAnyCell(const sheet::Layout& previous, const std::vector<AtlasCell>& cells)
+{
+    return std::any_of(cells.begin(), cells.end(),
+                       [&](const AtlasCell& cell) { return previous.cells.count(cellKey(cell)) > 0; });
+}
+
+nlohmann::json layoutJson(const sheet::Layout& layout, const RenderOptions& options)
 {
     nlohmann::json json;
+    json["pageShape"] = pageShape(options);
     json["pages"] = nlohmann::json::array();
     for (const sheet::PageSize& page : layout.pages)
         json["pages"].push_back({page.width, page.height});
@@ -110,11 +127,11 @@ nlohmann::json layoutJson(const sheet::Layout& layout)
     return json;
 }
 
-sheet::Layout layoutFromJson(const nlohmann::json& json)
+sheet::Layout layoutFromJson(const nlohmann::json& json, const RenderOptions& options)
 {
     sheet::Layout layout;
     if (!json.is_object() || !json.contains("pages") || !json.contains("cells") || !json["pages"].is_array()
-        || !json["cells"].is_object())
+        || !json["cells"].is_object() || json.value("pageShape", "") != pageShape(options))
         return layout;
     const auto whole = [](const nlohmann::json& value) { return value.is_number_integer() ? value.get<int>() : -1; };
     for (const nlohmann::json& page : json["pages"]) {

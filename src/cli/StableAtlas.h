@@ -29,8 +29,14 @@ std::vector<RenderedSheet> stablePages(const std::vector<AtlasCell>& cells, cons
 sheet::Layout layoutOfPages(const std::vector<RenderedSheet>& pages, const std::vector<AtlasCell>& cells,
                             const RenderOptions& options);
 
-// The layout as the outputs' record holds it, and back (an empty layout for what is none).
-nlohmann::json layoutJson(const sheet::Layout& layout);
-sheet::Layout layoutFromJson(const nlohmann::json& json);
+// The layout as the outputs' record holds it, with the options that shape pages (largest
+// size, padding, extrusion, powers of two), and back: an empty layout for what is none, or
+// for one made with other such options (a page shape asked for anew is packed afresh).
+nlohmann::json layoutJson(const sheet::Layout& layout, const RenderOptions& options);
+sheet::Layout layoutFromJson(const nlohmann::json& json, const RenderOptions& options);
+
+// Whether the previous layout keeps any of the cells' pictures (else there is nothing to
+// keep in place, and the pages are packed afresh).
+bool keepsAnyCell(const sheet::Layout& previous, const std::vector<AtlasCell>& cells);
 
 } // namespace zarvel::cli

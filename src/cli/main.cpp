@@ -10,12 +10,16 @@
 #include "cli/RefitCommand.h"
 #include "cli/Render.h"
 #include "cli/RenderWatch.h"
+#include "cli/SheetJson.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
 #include "core/PTools.h"
+#include "core/PackFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -34,6 +38,63 @@ int runNew(const zarvel::core::NewItemRequest& request)
     return 0;
 }
 
+// Whether the command line gives an option (as "--name VALUE" or "--name=VALUE").
+bool givesOption(const std::vector<std::string>& args, const std::string& name)
+{
+    return std::any_of(args.begin(), args.end(),
+                       [&](const std::string& arg) { return arg == name || arg.rfind(name + "=", 0) == 0; });
+}
+
+// The pack's [delays] for render without --delay: its default, and each animation's that
+// the rendered items have (so that none is warned about as naming no animation).
+void usePacksDelays(RenderOptions& options, const std::vector<std::string>& args)
+{
+    if (givesOption(args, "--delay"))
+        return;
+    const std::optional<std::string> folder =
+        zarvel::core::findPackFolder(options.itemFolder.empty() ? std::string(".") : options.itemFolder);
+    if (!folder)
+        return;
+    const zarvel::core::PackFile pack = zarvel::core::readPackFile(*folder);
+    if (pack.defaultDelay > 0)
+        options.delayMs = pack.defaultDelay;
+    for (const std::string& item : options.itemFolders.empty() ? std::vector<std::string>{options.itemFolder} : options.itemFolders) {
+        std::vector<std::string> files;
+        zarvel::core::FindFiles(zarvel::core::WithBackslash(item), "*.bmp", files);
+        for (const std::string& file : files) {
+            const std::string animation = animationOf(zarvel::core::namePart(file));
+            if (const auto delay = pack.delays.find(animation); delay != pack.delays.end())
+                options.animationDelays[animation] = delay->second;
+        }
+    }
+}
+
+// The figure of the pack that the command's folder lies in, as the puppies folder of a
+// command that was given none (check finds its pack itself); render's delays.
+void usePack(Invocation& invocation, const std::vector<std::string>& args, const std::string& programFolder)
+{
+    if (invocation.command == Command::Render)
+        usePacksDelays(invocation.render, args);
+    if (givesOption(args, "--puppies"))
+        return;
+    const auto figure = [&](const std::string& folder) {
+        return zarvel::core::figureFolderFor(folder.empty() ? std::string(".") : folder, programFolder);
+    };
+    switch (invocation.command) {
+    case Command::Render:
+        invocation.render.puppiesFolder = figure(invocation.render.itemFolder);
+        break;
+    case Command::Frames:
+        invocation.frames.puppiesFolder = figure(invocation.frames.itemFolder);
+        break;
+    case Command::New:
+        invocation.start.puppiesFolder = figure(invocation.start.folder);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -41,7 +102,8 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     const std::string programFolder = zarvel::core::folderPart(zarvel::core::programPath());
     try {
-        const Invocation invocation = parseArguments(args, programFolder);
+        Invocation invocation = parseArguments(args, programFolder);
+        usePack(invocation, args, programFolder);
         switch (invocation.command) {
         case Command::Help:
             std::cout << help::general();

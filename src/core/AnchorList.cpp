@@ -135,7 +135,7 @@ std::size_t AnchorList::keyLineEnd(std::string_view key) const
         LineReader reader(text(), LineReader::kCutAtNul);
         anchortext::TextLine line;
         while (reader.next(line))
-            m_index->firstLineEnd.emplace(anchortext::trimmed(line.textIn(text())), line.end);
+            m_index->firstLineEnd.try_emplace(anchortext::trimmed(line.textIn(text())), line.end);
     });
     const auto found = m_index->firstLineEnd.find(key);
     return found == m_index->firstLineEnd.end() ? std::string_view::npos : found->second;

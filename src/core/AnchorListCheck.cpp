@@ -46,10 +46,10 @@ AnchorListLines::AnchorListLines(const AnchorList& list)
     m_loose.reserve(m_lines.size());
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         const long long index = static_cast<long long>(i);
-        const auto [first, isNew] = m_exact.emplace(trimmed(line(index)), index);
+        const auto [first, isNew] = m_exact.try_emplace(trimmed(line(index)), index);
         if (!isNew)
             m_later[first->second].push_back(index);
-        m_loose.emplace(loose(line(index)), index);
+        m_loose.try_emplace(loose(line(index)), index);
     }
 }
 

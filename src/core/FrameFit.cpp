@@ -7,8 +7,10 @@
 #include "core/FrameOperationsDetail.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace zarvel::core {
 
@@ -186,13 +188,81 @@ std::string signedText(int value)
     return (value > 0 ? "+" : "") + std::to_string(value);
 }
 
+// How far above the other frames' a fit's share of differing pixels, and its residual per
+// pixel, must lie at least to stand out: 8 points of the footprint, and a mean of 48 per
+// channel (a few pixels of another shape stay below both).
+constexpr double kStandingOutShare = 0.08;
+constexpr double kStandingOutResidual = 3.0 * 48 * 48;
+
+// What the source gives a fit on one puppy: its footprint, its item's edges against the
+// puppy, and the extent a target puppy is padded to.
+struct FitSource {
+    Footprint footprint;
+    std::int64_t offsetX = 0;
+    std::int64_t offsetY = 0;
+    int puppyWidth = 0;
+    int puppyHeight = 0;
+};
+
+FitSource fitSource(const Bitmap& item, const AnchorCenters& centers, const PlacedPicture& puppy)
+{
+    FitSource source;
+    const int left = placementLeft(item.width(), centers.x);
+    const int top = placementTop(item.height(), centers.y);
+    source.offsetX = std::int64_t(left) - puppy.left;
+    source.offsetY = std::int64_t(top) - puppy.top;
+    source.footprint = footprintOf(item, left, top, puppy);
+    source.puppyWidth = puppy.bitmap.width();
+    source.puppyHeight = puppy.bitmap.height();
+    return source;
+}
+
+// One target's fit on the reference puppy, and the best shift on the other puppy when that
+// could be matched.
+struct TargetFit {
+    std::size_t target = 0; // in the targets' order
+    Fit fit;
+    std::size_t pixels = 0;
+    std::size_t differing = 0;
+    std::optional<Shift> other;
+};
+
+double median(std::vector<double> values)
+{
+    const std::size_t n = values.size();
+    std::sort(values.begin(), values.end());
+    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Which of the values stand out against the others: above their median by more than three
+// median absolute deviations and by more than `floor`.
+std::vector<bool> standingOut(const std::vector<double>& values, double floor)
+{
+    const double middle = median(values);
+    std::vector<double> deviations;
+    for (const double value : values)
+        deviations.push_back(std::abs(value - middle));
+    const double limit = middle + std::max(3 * median(deviations), floor);
+    std::vector<bool> out;
+    for (const double value : values)
+        out.push_back(value > limit);
+    return out;
+}
+
+std::string shiftText(Shift shift)
+{
+    return signedText(shift.dx) + "," + signedText(shift.dy);
+}
+
 } // namespace
 
 FramePlan planFit(const FrameSelection& selection, const FitRequest& request, const StepProgress& progress)
 {
     const OperationFrames frames(selection);
     FramePlan plan;
+    const Variant otherVariant = request.reference == Variant::Female ? Variant::Male : Variant::Female;
     const std::string puppyFolder = frames.puppyFolder(request.reference);
+    const std::string otherFolder = frames.puppyFolder(otherVariant);
     const int reach = std::clamp(request.reach, 0, 1024);
 
     std::string failure;
@@ -214,36 +284,41 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
             targets.push_back(name);
     }
 
-    // The source: the puppy's pixels under its item, and the item's edges against its puppy.
-    Footprint footprint;
-    std::int64_t offsetX = 0;
-    std::int64_t offsetY = 0;
-    int sourceWidth = 0;
-    int sourceHeight = 0;
+    // The source on the reference puppy, which places the items, and on the other puppy,
+    // which is only compared: where it cannot be read, nothing is compared.
+    FitSource source;
+    std::optional<FitSource> otherSource;
+    std::optional<AnchorList> otherList;
     try {
         const Bitmap item = readItemBitmap(frames.itemPath(request.source)).bitmap;
         const CentersRead centers = readCenters(*itemList, {request.source}).front();
         if (!centers.failure.empty())
             throw Failure(centers.failure);
-        const PlacedPicture puppy =
-            placedPuppy(puppyFolder, request.source, readCenters(*puppyList, {request.source}).front());
-        const int left = placementLeft(item.width(), centers.centers.x);
-        const int top = placementTop(item.height(), centers.centers.y);
-        offsetX = std::int64_t(left) - puppy.left;
-        offsetY = std::int64_t(top) - puppy.top;
-        footprint = footprintOf(item, left, top, puppy);
-        sourceWidth = puppy.bitmap.width();
-        sourceHeight = puppy.bitmap.height();
+        source = fitSource(item, centers.centers,
+                           placedPuppy(puppyFolder, request.source, readCenters(*puppyList, {request.source}).front()));
+        try {
+            otherList = AnchorList::read(otherFolder);
+            otherSource = fitSource(item, centers.centers,
+                                    placedPuppy(otherFolder, request.source, readCenters(*otherList, {request.source}).front()));
+        } catch (const Failure&) {
+            otherSource.reset();
+        }
     } catch (const Failure& error) {
         plan.problems.push_back(problemLine(request.source, error.what()));
         return plan;
     }
 
     const std::vector<Shift> shifts = shiftsInOrder(reach);
-    PaddedPuppy padded(sourceWidth, sourceHeight, reach);
+    PaddedPuppy padded(source.puppyWidth, source.puppyHeight, reach);
+    std::optional<PaddedPuppy> otherPadded;
+    if (otherSource)
+        otherPadded.emplace(otherSource->puppyWidth, otherSource->puppyHeight, reach);
     const std::vector<CentersRead> puppyCenters = readCenters(*puppyList, targets);
+    const std::vector<CentersRead> otherCenters =
+        otherList ? readCenters(*otherList, targets) : std::vector<CentersRead>(targets.size());
     const std::vector<CentersRead> itemCenters = readCenters(*itemList, targets);
     std::vector<FrameCenters> centers;
+    std::vector<TargetFit> fits;
     for (std::size_t k = 0; k < targets.size(); ++k) {
         frames.step(progress, k, targets.size());
         const std::string& name = targets[k];
@@ -252,28 +327,67 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
                 throw Failure(itemCenters[k].failure);
             const PlacedPicture puppy = placedPuppy(puppyFolder, name, puppyCenters[k]);
             padded.fill(puppy.bitmap);
-            const Fit fit = bestShift(footprint, padded, shifts);
+            TargetFit target;
+            target.target = k;
+            target.fit = bestShift(source.footprint, padded, shifts);
             const BmpSize item = readBmpSize(frames.itemPath(name)); // only its size places it
-            const AnchorCenters placed = centersForPlace(item.width, item.height, puppy.left + offsetX + fit.shift.dx,
-                                                         puppy.top + offsetY + fit.shift.dy);
+            const AnchorCenters placed =
+                centersForPlace(item.width, item.height, puppy.left + source.offsetX + target.fit.shift.dx,
+                                puppy.top + source.offsetY + target.fit.shift.dy);
             if (placed != itemCenters[k].centers)
                 centers.push_back({name, placed});
-            const std::size_t pixels = footprint.colors.size();
-            const std::size_t differing = differingPixels(footprint, padded, fit.shift);
-            // Poor: nothing of the puppy to match, or much of it still unlike the source's.
-            const bool poor = pixels == 0 || 4 * differing > pixels;
-            plan.report.push_back(problemLine(name, "shift " + signedText(fit.shift.dx) + "," + signedText(fit.shift.dy)
-                                                        + ", residual " + std::to_string(fit.residual) + " over "
-                                                        + std::to_string(pixels) + " pixels, "
-                                                        + std::to_string(differing) + " differing"
-                                                        + (poor ? ", poor fit" : "")));
-            if (poor)
-                plan.review.push_back(plan.report.back());
+            target.pixels = source.footprint.colors.size();
+            target.differing = differingPixels(source.footprint, padded, target.fit.shift);
+            if (otherSource && !otherSource->footprint.colors.empty()) {
+                try {
+                    otherPadded->fill(placedPuppy(otherFolder, name, otherCenters[k]).bitmap);
+                    target.other = bestShift(otherSource->footprint, *otherPadded, shifts).shift;
+                } catch (const Failure&) {
+                    target.other.reset(); // no such puppy frame: nothing to compare
+                }
+            }
+            fits.push_back(target);
         } catch (const Failure& error) {
             plan.problems.push_back(problemLine(name, error.what()));
         }
     }
     frames.step(progress, targets.size(), targets.size());
+
+    // Poor: nothing of the puppy to match, much of it still unlike the source's, or a share
+    // of differing pixels or a residual per pixel that stands out against the other frames
+    // of this fit. A few pixels of another shape weigh heavily in the sum but leave it good.
+    std::vector<double> shares;
+    std::vector<double> residuals;
+    for (const TargetFit& target : fits) {
+        const double pixels = double(std::max<std::size_t>(target.pixels, 1));
+        shares.push_back(double(target.differing) / pixels);
+        residuals.push_back(double(target.fit.residual) / pixels);
+    }
+    const std::vector<bool> shareStandsOut = standingOut(shares, kStandingOutShare);
+    const std::vector<bool> residualStandsOut = standingOut(residuals, kStandingOutResidual);
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        const TargetFit& target = fits[i];
+        const std::string& name = targets[target.target];
+        const bool poor = target.pixels == 0 || 4 * target.differing > target.pixels || shareStandsOut[i]
+                          || residualStandsOut[i];
+        const bool disagree =
+            target.other && (target.other->dx != target.fit.shift.dx || target.other->dy != target.fit.shift.dy);
+        std::string line = "shift " + shiftText(target.fit.shift) + ", residual " + std::to_string(target.fit.residual)
+                           + " over " + std::to_string(target.pixels) + " pixels, " + std::to_string(target.differing)
+                           + " differing";
+        if (disagree) {
+            const Shift female = request.reference == Variant::Female ? target.fit.shift : *target.other;
+            const Shift male = request.reference == Variant::Female ? *target.other : target.fit.shift;
+            line += ", the puppies disagree (f " + shiftText(female) + ", m " + shiftText(male) + ")";
+        }
+        if (poor)
+            line += ", poor fit";
+        plan.report.push_back(problemLine(name, line));
+        if (poor || disagree) {
+            plan.review.push_back(plan.report.back());
+            plan.reviewFrames.push_back(name);
+        }
+    }
     frames.planList(plan, centers);
     return plan;
 }

@@ -87,9 +87,15 @@ struct FitRequest {
 // item's left and top edges stand where the source item's stand against the puppy, moved by
 // that shift. Each target gets a report line "NAME: shift DX,DY, residual SUM over N
 // pixels, M differing" (N the puppy pixels compared, M those still more than 24 per channel
-// from the source's at that shift), ending in ", poor fit" when N is 0 (nothing was there
-// to match) or M more than a quarter of N; those lines are also the plan's `review`. A few
-// pixels of another shape weigh heavily in the sum but leave the fit good.
+// from the source's at that shift). The other variant's puppies are matched the same way
+// (the items placed by the reference's alone); where its best shift differs, the line goes
+// on ", the puppies disagree (f DX,DY, m DX,DY)". It ends in ", poor fit" when N is 0
+// (nothing was there to match), M is more than a quarter of N, or the frame stands out
+// against the other frames of the fit: its share M/N or its residual per pixel lies above
+// their median by more than three median absolute deviations and by at least 8 points of
+// N (the share) or a mean of 48 per channel (the residual). Poor and disagreeing lines are
+// also the plan's `review`. A few pixels of another shape weigh heavily in the sum but
+// leave the fit good.
 FramePlan planFit(const FrameSelection& frames, const FitRequest& request, const StepProgress& progress = {});
 
 // "RRGGBB" of a colour, as the command line takes it.

@@ -29,6 +29,8 @@ struct FramePlan {
     std::vector<std::string> report;
     // The lines of `report` whose frames deserve another look (a poor fit), in row order.
     std::vector<std::string> review;
+    // The frame (file name) each line of `review` is about.
+    std::vector<std::string> reviewFrames;
     // Why the plan cannot be written, one line for each frame or file that stops it
     // ("NAME: ..."); a plan with problems is never committed.
     std::vector<std::string> problems;

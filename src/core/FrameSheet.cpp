@@ -59,6 +59,17 @@ void FrameSheet::compose(Bitmap& preview, const std::string& fileName, Variant v
     composeLayer(preview, frame, back, tint, layer);
 }
 
+void FrameSheet::composeWithItem(Bitmap& preview, const std::string& fileName, Variant variant, TColor back,
+                                 TColor tint, const Bitmap& item) const
+{
+    const FrameAnchorReader anchors(itemList(), puppyList(variant));
+    PlacedFrame frame = readFrame(anchors, m_itemFolder, puppyFolder(variant), fileName);
+    frame.item = item;
+    frame.itemX = placementLeft(item.width(), frame.itemCenterX);
+    frame.itemY = placementTop(item.height(), frame.itemCenterY);
+    composeFrame(preview, frame, back, tint);
+}
+
 PlacedPuppy FrameSheet::placedPuppy(const std::string& fileName, Variant variant, TColor tint) const
 {
     PlacedPuppy puppy;

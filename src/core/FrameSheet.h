@@ -54,6 +54,11 @@ public:
                  const ColourMap& colours, ColourwayResult& applied, std::string* reading = nullptr,
                  Layer layer = Layer::Both) const;
 
+    // compose with `item` in place of the frame's item bitmap, placed by the frame's anchors:
+    // the frame as it would look with that bitmap written (a preview of an operation).
+    void composeWithItem(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint,
+                         const Bitmap& item) const;
+
     // The puppy of a frame, read, placed and tinted.
     PlacedPuppy placedPuppy(const std::string& fileName, Variant variant, TColor tint) const;
 

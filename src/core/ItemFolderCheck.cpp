@@ -6,6 +6,7 @@
 #include "core/Failure.h"
 #include "core/FrameCheck.h"
 #include "core/PTools.h"
+#include "core/PlacementJumps.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -376,6 +377,8 @@ ItemFolderCheck checkItemFolder(const std::string& itemFolder, const std::string
         append(report.findings, std::move(frame));
     }
     addFormatMismatches(report.findings, lists, names, facts);
+    if (figureHasFrames)
+        append(report.findings, placementJumps(lists.item(), puppiesFolder, names));
     const auto itemKeys = keysOf(names);
     const auto femaleKeys = keysOf(puppyNames[0]);
     const auto maleKeys = keysOf(puppyNames[1]);

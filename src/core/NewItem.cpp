@@ -3,7 +3,9 @@
 #include "core/AnchorList.h"
 #include "core/AnchorListWrite.h"
 #include "core/Bmp.h"
+#include "core/Composition.h"
 #include "core/Failure.h"
+#include "core/FrameOperationsDetail.h"
 #include "core/PTools.h"
 
 #include <algorithm>
@@ -122,19 +124,36 @@ std::size_t makeNewItem(const NewItemRequest& request, const NewItemSink& take)
     if (!request.likeFolder.empty())
         likeList = AnchorList::read(request.likeFolder);
 
+    // Without a model each item covers its puppy frame: the puppies' lists place it.
+    std::optional<AnchorList> puppyLists[2];
+    if (!likeList) {
+        for (int v = 0; v < 2; ++v) {
+            const std::string puppyFolder = request.puppiesFolder + (v == 0 ? "puppy_f/" : "puppy_m/");
+            if (exists(puppyFolder + "liste.txt"))
+                puppyLists[v] = AnchorList::read(puppyFolder);
+        }
+    }
+
     const std::string folder = WithBackslash(request.folder);
     std::string list;
     for (const std::string& name : names) {
         const std::optional<Bitmap> like = frameIn(request.likeFolder, name);
         int width = request.width;
         int height = request.height;
+        // The puppy frame the item covers: the female's, else the male's.
+        std::optional<Bitmap> puppy;
+        int puppyVariant = 0;
+        if (!like) {
+            puppy = frameIn(request.puppiesFolder + "puppy_f/", name);
+            if (!puppy) {
+                puppy = frameIn(request.puppiesFolder + "puppy_m/", name);
+                puppyVariant = 1;
+            }
+        }
         if (width == 0 && like) {
             width = like->width();
             height = like->height();
         } else if (width == 0) {
-            std::optional<Bitmap> puppy = frameIn(request.puppiesFolder + "puppy_f/", name);
-            if (!puppy)
-                puppy = frameIn(request.puppiesFolder + "puppy_m/", name);
             if (!puppy)
                 throw Failure("the puppy frames " + name + " are empty: no size to take after; give one with --size");
             width = puppy->width();
@@ -149,8 +168,15 @@ std::size_t makeNewItem(const NewItemRequest& request, const NewItemSink& take)
             take(folder + name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         }
 
-        const AnchorCenters centers{likeList ? likeList->center(name, Axis::X) : 0,
-                                    likeList ? likeList->center(name, Axis::Y) : 0};
+        AnchorCenters centers{likeList ? likeList->center(name, Axis::X) : 0,
+                              likeList ? likeList->center(name, Axis::Y) : 0};
+        if (!likeList && puppy) {
+            // Its left and top edges on the puppy frame's: of the puppy's size, its anchors.
+            const AnchorList* puppyList = puppyLists[puppyVariant] ? &*puppyLists[puppyVariant] : nullptr;
+            const int puppyLeft = placementLeft(puppy->width(), puppyList ? puppyList->center(name, Axis::X) : 0);
+            const int puppyTop = placementTop(puppy->height(), puppyList ? puppyList->center(name, Axis::Y) : 0);
+            centers = frameops::centersForPlace(width, height, puppyLeft, puppyTop);
+        }
         for (const std::string& line : anchorBlockLines(name, centers))
             list += line + "\r\n";
     }

@@ -20,7 +20,9 @@ constexpr int kNewItemMaxSide = 16384;
 // What the new item looks like. Every frame takes, in this order of preference: the size
 // and bit depth given here, those of the frame of the same name in the model item folder
 // `likeFolder`, the size of the puppy frame and 24 bits. Its anchor values are those of
-// the model's list, or 0.
+// the model's list; without a model, those that put its left and top edges on its puppy
+// frame's (the female's, else the male's, placed by its list): of the puppy's size, the
+// item covers the puppy frame.
 struct NewItemRequest {
     std::string folder;        // the item folder to create or fill
     std::string puppiesFolder; // holding puppy_f/ and puppy_m/, ending in '/'

@@ -5,15 +5,46 @@
 
 namespace zarvel::core {
 
-TColor onionSkinColor(TColor under, TColor over)
+OnionSkinSettings OnionSkinSettings::clamped() const
 {
-    const auto mix = [](int a, int b) { return (a * (100 - kOnionSkinPercent) + b * kOnionSkinPercent + 50) / 100; };
+    OnionSkinSettings settings = *this;
+    settings.frames = std::clamp(frames, kMinFrames, kMaxFrames);
+    settings.percent = std::clamp(percent, kMinPercent, kMaxPercent);
+    return settings;
+}
+
+int OnionSkinSettings::percentAt(int distance) const
+{
+    const OnionSkinSettings s = clamped();
+    const int k = std::clamp(distance, 1, s.frames);
+    return (s.percent * (s.frames - k + 1) + s.frames / 2) / s.frames;
+}
+
+TColor onionSkinColor(TColor under, TColor over, int percent)
+{
+    const auto mix = [percent](int a, int b) { return (a * (100 - percent) + b * percent + 50) / 100; };
     return rgb(std::uint8_t(mix(redOf(under), redOf(over))), std::uint8_t(mix(greenOf(under), greenOf(over))),
                std::uint8_t(mix(blueOf(under), blueOf(over))));
 }
 
+TColor onionSkinColor(TColor under, TColor over)
+{
+    return onionSkinColor(under, over, kOnionSkinPercent);
+}
+
+TColor onionSkinTinted(TColor over, TColor tint)
+{
+    return onionSkinColor(over, tint, 50);
+}
+
 void drawOnionSkin(Bitmap& preview, const Bitmap& skin, int skinX, int skinY, const Bitmap& item, int itemX,
                    int itemY)
+{
+    drawOnionSkin(preview, skin, skinX, skinY, item, itemX, itemY, kOnionSkinPercent, clInvalid);
+}
+
+void drawOnionSkin(Bitmap& preview, const Bitmap& skin, int skinX, int skinY, const Bitmap& item, int itemX,
+                   int itemY, int percent, TColor tint)
 {
     const int left = std::max(0, skinX);
     const int right = std::min(preview.width(), skinX + skin.width());
@@ -29,7 +60,8 @@ void drawOnionSkin(Bitmap& preview, const Bitmap& skin, int skinX, int skinY, co
             const TColor own = item.pixel(x - itemX, y - itemY); // clInvalid outside the item
             if (own != clWhite && own != clInvalid)
                 continue;
-            preview.setPixel(x, y, onionSkinColor(preview.pixel(x, y), over));
+            preview.setPixel(x, y, onionSkinColor(preview.pixel(x, y), tint == clInvalid ? over : onionSkinTinted(over, tint),
+                                                  percent));
         }
     }
 }

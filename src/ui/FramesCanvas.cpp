@@ -69,6 +69,8 @@ void FramesCanvas::setRows(const QStringList& names)
     m_pictures.assign(std::size_t(names.size()) * 2, FramePicture());
     const bool hadSelection = std::find(m_selected.begin(), m_selected.end(), 1) != m_selected.end();
     m_selected.assign(std::size_t(names.size()), 0);
+    m_notes.assign(std::size_t(names.size()), {});
+    m_shown.clear();
     m_rangeStart = -1;
     m_editedRow = -1;
     m_highlightedRow = -1;
@@ -110,6 +112,55 @@ void FramesCanvas::selectEveryRow(bool selected)
     std::fill(m_selected.begin(), m_selected.end(), mark);
     viewport()->update();
     emit selectionChanged();
+}
+
+void FramesCanvas::setShownRows(std::vector<int> rows)
+{
+    if (!rows.empty() && int(rows.size()) != this->rows())
+        return;
+    const FramesLayout l = framesLayout();
+    const auto [first, last] = visibleRows();
+    for (int row = first; row < last; ++row) {
+        const int after = rows.empty() ? row : rows[std::size_t(row)];
+        if (shownRow(row) != after)
+            updateContentRect(l.picture(row, 0).united(l.picture(row, 1)));
+    }
+    m_shown = std::move(rows);
+}
+
+void FramesCanvas::setNote(int row, const QString& kind, const QString& word, const QString& text, QColor colour)
+{
+    if (row < 0 || row >= rows())
+        return;
+    std::vector<Note>& notes = m_notes[std::size_t(row)];
+    const auto old = std::find_if(notes.begin(), notes.end(), [&](const Note& n) { return n.kind == kind; });
+    if (word.isEmpty()) {
+        if (old == notes.end())
+            return;
+        notes.erase(old);
+    } else if (old != notes.end()) {
+        *old = {kind, word, text, colour};
+    } else {
+        notes.push_back({kind, word, text, colour});
+    }
+    updateRow(row);
+}
+
+void FramesCanvas::clearNotes(const QString& kind)
+{
+    for (int row = 0; row < rows(); ++row) {
+        if (note(row, kind))
+            setNote(row, kind, {}, {}, {});
+    }
+}
+
+const FramesCanvas::Note* FramesCanvas::note(int row, const QString& kind) const
+{
+    if (row < 0 || row >= rows())
+        return nullptr;
+    const std::vector<Note>& notes = m_notes[std::size_t(row)];
+    const auto found = std::find_if(notes.begin(), notes.end(), [&](const Note& n) { return n.kind == kind; });
+    return found == notes.end() ? nullptr : &*found;
 }
 
 void FramesCanvas::setPicture(int row, int variant, QImage image)
@@ -223,7 +274,16 @@ void FramesCanvas::updatePicture(int row, int variant)
     if (row < 0 || row >= rows())
         return;
     const FramesLayout l = framesLayout();
-    updateContentRect(l.picture(row, variant).united(l.picture(row, 1 - variant)));
+    if (m_shown.empty()) {
+        updateContentRect(l.picture(row, variant).united(l.picture(row, 1 - variant)));
+        return;
+    }
+    // Playing: the rows showing this row's pictures, in view.
+    const auto [first, last] = visibleRows();
+    for (int r = first; r < last; ++r) {
+        if (m_shown[std::size_t(r)] == row)
+            updateContentRect(l.picture(r, variant).united(l.picture(r, 1 - variant)));
+    }
 }
 
 void FramesCanvas::updateContentRect(const QRect& content)
@@ -260,7 +320,7 @@ void FramesCanvas::paintEvent(QPaintEvent* event)
     QRegion rest(exposed);
     for (int row = first; row < last; ++row) {
         for (int variant = 0; variant < 2; ++variant) {
-            const FramePicture& picture = m_pictures[index(row, variant)];
+            const FramePicture& picture = m_pictures[index(shownRow(row), variant)];
             const QRect target = l.picture(row, variant);
             if (isDrawnFirst(picture) && target.intersects(exposed)) {
                 painter.drawImage(target, picture.image);
@@ -296,7 +356,9 @@ void FramesCanvas::paintLabel(QPainter& painter, QRect label, int row, int varia
     QFont font = painter.font();
     font.setBold(row == m_editedRow);
     painter.setFont(font);
-    const QString text = m_names[row] + (variant == 0 ? QStringLiteral(" \u00b7 female") : QStringLiteral(" \u00b7 male"));
+    QString text = m_names[row] + (variant == 0 ? QStringLiteral(" \u00b7 female") : QStringLiteral(" \u00b7 male"));
+    for (const Note& note : m_notes[std::size_t(row)])
+        text += QStringLiteral(" \u00b7 ") + note.word;
     painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(text, Qt::ElideMiddle, label.width()));
 }
@@ -315,8 +377,14 @@ void FramesCanvas::paintCell(QPainter& painter, const FramesLayout& l, int row, 
         painter.drawRect(mark);
     }
     for (int variant = 0; variant < 2; ++variant) {
-        const FramePicture& picture = m_pictures[index(row, variant)];
+        const FramePicture& picture = m_pictures[index(shownRow(row), variant)];
         const QRect target = l.picture(row, variant);
+        if (!m_notes[std::size_t(row)].empty()) {
+            // A dashed line 2 pixels wide at the padding's outer edge, outside the selection's.
+            painter.setPen(QPen(m_notes[std::size_t(row)].front().colour, 2, Qt::DashLine));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(target).adjusted(-5, -5, 5, 5));
+        }
         if (m_selected[std::size_t(row)]) {
             // A line 2 pixels wide just outside the picture, in the padding around it.
             painter.setPen(QPen(kSelectedMark, 2));
@@ -457,6 +525,8 @@ QString FramesCanvas::toolTipAt(QPoint viewportPoint) const
         lines << QStringLiteral("error: ") + error;
     for (const QString& warning : picture.warnings)
         lines << QStringLiteral("warning: ") + warning;
+    for (const Note& note : m_notes[std::size_t(row)])
+        lines << note.text;
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -3,6 +3,7 @@
 #include "ui/FramesLayout.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QImage>
 #include <QStringList>
 
@@ -52,6 +53,27 @@ public:
     void setSelected(int row, bool selected);
     void selectAll();
     void clearSelection();
+
+    // Notes on a row's pictures, each of its kind ("preview", "fit"): an outline in the
+    // first note's colour around both pictures, each note's word after the labels, its text
+    // in their tooltips. An empty word removes the row's note of that kind; clearNotes()
+    // removes every note of a kind. Replacing the rows removes every note.
+    struct Note {
+        QString kind;
+        QString word;
+        QString text;
+        QColor colour;
+    };
+    void setNote(int row, const QString& kind, const QString& word, const QString& text, QColor colour);
+    void clearNotes(const QString& kind);
+    // The row's note of a kind, nullptr for none.
+    const Note* note(int row, const QString& kind) const;
+
+    // Playback: the pictures of row r show those of row rows[r] (labels, marks and findings
+    // stay the row's own); an empty list shows every row's own. Repaints the rows whose
+    // shown pictures change. Replacing the rows ends it.
+    void setShownRows(std::vector<int> rows);
+    int shownRow(int row) const { return m_shown.empty() ? row : m_shown[std::size_t(row)]; }
 
     int scale() const { return m_scale; }
     // Clamped to 1 .. 4.
@@ -104,6 +126,8 @@ private:
     QStringList m_names;
     std::vector<FramePicture> m_pictures;
     std::vector<char> m_selected; // per row
+    std::vector<std::vector<Note>> m_notes; // per row, in the order they were set
+    std::vector<int> m_shown;               // per row while playing, else empty
     int m_rangeStart = -1;        // the row a Shift+click's range starts from
     int m_editedRow = -1;
     int m_highlightedRow = -1;

@@ -60,12 +60,13 @@ FramesView::FramesView(FramesSource& source, QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
     layout->addWidget(m_canvas, 1);
+    createPlaybackControls(*layout);
     layout->addWidget(m_progress);
     layout->addWidget(m_place);
     layout->addWidget(m_status);
     m_place->setToolTip(QStringLiteral("Where the edited frame's item sits: its anchors, its offset from the puppy's "
                                        "top-left and the change from the previous row's (Alt+arrows move it; "
-                                       "Ctrl+Shift+O shows the neighbour rows' items)"));
+                                       "Ctrl+Shift+O shows the neighbouring frames' items within the animation)"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     createActions();
     // Two frames side by side at 1x.
@@ -110,7 +111,18 @@ void FramesView::createActions()
     m_fitAction->setToolTip(QStringLiteral("Places the selected frames' items where the puppy moved against the "
                                            "edited frame (Ctrl+Shift+T)"));
     connect(m_fitAction, &QAction::triggered, this, &FramesView::fitRequested);
-    for (QAction* action : {m_copyAction, m_fitAction}) {
+    m_applyAction = new QAction(QStringLiteral("Apply changes to selected frames"), this);
+    m_applyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    m_applyAction->setToolTip(QStringLiteral("The pixels the edited frame changed since it was saved or read, into "
+                                             "the selected frames at the same place of the item; the pictures show "
+                                             "the result first: any key applies it, Escape drops it (Ctrl+Shift+E)"));
+    connect(m_applyAction, &QAction::triggered, this, [this] { emit applyChangesRequested(false); });
+    m_applyAgainstPuppyAction = new QAction(QStringLiteral("Apply changes to selected frames against each puppy"), this);
+    m_applyAgainstPuppyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_E));
+    m_applyAgainstPuppyAction->setToolTip(QStringLiteral("As Apply changes, the changes landing at the same place "
+                                                         "against each frame's puppy (Ctrl+Alt+Shift+E)"));
+    connect(m_applyAgainstPuppyAction, &QAction::triggered, this, [this] { emit applyChangesRequested(true); });
+    for (QAction* action : {m_copyAction, m_fitAction, m_applyAction, m_applyAgainstPuppyAction}) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
@@ -144,10 +156,14 @@ QMenu* FramesView::contextMenu(QPoint globalPos, bool show)
     }
     menu->addAction(m_copyAction);
     menu->addAction(m_fitAction);
+    menu->addAction(m_applyAction);
+    menu->addAction(m_applyAgainstPuppyAction);
     QAction* recolour = menu->addAction(QStringLiteral("Replace colour in selected frames..."), this,
                                         [this, globalPos] { emit replaceColourRequested(globalPos); });
     m_copyAction->setEnabled(selected && edited);
     m_fitAction->setEnabled(selected && edited);
+    m_applyAction->setEnabled(selected && edited);
+    m_applyAgainstPuppyAction->setEnabled(selected && edited);
     recolour->setEnabled(selected && edited);
     if (!selected)
         menu->addAction(QStringLiteral("Select frames: Ctrl+click, Shift+click, Ctrl+A"))->setEnabled(false);
@@ -155,8 +171,10 @@ QMenu* FramesView::contextMenu(QPoint globalPos, bool show)
         menu->addAction(QStringLiteral("Click a frame to edit it: the source of a copy or fit"))->setEnabled(false);
     // The shortcuts stay on whatever the menu showed: the editor tells why it cannot act.
     // The menu may outlive the actions when the window goes while it is open.
-    connect(menu, &QObject::destroyed, this, [copy = QPointer<QAction>(m_copyAction), fit = QPointer<QAction>(m_fitAction)] {
-        for (QAction* action : {copy.data(), fit.data()}) {
+    connect(menu, &QObject::destroyed, this,
+            [copy = QPointer<QAction>(m_copyAction), fit = QPointer<QAction>(m_fitAction),
+             apply = QPointer<QAction>(m_applyAction), applyAgainst = QPointer<QAction>(m_applyAgainstPuppyAction)] {
+        for (QAction* action : {copy.data(), fit.data(), apply.data(), applyAgainst.data()}) {
             if (action)
                 action->setEnabled(true);
         }
@@ -271,6 +289,10 @@ void FramesView::keyPressEvent(QKeyEvent* event)
 
 void FramesView::clear()
 {
+    if (isPreviewing()) // the window closes or the rows go: so does the preview
+        emit previewDropped();
+    endPreview();
+    stopPlayback();
     m_sliceTimer.stop();
     m_sourceTimer.stop();
     if (!m_watcher.files().isEmpty())
@@ -280,6 +302,7 @@ void FramesView::clear()
     m_watched.clear();
     m_unwatched.clear();
     m_changedFiles.clear();
+    m_fitNotes.clear();
     m_names.clear();
     m_pending.clear();
     m_pendingCount = 0;
@@ -318,6 +341,7 @@ void FramesView::rebuild()
         composeEdited();
     }
     watchFiles();
+    updateDelaysLine();
     schedule();
     updateProgress();
 }
@@ -371,6 +395,7 @@ void FramesView::followSource()
     }
     if (m_editedRow >= 0)
         composeEdited();
+    followFitNotes(false);
     schedule();
     updateProgress();
 }
@@ -478,6 +503,8 @@ int FramesView::composeSlice()
         // The edited frame's pictures show the item in memory; its findings are of the files.
         if (i / 2 == m_editedRow)
             checkPicture(i / 2, variantOf(i % 2));
+        else if (m_previewRows.contains(i / 2)) // an operation's result, not yet written
+            composePreview(i / 2, variantOf(i % 2));
         else
             composeFromFiles(i / 2, variantOf(i % 2));
         ++done;

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "core/Animations.h"
 #include "core/Bitmap.h"
 #include "core/Color.h"
+#include "core/Composition.h"
 #include "core/FrameCheck.h"
 #include "core/FrameSheet.h"
 #include "ui/FramesSource.h"
 
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
+#include <QPoint>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
@@ -14,11 +18,13 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QAction;
-class QElapsedTimer;
+class QBoxLayout;
 class QLabel;
+class QPushButton;
 
 namespace zarvel::ui {
 
@@ -73,6 +79,36 @@ public:
     // The files an operation wrote: the pictures composed from them follow at once.
     void filesWritten(const std::vector<std::string>& paths);
 
+    // ---- playback in place (FramesPlayback.cpp) ----
+    // Space or the Play button: every animation plays in place, each row's pictures on both
+    // puppies showing its animation's frames in turn at the animation's delay
+    // (core::animationDelayMs), looping, the edited frame live; again: stops on the frames
+    // shown before. The line beside the button names the delays.
+    void togglePlayback();
+    bool isPlaying() const { return m_playback.has_value(); }
+    QString delaysText() const;
+    // The most a change of frame came late since playback started, in milliseconds.
+    qint64 playbackLatenessMs() const { return m_playLateness; }
+
+    // ---- notes of a fit on its frames' pictures (FramesViewNotes.cpp) ----
+    // After a fit of the frames `fitted`: their notes go, and each frame of `frames` gets
+    // its line of `lines` (poor fit, the puppies disagree) as a note, which stays until the
+    // frame moves: its values in the item list change, or, edited, its item moves.
+    void showFitNotes(const std::vector<std::string>& fitted, const std::vector<std::string>& frames,
+                      const std::vector<std::string>& lines);
+
+    // ---- a preview of an operation's result (FramesViewPreview.cpp) ----
+    // Shows the rows' pictures with these item bitmaps in place of their files', until
+    // endPreview(); `status` says what the preview is. While it shows, the next key pressed
+    // in either window (a modifier alone aside) is taken from its window: Escape emits
+    // previewDropped(), any other key previewConfirmed(). Replaces a preview shown before.
+    // The pictures are composed between events as the others are, those in view first.
+    void showPreview(std::vector<std::pair<int, core::Bitmap>> items, const QString& status,
+                     const QString& details = {});
+    // The pictures follow their files again; the keys are the windows' own again.
+    void endPreview();
+    bool isPreviewing() const { return !m_previewRows.isEmpty(); }
+
 signals:
     void visibilityChanged(bool visible);
     // The menu's operations on the selected frames (the edited frame being the source of a
@@ -81,6 +117,14 @@ signals:
     void copyItemRequested();
     void fitRequested();
     void replaceColourRequested(QPoint globalPos);
+    // The edited frame's changes into the selected frames: at the same item coordinates, or
+    // at the same place against each frame's puppy.
+    void applyChangesRequested(bool againstPuppy);
+    // The key after a preview: apply it, or drop it.
+    void previewConfirmed();
+    void previewDropped();
+    // The onion skin's button: its settings' popup, at a global point.
+    void onionSkinPopupRequested(QPoint globalPos);
 
 public slots:
     // The editor composed its preview again: the edited item, its place, the background,
@@ -95,6 +139,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // While a preview shows: the next key of the application (FramesViewPreview.cpp).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The folder a watched file lies in: the item folder, or a puppy's.
@@ -144,6 +190,8 @@ private:
     QLabel* m_place;
     QAction* m_copyAction;
     QAction* m_fitAction;
+    QAction* m_applyAction;
+    QAction* m_applyAgainstPuppyAction;
     QFileSystemWatcher m_watcher;
     QTimer m_sliceTimer;   // composes the next slice
     QTimer m_sourceTimer;    // follows the editor once its handler is done
@@ -165,6 +213,31 @@ private:
     std::unordered_map<QString, Watched> m_watched;
     QSet<QString> m_unwatched; // paths of m_watched that the watcher does not hold: missing when asked
     QSet<QString> m_changedFiles; // paths of m_watched changed and not yet followed
+    QSet<int> m_previewRows;      // rows showing a preview instead of their files
+    std::unordered_map<int, core::Bitmap> m_previewItems; // their item bitmaps
+    void composePreview(int row, core::Variant variant);
+    // Playback: the animations of the rows, the clock since it started, the next change.
+    void createPlaybackControls(QBoxLayout& layout);
+    void stopPlayback();
+    void playbackTick();
+    void updateDelaysLine();
+    std::optional<core::AnimationPlayback> m_playback;
+    QElapsedTimer m_playClock;
+    QTimer m_playTimer;
+    qint64 m_playDue = 0;      // when the next change is due, on m_playClock
+    qint64 m_playLateness = 0;
+    QPushButton* m_playButton = nullptr;
+    QLabel* m_delays = nullptr;
+    // A fit's note on a row: the anchor values it was given, and the edited item's place.
+    struct FitNote {
+        core::AnchorCenters centers;
+        std::optional<QPoint> editedPlace;
+    };
+    std::unordered_map<int, FitNote> m_fitNotes;
+    // Removes the notes of frames that moved: the edited frame's item in memory, and, when
+    // the item list changed, the frames whose values differ from the note's.
+    void followFitNotes(bool listChanged);
+    void removeFitNote(int row);
 };
 
 } // namespace zarvel::ui

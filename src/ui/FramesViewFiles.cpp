@@ -138,8 +138,10 @@ void FramesView::sourceChanged(const Watched& watched)
     if (watched.row < 0) // the check reads its lists anew too
         m_checkLists.emplace(m_sheet->itemFolder(), m_source.puppiesFolder());
     if (watched.folder == Folder::Item) {
-        if (watched.row < 0)
+        if (watched.row < 0) {
             m_sheet->reloadItemList();
+            followFitNotes(true); // a frame moved loses its fit's note
+        }
         for (int row = first; row < end; ++row)
             markRowPending(row);
     } else {

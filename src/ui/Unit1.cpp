@@ -190,6 +190,7 @@ void TForm1::connectHandlers()
     Panel1->onContextMenu = on(&TForm1::showPenPalette);
     PenPalette->onPick = [this](core::TColor entry) {
         ColorDialog1.Color = entry;
+        noteDrawingColour();
         showPenColor();
     };
     Panel2->onClick = on(&TForm1::Panel2Click);

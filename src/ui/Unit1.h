@@ -7,7 +7,9 @@
 #include "core/Frame.h"
 #include "core/FrameList.h"
 #include "core/FrameOperations.h"
+#include "core/OnionSkin.h"
 #include "core/PixelTools.h"
+#include "core/RecentColours.h"
 #include "core/Selection.h"
 #include "core/UndoHistory.h"
 #include "ui/ChangedFlag.h"
@@ -16,6 +18,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +38,7 @@ class FramesJob;
 class DrawGrid;
 class FilenameEdit;
 class FramesView;
+class OnionSkinPopup;
 class ImageView;
 class ListBox;
 class PalettePopup;
@@ -176,6 +180,10 @@ public:
     // Opens the colour table of an item that has one under Panel1; a pick sets the
     // drawing colour.
     void showPenPalette();
+    // The drawing colour was chosen or drawn with: first among the recent colours, which
+    // the pen swatch's popup offers beside the colour table (or alone, without one).
+    void noteDrawingColour();
+    const core::RecentColours& recentColours() const { return m_recentColours; }
     void sbundoClick();
     // Ctrl+Shift+Z, Ctrl+Y: brings back what undo took back, one gesture at a time.
     void Redo();
@@ -250,12 +258,33 @@ public:
     // The edited item's colours other than white, in the order they first appear.
     std::vector<core::TColor> editedItemColours() const;
 
+    // ---- the edited frame's changes into the selected frames (Unit1Apply.cpp) ----
+    // Ctrl+Shift+E (Ctrl+Alt+Shift+E against each puppy) in the Frames window: the pixels
+    // in which the edited item differs from its file are planned into the selected frames,
+    // whose pictures show the result; the next key writes it (one step of undo; the edited
+    // frame keeps its unsaved changes and its own steps), Escape drops it.
+    void applyChangesToSelectedFrames(bool againstPuppy);
+    void confirmApplyPreview();
+    void dropApplyPreview();
+    bool isApplyPreviewShown() const { return m_pendingApply != nullptr; }
+    // Whether a files step writes the edited frame's bitmap or the item folder's list: only
+    // then its undo and redo run the unsaved-changes guard and read the edited frame again.
+    bool writesEditedFrame(const core::FramePlan& plan) const;
+    // Whether the edited item's pixels and place are again those of its files, as Save
+    // would find them (its changes undone): then nothing unsaved is lost.
+    bool editedFrameAsInFiles() const;
+
     // ---- the onion skin, and where the item sits (Unit1Onion.cpp) ----
-    // Ctrl+Shift+O in either window: the previous and next rows' items, placed by their own
-    // anchors, faintly in the preview and the grid where the edited item is empty. A guide
-    // only: never in the item, never picked, never saved or rendered.
+    // Ctrl+Shift+O in either window: the items of the frames before and after the edited one
+    // within its animation (looping), placed by their own anchors, faintly and tinted (the
+    // previous red, the next blue) in the preview and the grid where the edited item is
+    // empty. A guide only: never in the item, never picked, never saved or rendered.
     void toggleOnionSkin();
     bool onionSkin() const { return m_onionSkin; }
+    // Shown or not, and how: from the Frames window's popup (OnionPopup).
+    const core::OnionSkinSettings& onionSkinSettings() const { return m_onionSettings; }
+    void setOnionSkin(bool shown, const core::OnionSkinSettings& settings);
+    OnionSkinPopup* OnionPopup = nullptr;
     // For the Frames window's status line: the edited frame's CenterX and CenterY, the
     // item's offset from the shown puppy's top-left, and its change from the previous row's.
     QString itemPlaceText() const;
@@ -284,6 +313,8 @@ public:
     void SpeedButton8Click();
     void Timer1Timer();
     void TrackBar1Change();
+    // The speed slider's tooltip names its milliseconds.
+    void showSpeedToolTip();
     void SpeedButton9Click();
 
     // The preview's bitmap; an image without one first gets a white 161 x 121 bitmap.
@@ -380,7 +411,16 @@ private:
     void onionSkinCells(int row, int col, int count, core::TColor* fills, bool* changed) const;
     void showItemPlace();
     bool m_onionSkin = false;
-    std::optional<core::PlacedFrame> m_neighbours[2];
+    core::OnionSkinSettings m_onionSettings;
+    // The neighbours within the edited frame's animation, farthest first (drawn in that
+    // order), each with its opacity and tint; and the row before, for the place line.
+    struct OnionNeighbour {
+        core::PlacedFrame frame;
+        int percent = core::kOnionSkinPercent;
+        core::TColor tint = core::clInvalid;
+    };
+    std::vector<OnionNeighbour> m_neighbours;
+    std::optional<core::PlacedFrame> m_previousRow;
 
     std::string m_programFolder;
     // The folder holding puppy_f/ and puppy_m/: the figure of the loaded folder's pack, else
@@ -417,6 +457,11 @@ private:
     QTimer* m_marchTimer = nullptr;
     int m_marchOffset = 0;
     Dialogs& m_dialogs;
+    core::RecentColours m_recentColours;
+    // The planned changes of a preview shown in the Frames view (Unit1Apply.cpp).
+    struct PendingApply;
+    std::shared_ptr<PendingApply> m_pendingApply;
+    void commitApply(std::shared_ptr<PendingApply> pending, bool overwrite);
 };
 
 } // namespace zarvel::ui

@@ -77,6 +77,14 @@ void TForm1::TrackBar1Change()
     Timer1->setInterval(TrackBar1->position());
     if (running)
         Timer1->setEnabled(true);
+    showSpeedToolTip();
+}
+
+void TForm1::showSpeedToolTip()
+{
+    TrackBar1->setToolTip(QStringLiteral("Animation speed: each frame shows for %1 ms (50 to 500; the Frames "
+                                         "window plays every animation at its own delay: Space)")
+                              .arg(TrackBar1->position()));
 }
 
 void TForm1::SpeedButton9Click()

@@ -72,6 +72,8 @@ bool TForm1::DrawGrid1SelectCell(int col, int row)
             recordChange(pen.left, pen.top, pen.right, pen.bottom);
             core::paintPen(ImageItem->picture(), col, row, PenWidth,
                            sbDraw->isDown() ? ColorDialog1.Color : core::clWhite);
+            if (sbDraw->isDown())
+                noteDrawingColour();
             ImageItem->pictureChanged();
         }
     } else if (sbSelect->isDown()) {
@@ -191,6 +193,7 @@ void TForm1::Panel1Click()
 {
     if (!m_dialogs.chooseColor(this, ColorDialog1.Color))
         return;
+    noteDrawingColour();
     showPenColor();
 }
 
@@ -204,7 +207,10 @@ void TForm1::showPenColor()
     QString tip = QStringLiteral("Drawing colour: click to choose one.");
     if (table)
         tip += QStringLiteral("\nPainting stores the nearest entry of the item's colour table,\n"
-                              "shown here. Right-click or Ctrl+Shift+P: pick an entry.");
+                              "shown here. Right-click or Ctrl+Shift+P: pick an entry\n"
+                              "or one of the last 16 drawing colours.");
+    else
+        tip += QStringLiteral("\nRight-click or Ctrl+Shift+P: the last 16 drawing colours.");
     if (painted == core::clBlack)
         tip += QStringLiteral("\nPure black: these pixels turn transparent\nwhen the item is loaded.");
     Panel1->setToolTip(tip);
@@ -214,11 +220,25 @@ void TForm1::showPenPalette()
 {
     const core::Bitmap& item = ImageItem->picture();
     const std::vector<core::TColor> table = itemLoaded() ? item.colorTable() : std::vector<core::TColor>();
-    if (table.empty())
+    const std::vector<core::TColor>& recent = m_recentColours.colours();
+    if (table.empty() && recent.empty())
         return;
-    const auto current = std::find(table.begin(), table.end(), item.storedColor(ColorDialog1.Color));
-    PenPalette->setEntries(table, static_cast<int>(current - table.begin()));
+    PenPalette->setRecent(recent);
+    // Framed: the table's entry the pen stores, or, without a table, the recent colour it is.
+    int current = -1;
+    if (!table.empty()) {
+        current = static_cast<int>(std::find(table.begin(), table.end(), item.storedColor(ColorDialog1.Color)) - table.begin());
+    } else {
+        const auto found = std::find(recent.begin(), recent.end(), ColorDialog1.Color & 0x00FFFFFF);
+        current = found == recent.end() ? -1 : PenPalette->recentIndex(static_cast<int>(found - recent.begin()));
+    }
+    PenPalette->setEntries(table, current);
     PenPalette->popup(Panel1->mapToGlobal(QPoint(0, Panel1->height())));
+}
+
+void TForm1::noteDrawingColour()
+{
+    m_recentColours.use(ColorDialog1.Color);
 }
 
 void TForm1::sbundoClick()

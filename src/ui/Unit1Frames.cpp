@@ -7,6 +7,7 @@
 #include "core/PTools.h"
 #include "ui/FramesJob.h"
 #include "ui/FramesView.h"
+#include "ui/OnionSkinPopup.h"
 #include "ui/controls/ArrowShortcuts.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/ImageView.h"
@@ -30,6 +31,7 @@ void TForm1::createFramesView()
     BtnFrames->setToolTip(QStringLiteral("Every frame on both puppies, live (Ctrl+Shift+F)"));
 
     Frames = new FramesView(*this, this);
+    showSpeedToolTip(); // the legacy slider's milliseconds, beside the Frames window's delays
     connect(BtnFrames, &QPushButton::clicked, this, [this] { handle([this] { BtnFramesClick(); }); });
     connect(Frames, &FramesView::visibilityChanged, BtnFrames, &QPushButton::setChecked);
     // What the view follows: the preview composed again, the list's highlight, its rows
@@ -66,9 +68,22 @@ void TForm1::createFramesView()
     connect(Frames, &FramesView::fitRequested, this, [this] { handle([this] { fitSelectedFramesToPuppy(); }); });
     connect(Frames, &FramesView::replaceColourRequested, this,
             [this](QPoint at) { handle([&] { chooseColourToReplace(at); }); });
+    connect(Frames, &FramesView::applyChangesRequested, this,
+            [this](bool againstPuppy) { handle([&] { applyChangesToSelectedFrames(againstPuppy); }); });
+    connect(Frames, &FramesView::previewConfirmed, this, [this] { handle([this] { confirmApplyPreview(); }); });
+    connect(Frames, &FramesView::previewDropped, this, [this] { handle([this] { dropApplyPreview(); }); });
     FramesColours = new PalettePopup(Frames);
     FramesColours->setToolTip(QStringLiteral("The colour to replace by the drawing colour in the selected frames"));
     FramesColours->onPick = [this](core::TColor from) { handle([&] { replaceColourInSelectedFrames(from); }); };
+    // The onion skin's settings, from the Frames window's button.
+    OnionPopup = new OnionSkinPopup(Frames);
+    OnionPopup->onChange = [this](bool shown, const core::OnionSkinSettings& settings) {
+        handle([&] { setOnionSkin(shown, settings); });
+    };
+    connect(Frames, &FramesView::onionSkinPopupRequested, this, [this](QPoint at) {
+        OnionPopup->setState(m_onionSkin, m_onionSettings);
+        OnionPopup->popup(at);
+    });
     // Ctrl+Shift+O in either window: the onion skin.
     for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(Frames)}) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), window);

@@ -49,6 +49,8 @@ void TForm1::Button1Click()
     for (std::string& file : files)
         file = core::namePart(file);
     ListBox1->setFileNames(files);
+    if (itemLoaded())
+        showEditedFile(); // the caption names the folder listed when it is another
 }
 
 void TForm1::ListBox1Click()
@@ -141,13 +143,20 @@ void TForm1::showEditedRow()
 void TForm1::showEditedFile()
 {
     // "FILE[*] - FOLDER - Zarvel MainForm"; Qt shows "[*]" as the modified mark while the
-    // window is modified, which Changed keeps in step.
-    std::string folder = core::folderPart(ItemFile);
-    if (folder.size() > 1)
-        folder.pop_back(); // the separator after the folder's name
-    setWindowTitle(QFile::decodeName(QByteArray::fromStdString(core::namePart(ItemFile)))
-                   + QStringLiteral("[*] - ") + QFile::decodeName(QByteArray::fromStdString(folder))
-                   + QStringLiteral(" - Zarvel MainForm"));
+    // window is modified, which Changed keeps in step. While the list shows another folder:
+    // "FILE[*] - FOLDER (listed: OTHER) - Zarvel MainForm", so that the item edited cannot
+    // be taken for one of the rows.
+    const auto shown = [](std::string folder) {
+        if (folder.size() > 1)
+            folder.pop_back(); // the separator after the folder's name
+        return QFile::decodeName(QByteArray::fromStdString(folder));
+    };
+    const std::string folder = core::folderPart(ItemFile);
+    QString listed;
+    if (folder != ItemFolder)
+        listed = QStringLiteral(" (listed: ") + shown(ItemFolder) + QLatin1Char(')');
+    setWindowTitle(QFile::decodeName(QByteArray::fromStdString(core::namePart(ItemFile))) + QStringLiteral("[*] - ")
+                   + shown(folder) + listed + QStringLiteral(" - Zarvel MainForm"));
 }
 
 void TForm1::TintPuppy()

@@ -66,6 +66,9 @@ std::vector<std::string> TForm1::pathsOf(const core::FramePlan& plan)
 
 bool TForm1::guardFilesWrite(bool& itemGivenUp)
 {
+    // Changes all undone leave nothing to lose: no question, and their steps stay for redo.
+    if (Changed && editedFrameAsInFiles())
+        Changed = false;
     const bool hadChanges = Changed;
     if (keepChanges())
         return false;
@@ -123,16 +126,18 @@ void TForm1::fitSelectedFramesToPuppy()
         [frames, request](const core::StepProgress& progress, bool) {
             return core::CopyPlan{core::planFit(frames, request, progress), {}};
         },
-        true, false, [this, request](const core::FramePlan& plan) {
+        true, false, [this, request, frames](const core::FramePlan& plan) {
             const std::vector<std::string>& poor = plan.review;
             QString text = QStringLiteral("Fitted %1 frames to %2").arg(plan.report.size()).arg(fromBytes(request.source));
-            text += poor.empty() ? QStringLiteral("; all fit well") : QStringLiteral("; %1 poor fits").arg(poor.size());
+            text += poor.empty() ? QStringLiteral("; all fit well") : QStringLiteral("; %1 to review").arg(poor.size());
             Frames->showStatus(text + QStringLiteral(" (Ctrl+Z undoes; point here for every shift)"),
                                joinedLines(plan.report));
+            // Marked on their pictures until they move or are fitted again.
+            Frames->showFitNotes(frames.rows, plan.reviewFrames, plan.review);
             if (!poor.empty())
-                m_dialogs.showReport(Frames, QStringLiteral("Poor fits"),
-                                     QStringLiteral("These frames' puppies match the edited frame's poorly; "
-                                                    "review their items:\n")
+                m_dialogs.showReport(Frames, QStringLiteral("Fits to review"),
+                                     QStringLiteral("These frames' puppies match the edited frame's poorly or "
+                                                    "moved otherwise on the other puppy; review their items:\n")
                                          + joinedLines(poor));
         });
 }
@@ -241,6 +246,8 @@ void TForm1::runFramesOperation(const QString& what, FramesPlanner planner, bool
             }
             if (plan.files.empty()) {
                 Frames->showStatus(what + QStringLiteral(": nothing to change"));
+                if (report && !plan.report.empty()) // a fit that moves nothing still tells how well
+                    report(plan);
                 return;
             }
             framesOperationDone(plan, startsGesture, itemGivenUp);
@@ -291,7 +298,10 @@ void TForm1::writeFilesStep(bool undo, bool overwrite)
     if (!step)
         return;
     bool itemGivenUp = false;
-    if (!overwrite && !guardFilesWrite(itemGivenUp))
+    // A step that writes neither the edited frame's bitmap nor the list leaves the edited
+    // item as it is, unsaved changes and all.
+    const bool rereads = writesEditedFrame(*step);
+    if (!overwrite && rereads && !guardFilesWrite(itemGivenUp))
         return;
     // Undo writes every file back to its bytes before the operation, redo writes them again;
     // a file changed on disk since is overwritten only on the user's word.
@@ -329,7 +339,8 @@ void TForm1::writeFilesStep(bool undo, bool overwrite)
             else
                 ImageList1.redoInto(ImageItem->picture());
             Frames->filesWritten(pathsOf(*plan));
-            rereadEditedFrame();
+            if (rereads)
+                rereadEditedFrame();
             Frames->showStatus(undo ? QStringLiteral("Undone: %1 files written back").arg(plan->files.size())
                                     : QStringLiteral("Redone: %1 files written again").arg(plan->files.size()));
         });

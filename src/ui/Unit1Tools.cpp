@@ -227,6 +227,7 @@ void TForm1::toolMouseDown(Qt::MouseButton button, int x, int y)
         // The area is known only once filled: the item as it was is what undo keeps.
         const core::Bitmap before = item;
         const core::PixelRect filled = core::floodFill(item, at.x, at.y, ColorDialog1.Color);
+        noteDrawingColour();
         if (filled.isEmpty())
             return;
         ImageList1.record(before, filled.left, filled.top, filled.right, filled.bottom);
@@ -299,6 +300,7 @@ void TForm1::DrawGrid1DragEnd()
         if (!bounds.isEmpty()) {
             recordChange(bounds.left, bounds.top, bounds.right, bounds.bottom);
             core::paintShape(item, shape, ColorDialog1.Color);
+            noteDrawingColour();
             toolChangedItem();
             return;
         }

@@ -213,23 +213,21 @@ QImage cellOf(const cli::RenderedSheet& sheet, const QString& frame, int scale =
 }
 
 // Frame `key` of a page as its JSON tells it: the pixels of its rectangle drawn at its
-// spriteSourceSize into an empty cell of its sourceSize.
+// spriteSourceSize into an empty cell of its sourceSize. Fully transparent pixels carry the
+// colour bled from their neighbours, and are empty here.
 QImage reassembled(const Page& page, const QString& key)
 {
     const QJsonObject frame = page.json["frames"][key].toObject();
     const QRect rect = rectOf(frame["frame"]);
     const QRect source = rectOf(frame["spriteSourceSize"]);
     EXPECT_EQ(source.size(), rect.size()) << key.toStdString();
-    // Fully transparent pixels carry the colour bled from their neighbours.
-    const auto visible = [&](int x, int y) {
-        const QRgb pixel = page.image.pixel(x, y);
-        return qAlpha(pixel) == 0 ? QRgb(0) : pixel;
-    };
     QImage cell(frame["sourceSize"]["w"].toInt(), frame["sourceSize"]["h"].toInt(), QImage::Format_ARGB32);
     cell.fill(0);
     for (int y = 0; y < rect.height(); ++y)
-        for (int x = 0; x < rect.width(); ++x)
-            cell.setPixel(source.x() + x, source.y() + y, visible(rect.x() + x, rect.y() + y));
+        for (int x = 0; x < rect.width(); ++x) {
+            const QRgb pixel = page.image.pixel(rect.x() + x, rect.y() + y);
+            cell.setPixel(source.x() + x, source.y() + y, qAlpha(pixel) == 0 ? QRgb(0) : pixel);
+        }
     return cell;
 }
 

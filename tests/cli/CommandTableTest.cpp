@@ -100,11 +100,14 @@ TEST(CommandTable, RowsStartTheirTextInOneColumn)
     LoggingTable logging;
     CommandTable table = logging.table();
     table.options.push_back({"--twenty-chars", "VALUE", "fits", nullptr});
+    table.options.push_back({"--one", "X", "a row of two options", nullptr, "--one X, --two X"});
+    table.options.push_back({"--two", "X", "", nullptr});
     table.options.push_back({"--twenty-chars2", "VALUE", "on the next line\nand indented", nullptr});
     EXPECT_EQ(zarvel::cli::optionRows(table), "  --size N             the size\n"
                                               "  --flag               a flag\n"
                                               "  -j, --jobs N         two names\n"
                                               "  --twenty-chars VALUE fits\n"
+                                              "  --one X, --two X     a row of two options\n"
                                               "  --twenty-chars2 VALUE\n"
                                               "                       on the next line\n"
                                               "                       and indented\n");

@@ -1,5 +1,6 @@
 // Packed pages as engines load them: as few pages as the frames need, animations kept
 // whole, the first page under the name given, power-of-two sides.
+#include "cli/Json.h"
 #include "cli/Options.h"
 #include "cli/Render.h"
 
@@ -96,6 +97,10 @@ TEST_F(EnginePages, SmallPagesHoldEveryFrameOnAsFewPagesAsNeeded)
         std::ostringstream errors;
         ASSERT_EQ(cli::runRender(options, errors), 0) << c.maxSize << ": " << errors.str();
         const int written = pagesWritten();
+        EXPECT_NE(errors.str().find("warning: the frame tags of the " + std::to_string(written)
+                                    + " pages count frames by number while the keys are names"),
+                  std::string::npos)
+            << errors.str();
         int distinct = 0;
         std::vector<QJsonObject> pages;
         for (int p = 0; p < written; ++p) {
@@ -189,6 +194,11 @@ TEST_F(EnginePages, IndexKeysArePrefixedAndFramesCarryThePivot)
     options.prefix = "puppy";
     options.frameNames = cli::FrameNames::Index;
     std::ostringstream errors;
+    ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+    options.maxSize = 120; // pages: index keys count as the tags do, nothing to warn about
+    ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
+    EXPECT_EQ(errors.str(), "");
+    options.maxSize = 4096;
     ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
     const QJsonObject json = readJson(options.jsonPath);
     const QJsonObject frames = json["frames"].toObject();
@@ -292,6 +302,38 @@ TEST_F(EnginePages, AlphaBleedingMakesStraightFilteringMatchPremultiplied)
         }
         EXPECT_EQ(readJson(options.jsonPath)["meta"].toObject()["alpha"].toString(), "straight");
     }
+}
+
+// The JSON files keep the layout they had before they were built as documents: the top
+// level and its members one member a line, the frame tags one a line, everything else on
+// one line; strings as before, bytes that are not UTF-8 as U+FFFD.
+TEST(JsonLayout, FilesKeepTheirLayout)
+{
+    nlohmann::ordered_json json;
+    json["frames"]["f/a_1"] = {{"frame", {{"x", 0}, {"w", 2}}}, {"rotated", false}};
+    json["frames"]["f/k\xE4"] = {{"duration", 250}};
+    json["animations"] = nlohmann::ordered_json::object();
+    json["meta"]["image"] = "a\"b.png";
+    json["meta"]["related_multi_packs"] = {"a-1.json", "a-2.json"};
+    json["meta"]["frameTags"] = nlohmann::ordered_json::array();
+    EXPECT_EQ(cli::printJson(json, 2, {"frameTags"}),
+              "{\n"
+              "  \"frames\": {\n"
+              "    \"f/a_1\": {\"frame\": {\"x\": 0, \"w\": 2}, \"rotated\": false},\n"
+              "    \"f/k\\ufffd\": {\"duration\": 250}\n"
+              "  },\n"
+              "  \"animations\": {\n"
+              "  },\n"
+              "  \"meta\": {\n"
+              "    \"image\": \"a\\\"b.png\",\n"
+              "    \"related_multi_packs\": [\"a-1.json\", \"a-2.json\"],\n"
+              "    \"frameTags\": []\n"
+              "  }\n"
+              "}\n");
+    json["meta"]["frameTags"].push_back({{"name", "f/a"}, {"from", 0}, {"to", 1}});
+    EXPECT_NE(cli::printJson(json, 2, {"frameTags"})
+                  .find("    \"frameTags\": [\n      {\"name\": \"f/a\", \"from\": 0, \"to\": 1}\n    ]\n  }\n}\n"),
+              std::string::npos);
 }
 
 } // namespace

@@ -172,4 +172,62 @@ TEST(Frames, MoveWritesTheListAndNeverAPuppyFolder)
     }
 }
 
+// apply: the pixels in which --changed differs from the source's bitmap, written into the
+// other frames at the same item coordinates or against each puppy; the changed bitmap may
+// not be one of the frames written.
+TEST(Frames, ApplyWritesTheChangedPixelsOnly)
+{
+    FramesFolder folder;
+    const QString items = QString::fromStdString(folder.items);
+    const QString puppies = QString::fromStdString(folder.root);
+    Bitmap changed = FramesFolder::solid(4, 4, 0x3060A0);
+    changed.setPixel(0, 0, 0x0000FF);
+    const std::string changedPath = folder.root + "changed.bmp";
+    FramesFolder::write(changed, changedPath);
+    const auto before = folder.itemFiles();
+
+    Outcome outcome = runCli({"frames", "apply", items, "--puppies", puppies, "--from", "a_1.bmp", "--changed",
+                              QString::fromStdString(changedPath)});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, folder.items + "a_2.bmp: written\n" + folder.items + "a_3.bmp: written\n");
+    for (const char* name : {"a_2.bmp", "a_3.bmp"}) {
+        const Bitmap after = zarvel::core::readBmpFile(folder.items + name);
+        EXPECT_EQ(after.pixel(0, 0), 0x0000FFu) << name;
+        EXPECT_EQ(after.pixel(1, 0), 0xFFFFFFu) << name; // both white before
+    }
+    EXPECT_EQ(fileText(folder.items + "a_1.bmp"), before.at("a_1.bmp"));
+    EXPECT_EQ(fileText(folder.items + "liste.txt"), before.at("liste.txt"));
+
+    // Against the puppy (all puppies alike): a_2's item stands 3 left and 1 up of a_1's, so
+    // the change lands at (3, 1); a_3's (no block: 0, 0) 2 right of it, where (0, 0) has
+    // no pixel.
+    for (const auto& [name, bytes] : before)
+        FramesFolder::writeText(folder.items + name, bytes);
+    outcome = runCli({"frames", "apply", items, "--puppies", puppies, "--from", "a_1.bmp", "--changed",
+                      QString::fromStdString(changedPath), "--against-puppy", "--variant", "m"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "a_3.bmp: 1 of 1 changed pixels fall outside its bitmap, left out\n" + folder.items
+                               + "a_2.bmp: written\n");
+    EXPECT_EQ(zarvel::core::readBmpFile(folder.items + "a_2.bmp").pixel(3, 1), 0x0000FFu);
+    EXPECT_EQ(fileText(folder.items + "a_3.bmp"), before.at("a_3.bmp"));
+
+    for (const auto& [name, bytes] : before)
+        FramesFolder::writeText(folder.items + name, bytes);
+    const struct {
+        QStringList args;
+        std::string inErr;
+    } refused[] = {
+        {{"--from", "a_1.bmp"}, "missing --changed FILE"},
+        {{"--from", "a_1.bmp", "--changed", items + "a_2.bmp"}, "is one of the frames it would write"},
+        {{"--from", "a_1.bmp", "--changed", puppies + "none.bmp"}, "none.bmp"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.inErr);
+        outcome = runCli(QStringList{"frames", "apply", items, "--puppies", puppies} + c.args);
+        EXPECT_NE(outcome.status, 0);
+        EXPECT_NE(outcome.err.find(c.inErr), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(folder.itemFiles(), before);
+}
+
 } // namespace

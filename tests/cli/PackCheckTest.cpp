@@ -240,6 +240,14 @@ TEST(PackCheck, AnItemFolderUsesItsPacksFigure)
     fs::remove(f.pack + "figure/puppy_m/walk_8.bmp");
     const Outcome inPack = runIn(f.pack + "coats/red", {"check", "."});
     EXPECT_NE(inPack.out.find("walk_8.bmp: error: extra frame"), std::string::npos) << inPack.out;
+    // render, too, composes with the pack's figure unless --puppies says otherwise.
+    const Outcome render = run({"render", f.path("coats/red"), "--sheet", QString::fromStdString(f.root + "red.png")});
+    EXPECT_EQ(render.status, 1);
+    EXPECT_NE(render.err.find(f.pack + "figure/puppy_f/walk_8.bmp"), std::string::npos) << render.err;
+    EXPECT_EQ(run({"render", f.path("coats/red"), "--sheet", QString::fromStdString(f.root + "red.png"), "--puppies",
+                   ZARVEL_BINARY_DIR})
+                  .status,
+              0);
     fs::remove(f.pack + "zarvel-pack.toml");
     const Outcome alone = runIn(f.pack + "coats/red", {"check", "."});
     EXPECT_EQ(alone.status, 0) << alone.out;
@@ -247,7 +255,28 @@ TEST(PackCheck, AnItemFolderUsesItsPacksFigure)
     SpriteFixture::writeText(f.pack + "zarvel-pack.toml", "figure = \"figure\"\nitems = [\"coats/*\"]\n");
     const Outcome found = runIn(f.pack + "coats", {"check"});
     EXPECT_NE(found.out.find("3 items, 36 frames checked: 3 errors"), std::string::npos) << found.out;
+    // Its files are named from the current folder, as CI annotations want them.
+    EXPECT_EQ(found.out.rfind("../coats/blue/walk_8.bmp: error: extra frame", 0), 0u) << found.out;
+    EXPECT_EQ(runIn(f.pack, {"check"}).out.rfind("coats/blue/walk_8.bmp: error: extra frame", 0), 0u);
     EXPECT_EQ(runIn(f.root, {"check"}).status, 2);
+}
+
+// render takes the pack's [delays] unless --delay is given.
+TEST(PackCheck, RenderTakesThePacksDelays)
+{
+    PackFixture f;
+    SpriteFixture::writeText(f.pack + "zarvel-pack.toml", "figure = \"figure\"\n[delays]\ndefault = 200\nwalk = 120\nrun = 80\n");
+    const auto durations = [&](const QStringList& extra) {
+        const QString json = QString::fromStdString(f.root + "red.json");
+        const Outcome result = run(QStringList{"render", f.path("coats/red"), "--sheet", QString::fromStdString(f.root + "red.png"),
+                                               "--json", json} + extra);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, ""); // "run" names no animation of the item: not warned about
+        const QJsonObject frames = QJsonDocument::fromJson(QByteArray::fromStdString(SpriteFixture::readText(json.toStdString())))["frames"].toObject();
+        return std::make_pair(frames["f/walk_3"]["duration"].toInt(), frames["f/sit_2"]["duration"].toInt());
+    };
+    EXPECT_EQ(durations({}), std::make_pair(120, 200));
+    EXPECT_EQ(durations({"--delay", "300"}), std::make_pair(300, 300));
 }
 
 TEST(PackCheck, APackFileIsReadOrRefusedWithItsPlace)
@@ -297,6 +326,61 @@ TEST(PackCheck, ChangedSinceACommit)
     // A reference that is no commit, or reads as an option, is refused.
     EXPECT_EQ(run({"check", f.path(), "--changed-since", "nonesuch"}).status, 1);
     EXPECT_EQ(run({"check", f.path(), "--changed-since", "--output=/tmp/x"}).status, 2);
+}
+
+} // namespace
+
+namespace {
+
+// Moves a frame's item by (right, down) preview pixels in its list.
+void moveItem(const std::string& folder, const std::string& key, int right, int down)
+{
+    std::string text = SpriteFixture::readText(folder + "liste.txt");
+    const std::size_t at = text.find(key + "\r\n");
+    ASSERT_NE(at, std::string::npos) << key;
+    const std::size_t x = text.find("CenterX: ", at) + 9;
+    const std::size_t xEnd = text.find("\r\n", x);
+    const std::size_t y = text.find("CenterY: ", xEnd) + 9;
+    const std::size_t yEnd = text.find("\r\n", y);
+    const int cy = std::stoi(text.substr(y, yEnd - y)) - down;
+    text.replace(y, yEnd - y, std::to_string(cy));
+    const int cx = std::stoi(text.substr(x, xEnd - x)) - right;
+    text.replace(x, xEnd - x, std::to_string(cx));
+    SpriteFixture::writeText(folder + "liste.txt", text);
+}
+
+// A frame moved off the place the puppy's motion explains is found, whichever frame of the
+// animation it is; the sample's frames, which move with the puppy, are not.
+TEST(PackCheck, PlacementJumpFindsAMisplacedFrame)
+{
+    PackFixture f;
+    const std::string red = f.pack + "coats/red/";
+    EXPECT_EQ(run({"check", f.path("coats/red")}).out.find("placement-jump"), std::string::npos);
+    const struct {
+        const char* key;
+        int right;
+        int down;
+        const char* frame;
+    } cases[] = {
+        {"walk:4", 6, 3, "walk_4.bmp"}, // the fit's source is walk_1
+        {"walk:1", 6, 3, "walk_1.bmp"}, // the source itself
+        {"sit:3", -4, 0, "sit_3.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string list = SpriteFixture::readText(red + "liste.txt");
+        moveItem(red, c.key, c.right, c.down);
+        const Outcome result = run({"check", f.path("coats/red"), "--format", "json"});
+        const QJsonArray findings = QJsonDocument::fromJson(QByteArray::fromStdString(result.out))["findings"].toArray();
+        ASSERT_EQ(findings.size(), 1) << result.out;
+        EXPECT_EQ(findings[0]["rule"].toString(), "placement-jump");
+        EXPECT_EQ(findings[0]["path"].toString().toStdString(), red + c.frame);
+        EXPECT_EQ(findings[0]["related"]["path"].toString().toStdString(), red + "liste.txt");
+        SpriteFixture::writeText(red + "liste.txt", list);
+    }
+    // A move of a pixel or two is within what the fit tells apart.
+    moveItem(red, "walk:4", 1, -1);
+    EXPECT_EQ(run({"check", f.path("coats/red")}).status, 0);
 }
 
 } // namespace

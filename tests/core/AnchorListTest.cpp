@@ -263,7 +263,7 @@ TEST_F(AnchorListFile, AnyContentGivesAValueOrOneOfTheThreeTexts)
 
 // The lookup searches for the key directly; it must agree with the plain reading of the
 // list line by line for any text, key position and line ends, and the checker's line view
-// must find each key on the line the lookup reads.
+// and a list's own index must find each key on the line the lookup reads.
 TEST_F(AnchorListFile, LookupAgreesWithReadingLineByLine)
 {
     // The index of the first line that is the key once trimmed; -1 for none.
@@ -309,6 +309,8 @@ TEST_F(AnchorListFile, LookupAgreesWithReadingLineByLine)
             ASSERT_EQ(keyLine, referenceLine(splitLines(text), name)) << "text: " << ::testing::PrintToString(text);
             ASSERT_EQ(anchortext::findKeyLine(list.text(), frameKey(name)),
                       keyLine < 0 ? std::string_view::npos : view.lineEnd(keyLine))
+                << "text: " << ::testing::PrintToString(text);
+            ASSERT_EQ(list.keyLineEnd(frameKey(name)), anchortext::findKeyLine(list.text(), frameKey(name)))
                 << "text: " << ::testing::PrintToString(text);
         }
     }

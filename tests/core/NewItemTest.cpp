@@ -4,6 +4,7 @@
 
 #include "core/AnchorList.h"
 #include "core/Bmp.h"
+#include "core/Composition.h"
 #include "core/Failure.h"
 
 #include "FileSizeLimit.h"
@@ -91,6 +92,31 @@ TEST_F(NewItem, EveryPuppyFrameGetsABlankBitmapAndABlock)
                                                "a:2\r\nCenterX: 0\r\nCenterY: 0\r\n"
                                                "a:10\r\nCenterX: 0\r\nCenterY: 0\r\n"
                                                "b:1\r\nCenterX: 0\r\nCenterY: 0\r\n");
+}
+
+// Without a model, each item covers its puppy frame: of the puppy's size, at the puppy's
+// place (its anchors), the female's first; of a given size, its top-left on the puppy's.
+TEST_F(NewItem, WithoutAModelEachItemCoversItsPuppyFrame)
+{
+    std::ofstream(m_root + "puppy_f/liste.txt", std::ios::binary) << "a:1\r\nCenterX: 26\r\nCenterY: -3\r\n";
+    std::ofstream(m_root + "puppy_m/liste.txt", std::ios::binary) << "b:1\r\nCenterX: -5\r\nCenterY: 9\r\n"
+                                                                       "a:2\r\nCenterX: 40\r\nCenterY: 40\r\n";
+    writeNewItem(requestFor());
+    const AnchorList list = AnchorList::read(m_root + "coat/");
+    EXPECT_EQ(list.center("a_1.bmp", Axis::X), 26);
+    EXPECT_EQ(list.center("a_1.bmp", Axis::Y), -3);
+    EXPECT_EQ(list.center("b_1.bmp", Axis::X), -5); // a male frame only
+    EXPECT_EQ(list.center("b_1.bmp", Axis::Y), 9);
+    EXPECT_EQ(list.center("a_2.bmp", Axis::X), 0); // the female's, which its list leaves at 0
+    EXPECT_EQ(list.center("a_10.bmp", Axis::Y), 0);
+
+    NewItemRequest sized = requestFor("sized/");
+    sized.width = 4;
+    sized.height = 5;
+    writeNewItem(sized);
+    const AnchorList small = AnchorList::read(m_root + "sized/");
+    EXPECT_EQ(placementLeft(4, small.center("a_1.bmp", Axis::X)), placementLeft(10, 26));
+    EXPECT_EQ(placementTop(5, small.center("a_1.bmp", Axis::Y)), placementTop(8, -3));
 }
 
 TEST_F(NewItem, TakesAfterTheLikeItemFrameByFrame)

@@ -33,3 +33,26 @@ TEST(OnionSkin, LaidFaintlyWhereTheItemIsEmptyOnly)
     // Faint: 35 % of the skin's colour.
     EXPECT_EQ(onionSkinColor(clWhite, clBlack), rgb(166, 166, 166));
 }
+
+// The settings: ranges, farther frames fainter, and a tint that keeps the colour's likeness.
+TEST(OnionSkin, SettingsAndTints)
+{
+    const OnionSkinSettings wild{9, 90, true};
+    EXPECT_EQ(wild.clamped().frames, 3);
+    EXPECT_EQ(wild.clamped().percent, 60);
+    EXPECT_EQ((OnionSkinSettings{0, 2, false}.clamped().percent), 10);
+    const OnionSkinSettings three{3, 60, true};
+    EXPECT_EQ(three.percentAt(1), 60);
+    EXPECT_EQ(three.percentAt(2), 40);
+    EXPECT_EQ(three.percentAt(3), 20);
+    EXPECT_EQ(OnionSkinSettings{}.percentAt(1), kOnionSkinPercent);
+
+    EXPECT_EQ(onionSkinColor(clWhite, clBlack, 60), rgb(102, 102, 102));
+    EXPECT_EQ(onionSkinTinted(clWhite, kOnionPreviousTint), onionSkinColor(clWhite, kOnionPreviousTint, 50));
+    // Previous and next tints set one colour apart.
+    EXPECT_NE(onionSkinTinted(clGray, kOnionPreviousTint), onionSkinTinted(clGray, kOnionNextTint));
+    Bitmap preview(3, 1, clWhite);
+    drawOnionSkin(preview, Bitmap(1, 1, clGray), 1, 0, Bitmap(0, 0), 0, 0, 20, kOnionNextTint);
+    EXPECT_EQ(preview.pixel(1, 0), onionSkinColor(clWhite, onionSkinTinted(clGray, kOnionNextTint), 20));
+    EXPECT_EQ(preview.pixel(0, 0), clWhite);
+}

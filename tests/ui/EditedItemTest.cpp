@@ -33,8 +33,8 @@ std::string writeOtherFolder(const SpriteFixture& fixture)
 
 } // namespace
 
-// From the first switch on the caption names the edited file and its folder, whatever the
-// list shows, with the modified mark exactly while Changed is set.
+// From the first switch on the caption names the edited file and its folder, and the folder
+// listed when it is another, with the modified mark exactly while Changed is set.
 TEST_F(ItemSwitch, CaptionNamesTheEditedFileWithItsMark)
 {
     form.show();
@@ -54,6 +54,7 @@ TEST_F(ItemSwitch, CaptionNamesTheEditedFileWithItsMark)
         std::function<void()> act;
         std::string file; // the edited file expected afterwards
         bool changed;
+        std::string listed = {}; // the folder listed, when not the edited file's
     } steps[] = {
         {"first switch", [&] { clickRow(0); }, fixture.items + "f_1.bmp", false},
         {"stroke", stroke, fixture.items + "f_1.bmp", true},
@@ -68,7 +69,7 @@ TEST_F(ItemSwitch, CaptionNamesTheEditedFileWithItsMark)
              dialogs.answers = {Dialogs::Answer::No};
              clickRow(2);
          }, fixture.items + "f_1.bmp", true},
-        {"another folder loaded", [&] { load(other); }, fixture.items + "f_1.bmp", true},
+        {"another folder loaded", [&] { load(other); }, fixture.items + "f_1.bmp", true, other},
         {"switch in that folder", [&] {
              dialogs.answers = {Dialogs::Answer::Yes};
              clickRow(3);
@@ -85,6 +86,8 @@ TEST_F(ItemSwitch, CaptionNamesTheEditedFileWithItsMark)
         const QString file = QString::fromStdString(core::namePart(s.file));
         QString folder = QString::fromStdString(core::folderPart(s.file));
         folder.chop(1);
+        if (!s.listed.empty())
+            folder += " (listed: " + QString::fromStdString(s.listed).chopped(1) + ")";
         EXPECT_EQ(form.windowTitle(), file + "[*] - " + folder + " - Zarvel MainForm");
         EXPECT_EQ(form.isWindowModified(), s.changed);
         EXPECT_EQ(form.Changed, s.changed);

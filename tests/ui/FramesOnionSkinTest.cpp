@@ -4,6 +4,11 @@
 
 #include "core/Frame.h"
 #include "core/OnionSkin.h"
+#include "ui/OnionSkinPopup.h"
+
+#include <QCheckBox>
+#include <QSlider>
+#include <QSpinBox>
 
 #include <memory>
 #include <vector>
@@ -24,21 +29,29 @@ struct FramesOnionSkin : FramesViewTest {
         return core::readFrame(core::FrameAnchorReader(form.ItemFolder, form.PuppyFolder), form.ItemFolder,
                                form.PuppyFolder, kNames[row]);
     }
-    // `under` with the neighbours' item pixels at a preview point laid on it, the previous row's first.
-    static TColor skinned(TColor under, const std::vector<core::PlacedFrame>& neighbours, int x, int y)
+    // A neighbour as the skin shows it: its frame, opacity and tint.
+    struct Skin {
+        core::PlacedFrame frame;
+        int percent = core::kOnionSkinPercent;
+        TColor tint = core::kOnionPreviousTint;
+    };
+    // `under` with the neighbours' item pixels at a preview point laid on it, in order.
+    static TColor skinned(TColor under, const std::vector<Skin>& neighbours, int x, int y)
     {
-        for (const core::PlacedFrame& neighbour : neighbours) {
-            const TColor over = neighbour.item.pixel(x - neighbour.itemX, y - neighbour.itemY);
+        for (const Skin& skin : neighbours) {
+            const TColor over = skin.frame.item.pixel(x - skin.frame.itemX, y - skin.frame.itemY);
             if (over != core::clInvalid && over != core::clWhite)
-                under = core::onionSkinColor(under, over);
+                under = core::onionSkinColor(under, skin.tint == core::clInvalid ? over : core::onionSkinTinted(over, skin.tint),
+                                             skin.percent);
         }
         return under;
     }
 };
 
-// Editing the middle row: the rows before and after it show faintly, each where its own
-// anchors place it, in the preview and the grid, wherever the edited item has no pixel;
-// the pipette picks the item's own white there.
+// Editing a_2: the other frame of its animation, a_1, shows faintly and tinted as its
+// previous frame (in a loop of two it is not also the next), where its own anchors place
+// it, in the preview and the grid, wherever the edited item has no pixel; b_10, of another
+// animation, does not show. The pipette picks the item's own white there.
 TEST_F(FramesOnionSkin, NeighbourRowsShowAtTheirOwnPlacesInPreviewAndGridAndAreNeverPicked)
 {
     // Larger than the edited item and of other shapes, so that each sticks out on its own
@@ -59,7 +72,8 @@ TEST_F(FramesOnionSkin, NeighbourRowsShowAtTheirOwnPlacesInPreviewAndGridAndAreN
     open();
     switchTo(1);
     const Bitmap plain = form.Image1->picture();
-    const std::vector<core::PlacedFrame> neighbours = {frameOf(0), frameOf(2)};
+    const std::vector<Skin> neighbours = {{frameOf(0)}};
+    const std::vector<Skin> otherAnimation = {{frameOf(2)}};
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
@@ -67,18 +81,21 @@ TEST_F(FramesOnionSkin, NeighbourRowsShowAtTheirOwnPlacesInPreviewAndGridAndAreN
 
     const Bitmap& item = form.ImageItem->picture();
     const Bitmap& shown = form.Image1->picture();
-    bool skinShown[2] = {false, false};
+    bool skinShown = false;
+    bool otherWouldShow = false;
     for (int y = 0; y < shown.height(); ++y) {
         for (int x = 0; x < shown.width(); ++x) {
             const TColor own = item.pixel(x - form.ItemX, y - form.ItemY);
             const bool empty = own == core::clWhite || own == core::clInvalid;
             const TColor want = empty ? skinned(plain.pixel(x, y), neighbours, x, y) : plain.pixel(x, y);
             ASSERT_EQ(shown.pixel(x, y), want) << x << "," << y;
-            for (int side = 0; side < 2; ++side)
-                skinShown[side] |= empty && skinned(plain.pixel(x, y), {neighbours[side]}, x, y) != plain.pixel(x, y);
+            skinShown |= empty && want != plain.pixel(x, y);
+            otherWouldShow |= empty && want == plain.pixel(x, y)
+                              && skinned(plain.pixel(x, y), otherAnimation, x, y) != plain.pixel(x, y);
         }
     }
-    EXPECT_TRUE(skinShown[0] && skinShown[1]);
+    EXPECT_TRUE(skinShown);
+    EXPECT_TRUE(otherWouldShow) << "b_10 sticks out where a_1 does not: its absence is seen";
 
     // The grid without show-through: the item's pixels, and the skin over the grid's own
     // colour where it has none.
@@ -107,6 +124,65 @@ TEST_F(FramesOnionSkin, NeighbourRowsShowAtTheirOwnPlacesInPreviewAndGridAndAreN
     form.DrawGrid1SelectCell(0, 0);
     EXPECT_EQ(form.ColorDialog1.Color, core::clWhite);
     EXPECT_FALSE(form.Changed);
+}
+
+// The popup of the Frames window sets the skin: shown, its opacity, its tints; in a loop of
+// three frames the previous frame is tinted one colour and the next another.
+TEST_F(FramesOnionSkin, PopupSetsOpacityAndTintsOfPreviousAndNextFrames)
+{
+    for (const std::string& puppy : {fixture.female, fixture.male}) {
+        SpriteFixture::write(SpriteFixture::solid(30, 40, kSkin), puppy + "a_3.bmp");
+        SpriteFixture::addAnchors(puppy, "a:3", 12, 3);
+    }
+    Bitmap third = SpriteFixture::solid(13, 5, kNextItem); // wider than a_2's item: it sticks out
+    SpriteFixture::write(third, fixture.items + "a_3.bmp");
+    SpriteFixture::addAnchors(fixture.items, "a:3", 4, 20);
+    form.Button1->click();
+    open();
+    switchTo(1); // a_2, between a_1 and a_3
+    const Bitmap plain = form.Image1->picture();
+    const core::PlacedFrame previous = frameOf(0);
+    const core::PlacedFrame next = core::readFrame(core::FrameAnchorReader(form.ItemFolder, form.PuppyFolder),
+                                                   form.ItemFolder, form.PuppyFolder, "a_3.bmp");
+
+    QPushButton* button = nullptr;
+    for (QPushButton* b : view.findChildren<QPushButton*>())
+        button = b->text().startsWith("Onion skin") ? b : button;
+    ASSERT_NE(button, nullptr);
+    button->click();
+    OnionSkinPopup& popup = *form.OnionPopup;
+    ASSERT_TRUE(popup.isVisible());
+    popup.showBox()->setChecked(true);
+    ASSERT_TRUE(form.onionSkin());
+    popup.opacitySlider()->setValue(60);
+    popup.framesBox()->setValue(3); // no more than one each way in a loop of three
+    EXPECT_EQ(form.onionSkinSettings().percent, 60);
+
+    const auto expectShown = [&](const std::vector<Skin>& skins) {
+        const Bitmap& item = form.ImageItem->picture();
+        const Bitmap& shown = form.Image1->picture();
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const TColor own = item.pixel(x - form.ItemX, y - form.ItemY);
+                const bool empty = own == core::clWhite || own == core::clInvalid;
+                ASSERT_EQ(shown.pixel(x, y), empty ? skinned(plain.pixel(x, y), skins, x, y) : plain.pixel(x, y))
+                    << x << "," << y;
+            }
+        }
+    };
+    expectShown({{previous, 60, core::kOnionPreviousTint}, {next, 60, core::kOnionNextTint}});
+    // a_3 sticks out right of a_2's item: there it shows in the next frames' tint.
+    const int x = next.itemX + 12;
+    const int y = next.itemY + 2;
+    EXPECT_EQ(form.Image1->picture().pixel(x, y),
+              core::onionSkinColor(plain.pixel(x, y), core::onionSkinTinted(kNextItem, core::kOnionNextTint), 60));
+
+    popup.tintBox()->setChecked(false);
+    expectShown({{previous, 60, core::clInvalid}, {next, 60, core::clInvalid}});
+    popup.showBox()->setChecked(false);
+    EXPECT_FALSE(form.onionSkin());
+    EXPECT_TRUE(form.Image1->picture().pixel(x, y) == plain.pixel(x, y));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
 }
 
 // The place line: the edited frame's anchors, the item's offset from the shown puppy's

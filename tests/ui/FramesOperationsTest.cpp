@@ -613,10 +613,10 @@ TEST_F(FramesOperations, FitWithNothingToMatchIsAPoorFit)
     clickWith(1, Qt::ControlModifier);
     framesKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
     ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
-    EXPECT_TRUE(view.statusText().startsWith("Fitted 1 frames to a_1.bmp; 1 poor fits")) << view.statusText().toStdString();
+    EXPECT_TRUE(view.statusText().startsWith("Fitted 1 frames to a_1.bmp; 1 to review")) << view.statusText().toStdString();
     EXPECT_TRUE(view.statusDetails().endsWith(" over 0 pixels, 0 differing, poor fit")) << view.statusDetails().toStdString();
     ASSERT_EQ(dialogs.reports.size(), 1);
-    EXPECT_TRUE(dialogs.reports[0].startsWith("Poor fits: ")) << dialogs.reports[0].toStdString();
+    EXPECT_TRUE(dialogs.reports[0].startsWith("Fits to review: ")) << dialogs.reports[0].toStdString();
     EXPECT_TRUE(dialogs.reports[0].contains("a_2.bmp: shift ")) << dialogs.reports[0].toStdString();
 }
 

@@ -53,14 +53,17 @@ struct PenColor : Editor {
 TEST_F(PenColor, TheSwatchShowsTheTableEntryThatPaintingStores)
 {
     // Without a colour table the swatch shows the chosen colour as it is, and there is no
-    // table to open.
+    // table to open: a right click offers the recent colours alone.
     load();
     dialogs.colors = {kGreen};
     form.Panel1->onClick();
     EXPECT_EQ(form.Panel1->color(), kGreen);
-    EXPECT_FALSE(tip().contains("Ctrl+Shift+P"));
+    EXPECT_TRUE(tip().contains("the last 16 drawing colours")) << tip().toStdString();
     rightClickSwatch();
-    EXPECT_FALSE(form.PenPalette->isVisible());
+    ASSERT_TRUE(form.PenPalette->isVisible());
+    EXPECT_TRUE(form.PenPalette->entries().empty());
+    EXPECT_EQ(form.PenPalette->recent(), std::vector<TColor>{kGreen});
+    form.PenPalette->close();
 
     // In a 16-colour item green is stored as teal: the swatch shows teal, the chosen
     // colour stays green, and a stroke paints what the swatch shows.
@@ -149,6 +152,46 @@ TEST_F(PenColor, PureBlackIsMarkedOnTheSwatchAndInTheGrid)
     EXPECT_EQ(core::readBmpFile(fixture.items + "a_1.bmp").pixel(3, 3), core::clBlack);
     load();
     EXPECT_EQ(item(3, 3), core::clWhite);
+}
+
+// The recent colours: chosen in the dialog or drawn with, the latest first, each once; in a
+// table item they stand beside the table, and a pick makes one the drawing colour again.
+TEST_F(PenColor, RecentColoursStandBesideTheTableAndAreOneClickAway)
+{
+    load();
+    const TColor chosen[] = {0x102030, 0x405060, 0x708090};
+    for (const TColor colour : chosen) {
+        dialogs.colors = {colour};
+        form.Panel1->onClick();
+        form.sbDraw->click();
+        form.DrawGrid1GestureStart();
+        form.DrawGrid1MouseDown(Qt::LeftButton, Qt::NoModifier, 0, 0);
+        form.DrawGrid1SelectCell(1, 1);
+    }
+    dialogs.colors = {0x405060}; // again: to the front, not twice
+    form.Panel1->onClick();
+    const std::vector<TColor> recent = {0x405060, 0x708090, 0x102030};
+    EXPECT_EQ(form.recentColours().colours(), recent);
+
+    rightClickSwatch();
+    ASSERT_TRUE(form.PenPalette->isVisible());
+    EXPECT_EQ(form.PenPalette->recent(), recent);
+    EXPECT_EQ(form.PenPalette->focusedEntry(), 0); // the drawing colour
+    pickEntry(2);
+    EXPECT_EQ(form.ColorDialog1.Color, 0x102030u);
+    EXPECT_EQ(form.recentColours().colours().front(), 0x102030u);
+
+    // Beside the table: the table's entries first, the recent colours right of them.
+    dialogs.answers = {Dialogs::Answer::Yes}; // the strokes go
+    loadPaletteItem();
+    rightClickSwatch();
+    ASSERT_TRUE(form.PenPalette->isVisible());
+    EXPECT_EQ(form.PenPalette->entries(), table);
+    const int first = form.PenPalette->recentIndex(0);
+    EXPECT_GT(form.PenPalette->entryRect(first).left(), form.PenPalette->entryRect(int(table.size()) - 1).right());
+    pickEntry(form.PenPalette->recentIndex(1));
+    EXPECT_EQ(form.ColorDialog1.Color, 0x405060u);
+    EXPECT_EQ(form.Panel1->color(), form.ImageItem->picture().storedColor(0x405060)); // what painting stores
 }
 
 } // namespace zarvel::ui::test

@@ -19,6 +19,8 @@ namespace {
 constexpr int kCell = 14;   // an entry's swatch
 constexpr int kPitch = 16;  // swatch plus gap
 constexpr int kMargin = 4;
+constexpr int kRecentColumns = 8;
+constexpr int kRecentGap = 10; // between the table and the recent colours
 
 } // namespace
 
@@ -38,25 +40,45 @@ int PalettePopup::columns() const
 void PalettePopup::setEntries(const std::vector<core::TColor>& entries, int current)
 {
     m_entries = entries;
-    const int count = static_cast<int>(m_entries.size());
-    m_current = current >= 0 && current < count ? current : -1;
-    m_focus = m_current >= 0 ? m_current : (count > 0 ? 0 : -1);
-    const int rows = (count + columns() - 1) / columns();
+    const int total = count();
+    m_current = current >= 0 && current < total ? current : -1;
+    m_focus = m_current >= 0 ? m_current : (total > 0 ? 0 : -1);
+    const int tableCount = static_cast<int>(m_entries.size());
+    const int rows = std::max((tableCount + columns() - 1) / columns(),
+                              (static_cast<int>(m_recent.size()) + kRecentColumns - 1) / kRecentColumns);
     const int gap = kPitch - kCell;
-    setFixedSize(2 * kMargin + columns() * kPitch - gap, 2 * kMargin + std::max(rows, 1) * kPitch - gap);
+    const int width = m_recent.empty() ? 2 * kMargin + columns() * kPitch - gap
+                                       : recentLeft() + kRecentColumns * kPitch - gap + kMargin;
+    setFixedSize(width, 2 * kMargin + std::max(rows, 1) * kPitch - gap);
     update();
+}
+
+int PalettePopup::recentLeft() const
+{
+    return m_entries.empty() ? kMargin : kMargin + columns() * kPitch - (kPitch - kCell) + kRecentGap;
+}
+
+core::TColor PalettePopup::colourOf(int index) const
+{
+    const int table = static_cast<int>(m_entries.size());
+    return index < table ? m_entries[std::size_t(index)] : m_recent[std::size_t(index - table)];
 }
 
 QRect PalettePopup::entryRect(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(m_entries.size()))
+    if (index < 0 || index >= count())
         return {};
+    const int table = static_cast<int>(m_entries.size());
+    if (index >= table) {
+        const int i = index - table;
+        return QRect(recentLeft() + (i % kRecentColumns) * kPitch, kMargin + (i / kRecentColumns) * kPitch, kCell, kCell);
+    }
     return QRect(kMargin + (index % columns()) * kPitch, kMargin + (index / columns()) * kPitch, kCell, kCell);
 }
 
 int PalettePopup::entryAt(QPoint pos) const
 {
-    for (int i = 0; i < static_cast<int>(m_entries.size()); ++i) {
+    for (int i = 0; i < count(); ++i) {
         if (entryRect(i).contains(pos))
             return i;
     }
@@ -77,9 +99,9 @@ void PalettePopup::popup(QPoint globalPos)
 
 void PalettePopup::pick(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_entries.size()))
+    if (index < 0 || index >= count())
         return;
-    const core::TColor entry = m_entries[std::size_t(index)];
+    const core::TColor entry = colourOf(index);
     close();
     if (onPick)
         onPick(entry);
@@ -91,9 +113,13 @@ void PalettePopup::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    for (int i = 0; i < static_cast<int>(m_entries.size()); ++i) {
+    if (!m_recent.empty() && !m_entries.empty()) { // a line between the table and the recent colours
+        const int x = recentLeft() - kRecentGap / 2;
+        painter.drawLine(x, kMargin, x, height() - kMargin - 1);
+    }
+    for (int i = 0; i < count(); ++i) {
         const QRect cell = entryRect(i);
-        painter.fillRect(cell, toQColor(m_entries[std::size_t(i)]));
+        painter.fillRect(cell, toQColor(colourOf(i)));
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(cell.adjusted(0, 0, -1, -1));
     }
@@ -135,7 +161,9 @@ void PalettePopup::mouseReleaseEvent(QMouseEvent* event)
 
 void PalettePopup::keyPressEvent(QKeyEvent* event)
 {
-    const int count = static_cast<int>(m_entries.size());
+    const int total = count();
+    const bool inRecent = m_focus >= static_cast<int>(m_entries.size());
+    const int rowStep = inRecent ? kRecentColumns : columns();
     int focus = m_focus;
     switch (event->key()) {
     case Qt::Key_Escape: close(); return;
@@ -144,13 +172,13 @@ void PalettePopup::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Space: pick(m_focus); return;
     case Qt::Key_Left: focus -= 1; break;
     case Qt::Key_Right: focus += 1; break;
-    case Qt::Key_Up: focus -= columns(); break;
-    case Qt::Key_Down: focus += columns(); break;
+    case Qt::Key_Up: focus -= rowStep; break;
+    case Qt::Key_Down: focus += rowStep; break;
     case Qt::Key_Home: focus = 0; break;
-    case Qt::Key_End: focus = count - 1; break;
+    case Qt::Key_End: focus = total - 1; break;
     default: QWidget::keyPressEvent(event); return;
     }
-    if (focus >= 0 && focus < count && focus != m_focus) {
+    if (focus >= 0 && focus < total && focus != m_focus) {
         m_focus = focus;
         update();
     }
@@ -166,10 +194,12 @@ bool PalettePopup::event(QEvent* event)
             event->ignore();
             return true;
         }
-        const core::TColor c = m_entries[std::size_t(index)];
+        const core::TColor c = colourOf(index);
         const QString hex = QString::asprintf("%02X%02X%02X", core::redOf(c), core::greenOf(c), core::blueOf(c));
-        QToolTip::showText(help->globalPos(), QStringLiteral("Entry %1: #%2").arg(index).arg(hex), this,
-                           entryRect(index));
+        const int table = static_cast<int>(m_entries.size());
+        const QString text = index < table ? QStringLiteral("Entry %1: #%2").arg(index).arg(hex)
+                                           : QStringLiteral("Recent colour %1: #%2").arg(index - table + 1).arg(hex);
+        QToolTip::showText(help->globalPos(), text, this, entryRect(index));
         return true;
     }
     return QWidget::event(event);

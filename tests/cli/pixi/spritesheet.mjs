@@ -134,6 +134,37 @@ try {
         'hat/f/sit': 4, 'hat/f/walk': 8, 'hat/m/sit': 4, 'hat/m/walk': 8,
     });
     console.log('pixi.js Spritesheet: two items, 48 trimmed frames and 8 animations on two linked pages');
+
+    // The puppy alone on pages of at most 120 pixels: its walks lie on several pages, and
+    // every page that holds a frame of one names the whole animation, the keys of the other
+    // pages' frames resolved through the linked sheets (as Assets.load links them).
+    const small = join(work, 'small');
+    mkdirSync(small);
+    execFileSync(cli, ['render', item, '--variant', 'both', '--layer', 'puppy', '--trim', '--max-size', '120',
+        '--sheet', join(small, 'puppy.png'), '--json', join(small, 'puppy.json')], { stdio: 'inherit' });
+    const sheets = [];
+    for (let page = 0; existsSync(join(small, page === 0 ? 'puppy.json' : `puppy-${page}.json`)); ++page) {
+        const data = JSON.parse(readFileSync(join(small, page === 0 ? 'puppy.json' : `puppy-${page}.json`), 'utf8'));
+        const texture = new Texture({ source: new TextureSource({ width: data.meta.size.w, height: data.meta.size.h }) });
+        const sheet = new Spritesheet(texture, data);
+        await sheet.parse();
+        sheets.push(sheet);
+    }
+    assert.ok(sheets.length >= 4, `${sheets.length} pages`);
+    for (const sheet of sheets)
+        sheet.linkedSheets = sheets.filter((other) => other !== sheet);
+    const played = {};
+    for (const sheet of sheets) {
+        for (const [name, keys] of Object.entries(sheet.data.animations)) {
+            const textures = keys.map((key) => [sheet, ...sheet.linkedSheets].map((s) => s.textures[key]).find(Boolean));
+            assert.ok(textures.every((t) => t !== undefined), `${name}: every frame found on a linked page`);
+            assert.deepEqual(keys.map((key) => key.slice(key.lastIndexOf('_') + 1)).map(Number),
+                Array.from({ length: keys.length }, (_, k) => k + 1), `${name}: its frames in order`);
+            played[name] = textures.length;
+        }
+    }
+    assert.deepEqual(played, { 'f/sit': 4, 'f/walk': 8, 'm/sit': 4, 'm/walk': 8 });
+    console.log(`pixi.js Spritesheet: ${sheets.length} pages of the puppy, every animation with all its frames`);
 } finally {
     rmSync(work, { recursive: true, force: true });
 }
