@@ -122,7 +122,12 @@ CommandTable renderTable(RenderOptions& options)
                   "written. An output may not be a bitmap (*.bmp) or liste.txt of the item folder\n"
                   "or of either puppy folder (also through a link, and also one that does not\n"
                   "exist yet), another file the run reads, a folder, device or FIFO, or another\n"
-                  "output's file.\n";
+                  "output's file. A PACK (without a path, the one of the current folder) renders\n"
+                  "every item of it, and each item in each of its colourways. Beside the first\n"
+                  "output, NAME.zarvel-outputs.json records what was written: the next run removes\n"
+                  "the outputs of it that it no longer writes, keeps the packed frames that did\n"
+                  "not change where they were, and with .zarvel-cache/ composes only the items\n"
+                  "that changed (nothing at all when nothing did).\n";
     RenderOptions& o = options;
     table.options = {
         {"--puppies", "DIR",
