@@ -3,7 +3,7 @@
 # "fuzz", the fuzz targets' compiler) need, when missing.
 set -euo pipefail
 
-packages=(cmake make g++ qt6-base-dev libpng-dev libimagequant-dev libstb-dev libcli11-dev libtomlplusplus-dev nlohmann-json3-dev zlib1g-dev pkgconf libgtest-dev libbenchmark-dev fonts-dejavu-core help2man)
+packages=(cmake make g++ qt6-base-dev libpng-dev libimagequant-dev libstb-dev libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libxxhash-dev zlib1g-dev pkgconf libgtest-dev libbenchmark-dev fonts-dejavu-core help2man)
 if [ "${1:-}" = "test" ]; then
   packages+=(xvfb xdotool xclip imagemagick x11-utils python3 python3-pil desktop-file-utils appstream man-db gifsicle optipng)
   # Godot 3 loads the SpriteFrames resources in the engine-output test.

@@ -1,16 +1,21 @@
 #include "cli/Atlas.h"
 
 #include "cli/AlphaBleed.h"
+#include "cli/BuildCache.h"
 #include "cli/Packing.h"
 #include "cli/SheetJson.h"
 #include "core/Composition.h"
+#include "core/OrderedWork.h"
 #include "core/PTools.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 namespace zarvel::cli {
@@ -302,35 +307,125 @@ std::vector<std::string> itemFoldersOf(const RenderOptions& options)
     return options.itemFolders.empty() ? std::vector<std::string>{options.itemFolder} : options.itemFolders;
 }
 
-std::string keyPrefix(const RenderOptions& options, const std::string& itemFolder)
+std::vector<RenderUnit> renderUnits(const RenderOptions& options)
 {
-    if (options.itemFolders.size() > 1)
-        return folderName(itemFolder) + "/";
-    return options.prefix.empty() ? std::string() : options.prefix + "/";
+    const std::vector<std::string> folders = itemFoldersOf(options);
+    std::size_t count = 0;
+    for (const std::string& folder : folders) {
+        const auto ways = options.colourways.find(folder);
+        count += 1 + (ways == options.colourways.end() ? 0 : ways->second.size());
+    }
+    std::vector<RenderUnit> units;
+    for (const std::string& folder : folders) {
+        const auto named = options.itemNames.find(folder);
+        const std::string name = named != options.itemNames.end() ? named->second : folderName(folder);
+        const std::string base = folders.size() > 1 ? name : !options.prefix.empty() ? options.prefix : count > 1 ? name : "";
+        units.push_back({folder, base.empty() ? std::string() : base + "/", {}, {}});
+        if (const auto ways = options.colourways.find(folder); ways != options.colourways.end())
+            for (const core::PackColourway& way : ways->second)
+                units.push_back({folder, base + "@" + way.name + "/", way.name, way.colours});
+    }
+    return units;
 }
 
 std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostream& errors,
-                                       std::vector<AtlasCell>* cells, bool keepImages)
+                                       std::vector<AtlasCell>* cells, bool keepImages, const BuildCache* cache,
+                                       CacheUse* use)
 {
-    std::vector<RenderedSheet> sheets;
-    for (const std::string& folder : itemFoldersOf(options)) {
-        RenderOptions one = options;
-        one.itemFolder = folder;
-        if (cells && options.columns == 0) // the sheet serves the GIFs alone: rows a texture wide
-            one.columns = std::max(1, kTextureLimit / (core::kPreviewWidth * options.scale));
-        const std::string prefix = keyPrefix(options, folder);
-        FrameSink sink;
-        if (cells) {
-            sink = [&](const core::Bitmap& preview, const SheetFrame& frame) {
-                cells->push_back(cutCell(preview, frame, options));
-                cells->back().frame.prefix = prefix;
-            };
-        }
-        sheets.push_back(renderSheet(one, errors, sink, keepImages || !cells));
-        for (SheetFrame& frame : sheets.back().frames)
-            frame.prefix = prefix;
+    // Each item is composed on a worker thread, with its messages and cells of its own;
+    // they are handed over in the items' order, so the outputs do not depend on the jobs.
+    struct Composed {
+        ComposedUnit unit;
+        std::string key;
+        bool fresh = false;
+    };
+    const std::vector<RenderUnit> units = renderUnits(options);
+    const int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+    const bool given = use && use->inOrder.size() == units.size();
+    if (use && !given) {
+        use->keys.clear();
+        use->inOrder.clear();
     }
+    std::vector<RenderedSheet> sheets;
+    sheets.reserve(units.size());
+    core::runInOrder<Composed>(
+        units.size(), jobs,
+        [&](std::size_t index) {
+            const RenderUnit& unit = units[index];
+            const RenderOptions one = unitOptions(options, unit, units.size(), cells != nullptr);
+            // The animations' GIFs are encoded here, from the sheet, which goes when only they
+            // needed it: memory holds the items in flight, not the pack.
+            const bool withImage = keepImages || !cells || !options.gifFolder.empty();
+            Composed composed;
+            if (cache) {
+                composed.key = given ? use->inOrder[index] : unitKey(one, unit, cells != nullptr, withImage);
+                if (cache->load(composed.key, composed.unit))
+                    return composed;
+            }
+            composed.fresh = true;
+            FrameSink sink;
+            if (cells) {
+                sink = [&](const core::Bitmap& preview, const SheetFrame& frame) {
+                    composed.unit.cells.push_back(cutCell(preview, frame, options));
+                    composed.unit.cells.back().frame.prefix = unit.prefix;
+                };
+            }
+            std::ostringstream messages;
+            composed.unit.sheet = renderSheet(one, messages, sink, withImage);
+            for (SheetFrame& frame : composed.unit.sheet.frames)
+                frame.prefix = unit.prefix;
+            if (!options.gifFolder.empty()) {
+                encodeAnimationGifs(composed.unit.sheet, one, messages);
+                if (cells && !keepImages)
+                    composed.unit.sheet.image = QImage();
+            }
+            composed.unit.errors = messages.str();
+            if (cache)
+                cache->store(composed.key, composed.unit);
+            return composed;
+        },
+        [&](std::size_t, Composed&& composed) {
+            errors << composed.unit.errors;
+            if (cells)
+                std::move(composed.unit.cells.begin(), composed.unit.cells.end(), std::back_inserter(*cells));
+            sheets.push_back(std::move(composed.unit.sheet));
+            if (use) {
+                if (!given) {
+                    use->keys.insert(composed.key);
+                    use->inOrder.push_back(composed.key);
+                }
+                use->composed += composed.fresh ? 1 : 0;
+            }
+        });
     return sheets;
+}
+
+RenderOptions unitOptions(const RenderOptions& options, const RenderUnit& unit, std::size_t units, bool withCells)
+{
+    RenderOptions one = options;
+    one.itemFolder = unit.folder;
+    one.colours = unit.colours;
+    one.colourway = unit.colourway;
+    one.warnSheetSize = units == 1 && !withCells; // else the sheet written is another
+    if (withCells && options.columns == 0)       // the sheet serves the GIFs alone: rows a texture wide
+        one.columns = std::max(1, kTextureLimit / (core::kPreviewWidth * options.scale));
+    return one;
+}
+
+std::vector<std::string> unitKeys(const RenderOptions& options, bool withCells, bool keepImages)
+{
+    const std::vector<RenderUnit> units = renderUnits(options);
+    const int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::string> keys;
+    FileHashes hashes;
+    core::runInOrder<std::string>(
+        units.size(), jobs,
+        [&](std::size_t index) {
+            return unitKey(unitOptions(options, units[index], units.size(), withCells), units[index], withCells,
+                           keepImages || !withCells, &hashes);
+        },
+        [&](std::size_t, std::string&& key) { keys.push_back(std::move(key)); });
+    return keys;
 }
 
 AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const RenderOptions& options)
@@ -423,6 +518,31 @@ std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderO
             throw std::logic_error("a page planned to fit does not");
         pages.push_back(drawPage(cells, onPage, plan, options));
     }
+    return pages;
+}
+
+std::vector<RenderedSheet> drawPlacedPages(const std::vector<AtlasCell>& cells, const std::vector<CellPlace>& places,
+                                           const std::vector<QSize>& sizes, const RenderOptions& options)
+{
+    std::vector<RenderedSheet> pages(sizes.size());
+    for (std::size_t p = 0; p < sizes.size(); ++p) {
+        pages[p].image = QImage(sizes[p].expandedTo(QSize(1, 1)), pageFormat(options));
+        if (pages[p].image.isNull())
+            throw std::bad_alloc();
+        pages[p].image.fill(options.transparent ? QRgb(0) : toQRgb(options.background));
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        RenderedSheet& page = pages[std::size_t(places[i].page)];
+        SheetFrame frame = cells[i].frame;
+        frame.x = places[i].x + options.extrude;
+        frame.y = places[i].y + options.extrude;
+        frame.order = int(i);
+        drawExtruded(page.image, cells[i].image, frame.x, frame.y, options.extrude); // shared cells: the same pixels
+        page.frames.push_back(frame);
+    }
+    if (options.transparent && options.alphaBleed)
+        for (RenderedSheet& page : pages)
+            bleedAlpha(page.image);
     return pages;
 }
 

@@ -3,19 +3,23 @@
 #include "cli/CheckOutput.h"
 #include "cli/GitChanges.h"
 #include "cli/Options.h"
+#include "core/Bmp.h"
 #include "core/CheckRules.h"
 #include "core/Failure.h"
+#include "core/FrameOperations.h"
 #include "core/ItemFolderCheck.h"
 #include "core/ItemsCheck.h"
 #include "core/OutfitCheck.h"
 #include "core/PackFile.h"
 #include "core/PTools.h"
+#include "core/Refit.h"
 #include "core/Variant.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -81,6 +85,38 @@ std::vector<std::string> changedItems(const std::vector<std::string>& items, con
     std::vector<std::string> kept;
     std::copy_if(items.begin(), items.end(), std::back_inserter(kept), anyUnder);
     return kept;
+}
+
+// Takes the colours of the item's frames out of the colours its colourways still look for.
+void markColoursSeen(const core::PackFile& pack, const std::string& item, std::vector<std::set<core::TColor>>& unseen)
+{
+    const std::vector<const core::PackColourway*> ways = pack.colourwaysOf(item);
+    if (ways.empty())
+        return;
+    std::set<core::TColor> wanted;
+    for (const core::PackColourway* way : ways)
+        wanted.insert(unseen[std::size_t(way - pack.colourways.data())].begin(),
+                      unseen[std::size_t(way - pack.colourways.data())].end());
+    std::vector<std::string> bitmaps;
+    core::FindFiles(core::WithBackslash(item), "*.bmp", bitmaps);
+    std::set<core::TColor> found;
+    for (const std::string& path : bitmaps) {
+        try {
+            const core::Bitmap bitmap = core::readBmpFile(path);
+            std::vector<core::TColor> row(std::size_t(std::max(bitmap.width(), 0)));
+            for (int y = 0; y < bitmap.height(); ++y) {
+                bitmap.readRow(y, row.data());
+                for (core::TColor colour : row)
+                    if (wanted.count(colour))
+                        found.insert(colour);
+            }
+        } catch (const core::Failure&) {
+            // told by the item's own findings
+        }
+    }
+    for (const core::PackColourway* way : ways)
+        for (core::TColor colour : found)
+            unseen[std::size_t(way - pack.colourways.data())].erase(colour);
 }
 
 // "../../" for the folder two levels up; "./" for the current folder.
@@ -188,6 +224,36 @@ int runCheck(const CheckOptions& options, const std::string& programFolder, std:
         policy.set(rule, level);
     policy.setStrict(policy.strict() || options.strict);
 
+    // The items a refit would move, by folder.
+    std::map<std::string, Finding> refits;
+    if (!options.figureBefore.empty()) {
+        std::vector<std::string> folders;
+        for (const std::string& item : items)
+            folders.push_back(core::WithBackslash(item));
+        const core::RefitPlan refit = core::planRefit({options.figureBefore, puppies, folders, std::nullopt});
+        for (const core::RefitPlan::Item& item : refit.items) {
+            std::string frames;
+            for (const std::string& frame : item.frames)
+                frames += (frames.empty() ? "" : ", ") + frame;
+            refits[item.folder] = Finding(item.folder + "liste.txt", 0, Severity::Warning,
+                                          "a refit would move " + core::countText(item.frames.size(), "frame") + ": "
+                                              + frames + " (zarvel-cli refit --figure-before "
+                                              + options.figureBefore + ")",
+                                          "refit-needed");
+        }
+    }
+
+    // The colours of each colourway that no frame of its items has shown yet; told when
+    // the run covers every item.
+    const bool everyItem = options.changedSince.empty() && options.shardCount == 1;
+    std::vector<std::set<core::TColor>> unseen;
+    if (pack && everyItem)
+        for (const core::PackColourway& way : pack->colourways) {
+            unseen.emplace_back();
+            for (const auto& pair : way.colours)
+                unseen.back().insert(pair.first);
+        }
+
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     const int jobs = options.jobs > 0 ? options.jobs : cores;
     const bool oneItem = !packRun && items.size() == 1;
@@ -196,7 +262,11 @@ int runCheck(const CheckOptions& options, const std::string& programFolder, std:
     long long errors = 0;
     long long warnings = 0;
     const auto started = std::chrono::steady_clock::now();
-    core::checkItemFolders(items, puppies, jobs, [&](std::size_t, core::ItemFolderCheck&& check) {
+    core::checkItemFolders(items, puppies, jobs, [&](std::size_t index, core::ItemFolderCheck&& check) {
+        if (const auto refit = refits.find(core::WithBackslash(items[index])); refit != refits.end())
+            check.findings.push_back(refit->second);
+        if (!unseen.empty())
+            markColoursSeen(*pack, items[index], unseen);
         if (!options.verbose)
             dropNotes(check.findings);
         policy.apply(check.findings);
@@ -226,6 +296,29 @@ int runCheck(const CheckOptions& options, const std::string& programFolder, std:
             }
             output->item(findings);
         }
+    }
+    if (!unseen.empty()) {
+        std::vector<Finding> unused;
+        for (std::size_t w = 0; w < unseen.size(); ++w) {
+            if (unseen[w].empty())
+                continue;
+            std::string colours;
+            for (const auto& pair : pack->colourways[w].colours)
+                if (unseen[w].count(pair.first))
+                    colours += (colours.empty() ? "" : ", ") + core::hexColorText(pair.first);
+            unused.emplace_back(pack->path, pack->colourways[w].line, Severity::Warning,
+                                "the colourway " + pack->colourways[w].name + " maps " + colours
+                                    + (unseen[w].size() == 1 ? ", which no frame of its items has"
+                                                             : ", which no frame of its items have"),
+                                "colourway-unused");
+        }
+        policy.apply(unused);
+        for (const Finding& f : unused) {
+            errors += f.severity == Severity::Error ? 1 : 0;
+            warnings += f.severity == Severity::Warning ? 1 : 0;
+        }
+        if (!unused.empty())
+            output->item(unused);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     totals.items = oneItem ? 0 : int(items.size());

@@ -107,7 +107,7 @@ CommandTable framesTable(FramesOptions& options)
     table.name = "frames";
     table.usage = "frames ACTION ITEMFOLDER [--rows FROM..TO] [--dry-run] [--puppies DIR]\n"
                   "       (move --by DX,DY | copy --from NAME [--variant f|m] [--convert]\n"
-                  "       | fit --from NAME [--variant f|m] | recolour --from RRGGBB --to RRGGBB\n"
+                  "       | fit --from NAME [--variant f|m] | recolour --from RRGGBB --to RRGGBB [--nearest]\n"
                   "       | apply --from NAME --changed FILE [--against-puppy] [--variant f|m])\n";
     table.about = "Work on the items of many frames of ITEMFOLDER at once, as the editor's Frames\n"
                   "window does. Every file that changes is written together: first each to a\n"
@@ -176,6 +176,14 @@ CommandTable framesTable(FramesOptions& options)
          [&o, only](const std::string&) {
              only("--convert", o.action == FramesAction::Copy);
              o.convert = true;
+         }},
+        {"--nearest", "",
+         "recolour: a frame whose colour table cannot hold the new\n"
+         "colour takes the table's nearest entry (never white), named\n"
+         "in the report (else nothing is written)",
+         [&o, only](const std::string&) {
+             only("--nearest", o.action == FramesAction::Recolour);
+             o.nearest = true;
          }},
         {"--dry-run", "", "print what would be written, and write nothing", [&o](const std::string&) { o.dryRun = true; }},
         puppiesRow("folder holding puppy_f and puppy_m (default: the folder\n"
@@ -282,7 +290,7 @@ int runFrames(const FramesOptions& options, std::ostream& out, std::ostream& err
             plan = core::planFit(selection, {options.source, variant, 16}, step);
             break;
         case FramesAction::Recolour:
-            plan = core::planRecolour(selection, options.fromColor, options.toColor, step);
+            plan = core::planRecolour(selection, options.fromColor, options.toColor, step, options.nearest);
             break;
         case FramesAction::Apply:
             plan = planApplyChanged(options, selection, variant, step);

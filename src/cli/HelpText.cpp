@@ -2,6 +2,7 @@
 
 #include "cli/Frames.h"
 #include "cli/Options.h"
+#include "cli/RefitCommand.h"
 
 #ifndef ZARVEL_VERSION
 #define ZARVEL_VERSION "0"
@@ -72,6 +73,9 @@ std::string general()
            "  diff ITEMFOLDER --against REF|FOLDER\n"
            "                       the frames that changed against a git commit or another\n"
            "                       folder, composed on the puppy, with a picture of them\n"
+           "  refit PACK --figure-before DIR\n"
+           "                       move every item's anchors by the figure's own motion\n"
+           "                       since DIR; every list changes together or none does\n"
            "\n"
            "Options of check:\n" +
            rowsOf(checkTable) +
@@ -87,6 +91,9 @@ std::string general()
            "\n"
            "Options of frames:\n" +
            rowsOf(framesTable) +
+           "\n"
+           "Options of refit:\n" +
+           rowsOf(refitTable) +
            "\n"
            "General options:\n"
            "  -h, --help           display this help and exit (after a command: its help)\n"
@@ -109,12 +116,14 @@ std::string command(const std::string& name)
     ImportOptions importPng;
     FramesOptions frames;
     DiffOptions diff;
+    RefitOptions refit;
     const CommandTable table = name == "check"    ? checkTable(check)
                                : name == "diff"   ? diffTable(diff)
                                : name == "render" ? renderTable(render)
                                : name == "export" ? exportTable(exportPng)
                                : name == "import" ? importTable(importPng)
                                : name == "frames" ? framesTable(frames)
+                               : name == "refit"  ? refitTable(refit)
                                                   : newTable(start);
     std::string text = std::string("Usage: ") + kProgram + " " + table.usage + table.about + "\n";
     if (!table.actions.empty())

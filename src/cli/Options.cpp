@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include "cli/Frames.h"
+#include "cli/RefitCommand.h"
 #include "core/CheckRules.h"
 #include "core/Colourway.h"
 #include "core/Failure.h"
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace zarvel::cli {
 
@@ -85,7 +87,7 @@ CommandTable checkTable(CheckOptions& options)
     table.usage = "check [PACK | ITEMFOLDER...] [--puppies DIR] [--json]\n"
                   "       [--strict] [--verbose] [--format F] [--jobs N] [--shard K/N] [--rules]\n"
                   "       [--error RULE] [--warn RULE] [--ignore RULE] [--changed-since REF]\n"
-                  "       [--outfit NAME]\n";
+                  "       [--outfit NAME] [--figure-before DIR]\n";
     table.about = "Check the anchor lists and bitmaps of every frame of ITEMFOLDER against both\n"
                   "puppy variants, and the lists' keys against the bitmaps there are: errors make\n"
                   "a frame fail in the editor (or show nothing of the item), warnings make it show\n"
@@ -166,6 +168,10 @@ CommandTable checkTable(CheckOptions& options)
          "check the outfit NAME of the pack alone for items hidden\n"
          "by those drawn over them (default: every outfit)",
          [&o](const std::string& v) { o.outfit = v; }},
+        {"--figure-before", "DIR",
+         "the figure as it was (puppy_f and puppy_m): name the item\n"
+         "frames a refit would move",
+         [&o](const std::string& v) { o.figureBefore = core::WithBackslash(v); }},
     };
     // A pack folder, or item folders; none: the pack of the current folder.
     table.operand = [&o](const std::string& arg) { o.paths.push_back(arg); };
@@ -375,8 +381,8 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         invocation.command = Command::Version;
         return invocation;
     }
-    if (first != "check" && first != "render" && first != "new" && first != "export" && first != "import" && first != "diff"
-        && first != "frames")
+    if (first != "check" && first != "render" && first != "new" && first != "export" && first != "import"
+        && first != "frames" && first != "diff" && first != "refit")
         throw UsageError("", first.rfind("-", 0) == 0 ? "unknown option '" + first + "'"
                                                       : "unknown command '" + first + "'");
     if (wantsHelp(args)) {
@@ -405,6 +411,9 @@ Invocation parseArguments(const std::vector<std::string>& args, const std::strin
         invocation.command = Command::Diff;
         invocation.diff.puppiesFolder = programFolder;
         readArguments(diffTable(invocation.diff), rest);
+    } else if (first == "refit") {
+        invocation.command = Command::Refit;
+        readArguments(refitTable(invocation.refit), rest);
     } else if (first == "frames") {
         invocation.command = Command::Frames;
         invocation.frames.puppiesFolder = programFolder;

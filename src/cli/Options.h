@@ -6,6 +6,7 @@
 #include "cli/PngTransfer.h"
 #include "core/Frame.h"
 #include "core/NewItem.h"
+#include "core/PackFile.h"
 #include "core/Finding.h"
 
 #include <map>
@@ -35,6 +36,9 @@ struct CheckOptions {
     std::string itemFolder;    // the first of `paths`, naming the run in messages
     std::string puppiesFolder; // ends in '/'
     bool puppiesGiven = false; // --puppies was given: it wins over a pack's figure
+    bool watch = false;        // --watch: render again at every change of the inputs
+    bool repack = false;       // pack afresh instead of keeping the previous run's layout
+    bool warnSheetSize = true; // renderSheet warns of a sheet too large (its sheet is the one written)
     bool json = false;
     bool strict = false;
     bool verbose = false;
@@ -48,6 +52,7 @@ struct CheckOptions {
     bool listRules = false;
     std::string changedSince;  // a git commit; empty: every item
     std::string outfit;        // the one outfit checked for hidden items; empty: every outfit
+    std::string figureBefore;  // the figure as it was: report the frames a refit would move
 };
 
 // How the sprite-sheet JSON keys its frames.
@@ -94,6 +99,26 @@ struct RenderOptions {
 
     bool keepGoing = false; // write the outputs without the frames that failed
 
+    // Colourways: the colours the item being rendered is drawn in (empty: its own) and the
+    // colourway's name; with `strictColours` a colour a frame's table cannot hold fails the
+    // frame instead of taking the nearest entry.
+    core::ColourMap colours;
+    std::string colourway;
+    bool strictColours = false;
+    bool puppiesGiven = false; // --puppies was given: it wins over a pack's figure
+    bool watch = false;        // --watch: render again at every change of the inputs
+    bool repack = false;       // pack afresh instead of keeping the previous run's layout
+    bool warnSheetSize = true; // renderSheet warns of a sheet too large (its sheet is the one written)
+    int jobs = 0;              // worker threads composing items; 0: one per core
+    int shardPart = 1;         // --shard K/N: part K (1-based) of N
+    int shardCount = 1;
+    // Each item folder's colourways (by the folder as given), each rendered as an item of
+    // its own whose keys start with "NAME@COLOURWAY/"; filled from the pack.
+    std::map<std::string, std::vector<core::PackColourway>> colourways;
+    // The names keys start with, by folder as given, where not the folder's own name (an
+    // item of a pack: its path in the pack).
+    std::map<std::string, std::string> itemNames;
+
     bool packs() const { return trim || pack; }
 };
 
@@ -113,6 +138,7 @@ struct FramesOptions {
     core::TColor toColor = 0;
     char variant = 'f';        // copy, fit: the puppy the place is kept against
     bool convert = false;      // copy
+    bool nearest = false;      // recolour: a table's nearest entry where it lacks the colour
     bool dryRun = false;
     // ---- frames apply ----
     std::string changedFile;   // the source's item as edited, against its file
@@ -120,7 +146,17 @@ struct FramesOptions {
     // ---- end of frames apply ----
 };
 
-enum class Command { Help, Version, CommandHelp, Check, Render, New, Export, Import, Frames, Diff };
+// `refit`: every item of a pack (or the item folders given) follows the figure's motion
+// between an old and the current figure (core/Refit.h).
+struct RefitOptions {
+    std::vector<std::string> paths; // a pack folder or item folders; none: the current pack
+    std::string figureBefore;       // holds puppy_f/ and puppy_m/ as they were; ends in '/'
+    std::string puppiesFolder;      // --puppies: the figure now; empty: the pack's or the program's
+    char variant = 0;               // 'f' or 'm': the reference where the variants disagree; 0: none
+    bool dryRun = false;
+};
+
+enum class Command { Help, Version, CommandHelp, Check, Render, New, Export, Import, Frames, Diff, Refit };
 
 struct Invocation {
     Command command = Command::Help;
@@ -132,6 +168,7 @@ struct Invocation {
     ImportOptions importPng;
     FramesOptions frames;
     DiffOptions diff;
+    RefitOptions refit;
 };
 
 // Reads the arguments after the program name. `programFolder` is the default puppy folder.

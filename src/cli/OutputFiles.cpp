@@ -3,14 +3,19 @@
 #include "cli/HelpText.h"
 #include "cli/Options.h"
 #include "cli/Recovery.h"
+#include "core/ContentHash.h"
 #include "core/Failure.h"
+#include "core/FileBytes.h"
 #include "core/Finding.h"
 #include "core/PTools.h"
 #include "core/ProtectedFiles.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -90,13 +95,89 @@ bool OutputFiles::fail(const std::string& path, const std::string& failure)
     return false;
 }
 
+OutputFiles::~OutputFiles()
+{
+    if (m_committed)
+        return;
+    for (auto folder = m_madeFolders.rbegin(); folder != m_madeFolders.rend(); ++folder)
+        ::rmdir(folder->c_str()); // only while empty
+}
+
 bool OutputFiles::stage(const std::string& path, const char* data, std::size_t size)
 {
+    // The output's folder and those above it that are missing, outermost first.
+    std::vector<std::string> missing;
+    for (std::string folder = core::folderPart(path); folder.size() > 1;) {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) == 0)
+            break;
+        missing.insert(missing.begin(), folder);
+        folder = core::folderPart(folder);
+    }
+    for (const std::string& folder : missing) {
+        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+            return fail(path, "Cannot create the folder \"" + folder + "\". " + core::systemErrorText(errno));
+        m_madeFolders.push_back(folder);
+    }
     try {
         m_files.stage(path, std::string_view(data, size));
+        const std::string hash = core::contentHash(std::string_view(data, size));
+        const auto same = std::find_if(m_written.begin(), m_written.end(), [&](const auto& w) { return w.first == path; });
+        if (same != m_written.end())
+            same->second = hash;
+        else
+            m_written.emplace_back(path, hash);
         return true;
     } catch (const core::Failure& failure) {
         return fail(path, failure.what());
+    }
+}
+
+bool OutputFiles::stageRecord(const std::string& recordPath, const nlohmann::json& layout, const std::string& runKey)
+{
+    OutputRecord record;
+    record.layout = layout;
+    record.runKey = runKey;
+    std::set<std::string> current;
+    for (const auto& [path, hash] : m_written) {
+        const std::string relative = pathInRecord(recordPath, path);
+        if (relative.empty())
+            continue; // an output outside the record's folder is not the record's to remove
+        record.files.push_back({relative, hash});
+        current.insert(relative);
+    }
+    m_previous = readOutputRecord(recordPath);
+    m_stale.clear();
+    if (m_previous) {
+        const std::string folder = core::folderPart(recordPath);
+        for (const RecordedFile& file : m_previous->files) {
+            if (current.count(file.path) || file.path == core::namePart(recordPath))
+                continue;
+            const std::string path = folder + file.path;
+            std::string bytes;
+            try {
+                bytes = std::string(core::readRegularFile(path, core::failures::cannotOpenFile).view());
+            } catch (const core::Failure&) {
+                continue; // gone already, or no regular file: nothing of ours to remove
+            }
+            if (core::contentHash(bytes) != file.hash) {
+                m_errors << help::kProgram << ": warning: " << core::escapeControls(path)
+                         << " changed since the run before wrote it; it is kept, though this run no longer writes it\n";
+                continue;
+            }
+            if (::access(core::folderPart(path).c_str(), W_OK | X_OK) != 0)
+                return fail(path, "Cannot remove the earlier output \"" + path + "\". " + core::systemErrorText(errno));
+            m_stale.push_back(path);
+        }
+    }
+    const std::string json = outputRecordJson(record);
+    try {
+        m_files.stage(recordPath, json);
+        return true;
+    } catch (const core::Failure& failure) {
+        return fail(recordPath, failure.what());
     }
 }
 
@@ -105,6 +186,11 @@ bool OutputFiles::commit()
     tellRecovered();
     try {
         m_files.commit();
+        m_committed = true;
+        for (const std::string& path : m_stale)
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+                m_errors << help::kProgram << ": warning: cannot remove the earlier output " << core::escapeControls(path)
+                         << ": " << core::systemErrorText(errno) << "\n";
         return true;
     } catch (const core::Failure& failure) {
         return fail({}, failure.what()); // a commit's failures name the file

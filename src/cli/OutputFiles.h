@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/ProtectedFiles.h"
+#include "cli/OutputRecord.h"
 #include "core/SafeFile.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,7 +27,8 @@ void checkOutputs(const std::string& command, const std::vector<Output>& outputs
 
 // The outputs of a run, all or none, staged through core::StagedFiles: each written to a
 // temporary file beside its target, and put in place only by commit(), which leaves every
-// old output as it was when one of them cannot be replaced. What is not committed is removed.
+// old output as it was when one of them cannot be replaced. What is not committed is removed,
+// and so are the folders made for it. An output's missing folders are made when it is staged.
 // No output lands on the `protection`'s artwork (the puppies', the run's items'). Failures
 // are reported on the errors stream with the editor's texts.
 class OutputFiles {
@@ -35,10 +38,26 @@ public:
         , m_files(protection)
     {
     }
+    ~OutputFiles();
+    OutputFiles(const OutputFiles&) = delete;
+    OutputFiles& operator=(const OutputFiles&) = delete;
 
     // Writes the bytes into a temporary file for `path`; false (and a message) when that
     // fails, and then no output of the run will be written.
     bool stage(const std::string& path, const char* data, std::size_t size);
+
+    // Makes the run's record (OutputRecord.h) part of the set: every output staged so far
+    // with its hash, and `layout`. The outputs the record there names from the run before
+    // that this set no longer has are removed by commit(), right after the renames; each
+    // only while its bytes are the recorded ones (a file changed since is named and kept),
+    // and only before the commit is it known which: a stale output that cannot be removed
+    // (its folder not writable) fails the run before anything is replaced. False (and a
+    // message) when the record cannot be staged.
+    bool stageRecord(const std::string& recordPath, const nlohmann::json& layout = nullptr,
+                     const std::string& runKey = {});
+
+    // The previous run's record read by stageRecord (none before it, or when there was none).
+    const std::optional<OutputRecord>& previousRecord() const { return m_previous; }
 
     // Puts every staged file in place; false (and a message) when one cannot be.
     bool commit();
@@ -54,6 +73,11 @@ private:
     std::ostream& m_errors;
     core::StagedFiles m_files;
     std::size_t m_told = 0;
+    std::vector<std::string> m_madeFolders; // in the order made
+    bool m_committed = false;
+    std::vector<std::pair<std::string, std::string>> m_written; // staged outputs: path, hash
+    std::optional<OutputRecord> m_previous;
+    std::vector<std::string> m_stale; // outputs of the previous run to remove after the renames
 };
 
 // The path of `target` relative to the folder of the file `from`, worked out from the paths

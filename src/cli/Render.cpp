@@ -1,6 +1,7 @@
 #include "cli/Render.h"
 
 #include "cli/AnimationGifs.h"
+#include "cli/BuildCache.h"
 #include "cli/EngineFiles.h"
 #include "cli/Atlas.h"
 #include "cli/GifWriter.h"
@@ -11,10 +12,13 @@
 #include "cli/OutputFiles.h"
 #include "cli/PngEncoder.h"
 #include "cli/Progress.h"
+#include "cli/RenderPack.h"
 #include "cli/SheetJson.h"
+#include "cli/StableAtlas.h"
 #include "core/Composition.h"
 #include "core/Failure.h"
 #include "core/Finding.h"
+#include "core/FrameOperations.h"
 #include "core/FrameSheet.h"
 #include "core/PTools.h"
 
@@ -295,6 +299,16 @@ void setPivot(SheetFrame& frame, const core::FrameSheet& frames, core::Variant v
     frame.pivotY = y * options.scale;
 }
 
+// "C02020 (drawn as C01818), ...": the colours a table could not hold.
+std::string colourwayText(const std::vector<std::pair<core::TColor, core::TColor>>& nearest)
+{
+    std::string text;
+    for (const auto& [wanted, drawn] : nearest)
+        text += (text.empty() ? "" : ", ") + core::hexColorText(wanted) + " (its nearest entry: "
+                + core::hexColorText(drawn) + ")";
+    return text;
+}
+
 } // namespace
 
 RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, const FrameSink& sink, bool withImage)
@@ -314,7 +328,7 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
     if (layout.width * layout.height > 2'000'000'000LL / 4)
         throw UsageError("render", "the sheet of " + std::to_string(sheet.rowsRendered * variants) + " frames at scale "
                                        + std::to_string(options.scale) + " (" + layout.size() + ") is too large");
-    if (withImage && !fitsTexture(layout))
+    if (withImage && options.warnSheetSize && !fitsTexture(layout))
         errors << help::kProgram << ": warning: the sheet is " << layout.size() << ", more than the "
                << kTextureLimit << " many engines load as one texture; "
                << textureAdvice(options, sheet.rowsRendered) << "\n";
@@ -328,13 +342,25 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
 
     Progress progress("render", sheet.rowsRendered * variants);
     core::Bitmap preview(kPreviewWidth, kPreviewHeight, background);
+    // A colourway's colours that a frame's table cannot hold: the frames, by colour wanted and drawn.
+    std::map<std::pair<core::TColor, core::TColor>, std::vector<std::string>> nearest;
     for (int v = 0; v < variants; ++v) {
         const core::Variant variant = options.variants[std::size_t(v)] == 'f' ? core::Variant::Female : core::Variant::Male;
         for (int c = 0; c < sheet.rowsRendered; ++c) {
             SheetFrame frame{core::namePart(files[std::size_t(first - 1 + c)]), v, c, layout.x(c), layout.y(v, c), false};
             std::string reading; // the file a failure is reported for
             try {
-                frames.compose(preview, frame.name, variant, background, options.tint, &reading, options.layer);
+                core::ColourwayResult colours;
+                frames.compose(preview, frame.name, variant, background, options.tint, options.colours, colours, &reading,
+                               options.layer);
+                for (const auto& pair : colours.nearest) {
+                    std::vector<std::string>& named = nearest[pair];
+                    if (std::find(named.begin(), named.end(), frame.name) == named.end())
+                        named.push_back(frame.name);
+                }
+                if (!colours.nearest.empty() && options.strictColours)
+                    throw core::Failure("the colour table cannot hold " + colourwayText(colours.nearest)
+                                        + " of the colourway " + options.colourway + " (--strict)");
                 frame.composed = true;
                 setPivot(frame, frames, variant, options);
                 if (canvas)
@@ -352,6 +378,14 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
             sheet.frames.push_back(frame);
             progress.step(v * sheet.rowsRendered + c + 1);
         }
+    }
+    for (const auto& [pair, names] : nearest) {
+        std::string list;
+        for (const std::string& name : names)
+            list += (list.empty() ? "" : ", ") + core::escapeControls(name);
+        errors << help::kProgram << ": warning: " << core::escapeControls(itemFolder) << " in the colourway "
+               << options.colourway << ": " << core::hexColorText(pair.first) << " is no colour of the table of "
+               << list << "; drawn as its nearest entry " << core::hexColorText(pair.second) << "\n";
     }
     if (canvas)
         sheet.image = canvas->take();
@@ -445,6 +479,32 @@ bool encodeGifFile(int count, const std::function<QImage(int)>& frameAt, const s
     return true;
 }
 
+} // namespace
+
+void encodeAnimationGifs(RenderedSheet& sheet, const RenderOptions& options, std::ostream& errors)
+{
+    std::vector<RenderedSheet> held; // the clips point into it while they are encoded
+    held.push_back(std::move(sheet));
+    std::vector<std::pair<std::string, std::string>> gifs;
+    bool failed = false;
+    for (const AnimationClip& clip : animationClips(held, options)) {
+        const std::vector<int> delays(clip.frames.size(), delayOf(options, animationOf(clip.frames[0]->name)));
+        std::vector<unsigned char> gif;
+        if (!encodeGifFile(
+                int(clip.frames.size()), [&](int k) { return clipFrame(clip, options, k); }, delays, options,
+                core::namePart(clipPath(options.gifFolder, clip)) + " ", gif, errors)) {
+            failed = true;
+            break;
+        }
+        gifs.emplace_back(clip.name, std::string(gif.begin(), gif.end()));
+    }
+    sheet = std::move(held.front());
+    sheet.gifs = std::move(gifs);
+    sheet.gifsFailed = failed;
+}
+
+namespace {
+
 // A --delay NAME=MS that names no animation of the items is most likely mistyped.
 void warnUnknownDelays(const std::vector<RenderedSheet>& items, const RenderOptions& options, std::ostream& errors)
 {
@@ -462,9 +522,19 @@ void warnUnknownDelays(const std::vector<RenderedSheet>& items, const RenderOpti
 
 } // namespace
 
-int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFiles::RenameHook renameHook)
+int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFiles::RenameHook renameHook,
+              RenderSummary* summary)
 {
-    std::vector<Output> outputs{{"--sheet", options.sheetPath}};
+    const RenderOptions options = withPackItems(given, errors);
+    RenderSummary unused;
+    RenderSummary& done = summary ? *summary : unused;
+    done = RenderSummary();
+    done.inputFolders = {folderOfVariant(options, 'f'), folderOfVariant(options, 'm')};
+    for (const std::string& folder : itemFoldersOf(options))
+        done.inputFolders.push_back(core::WithBackslash(folder));
+    std::vector<Output> outputs;
+    if (!options.sheetPath.empty())
+        outputs.push_back({"--sheet", options.sheetPath});
     if (!options.jsonPath.empty())
         outputs.push_back({"--json", options.jsonPath});
     if (!options.gifPath.empty())
@@ -479,12 +549,39 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
         inputs.insert(inputs.end(), read.begin(), read.end());
         artwork.push_back(core::WithBackslash(folder));
     }
+    // The record of the outputs, beside the first of them.
+    const std::string recordPath = recordPathFor(!options.sheetPath.empty() ? options.sheetPath
+                                                 : !options.gifPath.empty() ? options.gifPath
+                                                                            : options.gifFolder);
+    outputs.push_back({"the record of the outputs", recordPath});
     checkOutputs("render", outputs, inputs, artwork);
 
+    // No output, nor an entry of the build cache, lands on the figure's or the items' artwork.
+    core::ProtectedFiles protection = core::ProtectedFiles::puppiesOf(options.puppiesFolder);
+    for (std::size_t k = 2; k < artwork.size(); ++k)
+        protection.add(artwork[k], core::ArtworkOwner::Item);
+
     std::vector<AtlasCell> cells;
-    const bool gifs = !options.gifPath.empty() || !options.gifFolder.empty();
-    const std::vector<RenderedSheet> items = duringStep(
-        "composing the sheet", [&] { return renderItems(options, errors, options.packs() ? &cells : nullptr, gifs); });
+    // Items whose files and options did not change come from the build cache beside the record.
+    const BuildCache cache(core::folderPart(recordPath) + ".zarvel-cache/", protection);
+    CacheUse use;
+    use.inOrder = unitKeys(options, options.packs(), !options.gifPath.empty());
+    use.keys.insert(use.inOrder.begin(), use.inOrder.end());
+    // Nothing changed since the run before, whose outputs are all as it wrote them: nothing
+    // is composed or written. (Its layout is the one this run would keep, every cell being
+    // unchanged.)
+    const std::optional<OutputRecord> previous = readOutputRecord(recordPath);
+    const std::string runKey = runKeyOf(options, use, recordPath);
+    if (previous && previous->runKey == runKey && recordedFilesIntact(*previous, recordPath)) {
+        done.items = use.inOrder.size();
+        cache.keepOnly(use.keys);
+        return 0;
+    }
+    const std::vector<RenderedSheet> items = duringStep("composing the sheet", [&] {
+        return renderItems(options, errors, options.packs() ? &cells : nullptr, !options.gifPath.empty(), &cache, &use);
+    });
+    done.items = items.size();
+    done.composed = use.composed;
     int failures = 0;
     std::size_t frames = 0;
     std::string shortOnes;
@@ -503,23 +600,42 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
         errors << help::kProgram << ": " << failures << " of " << frames
                << " frames failed and were left out; short animations: " << shortOnes << "\n";
     warnUnknownDelays(items, options, errors);
+    // Packed pages keep the layout of the run before (by its record) unless --repack.
+    sheet::Layout layout;
+    if (options.packs() && !options.repack && previous)
+        layout = layoutFromJson(previous->layout, options);
     std::vector<RenderedSheet> pages = duringStep("packing the frames", [&] {
-        return options.packs() ? packPages(std::move(cells), options) : stackSheets(items, options);
+        if (!options.packs())
+            return stackSheets(items, options);
+        if (!layout.cells.empty() && keepsAnyCell(layout, cells)) {
+            sheet::Layout previous = std::move(layout);
+            return stablePages(cells, previous, options, layout);
+        }
+        std::vector<RenderedSheet> packed = packPages(cells, options);
+        layout = layoutOfPages(packed, cells, options);
+        return packed;
     });
+    cells.clear();
     const int pageCount = int(pages.size());
     // A page's tags count frames over all pages; by name, a page's keys do not count so.
     if (pageCount > 1 && !options.jsonPath.empty() && options.frameNames == FrameNames::Path)
         errors << help::kProgram << ": warning: the frame tags of the " << pageCount
                << " pages count frames by number while the keys are names: importers that play the tags "
                   "find no frames (--frame-names index keys them by number)\n";
-    const std::vector<AnimationClip> clips
-        = options.gifFolder.empty() ? std::vector<AnimationClip>() : animationClips(items, options);
+    // Each item's animations were encoded as it was composed.
+    std::vector<std::pair<std::string, const std::string*>> clips; // path, bytes
+    for (const RenderedSheet& item : items) {
+        if (item.gifsFailed)
+            return 1;
+        for (const auto& [name, bytes] : item.gifs)
+            clips.emplace_back(clipPath(options.gifFolder, AnimationClip{name, nullptr, {}}), &bytes);
+    }
 
     // The files of several pages and per-animation GIFs are known now: checked again, all
     // of them, before any is written.
     if (pageCount > 1 || !clips.empty()) {
         outputs.clear();
-        for (int p = 0; p < pageCount; ++p) {
+        for (int p = 0; p < pageCount && !options.sheetPath.empty(); ++p) {
             outputs.push_back({"--sheet", pagePath(options.sheetPath, p, pageCount)});
             if (!options.jsonPath.empty())
                 outputs.push_back({"--json", pagePath(options.jsonPath, p, pageCount)});
@@ -527,20 +643,25 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
         if (!options.gifPath.empty())
             outputs.push_back({"--gif", options.gifPath});
         addEngineOutputs(options, outputs);
-        for (const AnimationClip& clip : clips)
-            outputs.push_back({"--gif-per-animation", clipPath(options.gifFolder, clip)});
+        for (const auto& clip : clips)
+            outputs.push_back({"--gif-per-animation", clip.first});
+        outputs.push_back({"the record of the outputs", recordPath});
         checkOutputs("render", outputs, inputs, artwork);
     }
 
-    core::ProtectedFiles protection = core::ProtectedFiles::puppiesOf(options.puppiesFolder);
-    for (std::size_t k = 2; k < artwork.size(); ++k)
-        protection.add(artwork[k], core::ArtworkOwner::Item);
     OutputFiles files(errors, protection);
     files.setRenameHook(std::move(renameHook));
     const AtlasNames names = atlasNames(pages, options);
-    for (int p = 0; p < pageCount; ++p) {
+    for (int p = 0; p < pageCount && !options.sheetPath.empty(); ++p) {
         const RenderedSheet& page = pages[std::size_t(p)];
         const std::string sheetPath = pagePath(options.sheetPath, p, pageCount);
+        // The warning of a single item's sheet came with its layout's advice; a sheet of
+        // several items, or a page, is warned about as written.
+        if ((items.size() > 1 || options.packs())
+            && (page.image.width() > kTextureLimit || page.image.height() > kTextureLimit))
+            errors << help::kProgram << ": warning: " << core::escapeControls(sheetPath) << " is "
+                   << page.image.width() << " x " << page.image.height() << " pixels, more than the " << kTextureLimit
+                   << " many engines load as one texture\n";
         std::string png;
         if (!encodePng(page.image, sheetPath, png, errors) || !files.stage(sheetPath, png.data(), png.size()))
             return 1;
@@ -583,24 +704,17 @@ int runRender(const RenderOptions& options, std::ostream& errors, core::StagedFi
             || !files.stage(options.gifPath, reinterpret_cast<const char*>(gif.data()), gif.size()))
             return 1;
     }
-    std::error_code madeFolder;
-    if (!clips.empty() && !std::filesystem::is_directory(options.gifFolder)
-        && !std::filesystem::create_directories(options.gifFolder, madeFolder)) {
-        errors << help::kProgram << ": cannot make the folder " << options.gifFolder << ": " << madeFolder.message()
-               << "\n";
-        return 1;
-    }
-    for (const AnimationClip& clip : clips) {
-        const std::string path = clipPath(options.gifFolder, clip);
-        const std::vector<int> delays(clip.frames.size(), delayOf(options, animationOf(clip.frames[0]->name)));
-        std::vector<unsigned char> gif;
-        if (!encodeGifFile(
-                int(clip.frames.size()), [&](int k) { return clipFrame(clip, options, k); }, delays, options,
-                core::namePart(path) + " ", gif, errors)
-            || !files.stage(path, reinterpret_cast<const char*>(gif.data()), gif.size()))
+    for (const auto& [path, bytes] : clips)
+        if (!files.stage(path, bytes->data(), bytes->size()))
             return 1;
-    }
-    return files.commit() && failures == 0 ? 0 : 1;
+    if (!files.stageRecord(recordPath, options.packs() ? layoutJson(layout, options) : nlohmann::json(),
+                           failures == 0 ? runKey : std::string()))
+        return 1;
+    if (!files.commit())
+        return 1;
+    done.written = true;
+    cache.keepOnly(use.keys);
+    return failures == 0 ? 0 : 1;
 }
 
 } // namespace zarvel::cli

@@ -38,6 +38,10 @@ struct RenderedSheet {
     std::vector<SheetFrame> frames;  // in sheet order: row order, variant by variant
     int rowsRendered = 0;            // frames of each variant
     int failures = 0;
+    // --gif-per-animation: each animation's GIF (its clip name, "hat/f/walk", and bytes),
+    // encoded as the item is composed; `gifsFailed` when one could not be.
+    std::vector<std::pair<std::string, std::string>> gifs;
+    bool gifsFailed = false;
 };
 
 // Frames wider or higher than this do not load as one texture in many engines.
@@ -70,6 +74,10 @@ std::vector<int> animatedColumns(const RenderedSheet& sheet);
 // background), 32 bits per pixel; with a transparent background its empty pixels have alpha 0.
 QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, int column);
 
+// Encodes the GIF of each animation of the sheet (its image at hand) into `sheet.gifs`, its
+// warnings and failures on `errors` (then `gifsFailed`).
+void encodeAnimationGifs(RenderedSheet& sheet, const RenderOptions& options, std::ostream& errors);
+
 // Renders and writes every output of the options; returns the exit status (0 or 1). Each
 // output goes to a temporary file first; they replace their targets only when all were
 // written and every target can be replaced, and a failed run leaves every old output as it
@@ -79,7 +87,15 @@ QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, 
 // of renderInputs, any bitmap or anchor list of the item folder or of either puppy folder,
 // an existing file that is not a regular one, or the path of another output. `renameHook`
 // is a test seam: the outputs' rename hook (core::StagedFiles).
+// What a run did, for a line of --watch.
+struct RenderSummary {
+    std::size_t items = 0;    // items and colourways rendered
+    std::size_t composed = 0; // of them composed afresh (the others from the build cache)
+    bool written = false;     // outputs were written (a run with nothing changed writes none)
+    std::vector<std::string> inputFolders; // the item folders and the figure's puppy folders
+};
+
 int runRender(const RenderOptions& options, std::ostream& errors,
-              core::StagedFiles::RenameHook renameHook = {});
+              core::StagedFiles::RenameHook renameHook = {}, RenderSummary* summary = nullptr);
 
 } // namespace zarvel::cli

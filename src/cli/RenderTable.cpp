@@ -107,14 +107,14 @@ CommandTable renderTable(RenderOptions& options)
     const auto backgroundGiven = std::make_shared<bool>(false);
     CommandTable table;
     table.name = "render";
-    table.usage = "render ITEMFOLDER... --sheet OUT.png [--variant f|m|both]\n"
+    table.usage = "render [PACK | ITEMFOLDER...] [--sheet OUT.png] [--variant f|m|both]\n"
                   "       [--background COLOUR] [--tint RRGGBB] [--rows FROM..TO] [--scale N]\n"
                   "       [--columns N] [--json OUT.json [--frame-names path|index]]\n"
                   "       [--gif OUT.gif] [--gif-per-animation DIR] [--delay MS|NAME=MS,...]\n"
                   "       [--layer item|puppy|both] [--prefix P] [--trim] [--pack] [--padding N]\n"
-                  "       [--extrude N] [--max-size N] [--power-of-two] [--no-alpha-bleed]\n"
+                  "       [--extrude N] [--max-size N] [--repack] [--power-of-two] [--no-alpha-bleed]\n"
                   "       [--phaser-multiatlas FILE] [--godot3 FILE.tres] [--godot4 FILE.tres]\n"
-                  "       [--keep-going] [--puppies DIR]\n";
+                  "       [--watch] [--strict] [--jobs N] [--shard K/N] [--keep-going] [--puppies DIR]\n";
     table.about = "Compose every frame of ITEMFOLDER as the editor's preview does and write them\n"
                   "as a sprite sheet. A frame that fails is named on standard error, and then no\n"
                   "output is written (with --keep-going the frame is left out instead). Every\n"
@@ -122,12 +122,21 @@ CommandTable renderTable(RenderOptions& options)
                   "written. An output may not be a bitmap (*.bmp) or liste.txt of the item folder\n"
                   "or of either puppy folder (also through a link, and also one that does not\n"
                   "exist yet), another file the run reads, a folder, device or FIFO, or another\n"
-                  "output's file.\n";
+                  "output's file. A PACK (without a path, the one of the current folder) renders\n"
+                  "every item of it, and each item in each of its colourways. Beside the first\n"
+                  "output, NAME.zarvel-outputs.json records what was written: the next run removes\n"
+                  "the outputs of it that it no longer writes, keeps the packed frames that did\n"
+                  "not change where they were, and with .zarvel-cache/ composes only the items\n"
+                  "that changed (nothing at all when nothing did).\n";
     RenderOptions& o = options;
     table.options = {
-        puppiesRow("folder holding puppy_f and puppy_m (default: the folder\n"
-                   "of the program)",
-                   o.puppiesFolder),
+        {"--puppies", "DIR",
+         "folder holding puppy_f and puppy_m (default: the pack's\n"
+         "figure, else the folder of the program)",
+         [&o](const std::string& v) {
+             o.puppiesFolder = core::WithBackslash(v);
+             o.puppiesGiven = true;
+         }},
         {"--variant", "f|m|both", "puppy variant to compose with (default: f)",
          [&o](const std::string& v) {
              if (v == "f" || v == "m")
@@ -243,6 +252,11 @@ CommandTable renderTable(RenderOptions& options)
          "JSON, naming the others in meta.related_multi_packs;\n"
          "the JSON named by --json lists every page and frame",
          [&o](const std::string& v) { readNumber(v, o.maxSize, 1, 65536, "maximum size"); }},
+        {"--repack", "",
+         "pack the pages afresh for the tightest layout (by default\n"
+         "a frame whose picture did not change keeps its page and\n"
+         "place from the run before, by the outputs' record)",
+         [&o](const std::string&) { o.repack = true; }},
         // Engine outputs: page shape, edges, and files for game engines.
         {"--power-of-two", "", "make every packed page's sides powers of two",
          [&o](const std::string&) { o.powerOfTwo = true; }},
@@ -259,6 +273,26 @@ CommandTable renderTable(RenderOptions& options)
          [&o](const std::string& v) { readResourcePath(v, o.godot3Path, "--godot3"); }},
         {"--godot4", "FILE.tres", "write a SpriteFrames resource for Godot 4",
          [&o](const std::string& v) { readResourcePath(v, o.godot4Path, "--godot4"); }},
+        {"--watch", "",
+         "render, then render again what changed at every change of\n"
+         "the items, the figure or the pack file, one line a build,\n"
+         "until Ctrl+C",
+         [&o](const std::string&) { o.watch = true; }},
+        {"--strict", "",
+         "fail a frame whose colour table cannot hold a colour of\n"
+         "its colourway (by default it takes the nearest entry,\n"
+         "with a warning naming the frames)",
+         [&o](const std::string&) { o.strictColours = true; }},
+        {"-j, --jobs", "N", "worker threads composing the items (default: one per core)",
+         [&o](const std::string& v) { readNumber(v, o.jobs, 1, 1024, "jobs"); }},
+        {"--shard", "K/N", "render the Kth of N stable parts of the items",
+         [&o](const std::string& v) {
+             const std::size_t slash = v.find('/');
+             if (slash == std::string::npos || !parseInt(v.substr(0, slash), o.shardPart)
+                 || !parseInt(v.substr(slash + 1), o.shardCount) || o.shardCount < 1 || o.shardPart < 1
+                 || o.shardPart > o.shardCount)
+                 fail("invalid shard '" + v + "': expected K/N with 1 <= K <= N");
+         }},
         {"--keep-going", "",
          "when frames fail, write the outputs without them (their\n"
          "animations shortened, named on standard error) instead of\n"
@@ -267,14 +301,18 @@ CommandTable renderTable(RenderOptions& options)
     };
     table.operand = [&o](const std::string& arg) { o.itemFolders.push_back(arg); };
     table.finish = [&o, backgroundGiven] {
-        if (o.itemFolders.empty())
-            fail("missing ITEMFOLDER");
-        o.itemFolder = o.itemFolders.front();
+        // No item folder: the items of the pack of the current folder.
+        if (!o.itemFolders.empty())
+            o.itemFolder = o.itemFolders.front();
         checkAtlasOptions(o, *backgroundGiven);
         checkEngineOptions(o);
-        if (o.sheetPath.empty())
-            fail("missing --sheet OUT.png");
-        if (!hasPngExtension(o.sheetPath))
+        // GIFs alone need no sheet; what describes the sheet does.
+        if (o.sheetPath.empty() && o.gifPath.empty() && o.gifFolder.empty())
+            fail("missing --sheet OUT.png (or --gif, --gif-per-animation)");
+        if (o.sheetPath.empty() && (!o.jsonPath.empty() || !o.phaserPath.empty() || !o.godot3Path.empty()
+                                    || !o.godot4Path.empty()))
+            fail("--json, --phaser-multiatlas, --godot3 and --godot4 describe the sheet: add --sheet OUT.png");
+        if (!o.sheetPath.empty() && !hasPngExtension(o.sheetPath))
             fail("the sheet '" + o.sheetPath + "' is written as PNG: its name must end in .png");
     };
     return table;

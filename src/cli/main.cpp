@@ -9,7 +9,9 @@
 #include "cli/OutOfMemory.h"
 #include "cli/PngTransfer.h"
 #include "cli/Recovery.h"
+#include "cli/RefitCommand.h"
 #include "cli/Render.h"
+#include "cli/RenderWatch.h"
 #include "cli/SheetJson.h"
 #include "core/Failure.h"
 #include "core/NewItem.h"
@@ -127,8 +129,14 @@ int main(int argc, char** argv)
                               [&] { return runCheck(invocation.check, programFolder, std::cout, std::cerr); });
         case Command::Render:
             // Qt writes the image files only; no application object or display is needed.
-            return duringStep("rendering the item folder '" + invocation.render.itemFolder + "'",
-                              [&] { return runRender(invocation.render, std::cerr); });
+            return duringStep(invocation.render.itemFolders.size() == 1
+                                  ? "rendering the item folder '" + invocation.render.itemFolder + "'"
+                                  : std::string("rendering the items"),
+                              [&] {
+                                  return invocation.render.watch
+                                             ? runRenderWatch(invocation.render, std::cout, std::cerr)
+                                             : runRender(invocation.render, std::cerr);
+                              });
         case Command::New:
             return duringStep("starting the item folder '" + invocation.start.folder + "'",
                               [&] { return runNew(invocation.start); });
@@ -138,6 +146,10 @@ int main(int argc, char** argv)
         case Command::Import:
             return duringStep("importing into the item folder '" + invocation.importPng.itemFolder + "'",
                               [&] { return runImport(invocation.importPng, std::cout, std::cerr); });
+        case Command::Refit:
+            return duringStep("refitting the items", [&] {
+                return runRefit(invocation.refit, programFolder, std::cout, std::cerr);
+            });
         case Command::Frames:
             return duringStep("working on the frames of '" + invocation.frames.itemFolder + "'",
                               [&] { return runFrames(invocation.frames, std::cout, std::cerr); });

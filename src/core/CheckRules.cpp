@@ -34,6 +34,8 @@ const std::vector<CheckRule>& checkRules()
         {"format-mismatch", Severity::Warning, "A frame whose bit depth, colour table or size differs from the item's other frames."},
         {"placement-jump", Severity::Warning, "A frame placed against its puppy unlike the other frames of its animation."},
         {"hidden", Severity::Warning, "An item of an outfit more than half covered by the items drawn over it in a frame."},
+        {"colourway-unused", Severity::Warning, "A colourway maps a colour that no frame of its items has."},
+        {"refit-needed", Severity::Warning, "Item frames that a refit would move: the figure moved under them since --figure-before."},
         {"leftover", Severity::Warning, "A temporary file or unfinished journal of an interrupted write in the item folder."},
         {"no-bitmaps", Severity::Warning, "An item folder without bitmaps."},
         {"folder-unreadable", Severity::Error, "An item folder cannot be read."},

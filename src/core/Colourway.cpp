@@ -1,9 +1,46 @@
 #include "core/Colourway.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 namespace zarvel::core {
+
+namespace {
+
+std::int64_t squaredDistance(TColor a, TColor b)
+{
+    std::int64_t sum = 0;
+    for (int shift : {0, 8, 16}) {
+        const std::int64_t d = std::int64_t((a >> shift) & 0xFF) - std::int64_t((b >> shift) & 0xFF);
+        sum += d * d;
+    }
+    return sum;
+}
+
+// The colour a pixel of the item holds when `wanted` is written: as the pen stores it, but
+// never white (the item's empty space) for a colour that is not white, so that no part of
+// a recoloured item vanishes; the nearest other entry instead (lowest index on a tie).
+TColor storedAs(const Bitmap& item, TColor wanted)
+{
+    const TColor stored = item.storedColor(wanted);
+    if (stored != clWhite || wanted == clWhite)
+        return stored;
+    TColor best = stored;
+    std::int64_t bestDistance = -1;
+    for (TColor entry : item.colorTable()) {
+        if (entry == clWhite)
+            continue;
+        const std::int64_t distance = squaredDistance(entry, wanted);
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = entry;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+} // namespace
 
 ColourwayResult applyColourway(Bitmap& item, const ColourMap& map)
 {
@@ -11,7 +48,9 @@ ColourwayResult applyColourway(Bitmap& item, const ColourMap& map)
     std::unordered_map<TColor, TColor> to;
     std::unordered_map<TColor, bool> seen;
     for (const auto& [from, into] : map) {
-        to.emplace(from, item.storedColor(into));
+        if (from == clWhite)
+            continue; // the item's empty space is no colour of it
+        to.emplace(from, storedAs(item, into));
         seen.emplace(from, false);
     }
     std::vector<TColor> row(std::size_t(std::max(item.width(), 0)));
@@ -29,6 +68,8 @@ ColourwayResult applyColourway(Bitmap& item, const ColourMap& map)
         }
     }
     for (const auto& [from, into] : map) {
+        if (from == clWhite)
+            continue;
         if (!seen[from]) {
             result.absent.push_back(from);
             continue;

@@ -28,7 +28,9 @@ struct ColourwayResult {
 };
 
 // Applies the map to the item's pixels (as the editor holds them), storing each new colour
-// as the pen stores it: in a bitmap with a colour table, the table's nearest entry.
+// as the pen stores it: in a bitmap with a colour table, the table's nearest entry, though
+// never white (the empty space around the item) for a colour that is not white. White as a
+// colour to replace is passed over: it is no pixel of the item.
 ColourwayResult applyColourway(Bitmap& item, const ColourMap& map);
 
 // "RRGGBB" (an optional leading '#') as a colour; false when the text is not one.

@@ -3,6 +3,7 @@
 #include "core/FrameOperations.h"
 
 #include "core/AnchorText.h"
+#include "core/Colourway.h"
 #include "core/Bmp.h"
 #include "core/Composition.h"
 #include "core/Failure.h"
@@ -265,7 +266,8 @@ FramePlan planMove(const FrameSelection& selection, int right, int down, const S
     return plan;
 }
 
-FramePlan planRecolour(const FrameSelection& selection, TColor from, TColor to, const StepProgress& progress)
+FramePlan planRecolour(const FrameSelection& selection, TColor from, TColor to, const StepProgress& progress,
+                       bool nearest)
 {
     const OperationFrames frames(selection);
     FramePlan plan = frames.newPlan();
@@ -291,13 +293,19 @@ FramePlan planRecolour(const FrameSelection& selection, TColor from, TColor to, 
             }
             if (!holds || from == to)
                 continue;
-            if (bitmap.storedColor(to) != to) {
+            if (nearest && from != clWhite) {
+                const ColourwayResult applied = applyColourway(bitmap, {{from, to}});
+                for (const auto& [wanted, drawn] : applied.nearest)
+                    plan.report.push_back(rows[k] + ": " + hexColorText(wanted)
+                                          + " is no colour of its table: its nearest entry " + hexColorText(drawn));
+            } else if (bitmap.storedColor(to) != to) {
                 plan.problems.push_back(problemLine(rows[k], "its colours cannot hold " + hexColorText(to)
                                                                  + " exactly (it would become "
                                                                  + hexColorText(bitmap.storedColor(to)) + ")"));
                 continue;
+            } else {
+                bitmap.replaceColor(from, to);
             }
-            bitmap.replaceColor(from, to);
             std::string bytes = encodedBytes(bitmap);
             if (bytes != item.bytes)
                 plan.files.push_back({path, std::move(item.bytes), std::move(bytes), item.stamp});

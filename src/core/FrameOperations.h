@@ -63,10 +63,13 @@ CopyPlan planCopy(const FrameSelection& frames, const CopyRequest& request, cons
 
 // Replaces every pixel of exactly `from` by `to` in the items of the frames (as the editor
 // holds them), stored as the pen stores a colour. A frame holding `from` whose storage
-// cannot hold `to` exactly is a problem naming the colour it would become; frames without
-// `from` are left as they are.
-// Pure black as `to` is a problem of the whole plan (recolourRefusal's text).
-FramePlan planRecolour(const FrameSelection& frames, TColor from, TColor to, const StepProgress& progress = {});
+// cannot hold `to` exactly is a problem naming the colour it would become, unless `nearest`:
+// then it takes its table's nearest entry other than white (as a colourway does), with a
+// report line "NAME: RRGGBB is no colour of its table: its nearest entry RRGGBB"; frames
+// without `from` are left as they are. Pure black as `to` is a problem of the whole plan
+// (recolourRefusal's text).
+FramePlan planRecolour(const FrameSelection& frames, TColor from, TColor to, const StepProgress& progress = {},
+                       bool nearest = false);
 
 // Why a recolour may not write `to`, or empty when it may: pure black turns transparent
 // (white) when an item is next loaded.

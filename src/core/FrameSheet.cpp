@@ -32,6 +32,13 @@ const AnchorList& FrameSheet::puppyList(Variant variant) const
 void FrameSheet::compose(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint,
                          std::string* reading, Layer layer) const
 {
+    ColourwayResult unused;
+    compose(preview, fileName, variant, back, tint, ColourMap(), unused, reading, layer);
+}
+
+void FrameSheet::compose(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint,
+                         const ColourMap& colours, ColourwayResult& applied, std::string* reading, Layer layer) const
+{
     const auto read = [reading](const std::string& path) {
         if (reading != nullptr)
             *reading = path;
@@ -42,6 +49,8 @@ void FrameSheet::compose(Bitmap& preview, const std::string& fileName, Variant v
     read(puppyFolder(variant) + "liste.txt");
     const FrameAnchorReader anchors(items, puppyList(variant));
     PlacedFrame frame = readFrame(anchors, m_itemFolder, puppyFolder(variant), fileName, reading);
+    if (!colours.empty())
+        applied = applyColourway(frame.item, colours);
     composeLayer(preview, frame, back, tint, layer);
 }
 

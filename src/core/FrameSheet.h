@@ -3,6 +3,7 @@
 #include "core/AnchorList.h"
 #include "core/Bitmap.h"
 #include "core/Color.h"
+#include "core/Colourway.h"
 #include "core/Frame.h"
 #include "core/FrameCheck.h"
 #include "core/Variant.h"
@@ -33,6 +34,12 @@ public:
     // item or the puppy alone, each where it is in the whole frame (composeLayer).
     void compose(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint,
                  std::string* reading = nullptr, Layer layer = Layer::Both) const;
+
+    // The same, the item drawn in a colourway: `colours` applied to its bitmap as read
+    // (applyColourway), what that did in `applied`.
+    void compose(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint,
+                 const ColourMap& colours, ColourwayResult& applied, std::string* reading = nullptr,
+                 Layer layer = Layer::Both) const;
 
     // compose with `item` in place of the frame's item bitmap, placed by the frame's anchors:
     // the frame as it would look with that bitmap written (a preview of an operation).

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 
+#include <fnmatch.h>
 #include <glob.h>
 #include <sys/stat.h>
 
@@ -133,6 +134,55 @@ void readCheck(PackFile& pack, const toml::table& check)
         if (!text || !parseRuleLevel(text->get(), level))
             failAt(pack, node.source(), "the level of \"" + name + "\" is \"error\", \"warning\", \"note\" or \"ignore\"");
         pack.rules.emplace_back(name, level);
+    }
+}
+
+bool isColourwayName(const std::string& name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+}
+
+void readColourways(PackFile& pack, const toml::node& node)
+{
+    const auto* ways = node.as_table();
+    if (!ways)
+        failAt(pack, node.source(), "[colourways] holds a table for each colourway: [colourways.NAME]");
+    for (const auto& [keyOf, nodeOf] : inFileOrder(*ways)) {
+        const std::string name(keyOf->str());
+        const auto* table = nodeOf->as_table();
+        if (!table)
+            failAt(pack, nodeOf->source(), "[colourways." + name + "] is a table of \"RRGGBB\" = \"RRGGBB\"");
+        if (!isColourwayName(name))
+            failAt(pack, keyOf->source(), "the colourway name \"" + name
+                                              + "\" may hold letters, digits, '-' and '_' only (it names keys and files)");
+        PackColourway way;
+        way.name = name;
+        way.line = static_cast<long long>(keyOf->source().begin.line);
+        for (const auto& [colourOf, valueOf] : inFileOrder(*table)) {
+            const std::string from(colourOf->str());
+            if (from == "items") {
+                const std::size_t before = pack.items.size();
+                readItems(pack, *valueOf); // the same globs as the pack's own items
+                way.items.assign(pack.items.begin() + std::ptrdiff_t(before), pack.items.end());
+                pack.items.resize(before);
+                continue;
+            }
+            TColor fromColour = 0;
+            TColor toColour = 0;
+            const auto* text = valueOf->as_string();
+            if (!parseHexColor(from, fromColour))
+                failAt(pack, colourOf->source(), "\"" + from + "\" is no colour: a colourway maps \"RRGGBB\" = \"RRGGBB\"");
+            if (!text || !parseHexColor(text->get(), toColour))
+                failAt(pack, valueOf->source(), "the colour \"" + from + "\" maps to a colour \"RRGGBB\"");
+            if (fromColour == clWhite)
+                failAt(pack, colourOf->source(), "FFFFFF is the items' empty space: a colourway cannot map it");
+            if (std::any_of(way.colours.begin(), way.colours.end(), [&](const auto& pair) { return pair.first == fromColour; }))
+                failAt(pack, colourOf->source(), "the colour \"" + from + "\" is mapped twice");
+            way.colours.emplace_back(fromColour, toColour);
+        }
+        pack.colourways.push_back(std::move(way));
     }
 }
 
@@ -275,6 +325,27 @@ int PackFile::delayOf(const std::string& animation, int fallback) const
     return defaultDelay > 0 ? defaultDelay : fallback;
 }
 
+std::vector<const PackColourway*> PackFile::colourwaysOf(const std::string& itemFolder) const
+{
+    std::string relative = WithBackslash(itemFolder);
+    if (relative.compare(0, folder.size(), folder) == 0)
+        relative = relative.substr(folder.size());
+    while (!relative.empty() && relative.back() == '/')
+        relative.pop_back();
+    std::vector<const PackColourway*> ways;
+    for (const PackColourway& way : colourways) {
+        const bool matches = way.items.empty() || std::any_of(way.items.begin(), way.items.end(), [&](const std::string& glob) {
+            std::string pattern = glob;
+            while (!pattern.empty() && pattern.back() == '/')
+                pattern.pop_back();
+            return ::fnmatch(pattern.c_str(), relative.c_str(), FNM_PATHNAME) == 0;
+        });
+        if (matches)
+            ways.push_back(&way);
+    }
+    return ways;
+}
+
 std::optional<std::string> findPackFolder(const std::string& folder)
 {
     std::string current = absolutePath(folder.empty() ? std::string(".") : folder);
@@ -329,7 +400,7 @@ PackFile readPackFile(const std::string& packFolder)
                 failAt(pack, node.source(), "[outfits] holds one table per outfit, [outfits.NAME]");
             readOutfits(pack, *table);
         } else if (name == "colourways") {
-            // Read by the commands that use them.
+            readColourways(pack, node);
         } else {
             warnAt(pack, key.source(), "unknown key \"" + name + "\"");
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CheckRules.h"
+#include "core/Colourway.h"
 
 #include <map>
 #include <optional>
@@ -39,6 +40,15 @@ struct PackOutfit {
     long long column = 0;
 };
 
+// A colourway of the pack ([colourways.NAME]): a colour map ("2050C0" = "C02020", in the
+// file's order) and, with `items = [globs]`, the items it applies to (default: every item).
+struct PackColourway {
+    std::string name; // letters, digits, '-' and '_'
+    ColourMap colours;
+    std::vector<std::string> items;
+    long long line = 0; // of its table's header
+};
+
 // A pack: many item folders for one figure. Every value is optional, and one left out
 // keeps the behaviour without a pack.
 struct PackFile {
@@ -61,6 +71,7 @@ struct PackFile {
     double hiddenShare = 0.5;
     // The [outfits.NAME] sections, in the file's order.
     std::vector<PackOutfit> outfits;
+    std::vector<PackColourway> colourways; // in the file's order
     std::vector<PackWarning> warnings;
 
     // The policy of the [check] section.
@@ -75,6 +86,9 @@ struct PackFile {
     // The outfits that hold the item folder (however its path is spelled), in the file's
     // order, each with the item's place in it.
     std::vector<std::pair<const PackOutfit*, std::size_t>> outfitsOf(const std::string& itemFolder) const;
+    // The colourways of an item folder of the pack, in the file's order: those whose
+    // `items` globs match its path relative to the pack, and those without `items`.
+    std::vector<const PackColourway*> colourwaysOf(const std::string& itemFolder) const;
 };
 
 // The folder of the nearest pack at or above `folder`, ending in '/': the first folder,

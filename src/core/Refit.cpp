@@ -113,6 +113,12 @@ FigureMotion figureMotion(const std::string& figureBefore, const std::string& fi
         return motion;
     }
     motion.pixels = std::max(figurePixels(before), figurePixels(after));
+    // The same figure at the same place did not move: no shift needs trying.
+    if (before.left == after.left && before.top == after.top && before.width == after.width
+        && before.height == after.height && before.pixels == after.pixels) {
+        motion.kind = FigureMotion::Kind::Still;
+        return motion;
+    }
     // For a shift (dx, dy): the old figure moved by it against the new one, over the union
     // of the two figures' rectangles. Ties keep the smallest shift.
     std::int64_t best = std::numeric_limits<std::int64_t>::max();
@@ -168,32 +174,43 @@ RefitPlan planRefit(const RefitRequest& request, const StepProgress& progress)
         };
         if (female.kind == FigureMotion::Kind::Still && male.kind == FigureMotion::Kind::Still)
             continue;
-        std::string why;
-        for (const FigureMotion* motion : {&female, &male}) {
-            const char* variant = motion == &female ? "f" : "m";
-            if (motion->kind == FigureMotion::Kind::ChangedShape)
-                why += std::string(why.empty() ? "" : "; ") + "the figure changed shape (" + variant + ", "
-                       + std::to_string(motion->differing) + " of " + std::to_string(motion->pixels)
-                       + " pixels differ at its best shift " + motionText(*motion) + ")";
-        }
-        // A frame only one variant has follows that variant.
-        const bool femaleMissing = female.kind == FigureMotion::Kind::Missing;
-        const bool maleMissing = male.kind == FigureMotion::Kind::Missing;
-        if (femaleMissing && maleMissing) {
-            leftAlone(female.failure);
-            continue;
-        }
-        if (!why.empty()) {
-            leftAlone(why);
-            continue;
-        }
-        const FigureMotion* taken = femaleMissing ? &male : &female;
-        if (!femaleMissing && !maleMissing && (female.dx != male.dx || female.dy != male.dy)) {
-            if (!request.reference) {
+        const auto shapeText = [](const FigureMotion& motion, const char* variant) {
+            return std::string("the figure changed shape (") + variant + ", " + std::to_string(motion.differing)
+                   + " of " + std::to_string(motion.pixels) + " pixels differ at its best shift " + motionText(motion)
+                   + ")";
+        };
+        const FigureMotion* taken = nullptr;
+        const FigureMotion* named = !request.reference ? nullptr
+                                    : *request.reference == Variant::Female ? &female
+                                                                             : &male;
+        if (named && named->kind != FigureMotion::Kind::Missing) {
+            // The variant named is the reference: the other's motion does not count.
+            if (named->kind == FigureMotion::Kind::ChangedShape) {
+                leftAlone(shapeText(*named, named == &female ? "f" : "m"));
+                continue;
+            }
+            taken = named;
+        } else {
+            std::string why;
+            for (const FigureMotion* motion : {&female, &male})
+                if (motion->kind == FigureMotion::Kind::ChangedShape)
+                    why += (why.empty() ? "" : "; ") + shapeText(*motion, motion == &female ? "f" : "m");
+            // A frame only one variant has follows that variant.
+            const bool femaleMissing = female.kind == FigureMotion::Kind::Missing;
+            const bool maleMissing = male.kind == FigureMotion::Kind::Missing;
+            if (femaleMissing && maleMissing) {
+                leftAlone(female.failure);
+                continue;
+            }
+            if (!why.empty()) {
+                leftAlone(why);
+                continue;
+            }
+            taken = femaleMissing ? &male : &female;
+            if (!femaleMissing && !maleMissing && (female.dx != male.dx || female.dy != male.dy)) {
                 leftAlone("the puppies moved differently (f " + motionText(female) + ", m " + motionText(male) + ")");
                 continue;
             }
-            taken = *request.reference == Variant::Female ? &female : &male;
         }
         if (taken->kind == FigureMotion::Kind::Still)
             continue;
@@ -240,6 +257,10 @@ RefitPlan planRefit(const RefitRequest& request, const StepProgress& progress)
         if (refit.plan.files.size() > filesBefore) {
             refit.framesMoved += moved.size();
             ++refit.itemsMoved;
+            RefitPlan::Item movedItem{folder, {}};
+            for (const FrameCenters& frame : moved)
+                movedItem.frames.push_back(frame.fileName + " " + motionText(motions.at(frame.fileName)));
+            refit.items.push_back(std::move(movedItem));
         }
     }
     return refit;

@@ -57,6 +57,13 @@ struct RefitPlan {
     std::vector<std::string> figureLines;
     std::size_t framesMoved = 0; // item frames whose anchors move
     std::size_t itemsMoved = 0;  // item folders with at least one
+    // Each item folder with frames that move, in the request's order, with those frames'
+    // file names and their motion ("walk_3.bmp +2,-1"), in row order.
+    struct Item {
+        std::string folder;
+        std::vector<std::string> frames;
+    };
+    std::vector<Item> items;
 };
 
 // Works out the refit of every item: the figure's frames (the after figure's female bitmaps,

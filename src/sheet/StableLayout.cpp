@@ -42,34 +42,41 @@ public:
 
     void occupy(const Rect& placed)
     {
-        std::vector<Rect> next;
-        next.reserve(m_free.size() + 4);
+        // The free rectangles the cell does not touch stay, maximal among themselves; those
+        // it touches are split into the pieces around it. Only a piece can lie inside another
+        // rectangle, or hold one of those that stayed, so only those pairs are compared.
+        std::vector<Rect> kept;
+        std::vector<Rect> pieces;
+        kept.reserve(m_free.size());
         for (const Rect& free : m_free) {
             if (!free.intersects(placed)) {
-                next.push_back(free);
+                kept.push_back(free);
                 continue;
             }
             if (placed.x > free.x)
-                next.push_back({free.x, free.y, placed.x - free.x, free.height});
+                pieces.push_back({free.x, free.y, placed.x - free.x, free.height});
             if (placed.right() < free.right())
-                next.push_back({placed.right(), free.y, free.right() - placed.right(), free.height});
+                pieces.push_back({placed.right(), free.y, free.right() - placed.right(), free.height});
             if (placed.y > free.y)
-                next.push_back({free.x, free.y, free.width, placed.y - free.y});
+                pieces.push_back({free.x, free.y, free.width, placed.y - free.y});
             if (placed.bottom() < free.bottom())
-                next.push_back({free.x, placed.bottom(), free.width, free.bottom() - placed.bottom()});
+                pieces.push_back({free.x, placed.bottom(), free.width, free.bottom() - placed.bottom()});
         }
-        // Drop the rectangles inside another.
-        std::vector<Rect> kept;
-        kept.reserve(next.size());
-        for (std::size_t i = 0; i < next.size(); ++i) {
+        std::vector<Rect> maximal;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
             bool inside = false;
-            for (std::size_t j = 0; j < next.size() && !inside; ++j)
-                if (i != j && next[j].contains(next[i]) && (!next[i].contains(next[j]) || j < i))
-                    inside = true;
+            for (std::size_t j = 0; j < pieces.size() && !inside; ++j)
+                inside = i != j && pieces[j].contains(pieces[i]) && (!pieces[i].contains(pieces[j]) || j < i);
+            for (std::size_t j = 0; j < kept.size() && !inside; ++j)
+                inside = kept[j].contains(pieces[i]);
             if (!inside)
-                kept.push_back(next[i]);
+                maximal.push_back(pieces[i]);
         }
-        m_free = std::move(kept);
+        m_free.clear();
+        for (const Rect& free : kept)
+            if (std::none_of(maximal.begin(), maximal.end(), [&](const Rect& piece) { return piece.contains(free); }))
+                m_free.push_back(free);
+        m_free.insert(m_free.end(), maximal.begin(), maximal.end());
         m_usedWidth = std::max(m_usedWidth, placed.right());
         m_usedHeight = std::max(m_usedHeight, placed.bottom());
         ++m_cells;

@@ -123,6 +123,33 @@ TEST(Frames, ExitStatusesLinesAndFiles)
     }
 }
 
+// recolour --nearest: a table without the colour takes its nearest entry (never white, the
+// empty space), named in the report; without it nothing is written.
+TEST(Frames, RecolourToTheNearestEntryWhereATableLacksTheColour)
+{
+    FramesFolder folder;
+    PixelFormat table;
+    table.bitsPerPixel = 4;
+    table.palette = {0xFFFFFF, 0x0000FF, 0x30A030};
+    Bitmap cap(4, 4, table);
+    cap.fillRect(0, 0, 2, 4, 0x0000FF);
+    folder.write(cap, folder.items + "a_3.bmp");
+    const auto before = folder.itemFiles();
+    const QStringList args{"frames", "recolour", QString::fromStdString(folder.items), "--puppies",
+                           QString::fromStdString(folder.root), "--rows", "3..3", "--from", "FF0000", "--to", "F0F0F0"};
+    EXPECT_EQ(runCli(args).status, 1);
+    EXPECT_EQ(folder.itemFiles(), before);
+
+    const Outcome nearest = runCli(args + QStringList{"--nearest"});
+    EXPECT_EQ(nearest.status, 0) << nearest.err;
+    EXPECT_EQ(nearest.out, "a_3.bmp: F0F0F0 is no colour of its table: its nearest entry 30A030\n" + folder.items
+                               + "a_3.bmp: written\n");
+    const Bitmap written = zarvel::core::readBmpFile(folder.items + "a_3.bmp");
+    EXPECT_EQ(written.pixel(0, 0), zarvel::core::TColor(0x30A030));
+    EXPECT_EQ(written.pixel(3, 0), zarvel::core::TColor(0xFFFFFF));
+    EXPECT_EQ(written.format().palette, table.palette);
+}
+
 // The list a move writes, byte for byte; and a puppy folder given as the item folder is
 // refused with its files untouched, however its path is spelled: as given, through "." and
 // "..", through a link to it, or under a link to the folder holding it.

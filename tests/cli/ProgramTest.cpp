@@ -120,7 +120,7 @@ TEST(Program, ExitStatuses)
          "1 of 1 frames failed and were left out; short animations: f/a (0 of 1 frames)\n"},
         {{"check", QString::fromStdString(badItem.items), "--puppies", QString::fromStdString(badItem.root), "--verbose"},
          1, "kleid/liste.txt: error: missing frame b_1.bmp: the figure has it in puppy_f, the item has no bitmap for it", ""},
-        {{"render", kSampleItem}, 2, "", "zarvel-cli: missing --sheet OUT.png\nTry 'zarvel-cli render --help'"},
+        {{"render", kSampleItem}, 2, "", "zarvel-cli: missing --sheet OUT.png (or --gif, --gif-per-animation)\nTry 'zarvel-cli render --help'"},
         {{"render", kSampleItem, "--sheet", "x.png", "--delay", "40"}, 2, "", "invalid delay '40'"},
         {{"render", kSampleItem, "--sheet", "x.png", "--rows", "5..3"}, 2, "", "invalid rows"},
         {{"render", kSampleItem, "--sheet", "x.png", "--rows", "13.."}, 2, "", "rows 13..12 of an item list of 12 rows"},

@@ -399,6 +399,7 @@ TEST_F(RenderFiles, FailingFrameIsLeftOut)
         options.jsonPath = path("sheet.json");
         std::filesystem::remove(options.sheetPath);
         std::filesystem::remove(options.jsonPath);
+        std::filesystem::remove(path("sheet.zarvel-outputs.json"));
         std::ostringstream refused;
         EXPECT_EQ(cli::runRender(options, refused), 1);
         EXPECT_NE(refused.str().find("kleid/liste.txt: ' 2x' is not a valid integer value (frame a_2.bmp, puppy_f)\n"
@@ -610,19 +611,21 @@ TEST_F(RenderFiles, RenderingAgainKeepsPermissions)
 }
 
 // An output that cannot be written fails, and none of the outputs is put in place: no
-// file and no temporary file is left behind, whichever output fails.
+// file and no temporary file is left behind, whichever output fails. (A missing folder is
+// made; one that is a file cannot be.)
 TEST_F(RenderFiles, OutputsAreWrittenAllOrNone)
 {
+    std::ofstream(path("not-a-folder")) << "a file";
     for (const char* failing : {"--sheet", "--json", "--gif"}) {
         cli::RenderOptions options = sampleOptions();
-        const std::string missing = path("missing-folder/out");
+        const std::string missing = path("not-a-folder/out");
         options.sheetPath = failing == std::string("--sheet") ? missing + ".png" : path("sheet.png");
         options.jsonPath = failing == std::string("--json") ? missing + ".json" : path("sheet.json");
         options.gifPath = failing == std::string("--gif") ? missing + ".gif" : path("sheet.gif");
         std::ostringstream errors;
         EXPECT_EQ(cli::runRender(options, errors), 1) << failing;
         EXPECT_NE(errors.str().find("Cannot create file \"" + missing), std::string::npos) << errors.str();
-        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << failing;
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"not-a-folder"}) << failing;
     }
 }
 
@@ -660,7 +663,7 @@ TEST_F(RenderFiles, FailingRenameLeavesEveryOldOutputAsItWas)
     std::ostringstream errors;
     EXPECT_EQ(cli::runRender(options, errors), 0) << errors.str();
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"sheet.gif", "sheet.json", "sheet.png"}));
+              (QStringList{"sheet.gif", "sheet.json", "sheet.png", "sheet.zarvel-outputs.json"}));
 }
 
 } // namespace

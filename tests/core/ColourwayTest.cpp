@@ -62,3 +62,20 @@ TEST(Colourway, ColourTexts)
     EXPECT_FALSE(parseColourMap({{"red", "C02020"}}, map, bad));
     EXPECT_EQ(bad, "red");
 }
+
+// White is the empty space around an item: it is never painted over, and a colour the
+// table cannot hold never becomes it, so no part of the item vanishes.
+TEST(Colourway, TheEmptySpaceStaysEmptyAndNoPixelVanishes)
+{
+    PixelFormat format;
+    format.bitsPerPixel = 8;
+    format.palette = {clWhite, kBlue, kRed};
+    Bitmap item = stripes(format);
+    const ColourwayResult result = applyColourway(item, {{clWhite, kGreen}, {kRed, 0xF0F0F0}});
+    EXPECT_EQ(item.pixel(0, 1), clWhite);
+    EXPECT_EQ(item.pixel(1, 0), kBlue); // F0F0F0's nearest entry but white
+    ASSERT_EQ(result.nearest.size(), 1u);
+    EXPECT_EQ(result.nearest[0], std::make_pair(TColor(0xF0F0F0), kBlue));
+    EXPECT_EQ(result.pixels, 1u);
+    EXPECT_TRUE(result.absent.empty());
+}

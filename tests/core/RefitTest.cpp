@@ -142,3 +142,24 @@ TEST_F(RefitTest, AFigureThatChangedShapeIsReportedAndLeftAlone)
     EXPECT_EQ(refit.figureLines[0].rfind("a_1: left alone: the figure changed shape (f, ", 0), 0u) << refit.figureLines[0];
     EXPECT_TRUE(refit.plan.files.empty());
 }
+
+TEST_F(RefitTest, TheVariantNamedIsTheReferenceWhateverTheOtherDid)
+{
+    figure(root, Variant::Female, "a_2", 5, 4);      // f +1,0
+    figure(root, Variant::Male, "a_2", 4, 4, true);  // m changed shape in place
+    EXPECT_EQ(plan().figureLines.size(), 1u);
+    EXPECT_TRUE(plan().plan.files.empty());
+
+    const RefitPlan female = plan(Variant::Female);
+    EXPECT_EQ(female.figureLines, (std::vector<std::string>{"a_2: +1,0"}));
+    EXPECT_EQ(plannedList(female, items), lines({"a:1"}, 5, 7) + lines({"a:2"}, 4, 7) + lines({"a:3", "a:4"}, 5, 7));
+    ASSERT_EQ(female.items.size(), 2u);
+    EXPECT_EQ(female.items[0].folder, items);
+    EXPECT_EQ(female.items[0].frames, (std::vector<std::string>{"a_2.bmp +1,0"}));
+
+    // The reference itself changed shape: left alone still.
+    const RefitPlan male = plan(Variant::Male);
+    ASSERT_EQ(male.figureLines.size(), 1u);
+    EXPECT_EQ(male.figureLines[0].rfind("a_2: left alone: the figure changed shape (m, ", 0), 0u) << male.figureLines[0];
+    EXPECT_TRUE(male.plan.files.empty());
+}

@@ -1,0 +1,305 @@
+#include "cli/BuildCache.h"
+
+#include "cli/ItemRows.h"
+#include "cli/OutputRecord.h"
+#include "core/ContentHash.h"
+#include "core/Failure.h"
+#include "core/FileBytes.h"
+#include "core/PTools.h"
+#include "core/SafeFile.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zarvel::cli {
+
+namespace {
+
+constexpr const char* kMagic = "zarvel-unit-3";
+
+// The bytes of a file for its key: its content, or a mark for a file that cannot be read
+// (so that it appearing changes the key).
+std::string contentOf(const std::string& path)
+{
+    try {
+        return core::contentHash(core::readRegularFile(path, core::failures::cannotOpenFile).view());
+    } catch (const core::Failure&) {
+        return "(none)";
+    }
+}
+
+class Writer {
+public:
+    void number(long long value) { m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value); }
+    void text(const std::string& value)
+    {
+        number((long long)value.size());
+        m_bytes += value;
+    }
+    void image(const QImage& image)
+    {
+        number(image.isNull() ? -1 : (long long)image.format());
+        if (image.isNull())
+            return;
+        number(image.width());
+        number(image.height());
+        const std::size_t line = std::size_t(image.bytesPerLine());
+        for (int y = 0; y < image.height(); ++y)
+            m_bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), line);
+        const QVector<QRgb> table = image.colorTable();
+        number(table.size());
+        for (QRgb entry : table)
+            number(entry);
+    }
+    void frame(const SheetFrame& f)
+    {
+        text(f.name);
+        for (long long v : {(long long)f.variant, (long long)f.column, (long long)f.x, (long long)f.y,
+                            (long long)f.composed, (long long)f.width, (long long)f.height, (long long)f.sourceX,
+                            (long long)f.sourceY, (long long)f.order, (long long)f.pivotX, (long long)f.pivotY})
+            number(v);
+        text(f.prefix);
+    }
+    const std::string& bytes() const { return m_bytes; }
+
+private:
+    std::string m_bytes;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : m_bytes(bytes) {}
+    long long number()
+    {
+        long long value = 0;
+        need(sizeof value);
+        std::memcpy(&value, m_bytes.data() + m_at, sizeof value);
+        m_at += sizeof value;
+        return value;
+    }
+    std::string text()
+    {
+        const long long size = number();
+        if (size < 0)
+            throw std::runtime_error("bad cache entry");
+        need(std::size_t(size));
+        std::string value(m_bytes.substr(m_at, std::size_t(size)));
+        m_at += std::size_t(size);
+        return value;
+    }
+    QImage image()
+    {
+        const long long format = number();
+        if (format < 0)
+            return QImage();
+        const long long width = number();
+        const long long height = number();
+        if (width < 0 || height < 0 || width > 65536 || height > 65536 || format >= QImage::NImageFormats)
+            throw std::runtime_error("bad cache entry");
+        QImage image{int(width), int(height), QImage::Format(format)};
+        if (image.isNull() && width * height > 0)
+            throw std::bad_alloc();
+        const std::size_t line = std::size_t(image.bytesPerLine());
+        for (int y = 0; y < image.height(); ++y) {
+            need(line);
+            std::memcpy(image.scanLine(y), m_bytes.data() + m_at, line);
+            m_at += line;
+        }
+        const long long entries = number();
+        if (entries < 0 || entries > 256)
+            throw std::runtime_error("bad cache entry");
+        QVector<QRgb> table;
+        for (long long k = 0; k < entries; ++k)
+            table.push_back(QRgb(number()));
+        if (!table.isEmpty())
+            image.setColorTable(table);
+        return image;
+    }
+    SheetFrame frame()
+    {
+        SheetFrame f;
+        f.name = text();
+        f.variant = int(number());
+        f.column = int(number());
+        f.x = int(number());
+        f.y = int(number());
+        f.composed = number() != 0;
+        f.width = int(number());
+        f.height = int(number());
+        f.sourceX = int(number());
+        f.sourceY = int(number());
+        f.order = int(number());
+        f.pivotX = int(number());
+        f.pivotY = int(number());
+        f.prefix = text();
+        return f;
+    }
+    bool done() const { return m_at == m_bytes.size(); }
+
+private:
+    void need(std::size_t size) const
+    {
+        if (m_bytes.size() - m_at < size)
+            throw std::runtime_error("bad cache entry");
+    }
+    std::string_view m_bytes;
+    std::size_t m_at = 0;
+};
+
+bool isEntryName(const std::string& name)
+{
+    return name.size() == 16 + 5 && name.compare(16, 5, ".unit") == 0;
+}
+
+} // namespace
+
+std::string FileHashes::of(const std::string& path)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (const auto found = m_hashes.find(path); found != m_hashes.end())
+            return found->second;
+    }
+    const std::string hash = contentOf(path);
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_hashes.emplace(path, hash).first->second;
+}
+
+std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool withCells, bool withImage,
+                    FileHashes* hashes)
+{
+    core::ContentHasher key;
+    key.add(kMagic);
+    key.add(std::string(options.variants.begin(), options.variants.end()));
+    for (long long value : {(long long)options.background, (long long)options.transparent, (long long)options.tint,
+                            (long long)options.firstRow, (long long)options.lastRow, (long long)options.scale,
+                            (long long)options.columns, (long long)options.layer, (long long)options.trim,
+                            (long long)options.strictColours, (long long)withCells, (long long)withImage,
+                            (long long)!options.gifFolder.empty(), (long long)options.delayMs})
+        key.add(std::to_string(value));
+    for (const auto& [animation, delay] : options.animationDelays)
+        key.add(animation + "=" + std::to_string(delay));
+    key.add(unit.prefix);
+    key.add(unit.colourway);
+    for (const auto& [from, to] : unit.colours)
+        key.add(std::to_string(from) + "=" + std::to_string(to));
+    // The files read: the item's and the figure's lists, the item's bitmaps and the puppy
+    // bitmaps of the same names (their names and their content).
+    RenderOptions item = options;
+    item.itemFolder = unit.folder;
+    for (const std::string& path : renderInputs(item)) {
+        key.add(core::namePart(path));
+        key.add(hashes ? hashes->of(path) : contentOf(path));
+    }
+    return key.hex();
+}
+
+std::string runKeyOf(const RenderOptions& options, const CacheUse& use, const std::string& recordPath)
+{
+    core::ContentHasher key;
+    key.add(kMagic);
+#ifdef ZARVEL_VERSION
+    key.add(ZARVEL_VERSION);
+#endif
+    for (const std::string& unit : use.inOrder)
+        key.add(unit);
+    // The outputs by their place beside the record (which is where the record is found).
+    for (const std::string* text : {&options.sheetPath, &options.jsonPath, &options.gifPath, &options.gifFolder,
+                                    &options.phaserPath, &options.godot3Path, &options.godot4Path})
+        key.add(text->empty() ? std::string() : pathInRecord(recordPath, *text) + "|" + core::namePart(*text));
+    key.add(options.prefix);
+    for (long long value : {(long long)options.frameNames, (long long)options.delayMs, (long long)options.pack,
+                            (long long)options.trim, (long long)options.padding, (long long)options.extrude,
+                            (long long)options.maxSize, (long long)options.powerOfTwo, (long long)options.alphaBleed,
+                            (long long)options.keepGoing, (long long)options.repack, (long long)options.transparent,
+                            (long long)options.background})
+        key.add(std::to_string(value));
+    for (const auto& [animation, delay] : options.animationDelays)
+        key.add(animation + "=" + std::to_string(delay));
+    for (const std::string& folder : options.itemFolders)
+        key.add(folder);
+    return key.hex();
+}
+
+bool BuildCache::load(const std::string& key, ComposedUnit& unit) const
+{
+    try {
+        const core::FileBytes bytes = core::readRegularFile(m_folder + key + ".unit", core::failures::cannotOpenFile);
+        Reader in(bytes.view());
+        if (in.text() != kMagic)
+            return false;
+        ComposedUnit read;
+        read.errors = in.text();
+        read.sheet.image = in.image();
+        read.sheet.rowsRendered = int(in.number());
+        read.sheet.failures = int(in.number());
+        read.sheet.gifsFailed = in.number() != 0;
+        const long long gifs = in.number();
+        for (long long k = 0; k < gifs; ++k) {
+            std::string name = in.text();
+            read.sheet.gifs.emplace_back(std::move(name), in.text());
+        }
+        const long long frames = in.number();
+        for (long long k = 0; k < frames; ++k)
+            read.sheet.frames.push_back(in.frame());
+        const long long cells = in.number();
+        for (long long k = 0; k < cells; ++k) {
+            AtlasCell cell;
+            cell.frame = in.frame();
+            cell.image = in.image();
+            read.cells.push_back(std::move(cell));
+        }
+        if (!in.done())
+            return false;
+        unit = std::move(read);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void BuildCache::store(const std::string& key, const ComposedUnit& unit) const
+{
+    Writer out;
+    out.text(kMagic);
+    out.text(unit.errors);
+    out.image(unit.sheet.image);
+    out.number(unit.sheet.rowsRendered);
+    out.number(unit.sheet.failures);
+    out.number(unit.sheet.gifsFailed);
+    out.number((long long)unit.sheet.gifs.size());
+    for (const auto& [name, bytes] : unit.sheet.gifs) {
+        out.text(name);
+        out.text(bytes);
+    }
+    out.number((long long)unit.sheet.frames.size());
+    for (const SheetFrame& frame : unit.sheet.frames)
+        out.frame(frame);
+    out.number((long long)unit.cells.size());
+    for (const AtlasCell& cell : unit.cells) {
+        out.frame(cell.frame);
+        out.image(cell.image);
+    }
+    try {
+        std::error_code made;
+        std::filesystem::create_directories(m_folder, made); // the outputs' folder too, on a first run
+        core::writeFileSafely(m_folder + key + ".unit", out.bytes(), m_protection);
+    } catch (const std::exception&) {
+        // composed again next time
+    }
+}
+
+void BuildCache::keepOnly(const std::set<std::string>& keys) const
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (isEntryName(name) && !keys.count(name.substr(0, 16)))
+            ::unlink(entry.path().c_str());
+    }
+}
+
+} // namespace zarvel::cli
