@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "cli/Atlas.h"
-#include "cli/GifWriter.h"
+#include "sheet/GifWriter.h"
 #include "cli/Render.h"
 #include "core/Bitmap.h"
 #include "core/Bmp.h"

@@ -4,7 +4,7 @@
 // transparent, at scale 1 and 3, and a frame-sized image of many colours.
 #include <benchmark/benchmark.h>
 
-#include "cli/PngEncoder.h"
+#include "sheet/PngEncoder.h"
 #include "cli/Render.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #include "cli/Atlas.h"
 
-#include "cli/AlphaBleed.h"
+#include "sheet/AlphaBleed.h"
 #include "cli/BuildCache.h"
-#include "cli/Packing.h"
+#include "sheet/Packing.h"
 #include "cli/SheetJson.h"
 #include "core/Composition.h"
 #include "core/OrderedWork.h"
@@ -19,6 +19,11 @@
 #include <unordered_map>
 
 namespace zarvel::cli {
+
+using sheet::PackHeuristic;
+using sheet::PackedRect;
+using sheet::bleedAlpha;
+using sheet::packRectangles;
 
 namespace {
 

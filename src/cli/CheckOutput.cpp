@@ -1,6 +1,6 @@
 #include "cli/CheckOutput.h"
 
-#include "cli/Json.h"
+#include "sheet/Json.h"
 #include "core/CheckRules.h"
 
 #include <nlohmann/json.hpp>
@@ -10,6 +10,11 @@
 #endif
 
 namespace zarvel::cli {
+
+using sheet::isValidUtf8;
+using sheet::jsonString;
+using sheet::percentBytes;
+using sheet::urlPath;
 
 namespace {
 

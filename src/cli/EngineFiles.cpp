@@ -2,7 +2,7 @@
 
 #include "cli/HelpText.h"
 #include "cli/Atlas.h"
-#include "cli/Json.h"
+#include "sheet/Json.h"
 #include "cli/OutOfMemory.h"
 #include "cli/OutputFiles.h"
 #include "core/Composition.h"
@@ -12,6 +12,9 @@
 #include <tuple>
 
 namespace zarvel::cli {
+
+using sheet::printJson;
+using sheet::urlPath;
 
 namespace {
 

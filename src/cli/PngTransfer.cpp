@@ -14,7 +14,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
-#include "cli/PngEncoder.h"
+#include "sheet/PngEncoder.h"
 
 #include <QImageWriter>
 
@@ -27,6 +27,8 @@
 #include <sys/stat.h>
 
 namespace zarvel::cli {
+
+using sheet::encodePng;
 
 namespace {
 

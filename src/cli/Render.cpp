@@ -4,13 +4,13 @@
 #include "cli/BuildCache.h"
 #include "cli/EngineFiles.h"
 #include "cli/Atlas.h"
-#include "cli/GifWriter.h"
+#include "sheet/GifWriter.h"
 #include "cli/HelpText.h"
 #include "cli/ItemRows.h"
-#include "cli/Json.h"
+#include "sheet/Json.h"
 #include "cli/OutOfMemory.h"
 #include "cli/OutputFiles.h"
-#include "cli/PngEncoder.h"
+#include "sheet/PngEncoder.h"
 #include "cli/Progress.h"
 #include "cli/RenderPack.h"
 #include "cli/SheetJson.h"
@@ -447,7 +447,7 @@ namespace {
 bool encodePng(const QImage& image, const std::string& path, std::string& png, std::ostream& errors)
 {
     try {
-        png = duringStep("writing the sheet as PNG", [&] { return cli::encodePng(image); });
+        png = duringStep("writing the sheet as PNG", [&] { return sheet::encodePng(image); });
         return true;
     } catch (const std::runtime_error& failure) {
         if (dynamic_cast<const OutOfMemory*>(&failure))
@@ -466,7 +466,7 @@ bool encodeGifFile(int count, const std::function<QImage(int)>& frameAt, const s
     try {
         Progress progress("gif", count);
         gif = duringStep("encoding the GIF", [&] {
-            return encodeGif(count, frameAt, delays, options.transparent, quantised,
+            return sheet::encodeGif(count, frameAt, delays, options.transparent, quantised,
                              [&progress](int done) { progress.step(done); });
         });
     } catch (const std::runtime_error& failure) {
@@ -674,7 +674,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
                     related.push_back(core::namePart(pagePath(options.jsonPath, other, pageCount)));
             }
             const std::string json = duringStep("writing the JSON", [&] {
-                return sheetJson(pages, p, names, options, urlPath(relativePath(sheetPath, jsonPath)), related);
+                return sheetJson(pages, p, names, options, sheet::urlPath(relativePath(sheetPath, jsonPath)), related);
             });
             if (!files.stage(jsonPath, json.data(), json.size()))
                 return 1;

@@ -1,7 +1,7 @@
 #include "cli/SheetJson.h"
 
 #include "cli/HelpText.h"
-#include "cli/Json.h"
+#include "sheet/Json.h"
 #include "core/Composition.h"
 
 #include <algorithm>
@@ -10,6 +10,10 @@
 #include <unordered_map>
 
 namespace zarvel::cli {
+
+using sheet::jsonString;
+using sheet::printJson;
+using sheet::spelledBytes;
 
 std::string frameName(const std::string& file)
 {

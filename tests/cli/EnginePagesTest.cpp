@@ -1,6 +1,6 @@
 // Packed pages as engines load them: as few pages as the frames need, animations kept
 // whole, the first page under the name given, power-of-two sides.
-#include "cli/Json.h"
+#include "sheet/Json.h"
 #include "cli/Options.h"
 #include "cli/Render.h"
 
@@ -316,7 +316,7 @@ TEST(JsonLayout, FilesKeepTheirLayout)
     json["meta"]["image"] = "a\"b.png";
     json["meta"]["related_multi_packs"] = {"a-1.json", "a-2.json"};
     json["meta"]["frameTags"] = nlohmann::ordered_json::array();
-    EXPECT_EQ(cli::printJson(json, 2, {"frameTags"}),
+    EXPECT_EQ(sheet::printJson(json, 2, {"frameTags"}),
               "{\n"
               "  \"frames\": {\n"
               "    \"f/a_1\": {\"frame\": {\"x\": 0, \"w\": 2}, \"rotated\": false},\n"
@@ -331,7 +331,7 @@ TEST(JsonLayout, FilesKeepTheirLayout)
               "  }\n"
               "}\n");
     json["meta"]["frameTags"].push_back({{"name", "f/a"}, {"from", 0}, {"to", 1}});
-    EXPECT_NE(cli::printJson(json, 2, {"frameTags"})
+    EXPECT_NE(sheet::printJson(json, 2, {"frameTags"})
                   .find("    \"frameTags\": [\n      {\"name\": \"f/a\", \"from\": 0, \"to\": 1}\n    ]\n  }\n}\n"),
               std::string::npos);
 }

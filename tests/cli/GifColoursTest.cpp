@@ -1,5 +1,5 @@
 // The colours of a GIF frame that holds more of them than a GIF frame can.
-#include "cli/GifWriter.h"
+#include "sheet/GifWriter.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -59,7 +59,7 @@ TEST(GifColours, ManyColoursStayCloseAndOnlyEmptyPixelsTurnTransparent)
     for (const bool transparent : {false, true}) {
         const QImage frame = manyColoursFrame(transparent);
         std::vector<int> quantised;
-        const QImage gif = decodedGif(cli::encodeGif(1, [&](int) { return frame; }, {250}, transparent, quantised));
+        const QImage gif = decodedGif(sheet::encodeGif(1, [&](int) { return frame; }, {250}, transparent, quantised));
         EXPECT_EQ(quantised, std::vector<int>{0});
         ASSERT_EQ(gif.size(), frame.size());
         std::set<QRgb> entries;
@@ -113,7 +113,7 @@ TEST(GifColours, AColourSharedByFramesStaysOneColour)
     }
     std::vector<int> quantised;
     const std::vector<unsigned char> gif =
-        cli::encodeGif(2, [&](int k) { return k == 0 ? first : second; }, {100, 100}, false, quantised);
+        sheet::encodeGif(2, [&](int k) { return k == 0 ? first : second; }, {100, 100}, false, quantised);
     EXPECT_EQ(quantised, (std::vector<int>{0, 1}));
     QByteArray bytes(reinterpret_cast<const char*>(gif.data()), qsizetype(gif.size()));
     QBuffer buffer(&bytes);

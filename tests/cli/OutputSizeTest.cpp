@@ -1,7 +1,7 @@
 // What render and export write is as small as the best tools make the same pixels: PNG
 // files against optipng -o2, each decoding to exactly the pixels encoded.
-#include "cli/GifWriter.h"
-#include "cli/PngEncoder.h"
+#include "sheet/GifWriter.h"
+#include "sheet/PngEncoder.h"
 #include "cli/PngTransfer.h"
 #include "cli/Render.h"
 
@@ -88,7 +88,7 @@ TEST(OutputSize, PngFilesAreWithinATenthOfOptipng)
     for (int y = 0; y < colours.height(); ++y)
         for (int x = 0; x < colours.width(); ++x)
             colours.setPixel(x, y, qRgba(x * 255 / 322, y * 2, (x + 2 * y) & 0xFF, (x / 40 + y / 30) % 3 == 0 ? 0 : 255));
-    const std::string encoded = cli::encodePng(colours);
+    const std::string encoded = sheet::encodePng(colours);
     files.push_back(root + "colours.png");
     std::ofstream(files.back(), std::ios::binary).write(encoded.data(), std::streamsize(encoded.size()));
     QImage decoded(QString::fromStdString(files.back()));
@@ -147,7 +147,7 @@ TEST(OutputSize, GifFramesDecodeExactlyAndAreNoLargerThanGifsicle)
             const std::vector<int> delays{100, 100, 200, 100, 100, 100, 300, 100};
             std::vector<int> quantised;
             const std::vector<unsigned char> gif
-                = cli::encodeGif(int(frames.size()), [&](int k) { return frames[std::size_t(k)]; }, delays, transparent, quantised);
+                = sheet::encodeGif(int(frames.size()), [&](int k) { return frames[std::size_t(k)]; }, delays, transparent, quantised);
             const std::string what = std::string(transparent ? "transparent" : "opaque") + (manyColours ? ", many colours" : "");
             ASSERT_TRUE(quantised.empty()) << what;
 

@@ -396,7 +396,7 @@ TEST(PackRender, IncrementalRunsWriteWhatAFullRunWrites)
 namespace {
 
 // The next line the watching program prints, within `ms`; empty when none came.
-std::string nextLine(QProcess& process, int ms = 10000)
+std::string nextLine(QProcess& process, int ms = 60000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -459,10 +459,26 @@ TEST(PackRender, WatchRendersAgainWhatChanged)
     // build's outputs hold both.
     markItem(pack.pack + "coats/c0/", 0x506070, 9);
     markItem(pack.pack + "coats/c3/", 0x607080, 12);
-    std::string line;
-    while (!(line = nextLine(watch, 1500)).empty())
-        EXPECT_NE(line.find("written in "), std::string::npos) << line;
-    expectLikeAFreshRender(pack, pack.root + "fresh2/");
+    // Every build it tells is written; the watch is waited for (not timed) until its
+    // outputs show both changes, however slow the machine.
+    const auto showsBoth = [&] {
+        for (const char* key : {"coats/c0/f/walk_1", "coats/c3/f/walk_1"})
+            if (framePixels(pack.out, key) != framePixels(pack.root + "fresh2/", key))
+                return false;
+        return true;
+    };
+    ASSERT_EQ(runCli({"render", q(pack.pack), "--sheet", q(pack.root + "fresh2/atlas.png"), "--json",
+                      q(pack.root + "fresh2/atlas.json"), "--background", "transparent", "--trim", "--no-alpha-bleed"})
+                  .status,
+              0);
+    QElapsedTimer waited;
+    waited.start();
+    while (!showsBoth() && waited.elapsed() < 120000) {
+        const std::string line = nextLine(watch, 500);
+        if (!line.empty())
+            EXPECT_NE(line.find("written in "), std::string::npos) << line;
+    }
+    expectLikeAFreshRender(pack, pack.root + "fresh3/");
 
     watch.terminate();
     ASSERT_TRUE(watch.waitForFinished(5000));

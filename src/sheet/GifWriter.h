@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 // Encodes `count` frames of one size, made on demand by `frameAt` (each is asked for
 // twice: once for its colours, once to encode it), as a looping animated GIF: one colour
@@ -32,4 +32,4 @@ std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>
 // asked for, rounded to the nearest hundredth.
 std::vector<int> gifDelays(const std::vector<int>& delaysMs);
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

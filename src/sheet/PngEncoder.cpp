@@ -1,4 +1,4 @@
-#include "cli/PngEncoder.h"
+#include "sheet/PngEncoder.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 namespace {
 
@@ -175,4 +175,4 @@ std::string encodePng(const QImage& image)
     return file;
 }
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

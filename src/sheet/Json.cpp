@@ -1,9 +1,9 @@
-#include "cli/Json.h"
+#include "sheet/Json.h"
 
 #include <cstdio>
 #include <cstring>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 namespace {
 
@@ -162,4 +162,4 @@ std::string printJson(const nlohmann::ordered_json& document, int openDepth, con
     return out + "\n";
 }
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 // Reduces the frames of one GIF that hold more colours than a GIF frame can to at most 256
 // (the transparent colour included, with `transparent`) by a palette quantizer, without
@@ -31,4 +31,4 @@ private:
     std::unique_ptr<Quantizer> m_quantizer;
 };
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 // A rectangle to place: its size, and where it went.
 struct PackedRect {
@@ -24,4 +24,4 @@ enum class PackHeuristic { BottomLeft, BestFit, FreeRectangles };
 bool packRectangles(std::vector<PackedRect>& rects, int width, int height,
                     PackHeuristic heuristic = PackHeuristic::BottomLeft);
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

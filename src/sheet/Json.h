@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 // A JSON string literal of the text; bytes that are not valid UTF-8 become U+FFFD.
 std::string jsonString(const std::string& text);
@@ -34,4 +34,4 @@ std::string urlPath(const std::string& path);
 std::string printJson(const nlohmann::ordered_json& document, int openDepth = 2,
                       const std::set<std::string>& openArrays = {});
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

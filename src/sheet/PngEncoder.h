@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 // The PNG file of an image, as small as a PNG optimiser's usual settings make it: a
 // palette (with the alpha of its entries) while the image has at most 256 colours, else RGB,
@@ -14,4 +14,4 @@ namespace zarvel::cli {
 // the encoder fails.
 std::string encodePng(const QImage& image);
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

@@ -1,4 +1,4 @@
-#include "cli/Quantize.h"
+#include "sheet/Quantize.h"
 
 #include <libimagequant.h>
 #include <omp.h>
@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 namespace {
 
@@ -197,4 +197,4 @@ QImage ColourReducer::reduce(const QImage& frame)
     return reduced;
 }
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

@@ -1,8 +1,8 @@
-#include "cli/AlphaBleed.h"
+#include "sheet/AlphaBleed.h"
 
 #include <vector>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 void bleedAlpha(QImage& image)
 {
@@ -54,4 +54,4 @@ void bleedAlpha(QImage& image)
     }
 }
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

@@ -1,7 +1,7 @@
-#include "cli/GifWriter.h"
+#include "sheet/GifWriter.h"
 
-#include "cli/GifStream.h"
-#include "cli/Quantize.h"
+#include "sheet/GifStream.h"
+#include "sheet/Quantize.h"
 
 #include <QRect>
 
@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 namespace {
 
@@ -374,4 +374,4 @@ std::vector<unsigned char> encodeGif(int count, const std::function<QImage(int)>
     return stream.finish();
 }
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

@@ -1,8 +1,8 @@
-#include "cli/GifStream.h"
+#include "sheet/GifStream.h"
 
 #include <algorithm>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 int tableBits(std::size_t entries)
 {
@@ -147,4 +147,4 @@ void GifStream::table(const std::vector<QRgb>& colours)
     }
 }
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 // Gives every fully transparent pixel next to a visible one (alpha above 0) the colour of
 // its visible neighbours, alpha-weighted: those beside it, else those at its corners. Its
@@ -10,4 +10,4 @@ namespace zarvel::cli {
 // then blends an edge with its own colour instead of black. `image` is ARGB32.
 void bleedAlpha(QImage& image);
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

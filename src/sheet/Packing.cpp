@@ -1,4 +1,4 @@
-#include "cli/Packing.h"
+#include "sheet/Packing.h"
 
 #define STB_RECT_PACK_IMPLEMENTATION
 #include <stb/stb_rect_pack.h>
@@ -7,7 +7,7 @@
 #include <climits>
 #include <numeric>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 namespace {
 
@@ -113,4 +113,4 @@ bool packRectangles(std::vector<PackedRect>& rects, int width, int height, PackH
     return all;
 }
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 // The blocks of a GIF89a file, appended to a byte string as the format lays them out.
 // Colour tables are padded to a power of two of at least 2 entries.
@@ -44,4 +44,4 @@ int tableBits(std::size_t entries);
 // sub-blocks of at most 255 bytes, then the block terminator.
 std::vector<unsigned char> lzwData(const std::vector<std::uint8_t>& indices, int minimumBits);
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet
