@@ -4,9 +4,9 @@
 // (/dev/shm/zarvel-bench-anchors/, where the flush costs nothing); and the new bytes alone,
 // computed in memory; and, for comparison, the same bytes saved without the writer. The
 // frame's block stands in the middle of the list.
-#include "core/AnchorList.h"
-#include "core/AnchorListWrite.h"
-#include "core/SafeFile.h"
+#include "core/anchors/AnchorList.h"
+#include "core/anchors/AnchorListWrite.h"
+#include "core/files/SafeFile.h"
 
 #include <benchmark/benchmark.h>
 

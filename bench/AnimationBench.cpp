@@ -4,8 +4,8 @@
 #include "GeneratedFolder.h"
 #include "QtBenchMain.h"
 
-#include "core/Bitmap.h"
-#include "core/Bmp.h"
+#include "core/bmp/Bitmap.h"
+#include "core/bmp/Bmp.h"
 #include "ui/Dialogs.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"

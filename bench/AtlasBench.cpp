@@ -9,9 +9,9 @@
 #include "cli/Atlas.h"
 #include "sheet/GifWriter.h"
 #include "cli/Render.h"
-#include "core/Bitmap.h"
-#include "core/Bmp.h"
-#include "core/FrameSheet.h"
+#include "core/bmp/Bitmap.h"
+#include "core/bmp/Bmp.h"
+#include "core/frame/FrameSheet.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -4,9 +4,9 @@
 // are also written to /tmp/zarvel-bench-bmp/ for bench/imagemagick_rle8.sh, the peer of
 // the run-length encoder.
 
-#include "core/Bitmap.h"
-#include "core/Bmp.h"
-#include "core/BmpRle.h"
+#include "core/bmp/Bitmap.h"
+#include "core/bmp/Bmp.h"
+#include "core/bmp/BmpRle.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -4,7 +4,7 @@
 
 #include "QtBenchMain.h"
 
-#include "core/Bitmap.h"
+#include "core/bmp/Bitmap.h"
 #include "ui/controls/DrawGrid.h"
 
 #include <QImage>

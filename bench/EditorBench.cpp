@@ -4,8 +4,8 @@
 // each event with its repaint, of each stroke and undo, and what the undo history grows by.
 #include "QtBenchMain.h"
 
-#include "core/Bitmap.h"
-#include "core/Bmp.h"
+#include "core/bmp/Bitmap.h"
+#include "core/bmp/Bmp.h"
 #include "ui/Dialogs.h"
 #include "ui/Unit1.h"
 #include "ui/controls/DrawGrid.h"

@@ -6,13 +6,13 @@
 // generated; each iteration changes the files again (back and forth).
 #include "GeneratedFolder.h"
 
-#include "core/FileBytes.h"
-#include "core/Bmp.h"
-#include "core/Failure.h"
-#include "core/FrameApply.h"
-#include "core/FrameOperations.h"
-#include "core/PTools.h"
-#include "core/SafeFile.h"
+#include "core/files/FileBytes.h"
+#include "core/bmp/Bmp.h"
+#include "core/files/Failure.h"
+#include "core/operations/FrameApply.h"
+#include "core/operations/FrameOperations.h"
+#include "core/files/PTools.h"
+#include "core/files/SafeFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 
 #include "ui/Dialogs.h"
 #include "ui/FramesCanvas.h"
-#include "ui/FramesJob.h"
+#include "ui/BackgroundJob.h"
 #include "ui/FramesView.h"
 #include "ui/Unit1.h"
 #include "ui/controls/ColorSwatch.h"

@@ -5,7 +5,7 @@
 #include "GeneratedFolder.h"
 #include "QtBenchMain.h"
 
-#include "core/Animations.h"
+#include "core/frame/Animations.h"
 #include "ui/Dialogs.h"
 #include "ui/FramesCanvas.h"
 #include "ui/FramesView.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/Check.h"
-#include "core/Bitmap.h"
-#include "core/Bmp.h"
+#include "core/bmp/Bitmap.h"
+#include "core/bmp/Bmp.h"
 
 #include <cstdio>
 #include <filesystem>

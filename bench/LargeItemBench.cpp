@@ -8,8 +8,8 @@
 // negative).
 #include "QtBenchMain.h"
 
-#include "core/Bitmap.h"
-#include "core/Bmp.h"
+#include "core/bmp/Bitmap.h"
+#include "core/bmp/Bmp.h"
 #include "ui/Dialogs.h"
 #include "ui/Unit1.h"
 #include "ui/controls/FilenameEdit.h"

@@ -3,10 +3,10 @@
 // rendering that item alone, and the page area of the stable atlas against a fresh packing.
 // bench/pack_build_ratios.sh prints the ratios of one run.
 #include "cli/Render.h"
-#include "core/Bitmap.h"
-#include "core/Bmp.h"
-#include "core/FramePlan.h"
-#include "core/Refit.h"
+#include "core/bmp/Bitmap.h"
+#include "core/bmp/Bmp.h"
+#include "core/operations/FramePlan.h"
+#include "core/operations/Refit.h"
 #include "sheet/StableLayout.h"
 
 #include <benchmark/benchmark.h>

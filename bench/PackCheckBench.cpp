@@ -6,7 +6,7 @@
 // the ratios.
 #include "cli/Check.h"
 #include "cli/Options.h"
-#include "core/PTools.h"
+#include "core/files/PTools.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // replacement, which reads and writes every pixel once), on the usual 8-bit storage and
 // on 32 bits.
 
-#include "core/Bitmap.h"
-#include "core/PixelTools.h"
+#include "core/bmp/Bitmap.h"
+#include "core/editing/PixelTools.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 // and the composition together with the painting of the preview it gives.
 #include "QtBenchMain.h"
 
-#include "core/Composition.h"
+#include "core/frame/Composition.h"
 #include "ui/Dialogs.h"
 #include "ui/FramesView.h"
 #include "ui/Unit1.h"

@@ -7,7 +7,7 @@
 #include "GeneratedFolder.h"
 
 #include "cli/PngTransfer.h"
-#include "core/PTools.h"
+#include "core/files/PTools.h"
 
 #include <QImage>
 #include <QImageWriter>

@@ -2,9 +2,9 @@
 // drag over 100 cells recorded cell by cell, then 50 undos and 50 redos. Reported: the bytes
 // the history holds and the heap it grew by, the mean and slowest stroke, undo and redo; and
 // one long diagonal stroke. The peer is the former snapshot of a press, a copy of the whole item.
-#include "core/Bitmap.h"
-#include "core/PenTool.h"
-#include "core/UndoHistory.h"
+#include "core/bmp/Bitmap.h"
+#include "core/editing/PenTool.h"
+#include "core/editing/UndoHistory.h"
 
 #include <benchmark/benchmark.h>
 

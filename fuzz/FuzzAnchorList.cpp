@@ -3,10 +3,10 @@
 // and the checker's line view finds the key on the very line the lookup reads.
 // Input: one byte choosing X or Y, the file name up to the first '/', then the list text.
 
-#include "core/AnchorList.h"
-#include "core/AnchorListCheck.h"
-#include "core/AnchorText.h"
-#include "core/Failure.h"
+#include "core/anchors/AnchorList.h"
+#include "core/anchors/AnchorListCheck.h"
+#include "core/anchors/AnchorText.h"
+#include "core/files/Failure.h"
 #include "PlainAnchorReading.h"
 
 #include <cstdint>

@@ -5,9 +5,9 @@
 // Input: one byte choosing the file name (and whether the list exists), four bytes CenterX,
 // four bytes CenterY, then the list's bytes.
 
-#include "core/AnchorList.h"
-#include "core/AnchorListWrite.h"
-#include "core/Failure.h"
+#include "core/anchors/AnchorList.h"
+#include "core/anchors/AnchorListWrite.h"
+#include "core/files/Failure.h"
 #include "PlainAnchorReading.h"
 
 #include <algorithm>

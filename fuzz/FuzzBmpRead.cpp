@@ -1,8 +1,8 @@
 // libFuzzer target: decoding any bytes either gives a bitmap whose every pixel can be read
 // and written back, or fails with one of the reader's two failure texts.
 
-#include "core/Bmp.h"
-#include "core/Failure.h"
+#include "core/bmp/Bmp.h"
+#include "core/files/Failure.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // as a valid file of the same format: decode -> encode -> decode gives the same pixels,
 // storage, header and compression, and no saved size or offset points outside the file.
 
-#include "core/Bmp.h"
-#include "core/Failure.h"
+#include "core/bmp/Bmp.h"
+#include "core/files/Failure.h"
 
 #include <cstdint>
 #include <cstdlib>

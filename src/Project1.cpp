@@ -1,7 +1,7 @@
 // Start-up: --help and --version answered without a display, the session log, then the
 // application "Zarvelpix" and its main window, started on a path given on the command line.
-#include "core/PTools.h"
-#include "core/StartArguments.h"
+#include "core/files/PTools.h"
+#include "core/files/StartArguments.h"
 #include "ui/Dialogs.h"
 #include "ui/Unit1.h"
 

@@ -1,6 +1,6 @@
 // zarvel_samples [folder]: writes the sample sprites into the folder, by default the
 // folder of this program, where the build puts zarvel too.
-#include "core/PTools.h"
+#include "core/files/PTools.h"
 #include "tools/SampleSprites.h"
 
 #include <exception>

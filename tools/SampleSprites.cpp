@@ -1,9 +1,9 @@
 #include "tools/SampleSprites.h"
 
-#include "core/Bitmap.h"
-#include "core/Bmp.h"
-#include "core/Color.h"
-#include "core/Composition.h"
+#include "core/bmp/Bitmap.h"
+#include "core/bmp/Bmp.h"
+#include "core/bmp/Color.h"
+#include "core/frame/Composition.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "cli/AnimationGifs.h"
 
 #include "cli/SheetJson.h"
-#include "core/Composition.h"
+#include "core/frame/Composition.h"
 
 #include <algorithm>
 #include <unordered_map>

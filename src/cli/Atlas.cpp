@@ -4,9 +4,9 @@
 #include "cli/BuildCache.h"
 #include "sheet/Packing.h"
 #include "cli/SheetJson.h"
-#include "core/Composition.h"
-#include "core/OrderedWork.h"
-#include "core/PTools.h"
+#include "core/frame/Composition.h"
+#include "core/files/OrderedWork.h"
+#include "core/files/PTools.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,11 +2,11 @@
 
 #include "cli/ItemRows.h"
 #include "cli/OutputRecord.h"
-#include "core/ContentHash.h"
-#include "core/Failure.h"
-#include "core/FileBytes.h"
-#include "core/PTools.h"
-#include "core/SafeFile.h"
+#include "core/files/ContentHash.h"
+#include "core/files/Failure.h"
+#include "core/files/FileBytes.h"
+#include "core/files/PTools.h"
+#include "core/files/SafeFile.h"
 
 #include <cstring>
 #include <filesystem>

@@ -7,7 +7,7 @@
 // of it that cannot be read is composed afresh.
 
 #include "cli/Atlas.h"
-#include "core/ProtectedFiles.h"
+#include "core/files/ProtectedFiles.h"
 
 #include <map>
 #include <mutex>

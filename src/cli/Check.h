@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Finding.h"
+#include "core/check/Finding.h"
 
 #include <ostream>
 #include <string>

@@ -1,7 +1,7 @@
 #include "cli/CheckOutput.h"
 
 #include "sheet/Json.h"
-#include "core/CheckRules.h"
+#include "core/check/CheckRules.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,11 +1,11 @@
 #include "cli/Diff.h"
 
-#include "core/Composition.h"
-#include "core/FrameDiff.h"
-#include "core/GitFiles.h"
-#include "core/PTools.h"
-#include "core/ProtectedFiles.h"
-#include "core/SafeFile.h"
+#include "core/frame/Composition.h"
+#include "core/check/FrameDiff.h"
+#include "core/files/GitFiles.h"
+#include "core/files/PTools.h"
+#include "core/files/ProtectedFiles.h"
+#include "core/files/SafeFile.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FrameSheet.h"
+#include "core/frame/FrameSheet.h"
 
 #include <ostream>
 #include <string>

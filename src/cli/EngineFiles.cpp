@@ -5,7 +5,7 @@
 #include "sheet/Json.h"
 #include "cli/OutOfMemory.h"
 #include "cli/OutputFiles.h"
-#include "core/Composition.h"
+#include "core/frame/Composition.h"
 
 #include <cstdio>
 #include <map>

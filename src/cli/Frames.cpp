@@ -3,13 +3,13 @@
 #include "cli/HelpText.h"
 #include "cli/ItemRows.h"
 #include "cli/Progress.h"
-#include "core/Bmp.h"
-#include "core/Composition.h"
-#include "core/Failure.h"
-#include "core/Finding.h"
-#include "core/FrameApply.h"
-#include "core/FrameOperations.h"
-#include "core/PTools.h"
+#include "core/bmp/Bmp.h"
+#include "core/frame/Composition.h"
+#include "core/files/Failure.h"
+#include "core/check/Finding.h"
+#include "core/operations/FrameApply.h"
+#include "core/operations/FrameOperations.h"
+#include "core/files/PTools.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "cli/GitChanges.h"
 
-#include "core/Failure.h"
-#include "core/PTools.h"
+#include "core/files/Failure.h"
+#include "core/files/PTools.h"
 
 #include <cerrno>
 #include <stdexcept>

@@ -2,11 +2,11 @@
 
 #include "cli/Frames.h"
 #include "cli/RefitCommand.h"
-#include "core/CheckRules.h"
-#include "core/Colourway.h"
-#include "core/Failure.h"
-#include "core/NewItem.h"
-#include "core/PTools.h"
+#include "core/check/CheckRules.h"
+#include "core/frame/Colourway.h"
+#include "core/files/Failure.h"
+#include "core/files/NewItem.h"
+#include "core/files/PTools.h"
 
 #include <cstdlib>
 #include <memory>

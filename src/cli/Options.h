@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/Color.h"
+#include "core/bmp/Color.h"
 #include "cli/CommandTable.h"
 #include "cli/Diff.h"
 #include "cli/PngTransfer.h"
-#include "core/Frame.h"
-#include "core/NewItem.h"
-#include "core/PackFile.h"
-#include "core/Finding.h"
+#include "core/frame/Frame.h"
+#include "core/files/NewItem.h"
+#include "core/pack/PackFile.h"
+#include "core/check/Finding.h"
 
 #include <map>
 #include <optional>

@@ -3,12 +3,12 @@
 #include "cli/HelpText.h"
 #include "cli/Options.h"
 #include "cli/Recovery.h"
-#include "core/ContentHash.h"
-#include "core/Failure.h"
-#include "core/FileBytes.h"
-#include "core/Finding.h"
-#include "core/PTools.h"
-#include "core/ProtectedFiles.h"
+#include "core/files/ContentHash.h"
+#include "core/files/Failure.h"
+#include "core/files/FileBytes.h"
+#include "core/check/Finding.h"
+#include "core/files/PTools.h"
+#include "core/files/ProtectedFiles.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/ProtectedFiles.h"
+#include "core/files/ProtectedFiles.h"
 #include "cli/OutputRecord.h"
-#include "core/SafeFile.h"
+#include "core/files/SafeFile.h"
 
 #include <optional>
 #include <ostream>

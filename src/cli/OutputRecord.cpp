@@ -1,9 +1,9 @@
 #include "cli/OutputRecord.h"
 
-#include "core/ContentHash.h"
-#include "core/Failure.h"
-#include "core/FileBytes.h"
-#include "core/PTools.h"
+#include "core/files/ContentHash.h"
+#include "core/files/Failure.h"
+#include "core/files/FileBytes.h"
+#include "core/files/PTools.h"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 #include "cli/PackItems.h"
 
 #include "cli/Options.h"
-#include "core/PTools.h"
+#include "core/files/PTools.h"
 
 #include <algorithm>
 #include <set>

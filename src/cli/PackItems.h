@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PackFile.h"
+#include "core/pack/PackFile.h"
 
 #include <optional>
 #include <ostream>

@@ -3,12 +3,12 @@
 #include "cli/ItemRows.h"
 #include "cli/Options.h"
 #include "cli/OutputFiles.h"
-#include "core/Bmp.h"
-#include "core/Failure.h"
-#include "core/FileBytes.h"
-#include "core/Finding.h"
-#include "core/ImageConvert.h"
-#include "core/PTools.h"
+#include "core/bmp/Bmp.h"
+#include "core/files/Failure.h"
+#include "core/files/FileBytes.h"
+#include "core/check/Finding.h"
+#include "core/bmp/ImageConvert.h"
+#include "core/files/PTools.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "cli/Recovery.h"
 
 #include "cli/HelpText.h"
-#include "core/Finding.h"
-#include "core/StagingJournal.h"
+#include "core/check/Finding.h"
+#include "core/files/StagingJournal.h"
 
 #include <sys/stat.h>
 

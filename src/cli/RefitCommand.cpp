@@ -3,10 +3,10 @@
 #include "cli/HelpText.h"
 #include "cli/PackItems.h"
 #include "cli/Progress.h"
-#include "core/Failure.h"
-#include "core/Finding.h"
-#include "core/PTools.h"
-#include "core/Refit.h"
+#include "core/files/Failure.h"
+#include "core/check/Finding.h"
+#include "core/files/PTools.h"
+#include "core/operations/Refit.h"
 
 #include <sys/stat.h>
 

@@ -15,12 +15,12 @@
 #include "cli/RenderPack.h"
 #include "cli/SheetJson.h"
 #include "cli/StableAtlas.h"
-#include "core/Composition.h"
-#include "core/Failure.h"
-#include "core/Finding.h"
-#include "core/FrameOperations.h"
-#include "core/FrameSheet.h"
-#include "core/PTools.h"
+#include "core/frame/Composition.h"
+#include "core/files/Failure.h"
+#include "core/check/Finding.h"
+#include "core/operations/FrameOperations.h"
+#include "core/frame/FrameSheet.h"
+#include "core/files/PTools.h"
 
 #include <QBuffer>
 #include <QImageWriter>

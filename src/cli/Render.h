@@ -1,9 +1,9 @@
 #pragma once
 
 #include "cli/Options.h"
-#include "core/SafeFile.h"
+#include "core/files/SafeFile.h"
 
-#include "core/Bitmap.h"
+#include "core/bmp/Bitmap.h"
 
 #include <QImage>
 

@@ -1,9 +1,9 @@
 #include "cli/RenderPack.h"
 
 #include "cli/PackItems.h"
-#include "core/Failure.h"
-#include "core/ItemsCheck.h"
-#include "core/PTools.h"
+#include "core/files/Failure.h"
+#include "core/check/ItemsCheck.h"
+#include "core/files/PTools.h"
 
 namespace zarvel::cli {
 

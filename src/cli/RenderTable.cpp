@@ -1,7 +1,7 @@
 // The table of `render`: its options, their --help texts and what reading them does.
 #include "cli/Options.h"
 
-#include "core/PTools.h"
+#include "core/files/PTools.h"
 
 #include <algorithm>
 #include <map>

@@ -4,11 +4,11 @@
 #include "cli/OutputRecord.h"
 #include "cli/Render.h"
 #include "cli/RenderPack.h"
-#include "core/Failure.h"
-#include "core/FolderWatch.h"
-#include "core/FrameSheet.h"
-#include "core/PTools.h"
-#include "core/PackFile.h"
+#include "core/files/Failure.h"
+#include "core/files/FolderWatch.h"
+#include "core/frame/FrameSheet.h"
+#include "core/files/PTools.h"
+#include "core/pack/PackFile.h"
 
 #include <chrono>
 #include <csignal>

@@ -2,7 +2,7 @@
 
 #include "cli/HelpText.h"
 #include "sheet/Json.h"
-#include "core/Composition.h"
+#include "core/frame/Composition.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
 #include "cli/StableAtlas.h"
 
-#include "core/ContentHash.h"
+#include "core/files/ContentHash.h"
 
 #include <algorithm>
 #include <map>

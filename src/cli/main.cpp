@@ -13,10 +13,10 @@
 #include "cli/Render.h"
 #include "cli/RenderWatch.h"
 #include "cli/SheetJson.h"
-#include "core/Failure.h"
-#include "core/NewItem.h"
-#include "core/PTools.h"
-#include "core/PackFile.h"
+#include "core/files/Failure.h"
+#include "core/files/NewItem.h"
+#include "core/files/PTools.h"
+#include "core/pack/PackFile.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "ui/FramesCanvas.h"
 
-#include "core/Composition.h"
+#include "core/frame/Composition.h"
 #include "ui/controls/ColorConvert.h"
 
 #include <QHelpEvent>

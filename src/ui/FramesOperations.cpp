@@ -3,10 +3,10 @@
 // such a step, which write the files back.
 #include "ui/FramesOperations.h"
 
-#include "core/Failure.h"
-#include "core/PTools.h"
+#include "core/files/Failure.h"
+#include "core/files/PTools.h"
 #include "ui/Dialogs.h"
-#include "ui/FramesJob.h"
+#include "ui/BackgroundJob.h"
 #include "ui/FramesView.h"
 
 #include <QFile>
@@ -27,7 +27,7 @@ QString FramesOperations::joinedLines(const std::vector<std::string>& lines)
     return texts.join(QLatin1Char('\n'));
 }
 
-FramesOperations::FramesOperations(FramesOperationsHost& host, Dialogs& dialogs, FramesJob& work, FramesView& view,
+FramesOperations::FramesOperations(FramesOperationsHost& host, Dialogs& dialogs, BackgroundJob& work, FramesView& view,
                                    core::UndoHistory& history, core::WrittenFiles& ownWrites,
                                    const std::function<void()>& planned, const std::function<void()>& staged,
                                    QObject* parent)
@@ -52,14 +52,14 @@ std::vector<std::string> FramesOperations::pathsOf(const core::FramePlan& plan)
 void FramesOperations::startWork(const QString& what, std::function<void(const core::StepProgress&)> work,
                              const QString& cancelled, std::function<void()> finished)
 {
-    const auto ended = [this, what, cancelled, finished](FramesJob::Outcome outcome, const QString& failure) {
+    const auto ended = [this, what, cancelled, finished](BackgroundJob::Outcome outcome, const QString& failure) {
         m_host.handle([&] {
-            if (outcome == FramesJob::Outcome::Failed) {
+            if (outcome == BackgroundJob::Outcome::Failed) {
                 // The progress line goes with the work; the box tells what failed.
                 m_view.showStatus(what + QStringLiteral(": failed"));
                 throw core::Failure(failure.toLocal8Bit().toStdString());
             }
-            if (outcome == FramesJob::Outcome::Cancelled) {
+            if (outcome == BackgroundJob::Outcome::Cancelled) {
                 m_view.showStatus(cancelled);
                 return;
             }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Bitmap.h"
-#include "core/FileStamp.h"
-#include "core/FrameOperations.h"
-#include "core/UndoHistory.h"
+#include "core/bmp/Bitmap.h"
+#include "core/files/FileStamp.h"
+#include "core/operations/FrameOperations.h"
+#include "core/editing/UndoHistory.h"
 
 #include <QObject>
 #include <QString>
@@ -16,7 +16,7 @@
 namespace zarvel::ui {
 
 class Dialogs;
-class FramesJob;
+class BackgroundJob;
 class FramesView;
 
 // What the operations across frames need of the editor: the folder shown and its edited
@@ -48,7 +48,7 @@ public:
 };
 
 // The control flow of an operation across the frames selected in the Frames view: the
-// guard, the plan made on the worker thread (FramesJob; Escape cancels before anything is
+// guard, the plan made on the worker thread (BackgroundJob; Escape cancels before anything is
 // written), a conversion asked about and the plan made again, the undo budget's question,
 // the files written at once with the question about files another program changed, the
 // step of undo of the old and new bytes, the edited frame read again; and the undo and redo
@@ -57,7 +57,7 @@ class FramesOperations : public QObject {
     Q_OBJECT
 public:
     // `planned` and `staged` are the window's test seams, read when they are due.
-    FramesOperations(FramesOperationsHost& host, Dialogs& dialogs, FramesJob& work, FramesView& view,
+    FramesOperations(FramesOperationsHost& host, Dialogs& dialogs, BackgroundJob& work, FramesView& view,
                      core::UndoHistory& history, core::WrittenFiles& ownWrites, const std::function<void()>& planned,
                      const std::function<void()>& staged, QObject* parent);
 
@@ -102,7 +102,7 @@ private:
 
     FramesOperationsHost& m_host;
     Dialogs& m_dialogs;
-    FramesJob& m_work;
+    BackgroundJob& m_work;
     FramesView& m_view;
     core::UndoHistory& m_history;
     core::WrittenFiles& m_ownWrites;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Bitmap.h"
-#include "core/Color.h"
-#include "core/FrameCheck.h"
-#include "core/FrameSheet.h"
+#include "core/bmp/Bitmap.h"
+#include "core/bmp/Color.h"
+#include "core/check/FrameCheck.h"
+#include "core/frame/FrameSheet.h"
 
 #include <QPoint>
 

@@ -1,9 +1,9 @@
 #include "ui/FramesView.h"
 
-#include "core/Composition.h"
-#include "core/Failure.h"
-#include "core/Frame.h"
-#include "core/PTools.h"
+#include "core/frame/Composition.h"
+#include "core/files/Failure.h"
+#include "core/frame/Frame.h"
+#include "core/files/PTools.h"
 #include "ui/FramesCanvas.h"
 #include "ui/Shortcuts.h"
 #include "ui/controls/ColorConvert.h"

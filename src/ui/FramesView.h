@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/Animations.h"
-#include "core/Bitmap.h"
-#include "core/Color.h"
-#include "core/Composition.h"
-#include "core/FrameCheck.h"
-#include "core/FrameSheet.h"
+#include "core/frame/Animations.h"
+#include "core/bmp/Bitmap.h"
+#include "core/bmp/Color.h"
+#include "core/frame/Composition.h"
+#include "core/check/FrameCheck.h"
+#include "core/frame/FrameSheet.h"
 #include "ui/FramesSource.h"
 
 #include <QElapsedTimer>

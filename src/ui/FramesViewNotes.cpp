@@ -2,8 +2,8 @@
 // until the frame moves.
 #include "ui/FramesView.h"
 
-#include "core/AnchorList.h"
-#include "core/Failure.h"
+#include "core/anchors/AnchorList.h"
+#include "core/files/Failure.h"
 #include "ui/FramesCanvas.h"
 
 #include <QColor>

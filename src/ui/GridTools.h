@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Bitmap.h"
-#include "core/Color.h"
-#include "core/PixelTools.h"
-#include "core/Selection.h"
+#include "core/bmp/Bitmap.h"
+#include "core/bmp/Color.h"
+#include "core/editing/PixelTools.h"
+#include "core/editing/Selection.h"
 
 #include <QObject>
 #include <QPoint>

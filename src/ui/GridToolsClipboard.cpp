@@ -1,8 +1,8 @@
 // GridTools: the system clipboard in the grid: Ctrl+C, Ctrl+X, Ctrl+V.
 #include "ui/GridTools.h"
 
-#include "core/Failure.h"
-#include "core/ImageConvert.h"
+#include "core/files/Failure.h"
+#include "core/bmp/ImageConvert.h"
 #include "ui/Dialogs.h"
 #include "ui/controls/ColorConvert.h"
 #include "ui/controls/DrawGrid.h"

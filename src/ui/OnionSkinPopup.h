@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/OnionSkin.h"
+#include "core/frame/OnionSkin.h"
 
 #include <QFrame>
 

@@ -1,6 +1,6 @@
 #include "ui/ReplaceColourDialog.h"
 
-#include "core/FrameOperations.h"
+#include "core/operations/FrameOperations.h"
 #include "ui/Dialogs.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/FormFont.h"

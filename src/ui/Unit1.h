@@ -1,17 +1,17 @@
 #pragma once
 
-#include "core/AnchorListWrite.h"
-#include "core/Bitmap.h"
-#include "core/Color.h"
-#include "core/FileStamp.h"
-#include "core/Frame.h"
-#include "core/FrameList.h"
-#include "core/FrameOperations.h"
-#include "core/OnionSkin.h"
-#include "core/PixelTools.h"
-#include "core/RecentColours.h"
-#include "core/Selection.h"
-#include "core/UndoHistory.h"
+#include "core/anchors/AnchorListWrite.h"
+#include "core/bmp/Bitmap.h"
+#include "core/bmp/Color.h"
+#include "core/files/FileStamp.h"
+#include "core/frame/Frame.h"
+#include "core/frame/FrameList.h"
+#include "core/operations/FrameOperations.h"
+#include "core/frame/OnionSkin.h"
+#include "core/editing/PixelTools.h"
+#include "core/editing/RecentColours.h"
+#include "core/editing/Selection.h"
+#include "core/editing/UndoHistory.h"
 #include "ui/ChangedFlag.h"
 #include "ui/FramesOperations.h"
 #include "ui/FramesSource.h"
@@ -38,7 +38,7 @@ namespace zarvel::ui {
 
 class ColorSwatch;
 class Dialogs;
-class FramesJob;
+class BackgroundJob;
 class DrawGrid;
 class FilenameEdit;
 class FramesView;
@@ -109,7 +109,7 @@ public:
     // ---- beyond the legacy controls ----
     QPushButton* BtnFrames; // opens and closes the Frames view, as Ctrl+Shift+F does
     FramesView* Frames;     // the window of every frame on both puppies
-    FramesJob* FramesWork;  // runs an operation across frames between events
+    BackgroundJob* FramesWork;  // runs an operation across frames between events
     // Test seam: runs on FramesWork's thread when an operation's planned files start to be
     // written, before any is staged; empty in the program, tests cancel the work there.
     std::function<void()> FramesPlanned;

@@ -1,7 +1,7 @@
 // TForm1: building an animation from a range of rows, playing it, and the About box.
 #include "ui/Unit1.h"
 
-#include "core/Failure.h"
+#include "core/files/Failure.h"
 #include "ui/Dialogs.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"

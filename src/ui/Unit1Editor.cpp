@@ -1,7 +1,7 @@
 // TForm1: the magnified grid, the drawing tools and the undo history.
 #include "ui/Unit1.h"
 
-#include "core/PenTool.h"
+#include "core/editing/PenTool.h"
 #include "ui/Dialogs.h"
 #include "ui/FramesOperations.h"
 #include "ui/Shortcuts.h"

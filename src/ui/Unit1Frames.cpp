@@ -2,11 +2,11 @@
 // asks of the editor (FramesSource).
 #include "ui/Unit1.h"
 
-#include "core/Composition.h"
-#include "core/Frame.h"
-#include "core/PTools.h"
-#include "core/StagingJournal.h"
-#include "ui/FramesJob.h"
+#include "core/frame/Composition.h"
+#include "core/frame/Frame.h"
+#include "core/files/PTools.h"
+#include "core/files/StagingJournal.h"
+#include "ui/BackgroundJob.h"
 #include "ui/FramesOperations.h"
 #include "ui/FramesView.h"
 #include "ui/OnionSkinPopup.h"
@@ -61,10 +61,10 @@ void TForm1::createFramesView()
     });
 
     // Operations on the selected frames, from the view's menu and shortcuts.
-    FramesWork = new FramesJob(this);
+    FramesWork = new BackgroundJob(this);
     m_operations = new FramesOperations(*this, m_dialogs, *FramesWork, *Frames, ImageList1, m_ownWrites, FramesPlanned,
                                         FramesStagedHook, this);
-    connect(FramesWork, &FramesJob::progress, Frames, [this](const QString& text) {
+    connect(FramesWork, &BackgroundJob::progress, Frames, [this](const QString& text) {
         if (!text.isEmpty())
             Frames->showStatus(text);
     });

@@ -3,8 +3,8 @@
 // item sits, shown in the Frames window.
 #include "ui/Unit1.h"
 
-#include "core/Animations.h"
-#include "core/OnionSkin.h"
+#include "core/frame/Animations.h"
+#include "core/frame/OnionSkin.h"
 #include "ui/FramesView.h"
 #include "ui/OnionSkinPopup.h"
 #include "ui/controls/DrawGrid.h"

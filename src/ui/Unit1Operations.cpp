@@ -4,10 +4,10 @@
 // wrote.
 #include "ui/Unit1.h"
 
-#include "core/Failure.h"
-#include "core/PTools.h"
+#include "core/files/Failure.h"
+#include "core/files/PTools.h"
 #include "ui/Dialogs.h"
-#include "ui/FramesJob.h"
+#include "ui/BackgroundJob.h"
 #include "ui/FramesOperations.h"
 #include "ui/FramesView.h"
 #include "ui/ReplaceColourDialog.h"

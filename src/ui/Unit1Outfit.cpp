@@ -2,11 +2,11 @@
 // and the grid, live from their files.
 #include "ui/Unit1.h"
 
-#include "core/Composition.h"
-#include "core/Outfit.h"
-#include "core/OnionSkin.h"
-#include "core/PackFile.h"
-#include "core/PTools.h"
+#include "core/frame/Composition.h"
+#include "core/frame/Outfit.h"
+#include "core/frame/OnionSkin.h"
+#include "core/pack/PackFile.h"
+#include "core/files/PTools.h"
 #include "ui/FramesView.h"
 #include "ui/Shortcuts.h"
 #include "ui/controls/DrawGrid.h"

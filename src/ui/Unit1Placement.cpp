@@ -3,10 +3,10 @@
 // changed; Save writes its anchors into the item folder's anchor list.
 #include "ui/Unit1.h"
 
-#include "core/Composition.h"
-#include "core/Failure.h"
-#include "core/PTools.h"
-#include "core/Variant.h"
+#include "core/frame/Composition.h"
+#include "core/files/Failure.h"
+#include "core/files/PTools.h"
+#include "core/frame/Variant.h"
 #include "ui/controls/ArrowShortcuts.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/ImageView.h"

@@ -4,7 +4,7 @@
 
 #include "cli/Options.h"
 #include "cli/Render.h"
-#include "core/Composition.h"
+#include "core/frame/Composition.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "SpriteFixture.h"
 
 #include "cli/Check.h"
-#include "core/Composition.h"
+#include "core/frame/Composition.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 #include "SpriteFixture.h"
 
 #include "cli/Frames.h"
-#include "core/Bmp.h"
+#include "core/bmp/Bmp.h"
 
 #include <QProcess>
 

@@ -2,7 +2,7 @@
 // formats, parts of a pack and the items a git change touches.
 #include "SpriteFixture.h"
 
-#include "core/Bmp.h"
+#include "core/bmp/Bmp.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

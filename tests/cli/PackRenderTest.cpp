@@ -2,8 +2,8 @@
 // bytes on one core and on many, stable parts, and the outputs as one set.
 #include "TempFolder.h"
 
-#include "core/Bitmap.h"
-#include "core/Bmp.h"
+#include "core/bmp/Bitmap.h"
+#include "core/bmp/Bmp.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,9 +3,9 @@
 
 #include "cli/Options.h"
 #include "cli/PngTransfer.h"
-#include "core/Bmp.h"
-#include "core/FileBytes.h"
-#include "core/PTools.h"
+#include "core/bmp/Bmp.h"
+#include "core/files/FileBytes.h"
+#include "core/files/PTools.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -2,7 +2,7 @@
 // prints, the lists it writes (all or none), and check's word on what a refit would move.
 #include "SpriteFixture.h"
 
-#include "core/FrameSheet.h"
+#include "core/frame/FrameSheet.h"
 
 #include <QProcess>
 

@@ -3,8 +3,8 @@
 
 #include "cli/Options.h"
 #include "cli/Render.h"
-#include "core/Composition.h"
-#include "core/PTools.h"
+#include "core/frame/Composition.h"
+#include "core/files/PTools.h"
 #include "ui/Unit1.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/FilenameEdit.h"

@@ -3,7 +3,7 @@
 // Writes that fail part-way, as on a full disk: the write runs in a child process that may
 // write only a few bytes into any file.
 
-#include "core/Failure.h"
+#include "core/files/Failure.h"
 
 #include <gtest/gtest.h>
 

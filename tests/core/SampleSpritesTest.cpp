@@ -1,7 +1,7 @@
-#include "core/AnchorList.h"
-#include "core/Bmp.h"
-#include "core/Composition.h"
-#include "core/PTools.h"
+#include "core/anchors/AnchorList.h"
+#include "core/bmp/Bmp.h"
+#include "core/frame/Composition.h"
+#include "core/files/PTools.h"
 #include "tools/SampleSprites.h"
 
 #include "TempFolder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SafeFile.h"
+#include "core/files/SafeFile.h"
 
 #include <csignal>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Bitmap.h"
-#include "core/Bmp.h"
+#include "core/bmp/Bitmap.h"
+#include "core/bmp/Bmp.h"
 
 #include "TempFolder.h"
 

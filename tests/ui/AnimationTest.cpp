@@ -1,7 +1,7 @@
 #include "ScriptedDialogs.h"
 #include "SpriteFixture.h"
 
-#include "core/Bmp.h"
+#include "core/bmp/Bmp.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/controls/ColorConvert.h"

@@ -2,9 +2,9 @@
 // editor read or saved it.
 #include "EditorFixture.h"
 
-#include "core/AnchorList.h"
-#include "core/Bmp.h"
-#include "core/FileStamp.h"
+#include "core/anchors/AnchorList.h"
+#include "core/bmp/Bmp.h"
+#include "core/files/FileStamp.h"
 #include "ui/controls/FilenameEdit.h"
 #include "ui/controls/SpeedButton.h"
 

@@ -2,8 +2,8 @@
 // list's highlight whenever a click did not switch.
 #include "ItemSwitchFixture.h"
 
-#include "core/Bmp.h"
-#include "core/PTools.h"
+#include "core/bmp/Bmp.h"
+#include "core/files/PTools.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/SpeedButton.h"
 

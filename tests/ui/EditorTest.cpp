@@ -1,8 +1,8 @@
 #include "BmpSuite.h"
 #include "EditorFixture.h"
 
-#include "core/Bmp.h"
-#include "core/Composition.h"
+#include "core/bmp/Bmp.h"
+#include "core/frame/Composition.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/SpeedButton.h"
 

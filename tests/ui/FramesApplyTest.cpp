@@ -3,8 +3,8 @@
 // frame's own.
 #include "FramesViewFixture.h"
 
-#include "core/Bmp.h"
-#include "ui/FramesJob.h"
+#include "core/bmp/Bmp.h"
+#include "ui/BackgroundJob.h"
 
 #include <fstream>
 #include <iterator>

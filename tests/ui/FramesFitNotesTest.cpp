@@ -2,7 +2,7 @@
 // until the frame moves or is fitted again.
 #include "FramesViewFixture.h"
 
-#include "ui/FramesJob.h"
+#include "ui/BackgroundJob.h"
 
 namespace zarvel::ui::test {
 

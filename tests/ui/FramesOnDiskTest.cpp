@@ -3,8 +3,8 @@
 // the undo budget, and the status line at the end of each.
 #include "FramesViewFixture.h"
 
-#include "core/Bmp.h"
-#include "ui/FramesJob.h"
+#include "core/bmp/Bmp.h"
+#include "ui/BackgroundJob.h"
 #include "ui/controls/PalettePopup.h"
 
 #include <atomic>

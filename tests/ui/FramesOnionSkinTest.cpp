@@ -2,8 +2,8 @@
 // reads them: the neighbour rows' items, of their own colours, sizes and places.
 #include "FramesViewFixture.h"
 
-#include "core/Frame.h"
-#include "core/OnionSkin.h"
+#include "core/frame/Frame.h"
+#include "core/frame/OnionSkin.h"
 #include "ui/OnionSkinPopup.h"
 
 #include <QCheckBox>

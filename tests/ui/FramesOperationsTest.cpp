@@ -2,9 +2,9 @@
 // Frames window, the menu of operations, their guard, and undo and redo of their files.
 #include "FramesViewFixture.h"
 
-#include "core/Bmp.h"
-#include "core/Frame.h"
-#include "ui/FramesJob.h"
+#include "core/bmp/Bmp.h"
+#include "core/frame/Frame.h"
+#include "ui/BackgroundJob.h"
 #include "ui/ReplaceColourDialog.h"
 #include "ui/controls/PalettePopup.h"
 
@@ -520,7 +520,7 @@ TEST_F(FramesOperations, EscapeCancelsRunningWorkAndInputIsHeldBack)
 {
     open();
     switchTo(0);
-    FramesJob::Outcome outcome = FramesJob::Outcome::Done;
+    BackgroundJob::Outcome outcome = BackgroundJob::Outcome::Done;
     bool ended = false;
     ASSERT_TRUE(form.FramesWork->start(
         "Waiting",
@@ -531,7 +531,7 @@ TEST_F(FramesOperations, EscapeCancelsRunningWorkAndInputIsHeldBack)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         },
-        [&](FramesJob::Outcome result, const QString&) {
+        [&](BackgroundJob::Outcome result, const QString&) {
             outcome = result;
             ended = true;
         }));
@@ -540,7 +540,7 @@ TEST_F(FramesOperations, EscapeCancelsRunningWorkAndInputIsHeldBack)
     EXPECT_EQ(form.editedRow(), 0);
     QTest::keyClick(&view, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
-    EXPECT_EQ(outcome, FramesJob::Outcome::Cancelled);
+    EXPECT_EQ(outcome, BackgroundJob::Outcome::Cancelled);
     clickWith(1, Qt::NoModifier);
     EXPECT_EQ(form.editedRow(), 1);
 }

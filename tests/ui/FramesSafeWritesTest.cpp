@@ -3,7 +3,7 @@
 #include "FramesViewFixture.h"
 
 #include "InterruptedWrite.h"
-#include "ui/FramesJob.h"
+#include "ui/BackgroundJob.h"
 
 #include <filesystem>
 #include <functional>

@@ -2,9 +2,9 @@
 // edited item and its puppies, and records the steps the view asks of it.
 #include "SpriteFixture.h"
 
-#include "core/AnchorList.h"
-#include "core/Composition.h"
-#include "core/Frame.h"
+#include "core/anchors/AnchorList.h"
+#include "core/frame/Composition.h"
+#include "core/frame/Frame.h"
 #include "ui/FramesCanvas.h"
 #include "ui/FramesView.h"
 #include "ui/controls/ColorConvert.h"

@@ -3,7 +3,7 @@
 // guard and reload that operations across frames run.
 #include "FramesViewFixture.h"
 
-#include "core/AnchorList.h"
+#include "core/anchors/AnchorList.h"
 
 #include <QFileInfo>
 

@@ -7,7 +7,7 @@
 
 #include "cli/Options.h"
 #include "cli/Render.h"
-#include "core/Composition.h"
+#include "core/frame/Composition.h"
 #include "ui/FramesCanvas.h"
 #include "ui/FramesView.h"
 #include "ui/Unit1.h"

@@ -1,7 +1,7 @@
 // The image view paints the bitmap it owns at actual size, white left out when transparent,
 // converting only the part it paints.
 
-#include "core/Bitmap.h"
+#include "core/bmp/Bitmap.h"
 #include "ui/controls/ColorConvert.h"
 #include "ui/controls/ImageView.h"
 

@@ -5,8 +5,8 @@
 #include "ScriptedDialogs.h"
 #include "SpriteFixture.h"
 
-#include "core/AnchorList.h"
-#include "core/Frame.h"
+#include "core/anchors/AnchorList.h"
+#include "core/frame/Frame.h"
 #include "ui/Unit1.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/FilenameEdit.h"

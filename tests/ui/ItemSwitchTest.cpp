@@ -2,7 +2,7 @@
 
 #include "Watchdog.h"
 
-#include "core/Bmp.h"
+#include "core/bmp/Bmp.h"
 #include "ui/Unit1.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/DrawGrid.h"

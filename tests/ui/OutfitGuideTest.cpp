@@ -4,7 +4,7 @@
 #include "ScriptedDialogs.h"
 #include "SpriteFixture.h"
 
-#include "core/Bmp.h"
+#include "core/bmp/Bmp.h"
 #include "ui/FramesView.h"
 #include "ui/Unit1.h"
 #include "ui/controls/DrawGrid.h"

@@ -3,7 +3,7 @@
 // next load, is marked on the swatch and in the grid.
 #include "EditorFixture.h"
 
-#include "core/Bmp.h"
+#include "core/bmp/Bmp.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/PalettePopup.h"
 #include "ui/controls/SpeedButton.h"

@@ -7,7 +7,7 @@
 #include "ScriptedDialogs.h"
 #include "SpriteFixture.h"
 
-#include "core/Bmp.h"
+#include "core/bmp/Bmp.h"
 #include "ui/FramesCanvas.h"
 #include "ui/FramesView.h"
 #include "ui/Unit1.h"

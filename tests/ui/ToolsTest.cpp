@@ -2,7 +2,7 @@
 // gesture, the live preview of a line, the selection and the system clipboard.
 #include "EditorFixture.h"
 
-#include "core/PixelTools.h"
+#include "core/editing/PixelTools.h"
 #include "ui/controls/SpeedButton.h"
 
 #include <QAction>

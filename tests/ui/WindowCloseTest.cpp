@@ -2,7 +2,7 @@
 #include "EditorFixture.h"
 #include "ModalBox.h"
 
-#include "core/Bmp.h"
+#include "core/bmp/Bmp.h"
 #include "ui/controls/SpeedButton.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Bitmap.h"
-#include "core/Color.h"
+#include "core/bmp/Bitmap.h"
+#include "core/bmp/Color.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Color.h"
+#include "core/bmp/Color.h"
 #include "ui/controls/KeyRepeat.h"
 
 #include <QAbstractScrollArea>

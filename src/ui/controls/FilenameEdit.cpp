@@ -1,6 +1,6 @@
 #include "ui/controls/FilenameEdit.h"
 
-#include "core/PTools.h"
+#include "core/files/PTools.h"
 #include "ui/controls/ButtonGlyphs.h"
 
 #include <QDir>
