@@ -1,6 +1,7 @@
 // Colourways as a pack's maintainer uses them: every item rendered in each of its
 // colourways from its one folder, the nearest entry of a colour table with a warning (or a
 // failure with --strict), and check's word on a colour no frame has.
+#include "CliRun.h"
 #include "SpriteFixture.h"
 
 #include <QImage>
@@ -17,24 +18,11 @@ using zarvel::core::Bitmap;
 using zarvel::core::PixelFormat;
 using zarvel::core::TColor;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using cli_test::Outcome;
 
-Outcome runCli(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(ZARVEL_CLI), args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
+using cli_test::runCli;
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+using cli_test::q;
 
 constexpr TColor kBlue = 0xC05020;  // 2050C0
 constexpr TColor kRed = 0x2020C0;   // C02020

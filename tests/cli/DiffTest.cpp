@@ -1,5 +1,6 @@
 // zarvel-cli diff as a reviewer runs it: the frames that changed against another folder or
 // a git commit, composed on the puppy, their pixel counts, the picture and the exit status.
+#include "CliRun.h"
 #include "SpriteFixture.h"
 
 #include <QImage>
@@ -13,19 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using cli_test::Outcome;
 
 Outcome run(const std::string& folder, const QStringList& args)
 {
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(folder));
-    process.start(QStringLiteral(ZARVEL_CLI), args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    return cli_test::runCli(args, folder);
 }
 
 // The sample figure and coat beside a copy of the coat.

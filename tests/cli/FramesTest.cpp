@@ -1,4 +1,5 @@
 // zarvel-cli frames as a user runs it: exit statuses, the lines it prints, what it writes.
+#include "CliRun.h"
 #include "SpriteFixture.h"
 
 #include "cli/Frames.h"
@@ -17,19 +18,9 @@ namespace {
 using zarvel::core::Bitmap;
 using zarvel::core::PixelFormat;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using cli_test::Outcome;
 
-Outcome runCli(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(ZARVEL_CLI), args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
+using cli_test::runCli;
 
 std::string fileText(const std::string& path)
 {

@@ -1,5 +1,6 @@
 // check of a pack as CI runs it: many items in one process, rule ids and policy, the output
 // formats, parts of a pack and the items a git change touches.
+#include "CliRun.h"
 #include "SpriteFixture.h"
 
 #include "core/bmp/Bmp.h"
@@ -21,20 +22,11 @@ using zarvel::core::Bitmap;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using cli_test::Outcome;
 
 Outcome runIn(const std::string& folder, const QStringList& args)
 {
-    QProcess process;
-    if (!folder.empty())
-        process.setWorkingDirectory(QString::fromStdString(folder));
-    process.start(QStringLiteral(ZARVEL_CLI), args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    return cli_test::runCli(args, folder);
 }
 
 Outcome run(const QStringList& args) { return runIn("", args); }

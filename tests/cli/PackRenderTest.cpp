@@ -1,5 +1,6 @@
 // render of a pack as its maintainer runs it: every item on worker threads with the same
 // bytes on one core and on many, stable parts, and the outputs as one set.
+#include "CliRun.h"
 #include "TempFolder.h"
 
 #include "core/bmp/Bitmap.h"
@@ -30,24 +31,11 @@ namespace {
 
 const std::string kProgramFolder = std::string(ZARVEL_BINARY_DIR) + "/";
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using cli_test::Outcome;
 
-Outcome runCli(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(ZARVEL_CLI), args);
-    process.waitForFinished(120000);
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
+using cli_test::runCli;
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+using cli_test::q;
 
 std::string fileText(const std::string& path)
 {
@@ -475,8 +463,9 @@ TEST(PackRender, WatchRendersAgainWhatChanged)
     waited.start();
     while (!showsBoth() && waited.elapsed() < 120000) {
         const std::string line = nextLine(watch, 500);
-        if (!line.empty())
+        if (!line.empty()) {
             EXPECT_NE(line.find("written in "), std::string::npos) << line;
+        }
     }
     expectLikeAFreshRender(pack, pack.root + "fresh3/");
 

@@ -1,5 +1,6 @@
 // zarvel-cli as a user runs it against links into the figure: no command writes a puppy's
 // file or an item's artwork through any path or link.
+#include "CliRun.h"
 #include "EndedProcess.h"
 #include "InterruptedWrite.h"
 #include "SpriteFixture.h"
@@ -17,21 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using cli_test::Outcome;
 
-Outcome runCli(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(ZARVEL_CLI), args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
+using cli_test::runCli;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+using cli_test::q;
 
 // Two frames on both puppies; the items differ from the puppies in size, colour and place.
 struct Figure : SpriteFixture {
@@ -206,8 +197,9 @@ TEST(SafeWrites, EveryCommandPutsAnInterruptedWriteRightFirst)
         EXPECT_EQ(Figure::readText(figure.items + "a_2.bmp"), a2);
         for (const auto& entry : fs::directory_iterator(figure.items))
             EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
-        if (std::string(c.name) != "import")
+        if (std::string(c.name) != "import") {
             EXPECT_NE(Figure::readText(figure.items + "a_1.bmp"), "half written");
+        }
     }
 }
 
