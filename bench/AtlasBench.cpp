@@ -238,7 +238,7 @@ void BM_GifQuantized(benchmark::State& state)
     const std::vector<QImage> frames = manyColourFrames();
     for (auto _ : state) {
         std::vector<int> quantised;
-        benchmark::DoNotOptimize(zarvel::cli::encodeGif(
+        benchmark::DoNotOptimize(zarvel::sheet::encodeGif(
             int(frames.size()), [&](int k) { return frames[std::size_t(k)]; }, std::vector<int>(frames.size(), 100),
             false, quantised));
     }
@@ -252,7 +252,7 @@ void BM_GifQtReduction(benchmark::State& state)
     const std::vector<QImage> frames = manyColourFrames();
     for (auto _ : state) {
         std::vector<int> quantised;
-        benchmark::DoNotOptimize(zarvel::cli::encodeGif(
+        benchmark::DoNotOptimize(zarvel::sheet::encodeGif(
             int(frames.size()),
             [&](int k) {
                 return frames[std::size_t(k)]

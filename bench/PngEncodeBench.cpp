@@ -45,7 +45,7 @@ void BM_PngEncoder(benchmark::State& state)
     const QImage image = imageOf(int(state.range(0)));
     std::size_t size = 0;
     for (auto _ : state)
-        size = zarvel::cli::encodePng(image).size();
+        size = zarvel::sheet::encodePng(image).size();
     state.counters["bytes"] = double(size);
 }
 BENCHMARK(BM_PngEncoder)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
