@@ -221,6 +221,12 @@ std::string runKeyOf(const RenderOptions& options, const CacheUse& use, const st
         key.add(animation + "=" + std::to_string(delay));
     for (const std::string& folder : options.itemFolders)
         key.add(folder);
+    // The outfits written into the JSON's meta.
+    for (const core::PackOutfit& outfit : options.outfits) {
+        key.add("outfit " + outfit.name);
+        for (const core::OutfitItem& item : outfit.items)
+            key.add(item.item + "@" + item.colourway + (item.behind ? " behind" : ""));
+    }
     return key.hex();
 }
 

@@ -118,6 +118,10 @@ struct RenderOptions {
     // The names keys start with, by folder as given, where not the folder's own name (an
     // item of a pack: its path in the pack).
     std::map<std::string, std::string> itemNames;
+    // The pack's outfits whose every item is rendered (only `outfit` when given), written
+    // into the JSON's meta: the order a game draws the items' layers in.
+    std::string outfit; // --outfit: that outfit alone
+    std::vector<core::PackOutfit> outfits;
 
     bool packs() const { return trim || pack; }
 };

@@ -5,6 +5,9 @@
 #include "core/check/ItemsCheck.h"
 #include "core/files/PTools.h"
 
+#include <algorithm>
+#include <set>
+
 namespace zarvel::cli {
 
 RenderOptions withPackItems(const RenderOptions& options, std::ostream& errors)
@@ -47,6 +50,28 @@ RenderOptions withPackItems(const RenderOptions& options, std::ostream& errors)
                                            + std::to_string(options.shardCount) + " holds no item");
     }
     resolved.itemFolder = resolved.itemFolders.front();
+    resolved.outfits.clear();
+    if (!options.outfit.empty() && (!target.pack || !target.pack->outfit(options.outfit)))
+        throw UsageError("render", "no outfit '" + options.outfit + "' in "
+                                       + (target.pack ? target.pack->path : std::string("a pack file")));
+    if (target.pack && wholePack) {
+        // An outfit goes into the JSON when every item of it is rendered here (a whole pack,
+        // or a part of one, whose keys start with the items' paths in the pack).
+        std::set<std::string> rendered;
+        for (const std::string& folder : resolved.itemFolders)
+            rendered.insert(core::WithBackslash(core::absolutePath(folder)));
+        for (const core::PackOutfit& outfit : target.pack->outfits) {
+            if (!options.outfit.empty() && outfit.name != options.outfit)
+                continue;
+            const bool whole = std::all_of(outfit.items.begin(), outfit.items.end(), [&](const core::OutfitItem& item) {
+                return rendered.count(core::WithBackslash(core::absolutePath(target.pack->itemFolder(item)))) != 0;
+            });
+            if (whole)
+                resolved.outfits.push_back(outfit);
+            else if (!options.outfit.empty())
+                throw UsageError("render", "the outfit '" + outfit.name + "' has items this render leaves out");
+        }
+    }
     resolved.colourways.clear();
     if (target.pack) {
         for (const std::string& folder : resolved.itemFolders) {

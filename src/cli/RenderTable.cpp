@@ -229,6 +229,11 @@ CommandTable renderTable(RenderOptions& options)
              else
                  fail("invalid layer '" + v + "': expected item, puppy or both");
          }},
+        {"--outfit", "NAME",
+         "with a pack: write the outfit NAME alone into the JSON's\n"
+         "meta.outfits (default: every outfit of the pack whose items\n"
+         "are all rendered)",
+         [&o](const std::string& v) { o.outfit = v; }},
         {"--prefix", "P",
          "start every key and animation name with P/; with several\n"
          "ITEMFOLDERs each starts with its folder's name",

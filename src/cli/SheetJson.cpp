@@ -186,6 +186,24 @@ std::string sheetJson(const std::vector<RenderedSheet>& pages, int page, const A
     meta["scale"] = "1";
     if (!related.empty())
         meta["related_multi_packs"] = related;
+    // The pack's outfits: each item by the name its keys start with, in the outfit's order,
+    // and whether it is drawn behind the figure; a game draws the behind items, the figure,
+    // then the others, in this order.
+    if (!options.outfits.empty()) {
+        nlohmann::ordered_json& outfits = meta["outfits"] = nlohmann::ordered_json::array();
+        for (const core::PackOutfit& outfit : options.outfits) {
+            nlohmann::ordered_json entry;
+            entry["name"] = outfit.name;
+            nlohmann::ordered_json& items = entry["items"] = nlohmann::ordered_json::array();
+            for (const core::OutfitItem& item : outfit.items) {
+                nlohmann::ordered_json one;
+                one["item"] = item.colourway.empty() ? item.item : item.item + "@" + item.colourway;
+                one["behind"] = item.behind;
+                items.push_back(std::move(one));
+            }
+            outfits.push_back(std::move(entry));
+        }
+    }
     // One tag for each run of an animation's frames on this page that lie together (all of
     // them, unless the row order puts another animation's frames between).
     nlohmann::ordered_json& tags = meta["frameTags"] = nlohmann::ordered_json::array();

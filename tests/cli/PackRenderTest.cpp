@@ -6,6 +6,7 @@
 #include "core/bmp/Bitmap.h"
 #include "core/bmp/Bmp.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -160,6 +161,55 @@ TEST(PackRender, StablePartsAddUpToTheWhole)
         }
     }
     EXPECT_EQ(total, 9u);
+}
+
+// The pack's outfits go into the JSON's meta, each item by the name its keys start with, in
+// the outfit's order with its behind flag; --outfit names one alone; item folders named one
+// by one (keyed by their folder names) get none.
+TEST(PackRender, OutfitsInTheJsonsMeta)
+{
+    SamplePack pack(3);
+    SamplePack::writeText(pack.pack + "zarvel-pack.toml", "figure = \"" + kProgramFolder + "\"\n"
+                                                          "[outfits.winter]\n"
+                                                          "items = [\"coats/c2\", \"coats/c0\"]\n"
+                                                          "behind = [\"coats/c2\"]\n"
+                                                          "[outfits.plain]\n"
+                                                          "items = [\"coats/c1\"]\n");
+    ASSERT_EQ(pack.render(pack.out).status, 0);
+    const QJsonObject meta = QJsonDocument::fromJson(QByteArray::fromStdString(fileText(pack.out + "atlas.json")))
+                                 .object()["meta"]
+                                 .toObject();
+    const QJsonArray outfits = meta["outfits"].toArray();
+    ASSERT_EQ(outfits.size(), 2);
+    EXPECT_EQ(outfits[0].toObject()["name"].toString(), "winter");
+    const QJsonArray items = outfits[0].toObject()["items"].toArray();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].toObject()["item"].toString(), "coats/c2");
+    EXPECT_TRUE(items[0].toObject()["behind"].toBool());
+    EXPECT_EQ(items[1].toObject()["item"].toString(), "coats/c0");
+    EXPECT_FALSE(items[1].toObject()["behind"].toBool());
+    // Every item name is the start of that item's keys.
+    EXPECT_NE(fileText(pack.out + "atlas.json").find("\"coats/c2/f/walk_1\""), std::string::npos);
+
+    ASSERT_EQ(pack.render(pack.out, {"--outfit", "plain"}).status, 0);
+    const QJsonArray one = QJsonDocument::fromJson(QByteArray::fromStdString(fileText(pack.out + "atlas.json")))
+                               .object()["meta"]
+                               .toObject()["outfits"]
+                               .toArray();
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one[0].toObject()["name"].toString(), "plain");
+    // Item folders named one by one are keyed by their folder names: no outfit is written.
+    ASSERT_EQ(runCli({"render", q(pack.pack + "coats/c0"), q(pack.pack + "coats/c2"), "--sheet", q(pack.out + "two.png"),
+                      "--json", q(pack.out + "two.json")})
+                  .status,
+              0);
+    EXPECT_FALSE(QJsonDocument::fromJson(QByteArray::fromStdString(fileText(pack.out + "two.json")))
+                     .object()["meta"]
+                     .toObject()
+                     .contains("outfits"));
+    const Outcome unknown = pack.render(pack.out, {"--outfit", "summer"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("no outfit 'summer'"), std::string::npos) << unknown.err;
 }
 
 // The outputs of a run are one set: the pages, JSONs and GIFs the run before wrote (by its
