@@ -250,10 +250,9 @@ CommandTable exportTable(ExportOptions& options)
         {"--rows", "FROM..TO", "only rows FROM to TO of the item list, counted from 1",
          [&options](const std::string& v) { parseRows("export", v, options.firstRow, options.lastRow); }},
         {"--force", "", "replace PNG files that exist", [&options](const std::string&) { options.force = true; }},
-        {"--puppies", "DIR",
-         "the folder holding puppy_f/ and puppy_m/ (default: the\n"
-         "program's folder)",
-         [&options](const std::string& v) { options.puppiesFolder = core::WithBackslash(v); }},
+        puppiesRow("the folder holding puppy_f/ and puppy_m/ (default: the\n"
+                   "program's folder)",
+                   options.puppiesFolder),
     };
     const auto operands = std::make_shared<std::vector<std::string>>(); // ITEMFOLDER, then OUTDIR
     table.operand = [operands](const std::string& arg) { operands->push_back(arg); };
@@ -282,10 +281,9 @@ CommandTable importTable(ImportOptions& options)
     table.options = {
         {"--strict", "", "write nothing when a colour table cannot hold a colour",
          [&options](const std::string&) { options.strict = true; }},
-        {"--puppies", "DIR",
-         "the folder holding puppy_f/ and puppy_m/ (default: the\n"
-         "program's folder)",
-         [&options](const std::string& v) { options.puppiesFolder = core::WithBackslash(v); }},
+        puppiesRow("the folder holding puppy_f/ and puppy_m/ (default: the\n"
+                   "program's folder)",
+                   options.puppiesFolder),
     };
     table.operand = [&options](const std::string& arg) {
         if (options.itemFolder.empty())
@@ -335,10 +333,9 @@ CommandTable diffTable(DiffOptions& options)
              if (!parseInt(v, options.scale) || options.scale < 1 || options.scale > 8)
                  failUsage("diff", "invalid scale '" + v + "': expected 1 to 8");
          }},
-        {"--puppies", "DIR",
-         "the folder holding puppy_f/ and puppy_m/ (default: the\n"
-         "figure of the item's pack, else the program's folder)",
-         [&options](const std::string& v) { options.puppiesFolder = core::WithBackslash(v); }},
+        puppiesRow("the folder holding puppy_f/ and puppy_m/ (default: the\n"
+                   "figure of the item's pack, else the program's folder)",
+                   options.puppiesFolder),
     };
     table.operand = [&options](const std::string& arg) {
         if (!options.itemFolder.empty())

@@ -29,6 +29,8 @@ std::vector<std::string> commandFolders(const Invocation& invocation)
         return {invocation.frames.itemFolder};
     case Command::Diff:
         return {invocation.diff.itemFolder};
+    case Command::Refit:
+        return invocation.refit.paths; // a whole pack's items: the staging puts each right first
     case Command::Help:
     case Command::Version:
     case Command::CommandHelp:

@@ -38,10 +38,9 @@ CommandTable refitTable(RefitOptions& options)
     table.options = {
         {"--figure-before", "DIR", "the folder holding puppy_f and puppy_m as they were",
          [&options](const std::string& v) { options.figureBefore = core::WithBackslash(v); }},
-        {"--puppies", "DIR",
-         "the figure now (default: the pack's figure, else the folder\n"
-         "of the program)",
-         [&options](const std::string& v) { options.puppiesFolder = core::WithBackslash(v); }},
+        puppiesRow("the figure now (default: the pack's figure, else the folder\n"
+                   "of the program)",
+                   options.puppiesFolder),
         {"--variant", "f|m",
          "the variant whose motion the items follow where the two\n"
          "disagree (default: such frames are left alone)",

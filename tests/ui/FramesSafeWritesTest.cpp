@@ -94,8 +94,9 @@ TEST_F(FramesSafeWrites, InterruptedWriteIsUndoneAndToldWhenTheFolderIsOpened)
         c.open(*this);
         const QString told = QString::fromStdString("An interrupted write of 3 files in " + fixture.items + " was undone.");
         EXPECT_EQ(dialogs.reports, QStringList{QStringLiteral("Interrupted write: ") + told});
-        if (c.inStatusLine)
+        if (c.inStatusLine) {
             EXPECT_EQ(view.statusText(), told);
+        }
         for (std::size_t i = 0; i < paths.size(); ++i)
             EXPECT_EQ(SpriteFixture::readText(paths[i]), before[i]) << paths[i];
         EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();

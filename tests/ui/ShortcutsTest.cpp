@@ -127,9 +127,10 @@ TEST_F(FramesViewTest, MenusAndTooltipsShowTheTablesKeys)
     for (QAction* action : form.ToolsMenu->actions())
         texts << action->text();
     for (const Shortcut& s : shortcutTable()) {
-        if (s.place == KeyPlace::Grid)
+        if (s.place == KeyPlace::Grid) {
             EXPECT_EQ(texts.filter(QLatin1Char('\t') + keysText(s.command)).size(), 1)
                 << keysText(s.command).toStdString();
+        }
     }
     EXPECT_TRUE(form.DrawGrid1->toolTip().startsWith(
         "Keys: G fill, L line, U rectangle (Shift+U filled), M select, B draw, E erase, I pipette,\n"

@@ -11,16 +11,6 @@ namespace zarvel::core {
 
 namespace {
 
-std::vector<std::string> bitmapNames(const std::string& folder)
-{
-    std::vector<std::string> paths;
-    FindFiles(WithBackslash(folder), "*.bmp", paths);
-    std::vector<std::string> names;
-    names.reserve(paths.size());
-    for (const std::string& path : paths)
-        names.push_back(namePart(path));
-    return names;
-}
 
 // The frame composed from `sheet` when the folder has it, else its puppy alone (the
 // background where the puppy lacks it too); false with the failure's text when the frame
@@ -52,8 +42,8 @@ std::vector<FrameDifference> diffItemFolders(const std::string& beforeFolder, co
                                              const std::string& puppiesFolder, Variant variant,
                                              TColor back, TColor tint)
 {
-    const std::vector<std::string> beforeNames = bitmapNames(beforeFolder);
-    const std::vector<std::string> afterNames = bitmapNames(afterFolder);
+    const std::vector<std::string> beforeNames = bitmapNamesIn(beforeFolder);
+    const std::vector<std::string> afterNames = bitmapNamesIn(afterFolder);
     const std::set<std::string> inBefore(beforeNames.begin(), beforeNames.end());
     const std::set<std::string> inAfter(afterNames.begin(), afterNames.end());
     std::vector<std::string> names(beforeNames);

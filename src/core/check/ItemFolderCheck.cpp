@@ -24,14 +24,6 @@ namespace zarvel::core {
 
 namespace {
 
-std::vector<std::string> bitmapNames(const std::string& folder)
-{
-    std::vector<std::string> files;
-    FindFiles(folder, "*.bmp", files);
-    for (std::string& file : files)
-        file = namePart(file);
-    return files;
-}
 
 void append(std::vector<Finding>& findings, std::vector<Finding> more)
 {
@@ -321,7 +313,7 @@ ItemFolderCheck checkItemFolder(const std::string& itemFolder, const std::string
         return report;
     }
 
-    const std::vector<std::string> names = bitmapNames(folder);
+    const std::vector<std::string> names = bitmapNamesIn(folder);
     report.frames = int(names.size());
     if (names.empty()) {
         addNonRegularEntries(report.findings, folder);
@@ -339,7 +331,7 @@ ItemFolderCheck checkItemFolder(const std::string& itemFolder, const std::string
 
     const CheckedList& female = lists.puppy(Variant::Female);
     const CheckedList& male = lists.puppy(Variant::Male);
-    const std::vector<std::string> puppyNames[2] = {bitmapNames(female.folder()), bitmapNames(male.folder())};
+    const std::vector<std::string> puppyNames[2] = {bitmapNamesIn(female.folder()), bitmapNamesIn(male.folder())};
     const std::unordered_set<std::string> figureFrames = [&] {
         std::unordered_set<std::string> frames(puppyNames[0].begin(), puppyNames[0].end());
         frames.insert(puppyNames[1].begin(), puppyNames[1].end());

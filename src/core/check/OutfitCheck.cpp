@@ -17,15 +17,6 @@ namespace zarvel::core {
 
 namespace {
 
-std::vector<std::string> bitmapNames(const std::string& folder)
-{
-    std::vector<std::string> paths;
-    FindFiles(folder, "*.bmp", paths);
-    std::vector<std::string> names;
-    for (const std::string& path : paths)
-        names.push_back(namePart(path));
-    return names;
-}
 
 // What covers an item in one frame, on the variants where it is hidden.
 struct Hidden {
@@ -46,13 +37,7 @@ std::vector<Finding> checkOutfitCover(const PackFile& pack, const PackOutfit& ou
     const double share = pack.hiddenShare;
     std::vector<Finding> findings;
     const std::string puppies = WithBackslash(puppiesFolder);
-    std::vector<std::string> frames;
-    std::set<std::string> seen;
-    for (Variant variant : {Variant::Female, Variant::Male})
-        for (const std::string& name : bitmapNames(puppyFolderOf(puppies, variant)))
-            if (seen.insert(name).second)
-                frames.push_back(name);
-    std::sort(frames.begin(), frames.end(), naturalLess);
+    const std::vector<std::string> frames = figureFrameNames(puppies);
 
     // Each item's list and bitmaps, read once.
     struct Item {
@@ -69,7 +54,7 @@ std::vector<Finding> checkOutfitCover(const PackFile& pack, const PackOutfit& ou
         } catch (const std::exception&) {
             // Left to the item's own check.
         }
-        for (const std::string& name : bitmapNames(item.folder))
+        for (const std::string& name : bitmapNamesIn(item.folder))
             item.names.insert(name);
         items.push_back(std::move(item));
     }

@@ -162,6 +162,15 @@ void FindFiles(const std::string& folder, const std::string& mask, std::vector<s
         list.push_back(dir + name);
 }
 
+std::vector<std::string> bitmapNamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    FindFiles(WithBackslash(folder), "*.bmp", names);
+    for (std::string& name : names)
+        name = namePart(name);
+    return names;
+}
+
 int folderOpenError(const std::string& folder)
 {
     DIR* handle = ::opendir(WithBackslash(folder).c_str());

@@ -30,6 +30,10 @@ bool matchesMask(const std::string& name, const std::string& mask);
 // folder that cannot be listed, leaves the list empty without any report.
 void FindFiles(const std::string& folder, const std::string& mask, std::vector<std::string>& list);
 
+// The names (without the folder) of the bitmaps (*.bmp) FindFiles finds in `folder`, in
+// natural order; the folder's separator at the end may be left out.
+std::vector<std::string> bitmapNamesIn(const std::string& folder);
+
 // Why FindFiles would find nothing in a folder that is not there or cannot be listed:
 // the errno of opening it for listing, 0 when it can be listed.
 int folderOpenError(const std::string& folder);

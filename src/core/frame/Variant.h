@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zarvel::core {
 
@@ -13,5 +14,8 @@ const char* variantFolderName(Variant variant);
 
 // "puppy_f/" or "puppy_m/" after `puppiesFolder` (which ends in the separator).
 std::string puppyFolderOf(const std::string& puppiesFolder, Variant variant);
+
+// The figure's frames: the bitmaps' names of both puppy folders, each once, in natural order.
+std::vector<std::string> figureFrameNames(const std::string& puppiesFolder);
 
 } // namespace zarvel::core

@@ -181,7 +181,7 @@ FramePlan planApply(const FrameSelection& selection, const ApplyRequest& request
                 continue;
             std::string bytes = encodedBytes(bitmap);
             if (bytes != target.bytes)
-                plan.files.push_back({path, std::move(target.bytes), std::move(bytes)});
+                plan.files.push_back({path, std::move(target.bytes), std::move(bytes), target.stamp});
         } catch (const Failure& error) {
             plan.problems.push_back(problemLine(name, error.what()));
         }

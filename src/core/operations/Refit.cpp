@@ -81,20 +81,6 @@ std::string motionText(const FigureMotion& motion)
     return signedText(motion.dx) + "," + signedText(motion.dy);
 }
 
-std::vector<std::string> figureFrames(const std::string& figure)
-{
-    std::vector<std::string> names;
-    std::set<std::string> seen;
-    for (Variant variant : {Variant::Female, Variant::Male}) {
-        std::vector<std::string> paths;
-        FindFiles(puppyFolderOf(figure, variant), "*.bmp", paths);
-        for (const std::string& path : paths)
-            if (seen.insert(namePart(path)).second)
-                names.push_back(namePart(path));
-    }
-    std::sort(names.begin(), names.end(), naturalLess);
-    return names;
-}
 
 } // namespace
 
@@ -161,7 +147,7 @@ RefitPlan planRefit(const RefitRequest& request, const StepProgress& progress)
     RefitPlan refit;
     // The motion each frame's items take, by file name.
     std::map<std::string, FigureMotion> motions;
-    const std::vector<std::string> frames = figureFrames(request.figureAfter);
+    const std::vector<std::string> frames = figureFrameNames(request.figureAfter);
     std::size_t done = 0;
     for (const std::string& name : frames) {
         if (progress && !progress(++done, frames.size() + request.itemFolders.size()))
@@ -232,11 +218,9 @@ RefitPlan planRefit(const RefitRequest& request, const StepProgress& progress)
             continue;
         }
         std::vector<std::string> names;
-        std::vector<std::string> paths;
-        FindFiles(folder, "*.bmp", paths);
-        for (const std::string& path : paths)
-            if (motions.count(namePart(path)))
-                names.push_back(namePart(path));
+        for (const std::string& name : bitmapNamesIn(folder))
+            if (motions.count(name))
+                names.push_back(name);
         const std::vector<frameops::CentersRead> read = frameops::readCenters(*list, names);
         std::vector<FrameCenters> moved;
         for (std::size_t k = 0; k < names.size(); ++k) {

@@ -291,14 +291,33 @@ void checkOutfitItems(const PackFile& pack, const toml::table& root)
         std::error_code error;
         return std::filesystem::weakly_canonical(folder, error).string();
     };
+    // With `items` globs the pack's items are their (cheap) expansion. Without, the listing
+    // walks the whole pack, which every reading of the file would then pay (the editor reads
+    // it at each frame switch while an outfit is shown): an item is there a folder with a
+    // liste.txt and bitmaps below no hidden folder and no puppy folder.
     std::set<std::string> known;
-    for (const std::string& folder : packItemFoldersOf(pack))
-        known.insert(canonical(folder));
+    if (!pack.items.empty()) {
+        for (const std::string& folder : packItemFoldersOf(pack))
+            known.insert(canonical(folder));
+    }
+    const auto isPackItem = [&](const OutfitItem& item) {
+        if (!pack.items.empty())
+            return known.count(canonical(pack.itemFolder(item))) != 0;
+        std::size_t start = 0;
+        while (start < item.item.size()) {
+            const std::size_t end = std::min(item.item.find('/', start), item.item.size());
+            const std::string segment = item.item.substr(start, end - start);
+            if ((!segment.empty() && segment[0] == '.') || segment == "puppy_f" || segment == "puppy_m")
+                return false;
+            start = end + 1;
+        }
+        return isItemFolder(pack.itemFolder(item));
+    };
     for (const PackOutfit& outfit : pack.outfits) {
         const toml::table* table = root["outfits"][outfit.name].as_table();
         const toml::array* items = table ? (*table)["items"].as_array() : nullptr;
         for (std::size_t i = 0; i < outfit.items.size(); ++i) {
-            if (known.count(canonical(pack.itemFolder(outfit.items[i]))))
+            if (isPackItem(outfit.items[i]))
                 continue;
             const toml::source_region where = items && i < items->size() ? (*items)[i].source() : table->source();
             failAt(pack, where, "the outfit \"" + outfit.name + "\" names \"" + outfit.items[i].item
