@@ -417,12 +417,13 @@ RenderOptions unitOptions(const RenderOptions& options, const RenderUnit& unit, 
     return one;
 }
 
-std::vector<std::string> unitKeys(const RenderOptions& options, bool withCells, bool keepImages)
+std::vector<std::string> unitKeys(const RenderOptions& options, bool withCells, bool keepImages,
+                                  const BuildCache* cache)
 {
     const std::vector<RenderUnit> units = renderUnits(options);
     const int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::string> keys;
-    FileHashes hashes;
+    FileHashes hashes(cache ? cache->stampsPath() : std::string());
     core::runInOrder<std::string>(
         units.size(), jobs,
         [&](std::size_t index) {
@@ -430,6 +431,8 @@ std::vector<std::string> unitKeys(const RenderOptions& options, bool withCells, 
                            keepImages || !withCells, &hashes);
         },
         [&](std::size_t, std::string&& key) { keys.push_back(std::move(key)); });
+    if (cache)
+        hashes.stamps().save(cache->protection());
     return keys;
 }
 

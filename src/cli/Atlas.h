@@ -53,8 +53,10 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
                                        const BuildCache* cache = nullptr, CacheUse* use = nullptr);
 
 // The build-cache key of every unit, in order, worked out on the worker threads: what
-// renderItems with a cache uses (`withCells`: it is given cells).
-std::vector<std::string> unitKeys(const RenderOptions& options, bool withCells, bool keepImages);
+// renderItems with a cache uses (`withCells`: it is given cells). With `cache`, the input
+// files' hashes are kept in it by their stamps, and files unchanged since are not read.
+std::vector<std::string> unitKeys(const RenderOptions& options, bool withCells, bool keepImages,
+                                  const BuildCache* cache = nullptr);
 
 // A composed frame cut out of its preview, 32 bits per pixel (as the sheet holds it,
 // enlarged by the scale): its whole cell, or with trimming the bounds of its pixels of

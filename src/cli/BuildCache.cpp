@@ -20,17 +20,6 @@ namespace {
 
 constexpr const char* kMagic = "zarvel-unit-3";
 
-// The bytes of a file for its key: its content, or a mark for a file that cannot be read
-// (so that it appearing changes the key).
-std::string contentOf(const std::string& path)
-{
-    try {
-        return core::contentHash(core::readRegularFile(path, core::failures::cannotOpenFile).view());
-    } catch (const core::Failure&) {
-        return "(none)";
-    }
-}
-
 class Writer {
 public:
     void number(long long value) { m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value); }
@@ -155,18 +144,6 @@ bool isEntryName(const std::string& name)
 }
 
 } // namespace
-
-std::string FileHashes::of(const std::string& path)
-{
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (const auto found = m_hashes.find(path); found != m_hashes.end())
-            return found->second;
-    }
-    const std::string hash = contentOf(path);
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_hashes.emplace(path, hash).first->second;
-}
 
 std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool withCells, bool withImage,
                     FileHashes* hashes)

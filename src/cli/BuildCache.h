@@ -7,6 +7,7 @@
 // of it that cannot be read is composed afresh.
 
 #include "cli/Atlas.h"
+#include "cli/InputStamps.h"
 #include "core/files/ProtectedFiles.h"
 
 #include <map>
@@ -34,14 +35,17 @@ class FileHashes;
 std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool withCells, bool withImage,
                     FileHashes* hashes = nullptr);
 
-// The content hashes of the files a run read, by path, shared by its worker threads.
+// The content hashes of the files a run read, by path, shared by its worker threads; with
+// a store (InputStamps.h), those of files unchanged since the run before are not read.
 class FileHashes {
 public:
-    std::string of(const std::string& path);
+    FileHashes() = default;
+    explicit FileHashes(const std::string& storePath) : m_stamps(storePath) {}
+    std::string of(const std::string& path) { return m_stamps.hashOf(path); }
+    InputStamps& stamps() { return m_stamps; }
 
 private:
-    std::mutex m_mutex;
-    std::map<std::string, std::string> m_hashes;
+    InputStamps m_stamps;
 };
 
 // The key of a whole run: its units' keys in order and every option that shapes its
@@ -64,6 +68,9 @@ public:
     void keepOnly(const std::set<std::string>& keys) const;
 
     const std::string& folder() const { return m_folder; }
+    const core::ProtectedFiles& protection() const { return m_protection; }
+    // Where the stamps of the inputs are kept (InputStamps.h).
+    std::string stampsPath() const { return m_folder + "inputs.stamps"; }
 
 private:
     std::string m_folder; // ends in '/'

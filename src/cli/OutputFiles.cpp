@@ -66,7 +66,10 @@ void checkOutputs(const std::string& command, const std::vector<Output>& outputs
                                               + quoted(output.path));
         }
     }
+    std::set<std::string> seen; // the figure's files are inputs of every item
     for (const std::string& input : inputs) {
+        if (!seen.insert(input).second)
+            continue;
         const FileIdentity read(input);
         for (std::size_t k = 0; k < outputs.size(); ++k) {
             if (identities[k].sameAs(read))

@@ -444,10 +444,10 @@ std::vector<std::string> renderInputs(const RenderOptions& options)
 namespace {
 
 // The PNG file of a sheet; false (and a message) when it cannot be encoded.
-bool encodePng(const QImage& image, const std::string& path, std::string& png, std::ostream& errors)
+bool encodePng(const QImage& image, const std::string& path, std::string& png, std::ostream& errors, int jobs)
 {
     try {
-        png = duringStep("writing the sheet as PNG", [&] { return sheet::encodePng(image); });
+        png = duringStep("writing the sheet as PNG", [&] { return sheet::encodePng(image, jobs); });
         return true;
     } catch (const std::runtime_error& failure) {
         if (dynamic_cast<const OutOfMemory*>(&failure))
@@ -565,7 +565,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     // Items whose files and options did not change come from the build cache beside the record.
     const BuildCache cache(core::folderPart(recordPath) + ".zarvel-cache/", protection);
     CacheUse use;
-    use.inOrder = unitKeys(options, options.packs(), !options.gifPath.empty());
+    use.inOrder = unitKeys(options, options.packs(), !options.gifPath.empty(), &cache);
     use.keys.insert(use.inOrder.begin(), use.inOrder.end());
     // Nothing changed since the run before, whose outputs are all as it wrote them: nothing
     // is composed or written. (Its layout is the one this run would keep, every cell being
@@ -663,7 +663,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
                    << page.image.width() << " x " << page.image.height() << " pixels, more than the " << kTextureLimit
                    << " many engines load as one texture\n";
         std::string png;
-        if (!encodePng(page.image, sheetPath, png, errors) || !files.stage(sheetPath, png.data(), png.size()))
+        if (!encodePng(page.image, sheetPath, png, errors, options.jobs) || !files.stage(sheetPath, png.data(), png.size()))
             return 1;
         png = std::string();
         if (!options.jsonPath.empty()) {

@@ -370,12 +370,16 @@ TEST(PackRender, OneItemsChangeMovesNoOtherItemsFrames)
 
 namespace {
 
-// Every file below a folder (the build cache's too) with its inode and change time.
+// Every file below a folder (the build cache's entries too) with its inode and change time.
+// The cache's stamps of the inputs are left out: they are kept anew as the inputs become
+// old enough for their stamps to be trusted.
 std::map<std::string, std::string> stamps(const std::string& folder)
 {
     std::map<std::string, std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         struct stat info {};
+        if (entry.path().filename() == "inputs.stamps")
+            continue;
         if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0)
             found[fs::relative(entry.path(), folder).string()] = std::to_string(info.st_ino) + "@"
                                                                   + std::to_string(info.st_mtim.tv_sec) + "."
