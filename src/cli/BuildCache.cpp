@@ -1,5 +1,6 @@
 #include "cli/BuildCache.h"
 
+#include "cli/CacheFile.h"
 #include "cli/ItemRows.h"
 #include "cli/OutputRecord.h"
 #include "core/files/ContentHash.h"
@@ -11,6 +12,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include <cerrno>
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +22,7 @@ namespace zarvel::cli {
 
 namespace {
 
-constexpr const char* kMagic = "zarvel-unit-3";
+constexpr const char* kMagic = "zarvel-unit-4";
 
 class Writer {
 public:
@@ -143,6 +147,19 @@ bool isEntryName(const std::string& name)
     return name.size() == 16 + 5 && name.compare(16, 5, ".unit") == 0;
 }
 
+// The temporary file of an entry (CacheFile.cpp: NAME.tmpPID-N) whose process is gone.
+bool isLeftover(const std::string& name)
+{
+    const std::size_t at = name.rfind(".tmp");
+    const std::size_t dash = name.find('-', at);
+    if (at == std::string::npos || dash == std::string::npos || dash == at + 4)
+        return false;
+    const std::string pid = name.substr(at + 4, dash - at - 4);
+    if (pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9)
+        return false;
+    return ::kill(pid_t(std::stol(pid)), 0) != 0 && errno == ESRCH;
+}
+
 } // namespace
 
 std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool withCells, bool withImage,
@@ -210,8 +227,10 @@ std::string runKeyOf(const RenderOptions& options, const CacheUse& use, const st
 bool BuildCache::load(const std::string& key, ComposedUnit& unit) const
 {
     try {
-        const core::FileBytes bytes = core::readRegularFile(m_folder + key + ".unit", core::failures::cannotOpenFile);
-        Reader in(bytes.view());
+        const std::optional<std::string> bytes = readCacheFile(m_folder + key + ".unit");
+        if (!bytes)
+            return false;
+        Reader in(*bytes);
         if (in.text() != kMagic)
             return false;
         ComposedUnit read;
@@ -266,13 +285,7 @@ void BuildCache::store(const std::string& key, const ComposedUnit& unit) const
         out.frame(cell.frame);
         out.image(cell.image);
     }
-    try {
-        std::error_code made;
-        std::filesystem::create_directories(m_folder, made); // the outputs' folder too, on a first run
-        core::writeFileSafely(m_folder + key + ".unit", out.bytes(), m_protection);
-    } catch (const std::exception&) {
-        // composed again next time
-    }
+    writeCacheFile(m_folder + key + ".unit", out.bytes(), m_protection); // else composed again next time
 }
 
 void BuildCache::keepOnly(const std::set<std::string>& keys) const
@@ -281,6 +294,8 @@ void BuildCache::keepOnly(const std::set<std::string>& keys) const
     for (const auto& entry : std::filesystem::directory_iterator(m_folder, error)) {
         const std::string name = entry.path().filename().string();
         if (isEntryName(name) && !keys.count(name.substr(0, 16)))
+            ::unlink(entry.path().c_str());
+        else if (isLeftover(name))
             ::unlink(entry.path().c_str());
     }
 }

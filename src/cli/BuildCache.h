@@ -4,7 +4,8 @@
 // record): every item (or colourway of one) as composed, keyed by the content of every file
 // it was composed from and every option that shapes it, so that a run recomposes only the
 // items whose files or options changed. What the cache holds is the program's own; a file
-// of it that cannot be read is composed afresh.
+// of it that cannot be read, or whose check value does not match, is composed afresh
+// (CacheFile.h: entries are written without a flush).
 
 #include "cli/Atlas.h"
 #include "cli/InputStamps.h"
@@ -63,6 +64,7 @@ public:
     // The unit of `key` as stored; false when the cache has none (or it cannot be read).
     bool load(const std::string& key, ComposedUnit& unit) const;
     // Stores a unit (a failure to is no failure of the run: the next run composes it again).
+    // Not flushed: an entry a crash loses or tears is composed again.
     void store(const std::string& key, const ComposedUnit& unit) const;
     // Removes the cache's entries other than `keys`.
     void keepOnly(const std::set<std::string>& keys) const;

@@ -1,5 +1,7 @@
 #include "cli/InputStamps.h"
 
+#include "cli/CacheFile.h"
+
 #include "core/files/ContentHash.h"
 #include "core/files/Failure.h"
 #include "core/files/FileBytes.h"
@@ -59,23 +61,13 @@ std::string contentOf(const std::string& path)
 
 InputStamps::InputStamps(std::string path) : m_path(std::move(path))
 {
-    std::string bytes;
-    try {
-        bytes = std::string(core::readRegularFile(m_path, core::failures::cannotOpenFile).view());
-    } catch (const core::Failure&) {
-        return;
-    }
-    m_read = core::contentHash(bytes);
-    // The body, then the hash of the body.
+    const std::optional<std::string> bytes = readCacheFile(m_path);
     const std::size_t magic = std::strlen(kMagic);
-    const std::size_t check = core::contentHash(std::string_view()).size();
-    if (bytes.size() < magic + check || bytes.compare(0, magic, kMagic) != 0)
+    if (!bytes || bytes->compare(0, magic, kMagic) != 0)
         return;
-    const std::string_view all(bytes);
-    std::string_view body = all.substr(magic, all.size() - magic - check);
-    if (core::contentHash(body) != all.substr(all.size() - check))
-        return;
-    std::map<std::string, Entry> entries;
+    m_read = core::contentHash(*bytes);
+    std::string_view body = std::string_view(*bytes).substr(magic);
+    std::vector<std::pair<std::string, std::pair<core::FileStamp, std::string>>> entries;
     while (!body.empty()) {
         std::string path;
         std::string hash;
@@ -89,27 +81,35 @@ InputStamps::InputStamps(std::string path) : m_path(std::move(path))
             return;
         stamp.device = std::uint64_t(device);
         stamp.inode = std::uint64_t(inode);
-        Entry& entry = entries[path];
-        entry.stamp = stamp;
-        entry.hash = std::move(hash);
+        entries.push_back({std::move(path), {stamp, std::move(hash)}});
     }
-    m_entries.swap(entries);
+    for (auto& [path, recorded] : entries) {
+        Entry& entry = shardOf(path).entries[path];
+        entry.stamp = recorded.first;
+        entry.hash = std::move(recorded.second);
+    }
+}
+
+InputStamps::Shard& InputStamps::shardOf(const std::string& path)
+{
+    return m_shards[std::hash<std::string>{}(path) % kShards];
 }
 
 std::string InputStamps::hashOf(const std::string& path)
 {
+    Shard& shard = shardOf(path);
     {
-        const std::shared_lock<std::shared_mutex> lock(m_mutex);
-        const auto found = m_entries.find(path);
-        if (found != m_entries.end() && found->second.hashed)
+        const std::shared_lock<std::shared_mutex> lock(shard.mutex);
+        const auto found = shard.entries.find(path);
+        if (found != shard.entries.end() && found->second.hashed)
             return found->second.hash;
     }
     const core::FileStamp before = core::fileStamp(path);
     {
-        const std::shared_lock<std::shared_mutex> lock(m_mutex);
-        const auto found = m_entries.find(path);
+        const std::shared_lock<std::shared_mutex> lock(shard.mutex);
+        const auto found = shard.entries.find(path);
         // (A stamp is recorded only when not recent: one equal to it is no more recent.)
-        if (found != m_entries.end() && (found->second.hashed || (before.exists && found->second.stamp == before))) {
+        if (found != shard.entries.end() && (found->second.hashed || (before.exists && found->second.stamp == before))) {
             found->second.asked = true;
             found->second.hashed = true;
             return found->second.hash;
@@ -119,8 +119,8 @@ std::string InputStamps::hashOf(const std::string& path)
     // Kept only when the file did not change while it was read, and was not written lately.
     const core::FileStamp after = core::fileStamp(path);
     const core::FileStamp kept = after.exists && after == before && !after.recent ? after : core::FileStamp();
-    const std::unique_lock<std::shared_mutex> lock(m_mutex);
-    Entry& entry = m_entries[path];
+    const std::unique_lock<std::shared_mutex> lock(shard.mutex);
+    Entry& entry = shard.entries[path];
     if (entry.hash != hash || !(entry.stamp == kept)) // FileStamp() == FileStamp(): nothing to keep
         m_changed = true;
     entry.asked = true;
@@ -132,14 +132,21 @@ std::string InputStamps::hashOf(const std::string& path)
 
 void InputStamps::save(const core::ProtectedFiles& protection) const
 {
-    const std::shared_lock<std::shared_mutex> lock(m_mutex);
+    // In the order of the paths, whatever the parts.
+    std::map<std::string, const Entry*> all;
+    for (const Shard& shard : m_shards) {
+        const std::shared_lock<std::shared_mutex> lock(shard.mutex);
+        for (const auto& [path, entry] : shard.entries)
+            all.emplace(path, &entry);
+    }
     bool dropped = false;
-    for (const auto& [path, entry] : m_entries)
-        dropped = dropped || !entry.asked;
+    for (const auto& [path, entry] : all)
+        dropped = dropped || !entry->asked;
     if (m_path.empty() || (!m_changed && !dropped))
         return;
     std::string body;
-    for (const auto& [path, entry] : m_entries) {
+    for (const auto& [path, pointer] : all) {
+        const Entry& entry = *pointer;
         if (!entry.asked || !entry.stamp.exists)
             continue;
         putText(body, path);
@@ -150,33 +157,9 @@ void InputStamps::save(const core::ProtectedFiles& protection) const
         putNumber(body, entry.stamp.modifiedSeconds);
         putNumber(body, entry.stamp.modifiedNanoseconds);
     }
-    const std::string bytes = kMagic + body + core::contentHash(body);
-    if (core::contentHash(bytes) == m_read)
-        return; // the store as it is
-    try {
-        core::ArtworkGuard(protection).refuse(m_path);
-    } catch (const core::Failure&) {
-        return;
-    }
-    std::error_code made;
-    std::filesystem::create_directories(core::folderPart(m_path), made); // on a first run
-    // Not flushed: the store is a cache, and the check value tells a torn one.
-    const std::string temporary = m_path + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    const bool ok = ::close(fd) == 0 && done == bytes.size();
-    if (!ok || ::rename(temporary.c_str(), m_path.c_str()) != 0)
-        ::unlink(temporary.c_str());
+    const std::string bytes = kMagic + body;
+    if (core::contentHash(bytes) != m_read)
+        writeCacheFile(m_path, bytes, protection);
 }
 
 } // namespace zarvel::cli

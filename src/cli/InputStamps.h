@@ -7,11 +7,12 @@
 // write within the same tick of the file system's clock, at the same size, would leave the
 // same stamp. The store is the program's own; one that cannot be read, or whose check value
 // does not match (a write a crash cut short), is as if there were none, and every file is
-// hashed again.
+// hashed again (CacheFile.h).
 
 #include "core/files/FileStamp.h"
 #include "core/files/ProtectedFiles.h"
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <shared_mutex>
@@ -43,10 +44,18 @@ private:
         std::atomic<bool> asked{false}; // by this run: kept when the store is written
         std::atomic<bool> hashed{false}; // in this run: its hash holds for the rest of it
     };
+    // The entries in parts by a hash of the path, each with a lock of its own: the threads
+    // of a run ask for thousands of files at once.
+    struct Shard {
+        mutable std::shared_mutex mutex;
+        std::map<std::string, Entry> entries;
+    };
+    static constexpr std::size_t kShards = 64;
+    Shard& shardOf(const std::string& path);
+
     std::string m_path;
-    mutable std::shared_mutex m_mutex;
-    std::map<std::string, Entry> m_entries;
-    bool m_changed = false;
+    std::array<Shard, kShards> m_shards;
+    std::atomic<bool> m_changed{false};
     std::string m_read; // the hash of the store's bytes as read
 };
 

@@ -26,14 +26,15 @@ struct Block {
 // Deflates block `index` of `count` (raw deflate: no header, no check value).
 Block deflateBlock(std::string_view data, std::size_t index, std::size_t count, int level)
 {
-    const std::size_t begin = index * kDeflateBlock;
-    const std::size_t size = std::min(kDeflateBlock, data.size() - begin);
+    const std::size_t block = deflateBlockFor(data.size());
+    const std::size_t begin = index * block;
+    const std::size_t size = std::min(block, data.size() - begin);
     z_stream stream{};
     if (deflateInit2(&stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::bad_alloc();
-    Block block;
-    block.size = size;
-    block.adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data() + begin), uInt(size));
+    Block deflated;
+    deflated.size = size;
+    deflated.adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data() + begin), uInt(size));
     try {
         if (begin > 0) {
             const std::size_t from = begin - std::min(begin, kWindow);
@@ -42,25 +43,31 @@ Block deflateBlock(std::string_view data, std::size_t index, std::size_t count, 
                 throw std::runtime_error("the PNG encoder failed");
         }
         // Room for the whole block in one go, with its flush marker.
-        block.deflated.resize(deflateBound(&stream, uLong(size)) + 16);
+        deflated.deflated.resize(deflateBound(&stream, uLong(size)) + 16);
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + begin));
         stream.avail_in = uInt(size);
-        stream.next_out = reinterpret_cast<Bytef*>(block.deflated.data());
-        stream.avail_out = uInt(block.deflated.size());
+        stream.next_out = reinterpret_cast<Bytef*>(deflated.deflated.data());
+        stream.avail_out = uInt(deflated.deflated.size());
         const bool last = index + 1 == count;
         const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
         if (last ? result != Z_STREAM_END : (result != Z_OK || stream.avail_out == 0 || stream.avail_in != 0))
             throw std::runtime_error("the PNG encoder failed");
-        block.deflated.resize(block.deflated.size() - stream.avail_out);
+        deflated.deflated.resize(deflated.deflated.size() - stream.avail_out);
     } catch (...) {
         deflateEnd(&stream);
         throw;
     }
     deflateEnd(&stream);
-    return block;
+    return deflated;
 }
 
 } // namespace
+
+std::size_t deflateBlockFor(std::size_t size)
+{
+    constexpr std::size_t kPart = 4096;
+    return std::max(kSmallestDeflateBlock, (size / 8 + kPart - 1) / kPart * kPart);
+}
 
 std::vector<std::string> zlibCompress(const std::vector<std::string_view>& inputs, int level, int threads)
 {
@@ -68,7 +75,8 @@ std::vector<std::string> zlibCompress(const std::vector<std::string_view>& input
     std::vector<std::pair<std::size_t, std::size_t>> work; // input, block
     std::vector<std::size_t> counts;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        counts.push_back(std::max<std::size_t>(1, (inputs[i].size() + kDeflateBlock - 1) / kDeflateBlock));
+        const std::size_t block = deflateBlockFor(inputs[i].size());
+        counts.push_back(std::max<std::size_t>(1, (inputs[i].size() + block - 1) / block));
         for (std::size_t k = 0; k < counts.back(); ++k)
             work.emplace_back(i, k);
     }

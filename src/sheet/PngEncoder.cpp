@@ -31,25 +31,64 @@ struct PngPixels {
     std::size_t rowBytes = 0;
 };
 
-// The image's colours as a palette, the ones not opaque first (so that the alpha table is
-// short); false when there are more than 256.
-bool paletteOf(const QImage& argb, PngPixels& out)
+// Runs work(range, first, last) over `ranges` ranges of the rows, each on a thread of its own.
+template <typename Work>
+void inRanges(int height, int ranges, const Work& work)
 {
+    std::vector<std::thread> helpers;
+    for (int r = 1; r < ranges; ++r)
+        helpers.emplace_back([&, r] { work(r, height * r / ranges, height * (r + 1) / ranges); });
+    work(0, 0, height / ranges);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Ranges of at least 16 rows, at most `threads`.
+int rangesFor(int height, int threads)
+{
+    return std::max(1, std::min(threads, height / 16));
+}
+
+// The image's colours as a palette, the ones not opaque first (so that the alpha table is
+// short); false when there are more than 256. Each range of rows finds its colours in the
+// order they come, and the ranges' lists in turn give the order of the whole.
+bool paletteOf(const QImage& argb, PngPixels& out, int threads)
+{
+    const int ranges = rangesFor(argb.height(), threads);
+    std::vector<std::vector<QRgb>> found(static_cast<std::size_t>(ranges));
+    std::vector<char> overflowed(static_cast<std::size_t>(ranges), 0); // a range of more than 256
+    inRanges(argb.height(), ranges, [&](int range, int first, int last) {
+        std::unordered_map<QRgb, bool> seen;
+        std::vector<QRgb>& colours = found[std::size_t(range)];
+        bool any = false;
+        QRgb previous = 0;
+        for (int y = first; y < last; ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            for (int x = 0; x < argb.width(); ++x) {
+                if (any && row[x] == previous)
+                    continue;
+                any = true;
+                previous = row[x];
+                if (seen.emplace(previous, true).second) {
+                    if (colours.size() == 256) {
+                        overflowed[std::size_t(range)] = 1;
+                        return;
+                    }
+                    colours.push_back(previous);
+                }
+            }
+        }
+    });
     std::unordered_map<QRgb, int> index;
     std::vector<QRgb> colours;
-    QRgb last = 0;
-    bool any = false;
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            if (any && row[x] == last)
-                continue;
-            any = true;
-            last = row[x];
-            if (index.emplace(last, 0).second) {
+    if (std::find(overflowed.begin(), overflowed.end(), 1) != overflowed.end())
+        return false;
+    for (const std::vector<QRgb>& part : found) {
+        for (QRgb c : part) {
+            if (index.emplace(c, 0).second) {
                 if (colours.size() == 256)
                     return false;
-                colours.push_back(last);
+                colours.push_back(c);
             }
         }
     }
@@ -66,20 +105,22 @@ bool paletteOf(const QImage& argb, PngPixels& out)
     const int perByte = 8 / out.bitDepth;
     out.rowBytes = std::size_t((argb.width() + perByte - 1) / perByte);
     out.bytes.assign(out.rowBytes * std::size_t(argb.height()), 0);
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        png_byte* to = out.bytes.data() + out.rowBytes * std::size_t(y);
-        QRgb lastColour = row[0] ^ 1u;
-        int lastIndex = 0;
-        for (int x = 0; x < argb.width(); ++x) {
-            if (row[x] != lastColour) {
-                lastColour = row[x];
-                lastIndex = index[lastColour];
+    inRanges(argb.height(), ranges, [&](int, int first, int last) {
+        for (int y = first; y < last; ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            png_byte* to = out.bytes.data() + out.rowBytes * std::size_t(y);
+            QRgb lastColour = row[0] ^ 1u;
+            int lastIndex = 0;
+            for (int x = 0; x < argb.width(); ++x) {
+                if (row[x] != lastColour) {
+                    lastColour = row[x];
+                    lastIndex = index.find(lastColour)->second;
+                }
+                const int shift = 8 - out.bitDepth * (x % perByte + 1);
+                to[x / perByte] |= png_byte(lastIndex << shift);
             }
-            const int shift = 8 - out.bitDepth * (x % perByte + 1);
-            to[x / perByte] |= png_byte(lastIndex << shift);
         }
-    }
+    });
     return true;
 }
 
@@ -108,23 +149,6 @@ void truecolourOf(const QImage& argb, PngPixels& out)
     }
 }
 
-// Runs work(first, last) over the rows, in ranges on up to `threads` threads.
-template <typename Work>
-void overRows(int height, int threads, const Work& work)
-{
-    const int ranges = std::max(1, std::min(threads, height / 16));
-    if (ranges == 1) {
-        work(0, height);
-        return;
-    }
-    std::vector<std::thread> helpers;
-    for (int r = 1; r < ranges; ++r)
-        helpers.emplace_back([&, r] { work(height * r / ranges, height * (r + 1) / ranges); });
-    work(0, height / ranges);
-    for (std::thread& helper : helpers)
-        helper.join();
-}
-
 int paeth(int left, int up, int upLeft)
 {
     const int p = left + up - upLeft;
@@ -142,7 +166,7 @@ std::string filteredRows(const PngPixels& pixels, int height, bool adaptive, int
     const std::size_t line = pixels.rowBytes;
     const std::size_t bpp = pixels.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : pixels.colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
     std::string out(std::size_t(height) * (line + 1), '\0');
-    overRows(height, threads, [&](int first, int last) {
+    inRanges(height, rangesFor(height, threads), [&](int, int first, int last) {
         std::vector<unsigned char> trial[5];
         for (auto& t : trial)
             t.resize(line);
@@ -156,19 +180,23 @@ std::string filteredRows(const PngPixels& pixels, int height, bool adaptive, int
                 std::copy(row, row + line, to + 1);
                 continue;
             }
+            // Each filter's bytes, one filter at a time (the leftmost `bpp` bytes have no
+            // left neighbours: theirs count as 0).
+            for (std::size_t x = 0; x < line; ++x) {
+                const int a = x >= bpp ? row[x - bpp] : 0;
+                const int c = x >= bpp ? up[x - bpp] : 0;
+                trial[0][x] = row[x];
+                trial[1][x] = (unsigned char)(row[x] - a);
+                trial[2][x] = (unsigned char)(row[x] - up[x]);
+                trial[3][x] = (unsigned char)(row[x] - (a + up[x]) / 2);
+                trial[4][x] = (unsigned char)(row[x] - paeth(a, up[x], c));
+            }
             unsigned long long best = ~0ull;
             int chosen = 0;
             for (int type = 0; type < 5; ++type) {
-                unsigned char* f = trial[type].data();
                 unsigned long long sum = 0;
-                for (std::size_t x = 0; x < line; ++x) {
-                    const int a = x >= bpp ? row[x - bpp] : 0;
-                    const int b = up[x];
-                    const int c = x >= bpp ? up[x - bpp] : 0;
-                    const int predicted = type == 0 ? 0 : type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2 : paeth(a, b, c);
-                    f[x] = (unsigned char)(row[x] - predicted);
-                    sum += f[x] < 128 ? f[x] : 256 - f[x];
-                }
+                for (unsigned char f : trial[type])
+                    sum += f < 128 ? f : 256 - f;
                 if (sum < best) {
                     best = sum;
                     chosen = type;
@@ -234,13 +262,14 @@ std::string encodePng(const QImage& image, int threads)
     if (argb.isNull())
         throw std::bad_alloc();
     PngPixels pixels;
-    if (!paletteOf(argb, pixels)) {
+    if (!paletteOf(argb, pixels, threads)) {
         pixels = PngPixels();
         truecolourOf(argb, pixels);
     }
-    // Colour rows at level 8: as small as 9 on sprites in about two thirds of the time.
+    // Level 8: on sprite sheets and atlas pages 1 to 1.5% larger than 9 in about half the
+    // time (zlib's longest match chains cost most on long runs of one colour).
     const bool palette = pixels.colourType == PNG_COLOR_TYPE_PALETTE;
-    const int level = palette ? Z_BEST_COMPRESSION : 8;
+    const int level = 8;
     // A palette's rows mostly compress best unfiltered, but not always (large cells of
     // runs a few pixels long): both are tried. Colour rows take the filter that suits each.
     const std::string filtered = filteredRows(pixels, argb.height(), true, threads);

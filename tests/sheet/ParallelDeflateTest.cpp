@@ -56,7 +56,8 @@ std::string inflated(const std::string& stream, std::size_t size)
 
 TEST(ParallelDeflate, InflatesToTheDataWhateverTheThreads)
 {
-    const std::size_t sizes[] = {0, 1, kDeflateBlock - 1, kDeflateBlock, kDeflateBlock + 1, 3 * kDeflateBlock + 17};
+    const std::size_t block = kSmallestDeflateBlock;
+    const std::size_t sizes[] = {0, 1, block - 1, block, block + 1, 3 * block + 17, 8 * block + 4097, 20 * block + 5};
     for (std::size_t size : sizes) {
         SCOPED_TRACE(size);
         const std::string data = mixedBytes(size, unsigned(size));
@@ -67,7 +68,7 @@ TEST(ParallelDeflate, InflatesToTheDataWhateverTheThreads)
         EXPECT_EQ(inflated(zlibCompress(data, 1, 4), size), data) << "level 1";
     }
     // Several inputs at once: each the stream it makes alone.
-    const std::string a = mixedBytes(2 * kDeflateBlock + 5, 1);
+    const std::string a = mixedBytes(2 * kSmallestDeflateBlock + 5, 1);
     const std::string b = mixedBytes(100, 2);
     const std::vector<std::string> both = zlibCompress(std::vector<std::string_view>{a, b}, 9, 3);
     ASSERT_EQ(both.size(), 2u);
@@ -83,7 +84,7 @@ TEST(ParallelDeflate, ABlockKeepsTheMatchesOfTheBlockBefore)
     std::string noise(20000, '\0');
     for (char& c : noise)
         c = char(random());
-    const std::string data = std::string(kDeflateBlock - noise.size(), 'a') + noise + noise;
+    const std::string data = std::string(kSmallestDeflateBlock - noise.size(), 'a') + noise + noise;
     const std::string stream = zlibCompress(data, 9, 4);
     EXPECT_EQ(inflated(stream, data.size()), data);
     EXPECT_LT(stream.size(), noise.size() + noise.size() / 4);
@@ -140,4 +141,36 @@ TEST(ParallelDeflate, PngFilesDecodeToThePixelsWhateverTheThreads)
         EXPECT_EQ(encodePng(image, 7), png);
     }
     EXPECT_THROW(encodePng(QImage(), 2), std::runtime_error);
+}
+
+// A palette for up to 256 colours, however the rows that bring them fall to the threads:
+// all in a few rows, or spread over the image.
+TEST(ParallelDeflate, APaletteHoldsUpTo256ColoursFoundOnAnyThread)
+{
+    const struct {
+        const char* name;
+        int colours;
+        bool spread; // one new colour every few rows, else all in the first row
+        int colourType; // of the file's header: 3 a palette, 2 RGB
+    } cases[] = {
+        {"256 in one row", 256, false, 3},
+        {"257 in one row", 257, false, 2},
+        {"256 over the rows", 256, true, 3},
+        {"257 over the rows", 257, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(300, 700, QImage::Format_ARGB32);
+        image.fill(qRgb(1, 2, 3));
+        for (int k = 1; k < c.colours; ++k) // colour 0 is the fill
+            image.setPixel(c.spread ? 0 : k, c.spread ? k * 2 : 0, qRgb(k & 255, k >> 8, 200));
+        for (int threads : {1, 8}) {
+            const std::string png = encodePng(image, threads);
+            ASSERT_GT(png.size(), 26u);
+            EXPECT_EQ(int(png[25]), c.colourType) << threads << " threads";
+            QImage decoded;
+            ASSERT_TRUE(decoded.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG"));
+            EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32), image);
+        }
+    }
 }
