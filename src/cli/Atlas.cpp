@@ -343,6 +343,17 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
         ComposedUnit unit;
         std::string key;
         bool fresh = false;
+        bool inCache = false; // stored, or loaded: the cache holds it as it is
+        bool leftInCache = false; // its sheet image dropped: the cache holds it
+    };
+    // The sheets of packed items serve the GIF of them all alone: those the cache holds are
+    // dropped as soon as they are composed or loaded, and read again for the GIF one at a
+    // time, so that memory grows neither with the pack nor with the items in flight.
+    const auto leaveInCache = [&](Composed& composed) {
+        if (cells && keepImages && composed.inCache && use && !composed.unit.sheet.image.isNull()) {
+            composed.unit.sheet.image = QImage();
+            composed.leftInCache = true;
+        }
     };
     const std::vector<RenderUnit> units = renderUnits(options);
     const int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
@@ -351,6 +362,8 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
         use->keys.clear();
         use->inOrder.clear();
     }
+    if (use)
+        use->imageInCache.clear();
     std::vector<RenderedSheet> sheets;
     sheets.reserve(units.size());
     core::runInOrder<Composed>(
@@ -364,8 +377,11 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
             Composed composed;
             if (cache) {
                 composed.key = given ? use->inOrder[index] : unitKey(one, unit, cells != nullptr, withImage);
-                if (cache->load(composed.key, composed.unit))
+                if (cache->load(composed.key, composed.unit)) {
+                    composed.inCache = true;
+                    leaveInCache(composed);
                     return composed;
+                }
             }
             composed.fresh = true;
             FrameSink sink;
@@ -386,13 +402,16 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
             }
             composed.unit.errors = messages.str();
             if (cache)
-                cache->store(composed.key, composed.unit);
+                composed.inCache = cache->store(composed.key, composed.unit);
+            leaveInCache(composed);
             return composed;
         },
         [&](std::size_t, Composed&& composed) {
             errors << composed.unit.errors;
             if (cells)
                 std::move(composed.unit.cells.begin(), composed.unit.cells.end(), std::back_inserter(*cells));
+            if (use)
+                use->imageInCache.push_back(composed.leftInCache ? 1 : 0);
             sheets.push_back(std::move(composed.unit.sheet));
             if (use) {
                 if (!given) {

@@ -42,6 +42,9 @@ struct CacheUse {
     std::set<std::string> keys;       // every unit's key
     std::vector<std::string> inOrder; // the same, in the units' order
     std::size_t composed = 0;   // units composed afresh
+    // With cells and `keepImages`: the units whose sheet image was left in the cache rather
+    // than kept (their RenderedSheet's image is null; loadSheetImage gives it back).
+    std::vector<char> imageInCache;
 };
 
 // Renders every item folder into a sheet of its own (renderSheet), each frame carrying

@@ -263,7 +263,7 @@ bool BuildCache::load(const std::string& key, ComposedUnit& unit) const
     }
 }
 
-void BuildCache::store(const std::string& key, const ComposedUnit& unit) const
+bool BuildCache::store(const std::string& key, const ComposedUnit& unit) const
 {
     Writer out;
     out.text(kMagic);
@@ -285,7 +285,7 @@ void BuildCache::store(const std::string& key, const ComposedUnit& unit) const
         out.frame(cell.frame);
         out.image(cell.image);
     }
-    writeCacheFile(m_folder + key + ".unit", out.bytes(), m_protection); // else composed again next time
+    return writeCacheFile(m_folder + key + ".unit", out.bytes(), m_protection); // else composed again next time
 }
 
 void BuildCache::keepOnly(const std::set<std::string>& keys) const

@@ -63,9 +63,9 @@ public:
 
     // The unit of `key` as stored; false when the cache has none (or it cannot be read).
     bool load(const std::string& key, ComposedUnit& unit) const;
-    // Stores a unit (a failure to is no failure of the run: the next run composes it again).
-    // Not flushed: an entry a crash loses or tears is composed again.
-    void store(const std::string& key, const ComposedUnit& unit) const;
+    // Stores a unit (a failure to is no failure of the run: the next run composes it again);
+    // false when it could not. Not flushed: an entry a crash loses or tears is composed again.
+    bool store(const std::string& key, const ComposedUnit& unit) const;
     // Removes the cache's entries other than `keys`.
     void keepOnly(const std::set<std::string>& keys) const;
 

@@ -687,19 +687,39 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     if (!options.gifPath.empty()) {
         // Every row of every item in turn, the variants side by side.
         std::vector<std::pair<const RenderedSheet*, int>> rows;
+        std::vector<std::size_t> rowItems; // the index of each row's item
         std::vector<int> delays;
         for (const RenderedSheet& item : items) {
             for (int column : animatedColumns(item)) {
                 rows.emplace_back(&item, column);
+                rowItems.push_back(std::size_t(&item - items.data()));
                 const auto frame = std::find_if(item.frames.begin(), item.frames.end(),
                                                 [&](const SheetFrame& f) { return f.column == column; });
                 delays.push_back(delayOf(options, animationOf(frame->name)));
             }
         }
+        // A sheet left in the build cache is read again for its rows (the encoder asks for
+        // the frames in turn, twice), one at a time.
+        std::size_t loadedItem = items.size();
+        ComposedUnit loaded;
+        const auto sheetOfRow = [&](std::size_t k) -> const RenderedSheet& {
+            const std::size_t item = rowItems[k];
+            if (item >= use.imageInCache.size() || !use.imageInCache[item])
+                return *rows[k].first;
+            if (item != loadedItem) {
+                loaded = ComposedUnit();
+                if (!cache.load(use.inOrder[item], loaded))
+                    throw std::runtime_error("cannot read the build cache's entry "
+                                             + core::escapeControls(cache.folder() + use.inOrder[item] + ".unit")
+                                             + " again; no output was written");
+                loadedItem = item;
+            }
+            return loaded.sheet;
+        };
         std::vector<unsigned char> gif;
         if (!encodeGifFile(
                 int(rows.size()),
-                [&](int k) { return animationFrame(*rows[std::size_t(k)].first, options, rows[std::size_t(k)].second); },
+                [&](int k) { return animationFrame(sheetOfRow(std::size_t(k)), options, rows[std::size_t(k)].second); },
                 delays, options, "GIF ", gif, errors)
             || !files.stage(options.gifPath, reinterpret_cast<const char*>(gif.data()), gif.size()))
             return 1;

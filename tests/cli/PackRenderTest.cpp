@@ -435,6 +435,29 @@ TEST(PackRender, IncrementalRunsWriteWhatAFullRunWrites)
     EXPECT_EQ(incremental.size(), 15u); // the page, its JSON, the record, 12 GIFs
 }
 
+// The GIF of every item of a packed render is that of the same items on a grid, also when
+// the items' sheets are read back from the build cache for it (a run after one changed).
+TEST(PackRender, TheGifOfPackedItemsIsTheGridsGif)
+{
+    SamplePack pack(5);
+    for (int k = 0; k < 5; ++k)
+        markItem(pack.pack + "coats/c" + std::to_string(k) + "/", zarvel::core::TColor(0x204060 + 0x30 * k), 1 + k);
+    const auto gifOf = [&](const std::string& folder, const QStringList& more) {
+        const Outcome outcome = pack.render(folder, more + QStringList{"--gif", q(folder + "all.gif")});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        return fileText(folder + "all.gif");
+    };
+    const QStringList packed{"--background", "transparent", "--trim"};
+    for (const char* step : {"fresh", "one item changed"}) {
+        SCOPED_TRACE(step);
+        if (std::string(step) != "fresh")
+            markItem(pack.pack + "coats/c2/", 0x907050, 9);
+        const std::string grid = gifOf(pack.root + "grid-" + step + "/", {"--background", "transparent"});
+        ASSERT_GT(grid.size(), 100u);
+        EXPECT_EQ(gifOf(pack.out, packed), grid);
+    }
+}
+
 namespace {
 
 // The next line the watching program prints, within `ms`; empty when none came.
