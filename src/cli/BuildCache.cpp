@@ -147,6 +147,26 @@ bool isEntryName(const std::string& name)
     return name.size() == 16 + 5 && name.compare(16, 5, ".unit") == 0;
 }
 
+bool isPageName(const std::string& name)
+{
+    return name.size() == 16 + 5 && name.compare(16, 5, ".page") == 0;
+}
+
+// The key of a page's PNG file: its pixels and the encoder's settings (a change of the
+// encoder that changes its bytes changes this mark).
+std::string pageKey(const QImage& page)
+{
+    core::ContentHasher key;
+    key.add("png: level 8, deflate blocks of an eighth, palette tried filtered and not");
+    key.add(std::to_string(page.width()) + "x" + std::to_string(page.height()) + "/" + std::to_string(page.format()));
+    const std::size_t line = std::size_t(page.width()) * std::size_t(page.depth()) / 8;
+    for (int y = 0; y < page.height(); ++y)
+        key.add(std::string_view(reinterpret_cast<const char*>(page.constScanLine(y)), line));
+    for (QRgb entry : page.colorTable())
+        key.add(std::to_string(entry));
+    return key.hex();
+}
+
 // The temporary file of an entry (CacheFile.cpp: NAME.tmpPID-N) whose process is gone.
 bool isLeftover(const std::string& name)
 {
@@ -288,12 +308,30 @@ bool BuildCache::store(const std::string& key, const ComposedUnit& unit) const
     return writeCacheFile(m_folder + key + ".unit", out.bytes(), m_protection); // else composed again next time
 }
 
-void BuildCache::keepOnly(const std::set<std::string>& keys) const
+std::optional<std::string> BuildCache::loadPage(const QImage& page) const
+{
+    const std::string key = pageKey(page);
+    std::optional<std::string> png = readCacheFile(m_folder + key + ".page");
+    if (png)
+        m_pages.insert(key);
+    return png;
+}
+
+void BuildCache::storePage(const QImage& page, const std::string& png) const
+{
+    const std::string key = pageKey(page);
+    if (writeCacheFile(m_folder + key + ".page", png, m_protection))
+        m_pages.insert(key);
+}
+
+void BuildCache::keepOnly(const std::set<std::string>& keys, bool pages) const
 {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(m_folder, error)) {
         const std::string name = entry.path().filename().string();
         if (isEntryName(name) && !keys.count(name.substr(0, 16)))
+            ::unlink(entry.path().c_str());
+        else if (pages && isPageName(name) && !m_pages.count(name.substr(0, 16)))
             ::unlink(entry.path().c_str());
         else if (isLeftover(name))
             ::unlink(entry.path().c_str());

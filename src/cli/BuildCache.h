@@ -12,6 +12,7 @@
 #include "core/files/ProtectedFiles.h"
 
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -66,8 +67,13 @@ public:
     // Stores a unit (a failure to is no failure of the run: the next run composes it again);
     // false when it could not. Not flushed: an entry a crash loses or tears is composed again.
     bool store(const std::string& key, const ComposedUnit& unit) const;
-    // Removes the cache's entries other than `keys`.
-    void keepOnly(const std::set<std::string>& keys) const;
+    // The PNG file of a page whose pixels are those of `page`, as stored by storePage; none
+    // when the cache has none. A page found or stored is kept by keepOnly.
+    std::optional<std::string> loadPage(const QImage& page) const;
+    void storePage(const QImage& page, const std::string& png) const;
+    // Removes the cache's entries other than `keys` and, with `pages`, the pages other than
+    // those found or stored since it was made (a run that wrote no page keeps them all).
+    void keepOnly(const std::set<std::string>& keys, bool pages = true) const;
 
     const std::string& folder() const { return m_folder; }
     const core::ProtectedFiles& protection() const { return m_protection; }
@@ -77,6 +83,7 @@ public:
 private:
     std::string m_folder; // ends in '/'
     core::ProtectedFiles m_protection; // what no entry may be written over
+    mutable std::set<std::string> m_pages; // the keys of the pages found or stored
 };
 
 } // namespace zarvel::cli

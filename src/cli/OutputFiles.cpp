@@ -29,6 +29,19 @@ using core::FileIdentity;
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
+// Whether the regular file at `path` (links followed) holds exactly `bytes`.
+bool holdsBytes(const std::string& path, std::string_view bytes)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || std::size_t(info.st_size) != bytes.size())
+        return false;
+    try {
+        return core::readRegularFile(path, core::failures::cannotOpenFile).view() == bytes;
+    } catch (const core::Failure&) {
+        return false;
+    }
+}
+
 // Fails when an output would replace artwork of one of the folders: a file there of an
 // artwork name, by place (links followed, also for files not made yet) or as the same file
 // under another name (a hard link). The staging of the outputs refuses them too; this
@@ -125,9 +138,13 @@ bool OutputFiles::stage(const std::string& path, const char* data, std::size_t s
         m_madeFolders.push_back(folder);
     }
     try {
-        m_files.stage(path, std::string_view(data, size));
-        const std::string hash = core::contentHash(std::string_view(data, size));
+        // A file that holds these bytes already is left as it is: neither written nor
+        // renamed, so that its readers (and its time) see no change.
+        m_files.prepare(path);
         const auto same = std::find_if(m_written.begin(), m_written.end(), [&](const auto& w) { return w.first == path; });
+        if (same != m_written.end() || !holdsBytes(path, std::string_view(data, size))) // staged before: replaced
+            m_files.stage(path, std::string_view(data, size));
+        const std::string hash = core::contentHash(std::string_view(data, size));
         if (same != m_written.end())
             same->second = hash;
         else

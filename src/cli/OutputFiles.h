@@ -43,7 +43,8 @@ public:
     OutputFiles& operator=(const OutputFiles&) = delete;
 
     // Writes the bytes into a temporary file for `path`; false (and a message) when that
-    // fails, and then no output of the run will be written.
+    // fails, and then no output of the run will be written. A file at `path` that holds the
+    // bytes already is left as it is (the set counts it as written).
     bool stage(const std::string& path, const char* data, std::size_t size);
 
     // Makes the run's record (OutputRecord.h) part of the set: every output staged so far

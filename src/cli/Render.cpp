@@ -443,11 +443,18 @@ std::vector<std::string> renderInputs(const RenderOptions& options)
 
 namespace {
 
-// The PNG file of a sheet; false (and a message) when it cannot be encoded.
-bool encodePng(const QImage& image, const std::string& path, std::string& png, std::ostream& errors, int jobs)
+// The PNG file of a sheet, from the build cache when a run before encoded these pixels;
+// false (and a message) when it cannot be encoded.
+bool encodePng(const QImage& image, const std::string& path, std::string& png, std::ostream& errors, int jobs,
+               const BuildCache& cache)
 {
     try {
+        if (std::optional<std::string> stored = cache.loadPage(image)) {
+            png = std::move(*stored);
+            return true;
+        }
         png = duringStep("writing the sheet as PNG", [&] { return sheet::encodePng(image, jobs); });
+        cache.storePage(image, png);
         return true;
     } catch (const std::runtime_error& failure) {
         if (dynamic_cast<const OutOfMemory*>(&failure))
@@ -574,7 +581,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     const std::string runKey = runKeyOf(options, use, recordPath);
     if (previous && previous->runKey == runKey && recordedFilesIntact(*previous, recordPath)) {
         done.items = use.inOrder.size();
-        cache.keepOnly(use.keys);
+        cache.keepOnly(use.keys, false);
         return 0;
     }
     const std::vector<RenderedSheet> items = duringStep("composing the sheet", [&] {
@@ -663,7 +670,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
                    << page.image.width() << " x " << page.image.height() << " pixels, more than the " << kTextureLimit
                    << " many engines load as one texture\n";
         std::string png;
-        if (!encodePng(page.image, sheetPath, png, errors, options.jobs) || !files.stage(sheetPath, png.data(), png.size()))
+        if (!encodePng(page.image, sheetPath, png, errors, options.jobs, cache) || !files.stage(sheetPath, png.data(), png.size()))
             return 1;
         png = std::string();
         if (!options.jsonPath.empty()) {

@@ -421,7 +421,7 @@ TEST(PackRender, IncrementalRunsWriteWhatAFullRunWrites)
     std::size_t same = 0;
     std::size_t fresh = 0;
     for (const auto& [name, stamp] : now)
-        if (name.rfind(".zarvel-cache/", 0) == 0)
+        if (name.rfind(".zarvel-cache/", 0) == 0 && name.size() > 5 && name.compare(name.size() - 5, 5, ".unit") == 0)
             (first.count(name) && first.at(name) == stamp ? same : fresh) += 1;
     EXPECT_EQ(same, 5u);
     EXPECT_EQ(fresh, 1u);
