@@ -15,7 +15,9 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -79,11 +81,26 @@ void checkOutputs(const std::string& command, const std::vector<Output>& outputs
                                               + quoted(output.path));
         }
     }
-    std::set<std::string> seen; // the figure's files are inputs of every item
-    for (const std::string& input : inputs) {
-        if (!seen.insert(input).second)
-            continue;
-        const FileIdentity read(input);
+    // Each input once (the figure's files are inputs of every item), looked at on several
+    // threads (a pack's thousands of files), compared in order.
+    std::vector<std::string> unique;
+    std::set<std::string> seen;
+    for (const std::string& input : inputs)
+        if (seen.insert(input).second)
+            unique.push_back(input);
+    std::vector<std::optional<FileIdentity>> found(unique.size());
+    const std::size_t threads = std::min<std::size_t>(8, unique.size() / 256 + 1);
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 0; t < threads; ++t)
+        helpers.emplace_back([&, t] {
+            for (std::size_t k = t; k < unique.size(); k += threads)
+                found[k].emplace(unique[k]);
+        });
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (std::size_t i = 0; i < unique.size(); ++i) {
+        const std::string& input = unique[i];
+        const FileIdentity& read = *found[i];
         for (std::size_t k = 0; k < outputs.size(); ++k) {
             if (identities[k].sameAs(read))
                 throw UsageError(command, outputs[k].option + " " + quoted(outputs[k].path) + " is "
