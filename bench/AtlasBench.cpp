@@ -101,7 +101,7 @@ struct AtlasFolder {
             options.itemFolders.push_back(root + "items/item" + std::to_string(i) + "/");
         options.itemFolder = options.itemFolders.front();
         options.puppiesFolder = root;
-        options.variants = {'f', 'm'};
+        options.variants = {zarvel::core::Variant::Female, zarvel::core::Variant::Male};
         options.transparent = true;
         options.trim = true;
         options.maxSize = 4096;

@@ -19,7 +19,7 @@ QImage sampleSheet(int scale)
     zarvel::cli::RenderOptions options;
     options.itemFolder = std::string(ZARVEL_BINARY_DIR) + "/tep_kleider/kleid/";
     options.puppiesFolder = std::string(ZARVEL_BINARY_DIR) + "/";
-    options.variants = {'f', 'm'};
+    options.variants = {zarvel::core::Variant::Female, zarvel::core::Variant::Male};
     options.transparent = true;
     options.scale = scale;
     std::ostringstream errors;

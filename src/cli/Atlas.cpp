@@ -73,7 +73,8 @@ void drawExtruded(QImage& page, const QImage& image, int x, int y, int extrude)
 // The frame's name as its key would print with path names: "hat/f/walk_1".
 std::string frameLabel(const SheetFrame& frame, const RenderOptions& options)
 {
-    return frame.prefix + std::string(1, options.variants[std::size_t(frame.variant)]) + "/" + frameName(frame.name);
+    return frame.prefix + std::string(1, core::variantLetter(options.variants[std::size_t(frame.variant)])) + "/"
+        + frameName(frame.name);
 }
 
 // One page being filled: the distinct images of some cells and their rectangles.
@@ -412,6 +413,7 @@ RenderOptions unitOptions(const RenderOptions& options, const RenderUnit& unit, 
     one.colours = unit.colours;
     one.colourway = unit.colourway;
     one.warnSheetSize = units == 1 && !withCells; // else the sheet written is another
+    one.pivots = !options.jsonPath.empty() || !options.phaserPath.empty(); // the files that name them
     if (withCells && options.columns == 0)       // the sheet serves the GIFs alone: rows a texture wide
         one.columns = std::max(1, kTextureLimit / (core::kPreviewWidth * options.scale));
     return one;

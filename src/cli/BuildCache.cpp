@@ -173,7 +173,10 @@ std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool w
 {
     core::ContentHasher key;
     key.add(kMagic);
-    key.add(std::string(options.variants.begin(), options.variants.end()));
+    std::string letters;
+    for (const core::Variant variant : options.variants)
+        letters += core::variantLetter(variant);
+    key.add(letters);
     for (long long value : {(long long)options.background, (long long)options.transparent, (long long)options.tint,
                             (long long)options.firstRow, (long long)options.lastRow, (long long)options.scale,
                             (long long)options.columns, (long long)options.layer, (long long)options.trim,

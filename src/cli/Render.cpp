@@ -48,9 +48,9 @@ QRgb toQRgb(core::TColor c)
     return qRgb(core::redOf(c), core::greenOf(c), core::blueOf(c));
 }
 
-std::string folderOfVariant(const RenderOptions& options, char variant)
+std::string folderOfVariant(const RenderOptions& options, core::Variant variant)
 {
-    return core::puppyFolderOf(options.puppiesFolder, variant == 'f' ? core::Variant::Female : core::Variant::Male);
+    return core::puppyFolderOf(options.puppiesFolder, variant);
 }
 
 } // namespace
@@ -285,7 +285,7 @@ std::string shortAnimations(const RenderedSheet& sheet, const RenderOptions& opt
 // layer of the item alone does not need it).
 void setPivot(SheetFrame& frame, const core::FrameSheet& frames, core::Variant variant, const RenderOptions& options)
 {
-    if (options.jsonPath.empty() && options.phaserPath.empty())
+    if (!options.pivots)
         return; // no file names it: the puppy is not read again
     int x = kPreviewWidth / 2;
     int y = kPreviewHeight - 40;
@@ -345,7 +345,7 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
     // A colourway's colours that a frame's table cannot hold: the frames, by colour wanted and drawn.
     std::map<std::pair<core::TColor, core::TColor>, std::vector<std::string>> nearest;
     for (int v = 0; v < variants; ++v) {
-        const core::Variant variant = options.variants[std::size_t(v)] == 'f' ? core::Variant::Female : core::Variant::Male;
+        const core::Variant variant = options.variants[std::size_t(v)];
         for (int c = 0; c < sheet.rowsRendered; ++c) {
             SheetFrame frame{core::namePart(files[std::size_t(first - 1 + c)]), v, c, layout.x(c), layout.y(v, c), false};
             std::string reading; // the file a failure is reported for
@@ -431,11 +431,11 @@ std::vector<std::string> renderInputs(const RenderOptions& options)
     std::vector<std::string> files;
     core::FindFiles(itemFolder, "*.bmp", files);
     std::vector<std::string> inputs{itemFolder + "liste.txt"};
-    for (char variant : options.variants)
+    for (const core::Variant variant : options.variants)
         inputs.push_back(folderOfVariant(options, variant) + "liste.txt");
     for (const std::string& file : files) {
         inputs.push_back(file);
-        for (char variant : options.variants)
+        for (const core::Variant variant : options.variants)
             inputs.push_back(folderOfVariant(options, variant) + core::namePart(file));
     }
     return inputs;
@@ -529,7 +529,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     RenderSummary unused;
     RenderSummary& done = summary ? *summary : unused;
     done = RenderSummary();
-    done.inputFolders = {folderOfVariant(options, 'f'), folderOfVariant(options, 'm')};
+    done.inputFolders = {folderOfVariant(options, core::Variant::Female), folderOfVariant(options, core::Variant::Male)};
     for (const std::string& folder : itemFoldersOf(options))
         done.inputFolders.push_back(core::WithBackslash(folder));
     std::vector<Output> outputs;
@@ -541,7 +541,8 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         outputs.push_back({"--gif", options.gifPath});
     addEngineOutputs(options, outputs);
     std::vector<std::string> inputs;
-    std::vector<std::string> artwork{folderOfVariant(options, 'f'), folderOfVariant(options, 'm')};
+    std::vector<std::string> artwork{folderOfVariant(options, core::Variant::Female),
+                                     folderOfVariant(options, core::Variant::Male)};
     for (const std::string& folder : itemFoldersOf(options)) {
         RenderOptions item = options;
         item.itemFolder = folder;

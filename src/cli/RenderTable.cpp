@@ -1,6 +1,8 @@
 // The table of `render`: its options, their --help texts and what reading them does.
 #include "cli/Options.h"
 
+#include "cli/HelpText.h"
+
 #include "core/files/PTools.h"
 
 #include <algorithm>
@@ -8,6 +10,11 @@
 #include <memory>
 
 namespace zarvel::cli {
+
+RenderOptions::RenderOptions()
+{
+    app = help::kProgram;
+}
 
 namespace {
 
@@ -140,9 +147,9 @@ CommandTable renderTable(RenderOptions& options)
         {"--variant", "f|m|both", "puppy variant to compose with (default: f)",
          [&o](const std::string& v) {
              if (v == "f" || v == "m")
-                 o.variants = {v[0]};
+                 o.variants = {v == "m" ? core::Variant::Male : core::Variant::Female};
              else if (v == "both")
-                 o.variants = {'f', 'm'};
+                 o.variants = {core::Variant::Female, core::Variant::Male};
              else
                  fail("invalid variant '" + v + "': expected f, m or both");
          }},

@@ -26,7 +26,8 @@ std::string frameName(const std::string& file)
 
 std::string animationKey(const SheetFrame& frame, const RenderOptions& options)
 {
-    return frame.prefix + std::string(1, options.variants[std::size_t(frame.variant)]) + "/" + animationOf(frame.name);
+    return frame.prefix + std::string(1, core::variantLetter(options.variants[std::size_t(frame.variant)])) + "/"
+        + animationOf(frame.name);
 }
 
 int delayOf(const RenderOptions& options, const std::string& animation)
@@ -88,7 +89,8 @@ AtlasNames atlasNames(const std::vector<RenderedSheet>& pages, const RenderOptio
     std::vector<std::string> files;
     for (std::size_t i = 0; i < names.frames.size(); ++i) {
         const SheetFrame& frame = *names.frames[i].frame;
-        const std::string variant = frame.prefix + std::string(1, options.variants[std::size_t(frame.variant)]) + "/";
+        const std::string variant
+            = frame.prefix + std::string(1, core::variantLetter(options.variants[std::size_t(frame.variant)])) + "/";
         keys.push_back(options.frameNames == FrameNames::Index ? frame.prefix + std::to_string(i)
                                                                : variant + frameName(frame.name));
         files.push_back(variant + spelledBytes(frame.name));

@@ -67,7 +67,7 @@ struct Atlas : ::testing::Test {
             options.itemFolders.push_back(item(name));
         options.itemFolder = options.itemFolders.front();
         options.puppiesFolder = kProgramFolder;
-        options.variants = {'f', 'm'};
+        options.variants = {core::Variant::Female, core::Variant::Male};
         options.transparent = true;
         options.sheetPath = root + "atlas.png";
         options.jsonPath = root + "atlas.json";
@@ -103,7 +103,7 @@ TEST_F(Atlas, PuppyLayerUnderItemLayerIsTheWholeFrame)
         cli::RenderOptions options;
         options.itemFolder = itemFolder;
         options.puppiesFolder = puppies;
-        options.variants = {'f', 'm'};
+        options.variants = {core::Variant::Female, core::Variant::Male};
         options.transparent = true;
         const cli::RenderedSheet both = render(options, core::Layer::Both);
         const cli::RenderedSheet puppy = render(options, core::Layer::Puppy);

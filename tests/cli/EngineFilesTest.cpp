@@ -65,7 +65,7 @@ struct GodotProject : ::testing::Test {
         options.itemFolder = kSampleItem;
         options.itemFolders = {kSampleItem};
         options.puppiesFolder = kProgramFolder;
-        options.variants = {'f', 'm'};
+        options.variants = {core::Variant::Female, core::Variant::Male};
         options.transparent = true;
         options.animationDelays = {{"walk", 150}};
         std::ostringstream errors;

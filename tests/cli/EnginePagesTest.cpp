@@ -45,7 +45,7 @@ struct EnginePages : ::testing::Test {
         options.itemFolder = kSampleItem;
         options.itemFolders = {kSampleItem};
         options.puppiesFolder = kProgramFolder;
-        options.variants = {'f', 'm'};
+        options.variants = {core::Variant::Female, core::Variant::Male};
         options.transparent = true;
         options.layer = core::Layer::Puppy;
         options.trim = true;
@@ -80,14 +80,14 @@ TEST_F(EnginePages, SmallPagesHoldEveryFrameOnAsFewPagesAsNeeded)
 {
     const struct {
         int maxSize;
-        std::vector<char> variants;
+        std::vector<core::Variant> variants;
         int perPage;
     } cases[] = {
-        {120, {'f', 'm'}, 4},
-        {140, {'f', 'm'}, 4},
-        {120, {'m'}, 4},
-        {120, {'f'}, 4},
-        {100, {'f', 'm'}, 0},
+        {120, {core::Variant::Female, core::Variant::Male}, 4},
+        {140, {core::Variant::Female, core::Variant::Male}, 4},
+        {120, {core::Variant::Male}, 4},
+        {120, {core::Variant::Female}, 4},
+        {100, {core::Variant::Female, core::Variant::Male}, 0},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(root);

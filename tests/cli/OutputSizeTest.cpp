@@ -62,7 +62,7 @@ TEST(OutputSize, PngFilesAreWithinATenthOfOptipng)
         options.itemFolder = kSampleItem;
         options.itemFolders = {kSampleItem};
         options.puppiesFolder = kProgramFolder;
-        options.variants = {'f', 'm'};
+        options.variants = {core::Variant::Female, core::Variant::Male};
         options.scale = scale;
         options.transparent = transparent;
         options.trim = trim;

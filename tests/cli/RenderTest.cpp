@@ -46,7 +46,7 @@ cli::RenderOptions sampleOptions()
     cli::RenderOptions options;
     options.itemFolder = kSampleItem;
     options.puppiesFolder = kProgramFolder;
-    options.variants = {'f', 'm'};
+    options.variants = {core::Variant::Female, core::Variant::Male};
     return options;
 }
 
@@ -441,7 +441,7 @@ TEST_F(RenderFiles, GifKeepsItsRowsInStepWhenAMaleFrameFails)
     SpriteFixture::writeText(fixture.male + "liste.txt", "a:2\r\nCenterX: 1\r\nCenterY: 2x\r\n");
     SpriteFixture::writeText(fixture.items + "liste.txt", "a:3\r\nCenterX: 3\r\nCenterY: 0\r\n");
     cli::RenderOptions options = fixtureOptions(fixture);
-    options.variants = {'f', 'm'};
+    options.variants = {core::Variant::Female, core::Variant::Male};
     options.keepGoing = true;
     options.gifPath = path("both.gif");
     std::ostringstream errors;

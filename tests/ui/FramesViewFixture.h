@@ -112,7 +112,7 @@ struct FramesViewTest : ::testing::Test {
         cli::RenderOptions options;
         options.itemFolder = itemFolder;
         options.puppiesFolder = fixture.root;
-        options.variants = {'f', 'm'};
+        options.variants = {core::Variant::Female, core::Variant::Male};
         options.background = form.BackColor;
         options.tint = form.Panel2->color();
         std::ostringstream errors;
