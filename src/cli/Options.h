@@ -30,6 +30,18 @@ private:
     std::string m_command;
 };
 
+// Runs `work` and gives back what it returns; a layout the sheet library cannot make
+// (sheet::LayoutFailure) becomes the UsageError of `command`, its text as it is.
+template <class Work>
+decltype(auto) usageOnLayoutFailure(const std::string& command, Work&& work)
+{
+    try {
+        return work();
+    } catch (const sheet::LayoutFailure& failure) {
+        throw UsageError(command, failure.what());
+    }
+}
+
 // How `check` prints its findings.
 enum class CheckFormat { Text, Json, Sarif, Github };
 
