@@ -8,7 +8,7 @@
 
 #include "cli/Atlas.h"
 #include "sheet/GifWriter.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 #include "core/bmp/Bitmap.h"
 #include "core/bmp/Bmp.h"
 #include "core/frame/FrameSheet.h"

@@ -5,7 +5,7 @@
 #include "QtBenchMain.h"
 
 #include "cli/Check.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 
 #include <cstdio>
 #include <sstream>

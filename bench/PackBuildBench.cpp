@@ -2,7 +2,7 @@
 // nothing changed and one with one item changed against the full build and against
 // rendering that item alone, and the page area of the stable atlas against a fresh packing.
 // bench/pack_build_ratios.sh prints the ratios of one run.
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 #include "core/bmp/Bitmap.h"
 #include "core/bmp/Bmp.h"
 #include "core/operations/FramePlan.h"

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "sheet/PngEncoder.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 
 #include <QBuffer>
 #include <QImageWriter>

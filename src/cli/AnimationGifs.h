@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/Options.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 
 #include <QImage>
 

@@ -2,7 +2,7 @@
 
 #include "cli/Options.h"
 #include "cli/OutputFiles.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 #include "cli/SheetJson.h"
 
 #include <string>

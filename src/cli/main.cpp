@@ -10,7 +10,7 @@
 #include "cli/PngTransfer.h"
 #include "cli/Recovery.h"
 #include "cli/RefitCommand.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 #include "cli/RenderWatch.h"
 #include "cli/SheetJson.h"
 #include "core/files/Failure.h"

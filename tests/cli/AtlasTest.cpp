@@ -3,7 +3,7 @@
 #include "SpriteFixture.h"
 
 #include "cli/Options.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 #include "core/frame/Composition.h"
 
 #include <QDir>

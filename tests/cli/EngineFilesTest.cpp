@@ -1,7 +1,7 @@
 // The files engines load without a script of their own: Godot's SpriteFrames (3 loaded by
 // Godot 3 itself where it is installed, 4 against its documented structure).
 #include "cli/Options.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 
 #include <QDir>
 #include <QFile>

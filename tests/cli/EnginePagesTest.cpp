@@ -2,7 +2,7 @@
 // whole, the first page under the name given, power-of-two sides.
 #include "sheet/Json.h"
 #include "cli/Options.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 
 #include <QFile>
 #include <QImage>

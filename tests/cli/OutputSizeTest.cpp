@@ -3,7 +3,7 @@
 #include "sheet/GifWriter.h"
 #include "sheet/PngEncoder.h"
 #include "cli/PngTransfer.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "SpriteFixture.h"
 
 #include "cli/Options.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 #include "core/frame/Composition.h"
 #include "core/files/PTools.h"
 #include "ui/Unit1.h"

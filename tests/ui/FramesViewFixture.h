@@ -6,7 +6,7 @@
 #include "SpriteFixture.h"
 
 #include "cli/Options.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 #include "core/frame/Composition.h"
 #include "ui/FramesCanvas.h"
 #include "ui/FramesView.h"

@@ -1,0 +1,337 @@
+#include "cli/RenderRun.h"
+
+#include "cli/AnimationGifs.h"
+#include "cli/BuildCache.h"
+#include "cli/EngineFiles.h"
+#include "cli/Atlas.h"
+#include "sheet/GifWriter.h"
+#include "cli/HelpText.h"
+#include "sheet/Json.h"
+#include "cli/OutOfMemory.h"
+#include "cli/OutputFiles.h"
+#include "sheet/PngEncoder.h"
+#include "cli/Progress.h"
+#include "cli/RenderPack.h"
+#include "cli/SheetJson.h"
+#include "cli/StableAtlas.h"
+#include "core/files/PTools.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace zarvel::cli {
+
+namespace {
+
+std::string folderOfVariant(const RenderOptions& options, core::Variant variant)
+{
+    return core::puppyFolderOf(options.puppiesFolder, variant);
+}
+
+// The animations that lost frames, each with the frames it kept: "f/walk (7 of 8 frames)".
+std::string shortAnimations(const RenderedSheet& sheet, const RenderOptions& options)
+{
+    std::vector<std::string> names; // in sheet order
+    std::map<std::string, std::pair<int, int>> counts; // composed, all
+    for (const SheetFrame& frame : sheet.frames) {
+        const std::string name = animationKey(frame, options);
+        auto& count = counts[name];
+        if (count.second++ == 0)
+            names.push_back(name);
+        count.first += frame.composed ? 1 : 0;
+    }
+    std::string text;
+    for (const std::string& name : names) {
+        const auto& count = counts[name];
+        if (count.first < count.second)
+            text += (text.empty() ? "" : ", ") + core::escapeControls(name) + " (" + std::to_string(count.first) + " of "
+                + std::to_string(count.second) + " frames)";
+    }
+    return text;
+}
+
+// The puppy's anchor point in the frame's cell: the middle of its bottom edge, as the
+// composition places it; the middle of the base line when the puppy cannot be read (a
+} // namespace
+
+namespace {
+
+// The PNG file of a sheet; false (and a message) when it cannot be encoded.
+bool encodePng(const QImage& image, const std::string& path, std::string& png, std::ostream& errors)
+{
+    try {
+        png = duringStep("writing the sheet as PNG", [&] { return sheet::encodePng(image); });
+        return true;
+    } catch (const std::runtime_error& failure) {
+        if (dynamic_cast<const OutOfMemory*>(&failure))
+            throw;
+        errors << help::kProgram << ": cannot write " << path << ": " << failure.what() << "\n";
+        return false;
+    }
+}
+
+// Encodes a GIF of `count` frames; false (and a message) when that fails.
+bool encodeGifFile(int count, const std::function<QImage(int)>& frameAt, const std::vector<int>& delays,
+                   const RenderOptions& options, const std::string& what, std::vector<unsigned char>& gif,
+                   std::ostream& errors)
+{
+    std::vector<int> quantised;
+    try {
+        Progress progress("gif", count);
+        gif = duringStep("encoding the GIF", [&] {
+            return sheet::encodeGif(count, frameAt, delays, options.transparent, quantised,
+                             [&progress](int done) { progress.step(done); });
+        });
+    } catch (const std::runtime_error& failure) {
+        errors << help::kProgram << ": " << failure.what() << "\n";
+        return false;
+    }
+    for (int frame : quantised)
+        errors << help::kProgram << ": warning: " << what << "frame " << frame + 1
+               << " has more than 256 colours; its colours were reduced\n";
+    return true;
+}
+
+} // namespace
+
+void encodeAnimationGifs(RenderedSheet& sheet, const RenderOptions& options, std::ostream& errors)
+{
+    std::vector<RenderedSheet> held; // the clips point into it while they are encoded
+    held.push_back(std::move(sheet));
+    std::vector<std::pair<std::string, std::string>> gifs;
+    bool failed = false;
+    for (const AnimationClip& clip : animationClips(held, options)) {
+        const std::vector<int> delays(clip.frames.size(), delayOf(options, animationOf(clip.frames[0]->name)));
+        std::vector<unsigned char> gif;
+        if (!encodeGifFile(
+                int(clip.frames.size()), [&](int k) { return clipFrame(clip, options, k); }, delays, options,
+                core::namePart(clipPath(options.gifFolder, clip)) + " ", gif, errors)) {
+            failed = true;
+            break;
+        }
+        gifs.emplace_back(clip.name, std::string(gif.begin(), gif.end()));
+    }
+    sheet = std::move(held.front());
+    sheet.gifs = std::move(gifs);
+    sheet.gifsFailed = failed;
+}
+
+namespace {
+
+// A --delay NAME=MS that names no animation of the items is most likely mistyped.
+void warnUnknownDelays(const std::vector<RenderedSheet>& items, const RenderOptions& options, std::ostream& errors)
+{
+    std::set<std::string> names;
+    for (const RenderedSheet& item : items) {
+        for (const SheetFrame& frame : item.frames)
+            names.insert(animationOf(frame.name));
+    }
+    for (const auto& delay : options.animationDelays) {
+        if (names.count(delay.first) == 0)
+            errors << help::kProgram << ": warning: --delay " << delay.first << "=" << delay.second
+                   << " names no animation of the rendered frames\n";
+    }
+}
+
+} // namespace
+
+int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFiles::RenameHook renameHook,
+              RenderSummary* summary)
+{
+    const RenderOptions options = withPackItems(given, errors);
+    RenderSummary unused;
+    RenderSummary& done = summary ? *summary : unused;
+    done = RenderSummary();
+    done.inputFolders = {folderOfVariant(options, core::Variant::Female), folderOfVariant(options, core::Variant::Male)};
+    for (const std::string& folder : itemFoldersOf(options))
+        done.inputFolders.push_back(core::WithBackslash(folder));
+    std::vector<Output> outputs;
+    if (!options.sheetPath.empty())
+        outputs.push_back({"--sheet", options.sheetPath});
+    if (!options.jsonPath.empty())
+        outputs.push_back({"--json", options.jsonPath});
+    if (!options.gifPath.empty())
+        outputs.push_back({"--gif", options.gifPath});
+    addEngineOutputs(options, outputs);
+    std::vector<std::string> inputs;
+    std::vector<std::string> artwork{folderOfVariant(options, core::Variant::Female),
+                                     folderOfVariant(options, core::Variant::Male)};
+    for (const std::string& folder : itemFoldersOf(options)) {
+        RenderOptions item = options;
+        item.itemFolder = folder;
+        const std::vector<std::string> read = renderInputs(item);
+        inputs.insert(inputs.end(), read.begin(), read.end());
+        artwork.push_back(core::WithBackslash(folder));
+    }
+    // The record of the outputs, beside the first of them.
+    const std::string recordPath = recordPathFor(!options.sheetPath.empty() ? options.sheetPath
+                                                 : !options.gifPath.empty() ? options.gifPath
+                                                                            : options.gifFolder);
+    outputs.push_back({"the record of the outputs", recordPath});
+    checkOutputs("render", outputs, inputs, artwork);
+
+    // No output, nor an entry of the build cache, lands on the figure's or the items' artwork.
+    core::ProtectedFiles protection = core::ProtectedFiles::puppiesOf(options.puppiesFolder);
+    for (std::size_t k = 2; k < artwork.size(); ++k)
+        protection.add(artwork[k], core::ArtworkOwner::Item);
+
+    std::vector<AtlasCell> cells;
+    // Items whose files and options did not change come from the build cache beside the record.
+    const BuildCache cache(core::folderPart(recordPath) + ".zarvel-cache/", protection);
+    CacheUse use;
+    use.inOrder = unitKeys(options, options.packs(), !options.gifPath.empty());
+    use.keys.insert(use.inOrder.begin(), use.inOrder.end());
+    // Nothing changed since the run before, whose outputs are all as it wrote them: nothing
+    // is composed or written. (Its layout is the one this run would keep, every cell being
+    // unchanged.)
+    const std::optional<OutputRecord> previous = readOutputRecord(recordPath);
+    const std::string runKey = runKeyOf(options, use, recordPath);
+    if (previous && previous->runKey == runKey && recordedFilesIntact(*previous, recordPath)) {
+        done.items = use.inOrder.size();
+        cache.keepOnly(use.keys);
+        return 0;
+    }
+    const std::vector<RenderedSheet> items = duringStep("composing the sheet", [&] {
+        return renderItems(options, errors, options.packs() ? &cells : nullptr, !options.gifPath.empty(), &cache, &use);
+    });
+    done.items = items.size();
+    done.composed = use.composed;
+    int failures = 0;
+    std::size_t frames = 0;
+    std::string shortOnes;
+    for (const RenderedSheet& item : items) {
+        failures += item.failures;
+        frames += item.frames.size();
+        const std::string more = item.failures > 0 ? shortAnimations(item, options) : std::string();
+        shortOnes += (shortOnes.empty() || more.empty() ? "" : ", ") + more;
+    }
+    if (failures > 0 && !options.keepGoing) {
+        errors << help::kProgram << ": " << failures << " of " << frames
+               << " frames failed: no output was written (--keep-going writes the others)\n";
+        return 1;
+    }
+    if (failures > 0)
+        errors << help::kProgram << ": " << failures << " of " << frames
+               << " frames failed and were left out; short animations: " << shortOnes << "\n";
+    warnUnknownDelays(items, options, errors);
+    // Packed pages keep the layout of the run before (by its record) unless --repack.
+    sheet::Layout layout;
+    if (options.packs() && !options.repack && previous)
+        layout = layoutFromJson(previous->layout, options);
+    std::vector<RenderedSheet> pages = duringStep("packing the frames", [&] {
+        if (!options.packs())
+            return stackSheets(items, options);
+        if (!layout.cells.empty() && keepsAnyCell(layout, cells)) {
+            sheet::Layout previous = std::move(layout);
+            return stablePages(cells, previous, options, layout);
+        }
+        std::vector<RenderedSheet> packed = packPages(cells, options);
+        layout = layoutOfPages(packed, cells, options);
+        return packed;
+    });
+    cells.clear();
+    const int pageCount = int(pages.size());
+    // A page's tags count frames over all pages; by name, a page's keys do not count so.
+    if (pageCount > 1 && !options.jsonPath.empty() && options.frameNames == FrameNames::Path)
+        errors << help::kProgram << ": warning: the frame tags of the " << pageCount
+               << " pages count frames by number while the keys are names: importers that play the tags "
+                  "find no frames (--frame-names index keys them by number)\n";
+    // Each item's animations were encoded as it was composed.
+    std::vector<std::pair<std::string, const std::string*>> clips; // path, bytes
+    for (const RenderedSheet& item : items) {
+        if (item.gifsFailed)
+            return 1;
+        for (const auto& [name, bytes] : item.gifs)
+            clips.emplace_back(clipPath(options.gifFolder, AnimationClip{name, nullptr, {}}), &bytes);
+    }
+
+    // The files of several pages and per-animation GIFs are known now: checked again, all
+    // of them, before any is written.
+    if (pageCount > 1 || !clips.empty()) {
+        outputs.clear();
+        for (int p = 0; p < pageCount && !options.sheetPath.empty(); ++p) {
+            outputs.push_back({"--sheet", pagePath(options.sheetPath, p, pageCount)});
+            if (!options.jsonPath.empty())
+                outputs.push_back({"--json", pagePath(options.jsonPath, p, pageCount)});
+        }
+        if (!options.gifPath.empty())
+            outputs.push_back({"--gif", options.gifPath});
+        addEngineOutputs(options, outputs);
+        for (const auto& clip : clips)
+            outputs.push_back({"--gif-per-animation", clip.first});
+        outputs.push_back({"the record of the outputs", recordPath});
+        checkOutputs("render", outputs, inputs, artwork);
+    }
+
+    OutputFiles files(errors, protection);
+    files.setRenameHook(std::move(renameHook));
+    const AtlasNames names = atlasNames(pages, options);
+    for (int p = 0; p < pageCount && !options.sheetPath.empty(); ++p) {
+        const RenderedSheet& page = pages[std::size_t(p)];
+        const std::string sheetPath = pagePath(options.sheetPath, p, pageCount);
+        // The warning of a single item's sheet came with its layout's advice; a sheet of
+        // several items, or a page, is warned about as written.
+        if ((items.size() > 1 || options.packs())
+            && (page.image.width() > kTextureLimit || page.image.height() > kTextureLimit))
+            errors << help::kProgram << ": warning: " << core::escapeControls(sheetPath) << " is "
+                   << page.image.width() << " x " << page.image.height() << " pixels, more than the " << kTextureLimit
+                   << " many engines load as one texture\n";
+        std::string png;
+        if (!encodePng(page.image, sheetPath, png, errors) || !files.stage(sheetPath, png.data(), png.size()))
+            return 1;
+        png = std::string();
+        if (!options.jsonPath.empty()) {
+            const std::string jsonPath = pagePath(options.jsonPath, p, pageCount);
+            std::vector<std::string> related;
+            for (int other = 0; other < pageCount; ++other) {
+                if (other != p)
+                    related.push_back(core::namePart(pagePath(options.jsonPath, other, pageCount)));
+            }
+            const std::string json = duringStep("writing the JSON", [&] {
+                return sheetJson(pages, p, names, options, sheet::urlPath(relativePath(sheetPath, jsonPath)), related);
+            });
+            if (!files.stage(jsonPath, json.data(), json.size()))
+                return 1;
+        }
+    }
+    if (!stageEngineFiles(pages, names, options, files))
+        return 1;
+    pages.clear();
+
+    if (!options.gifPath.empty()) {
+        // Every row of every item in turn, the variants side by side.
+        std::vector<std::pair<const RenderedSheet*, int>> rows;
+        std::vector<int> delays;
+        for (const RenderedSheet& item : items) {
+            for (int column : animatedColumns(item)) {
+                rows.emplace_back(&item, column);
+                const auto frame = std::find_if(item.frames.begin(), item.frames.end(),
+                                                [&](const SheetFrame& f) { return f.column == column; });
+                delays.push_back(delayOf(options, animationOf(frame->name)));
+            }
+        }
+        std::vector<unsigned char> gif;
+        if (!encodeGifFile(
+                int(rows.size()),
+                [&](int k) { return animationFrame(*rows[std::size_t(k)].first, options, rows[std::size_t(k)].second); },
+                delays, options, "GIF ", gif, errors)
+            || !files.stage(options.gifPath, reinterpret_cast<const char*>(gif.data()), gif.size()))
+            return 1;
+    }
+    for (const auto& [path, bytes] : clips)
+        if (!files.stage(path, bytes->data(), bytes->size()))
+            return 1;
+    if (!files.stageRecord(recordPath, options.packs() ? layoutJson(layout, options) : nlohmann::json(),
+                           failures == 0 ? runKey : std::string()))
+        return 1;
+    if (!files.commit())
+        return 1;
+    done.written = true;
+    cache.keepOnly(use.keys);
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace zarvel::cli
