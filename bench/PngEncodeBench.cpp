@@ -23,7 +23,7 @@ QImage sampleSheet(int scale)
     options.transparent = true;
     options.scale = scale;
     std::ostringstream errors;
-    return zarvel::cli::renderSheet(options, errors).image;
+    return zarvel::sheet::renderSheet(options, errors).image;
 }
 
 QImage manyColours()

@@ -2,6 +2,7 @@
 
 #include "sheet/AlphaBleed.h"
 #include "cli/BuildCache.h"
+#include "cli/Progress.h"
 #include "sheet/Packing.h"
 #include "cli/SheetJson.h"
 #include "core/frame/Composition.h"
@@ -377,7 +378,7 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
                 };
             }
             std::ostringstream messages;
-            composed.unit.sheet = renderSheet(one, messages, sink, withImage);
+            composed.unit.sheet = sheet::renderSheet(one, messages, sink, withImage, progressBar("render"));
             for (SheetFrame& frame : composed.unit.sheet.frames)
                 frame.prefix = unit.prefix;
             if (!options.gifFolder.empty()) {
@@ -385,7 +386,7 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
                 if (cells && !keepImages)
                     composed.unit.sheet.image = QImage();
             }
-            composed.unit.errors = messages.str();
+            composed.unit.errors = programLines(messages.str());
             if (cache)
                 cache->store(composed.key, composed.unit);
             return composed;
@@ -482,7 +483,7 @@ AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const Re
         for (int x = left; x <= right; ++x) {
             if (row[x] != last) { // runs of one colour are long
                 last = row[x];
-                pixel = sheetPixel(last, options.transparent);
+                pixel = sheet::sheetPixel(last, options.transparent);
             }
             if (scale == 1)
                 line[x - left] = pixel;

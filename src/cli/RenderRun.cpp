@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 
 namespace zarvel::cli {
 
@@ -57,6 +58,18 @@ std::string shortAnimations(const RenderedSheet& sheet, const RenderOptions& opt
 // composition places it; the middle of the base line when the puppy cannot be read (a
 } // namespace
 
+std::string programLines(const std::string& messages)
+{
+    std::string lines;
+    for (std::size_t start = 0; start < messages.size();) {
+        const std::size_t end = messages.find('\n', start);
+        const std::size_t next = end == std::string::npos ? messages.size() : end + 1;
+        lines += std::string(help::kProgram) + ": " + messages.substr(start, next - start);
+        start = next;
+    }
+    return lines;
+}
+
 namespace {
 
 // The PNG file of a sheet; false (and a message) when it cannot be encoded.
@@ -73,7 +86,8 @@ bool encodePng(const QImage& image, const std::string& path, std::string& png, s
     }
 }
 
-// Encodes a GIF of `count` frames; false (and a message) when that fails.
+// Encodes a GIF of `count` frames; false (and a message) when that fails. Its messages are
+// lines without the program's name (programLines adds it).
 bool encodeGifFile(int count, const std::function<QImage(int)>& frameAt, const std::vector<int>& delays,
                    const RenderOptions& options, const std::string& what, std::vector<unsigned char>& gif,
                    std::ostream& errors)
@@ -86,11 +100,11 @@ bool encodeGifFile(int count, const std::function<QImage(int)>& frameAt, const s
                              [&progress](int done) { progress.step(done); });
         });
     } catch (const std::runtime_error& failure) {
-        errors << help::kProgram << ": " << failure.what() << "\n";
+        errors << failure.what() << "\n";
         return false;
     }
     for (int frame : quantised)
-        errors << help::kProgram << ": warning: " << what << "frame " << frame + 1
+        errors << "warning: " << what << "frame " << frame + 1
                << " has more than 256 colours; its colours were reduced\n";
     return true;
 }
@@ -162,7 +176,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     for (const std::string& folder : itemFoldersOf(options)) {
         RenderOptions item = options;
         item.itemFolder = folder;
-        const std::vector<std::string> read = renderInputs(item);
+        const std::vector<std::string> read = sheet::renderInputs(item);
         inputs.insert(inputs.end(), read.begin(), read.end());
         artwork.push_back(core::WithBackslash(folder));
     }
@@ -195,7 +209,10 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         return 0;
     }
     const std::vector<RenderedSheet> items = duringStep("composing the sheet", [&] {
-        return renderItems(options, errors, options.packs() ? &cells : nullptr, !options.gifPath.empty(), &cache, &use);
+        return usageOnLayoutFailure("render", [&] {
+            return renderItems(options, errors, options.packs() ? &cells : nullptr, !options.gifPath.empty(), &cache,
+                               &use);
+        });
     });
     done.items = items.size();
     done.composed = use.composed;
@@ -306,7 +323,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         std::vector<std::pair<const RenderedSheet*, int>> rows;
         std::vector<int> delays;
         for (const RenderedSheet& item : items) {
-            for (int column : animatedColumns(item)) {
+            for (int column : sheet::animatedColumns(item)) {
                 rows.emplace_back(&item, column);
                 const auto frame = std::find_if(item.frames.begin(), item.frames.end(),
                                                 [&](const SheetFrame& f) { return f.column == column; });
@@ -314,11 +331,15 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
             }
         }
         std::vector<unsigned char> gif;
-        if (!encodeGifFile(
-                int(rows.size()),
-                [&](int k) { return animationFrame(*rows[std::size_t(k)].first, options, rows[std::size_t(k)].second); },
-                delays, options, "GIF ", gif, errors)
-            || !files.stage(options.gifPath, reinterpret_cast<const char*>(gif.data()), gif.size()))
+        std::ostringstream messages;
+        const bool encoded = encodeGifFile(
+            int(rows.size()),
+            [&](int k) {
+                return sheet::animationFrame(*rows[std::size_t(k)].first, options, rows[std::size_t(k)].second);
+            },
+            delays, options, "GIF ", gif, messages);
+        errors << programLines(messages.str());
+        if (!encoded || !files.stage(options.gifPath, reinterpret_cast<const char*>(gif.data()), gif.size()))
             return 1;
     }
     for (const auto& [path, bytes] : clips)

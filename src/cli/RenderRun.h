@@ -1,11 +1,11 @@
 #pragma once
 
-// The run of `render`: the sheets composed (Render.h), their pages, JSON, GIFs and engine
-// files written all or none, and the build cache used.
+// The run of `render`: the sheets composed by the sheet library (sheet/Render.h), their
+// pages, JSON, GIFs and engine files written all or none, and the build cache used.
 
 #include "cli/Options.h"
-#include "cli/Render.h"
 #include "core/files/SafeFile.h"
+#include "sheet/Render.h"
 
 #include <ostream>
 #include <string>
@@ -13,8 +13,18 @@
 
 namespace zarvel::cli {
 
+using sheet::FrameSink;
+using sheet::RenderedSheet;
+using sheet::SheetFrame;
+using sheet::kTextureLimit;
+
+// The sheet library's messages, a line each, as the program prints them: every line after
+// "zarvel-cli: ".
+std::string programLines(const std::string& messages);
+
 // Encodes the GIF of each animation of the sheet (its image at hand) into `sheet.gifs`, its
-// warnings and failures on `errors` (then `gifsFailed`).
+// warnings and failures on `errors`, a line each without the program's name (then
+// `gifsFailed`).
 void encodeAnimationGifs(RenderedSheet& sheet, const RenderOptions& options, std::ostream& errors);
 
 // Renders and writes every output of the options; returns the exit status (0 or 1). Each
@@ -36,5 +46,6 @@ struct RenderSummary {
 
 int runRender(const RenderOptions& options, std::ostream& errors,
               core::StagedFiles::RenameHook renameHook = {}, RenderSummary* summary = nullptr);
+
 
 } // namespace zarvel::cli

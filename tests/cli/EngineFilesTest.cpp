@@ -48,7 +48,7 @@ QString readText(const QString& path)
 struct GodotProject : ::testing::Test {
     QTemporaryDir dir;
     QString root = dir.path() + "/";
-    cli::RenderedSheet reference;
+    sheet::RenderedSheet reference;
     int pages = 0;
 
     void SetUp() override
@@ -69,7 +69,7 @@ struct GodotProject : ::testing::Test {
         options.transparent = true;
         options.animationDelays = {{"walk", 150}};
         std::ostringstream errors;
-        reference = cli::renderSheet(options, errors);
+        reference = sheet::renderSheet(options, errors);
         reference.image = reference.image.convertToFormat(QImage::Format_ARGB32);
 
         options.trim = true;
@@ -87,7 +87,7 @@ struct GodotProject : ::testing::Test {
     // The cell of frame "VARIANT/NAME" in the reference sheet.
     QImage cellOf(const QString& key) const
     {
-        for (const cli::SheetFrame& f : reference.frames) {
+        for (const sheet::SheetFrame& f : reference.frames) {
             if (QString(f.variant == 0 ? "f/" : "m/") + QString::fromStdString(f.name).chopped(4) == key)
                 return reference.image.copy(f.x, f.y, 161, 121);
         }

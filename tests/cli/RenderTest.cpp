@@ -89,7 +89,7 @@ TEST(Render, EveryFrameEqualsTheEditorsPreview)
         if (look.tint)
             options.tint = *look.tint;
         std::ostringstream errors;
-        const cli::RenderedSheet sheet = cli::renderSheet(options, errors);
+        const sheet::RenderedSheet sheet = sheet::renderSheet(options, errors);
         ASSERT_EQ(sheet.failures, 0) << errors.str();
         ASSERT_EQ(sheet.rowsRendered, 12);
 
@@ -202,7 +202,7 @@ TEST_F(RenderFiles, JsonDescribesTheSheet)
 
     // Each rectangle holds its frame at twice the size, at its place in the rows of two.
     cli::RenderOptions single = sampleOptions();
-    const cli::RenderedSheet reference = cli::renderSheet(single, errors);
+    const sheet::RenderedSheet reference = sheet::renderSheet(single, errors);
     const char* const names[] = {"sit_3", "sit_4", "walk_1"};
     for (int variant = 0; variant < 2; ++variant) {
         for (int k = 0; k < 3; ++k) {

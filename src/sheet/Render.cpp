@@ -1,42 +1,23 @@
-#include "cli/Render.h"
+#include "sheet/Render.h"
 
-#include "cli/AnimationGifs.h"
-#include "cli/BuildCache.h"
-#include "cli/EngineFiles.h"
-#include "cli/Atlas.h"
-#include "sheet/GifWriter.h"
-#include "cli/HelpText.h"
-#include "cli/ItemRows.h"
-#include "sheet/Json.h"
-#include "cli/OutOfMemory.h"
-#include "cli/OutputFiles.h"
-#include "sheet/PngEncoder.h"
-#include "cli/Progress.h"
-#include "cli/RenderPack.h"
-#include "cli/SheetJson.h"
-#include "cli/StableAtlas.h"
+#include "sheet/ItemRows.h"
+#include "sheet/OutOfMemory.h"
 #include "core/frame/Composition.h"
 #include "core/files/Failure.h"
 #include "core/check/Finding.h"
-#include "core/operations/FrameOperations.h"
 #include "core/frame/FrameSheet.h"
+#include "core/operations/FrameOperations.h"
 #include "core/files/PTools.h"
-
-#include <QBuffer>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <unordered_map>
 
 #include <sys/mman.h>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 namespace {
 
@@ -48,7 +29,7 @@ QRgb toQRgb(core::TColor c)
     return qRgb(core::redOf(c), core::greenOf(c), core::blueOf(c));
 }
 
-std::string folderOfVariant(const RenderOptions& options, core::Variant variant)
+std::string folderOfVariant(const SheetLayout& options, core::Variant variant)
 {
     return core::puppyFolderOf(options.puppiesFolder, variant);
 }
@@ -203,7 +184,7 @@ struct Layout {
     long long width = 0;
     long long height = 0;
 
-    Layout(const RenderOptions& options, int frames)
+    Layout(const SheetLayout& options, int frames)
         : cellWidth(kPreviewWidth * options.scale), cellHeight(kPreviewHeight * options.scale),
           perRow(options.columns == 0 ? frames : std::min(options.columns, frames)),
           rowsPerVariant((frames + perRow - 1) / perRow), width(static_cast<long long>(cellWidth) * perRow),
@@ -226,7 +207,7 @@ bool fitsTexture(const Layout& layout)
 
 // The most frames in a row that keep a sheet of `frames` frames a variant within the
 // texture limit both ways at `options`' scale; 0 when no number of columns does.
-int columnsThatFit(RenderOptions options, int frames)
+int columnsThatFit(SheetLayout options, int frames)
 {
     options.columns = std::max(1, std::min(frames, kTextureLimit / (kPreviewWidth * options.scale)));
     return fitsTexture(Layout(options, frames)) ? options.columns : 0;
@@ -234,11 +215,11 @@ int columnsThatFit(RenderOptions options, int frames)
 
 // What to change when a sheet exceeds the texture limit: the --columns that keeps it
 // within the limit both ways, or, when none does, the options that make it smaller.
-std::string textureAdvice(const RenderOptions& options, int frames)
+std::string textureAdvice(const SheetLayout& options, int frames)
 {
     const std::string limit = std::to_string(kTextureLimit) + " x " + std::to_string(kTextureLimit) + " pixels";
     if (const int columns = columnsThatFit(options, frames)) {
-        RenderOptions wrapped = options;
+        SheetLayout wrapped = options;
         wrapped.columns = columns;
         return "--columns " + std::to_string(columns) + " keeps it within " + limit + " (" + Layout(wrapped, frames).size()
             + ")";
@@ -247,7 +228,7 @@ std::string textureAdvice(const RenderOptions& options, int frames)
     if (options.variants.size() > 1)
         advice += "one variant (--variant), ";
     advice += "fewer frames (--rows)";
-    RenderOptions smaller = options;
+    SheetLayout smaller = options;
     for (smaller.scale = options.scale - 1; smaller.scale >= 1; --smaller.scale) {
         if (const int columns = columnsThatFit(smaller, frames)) {
             advice += " or at a smaller scale (--scale " + std::to_string(smaller.scale) + " --columns "
@@ -260,7 +241,7 @@ std::string textureAdvice(const RenderOptions& options, int frames)
 
 // The animations that lost frames, each with the frames it kept: "f/walk (7 of 8 frames)".
 // layer of the item alone does not need it).
-void setPivot(SheetFrame& frame, const core::FrameSheet& frames, core::Variant variant, const RenderOptions& options)
+void setPivot(SheetFrame& frame, const core::FrameSheet& frames, core::Variant variant, const SheetLayout& options)
 {
     if (!options.pivots)
         return; // no file names it: the puppy is not read again
@@ -288,25 +269,26 @@ std::string colourwayText(const std::vector<std::pair<core::TColor, core::TColor
 
 } // namespace
 
-RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, const FrameSink& sink, bool withImage)
+RenderedSheet renderSheet(const SheetLayout& options, std::ostream& errors, const FrameSink& sink, bool withImage,
+                          const ProgressSink& progress)
 {
     RenderedSheet sheet;
     const std::string itemFolder = core::WithBackslash(options.itemFolder);
-    const ItemRows chosen = listItemRows("render", options.itemFolder, options.firstRow, options.lastRow);
+    const ItemRows chosen = listItemRows(options.itemFolder, options.firstRow, options.lastRow);
     const std::vector<std::string>& files = chosen.files;
     const int first = chosen.first;
     sheet.rowsRendered = chosen.last - first + 1;
     const Layout layout(options, sheet.rowsRendered);
     const int variants = int(options.variants.size());
     if (layout.width > kPngLimit || layout.height > kPngLimit)
-        throw UsageError("render", "the sheet would be " + layout.size() + "; a PNG file is written up to "
-                                       + std::to_string(kPngLimit)
-                                       + " pixels wide and high: wrap the frames with --columns N, or lower --scale");
+        throw LayoutFailure("the sheet would be " + layout.size() + "; a PNG file is written up to "
+                            + std::to_string(kPngLimit)
+                            + " pixels wide and high: wrap the frames with --columns N, or lower --scale");
     if (layout.width * layout.height > 2'000'000'000LL / 4)
-        throw UsageError("render", "the sheet of " + std::to_string(sheet.rowsRendered * variants) + " frames at scale "
-                                       + std::to_string(options.scale) + " (" + layout.size() + ") is too large");
+        throw LayoutFailure("the sheet of " + std::to_string(sheet.rowsRendered * variants) + " frames at scale "
+                            + std::to_string(options.scale) + " (" + layout.size() + ") is too large");
     if (withImage && options.warnSheetSize && !fitsTexture(layout))
-        errors << help::kProgram << ": warning: the sheet is " << layout.size() << ", more than the "
+        errors << "warning: the sheet is " << layout.size() << ", more than the "
                << kTextureLimit << " many engines load as one texture; "
                << textureAdvice(options, sheet.rowsRendered) << "\n";
     std::optional<SheetCanvas> canvas;
@@ -317,7 +299,8 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
     // Each anchor list is read once; the lookups follow the editor's rules.
     const core::FrameSheet frames(itemFolder, options.puppiesFolder);
 
-    Progress progress("render", sheet.rowsRendered * variants);
+    if (progress)
+        progress(0, sheet.rowsRendered * variants);
     core::Bitmap preview(kPreviewWidth, kPreviewHeight, background);
     // A colourway's colours that a frame's table cannot hold: the frames, by colour wanted and drawn.
     std::map<std::pair<core::TColor, core::TColor>, std::vector<std::string>> nearest;
@@ -345,7 +328,7 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
                 if (sink)
                     sink(preview, frame);
             } catch (const core::Failure& failure) {
-                errors << help::kProgram << ": " << core::escapeControls(reading) << ": "
+                errors << core::escapeControls(reading) << ": "
                        << core::escapeControls(failure.what()) << " (frame " << core::escapeControls(frame.name)
                        << ", " << core::variantFolderName(variant) << ")\n";
                 ++sheet.failures;
@@ -353,14 +336,15 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
                     canvas->clear(frame.x, frame.y, layout.cellWidth, layout.cellHeight);
             }
             sheet.frames.push_back(frame);
-            progress.step(v * sheet.rowsRendered + c + 1);
+            if (progress)
+                progress(v * sheet.rowsRendered + c + 1, sheet.rowsRendered * variants);
         }
     }
     for (const auto& [pair, names] : nearest) {
         std::string list;
         for (const std::string& name : names)
             list += (list.empty() ? "" : ", ") + core::escapeControls(name);
-        errors << help::kProgram << ": warning: " << core::escapeControls(itemFolder) << " in the colourway "
+        errors << "warning: " << core::escapeControls(itemFolder) << " in the colourway "
                << options.colourway << ": " << core::hexColorText(pair.first) << " is no colour of the table of "
                << list << "; drawn as its nearest entry " << core::hexColorText(pair.second) << "\n";
     }
@@ -382,7 +366,7 @@ std::vector<int> animatedColumns(const RenderedSheet& sheet)
     return columns;
 }
 
-QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, int column)
+QImage animationFrame(const RenderedSheet& sheet, const SheetLayout& options, int column)
 {
     const int w = kPreviewWidth * options.scale;
     const int h = kPreviewHeight * options.scale;
@@ -402,7 +386,7 @@ QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, 
     return image;
 }
 
-std::vector<std::string> renderInputs(const RenderOptions& options)
+std::vector<std::string> renderInputs(const SheetLayout& options)
 {
     const std::string itemFolder = core::WithBackslash(options.itemFolder);
     std::vector<std::string> files;
@@ -418,4 +402,4 @@ std::vector<std::string> renderInputs(const RenderOptions& options)
     return inputs;
 }
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet
