@@ -1,6 +1,6 @@
 #include "cli/AnimationGifs.h"
 
-#include "cli/SheetJson.h"
+#include "sheet/SheetJson.h"
 #include "core/frame/Composition.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ std::vector<AnimationClip> animationClips(const std::vector<RenderedSheet>& item
         for (const SheetFrame& frame : item.frames) {
             if (!frame.composed)
                 continue;
-            const std::string name = animationKey(frame, options);
+            const std::string name = sheet::animationKey(frame, options);
             const auto found = index.emplace(name, clips.size());
             if (found.second)
                 clips.push_back({name, &item, {}});

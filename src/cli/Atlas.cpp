@@ -4,7 +4,7 @@
 #include "cli/BuildCache.h"
 #include "cli/Progress.h"
 #include "sheet/Packing.h"
-#include "cli/SheetJson.h"
+#include "sheet/SheetJson.h"
 #include "core/frame/Composition.h"
 #include "core/files/OrderedWork.h"
 #include "core/files/PTools.h"
@@ -75,7 +75,7 @@ void drawExtruded(QImage& page, const QImage& image, int x, int y, int extrude)
 std::string frameLabel(const SheetFrame& frame, const RenderOptions& options)
 {
     return frame.prefix + std::string(1, core::variantLetter(options.variants[std::size_t(frame.variant)])) + "/"
-        + frameName(frame.name);
+        + sheet::frameName(frame.name);
 }
 
 // One page being filled: the distinct images of some cells and their rectangles.
@@ -260,7 +260,7 @@ std::vector<std::vector<int>> pageContents(const std::vector<AtlasCell>& cells, 
     std::vector<std::vector<int>> groups;
     std::unordered_map<std::string, std::size_t> groupOf;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        const auto found = groupOf.emplace(animationKey(cells[i].frame, options), groups.size());
+        const auto found = groupOf.emplace(sheet::animationKey(cells[i].frame, options), groups.size());
         if (found.second)
             groups.emplace_back();
         groups[found.first->second].push_back(int(i));

@@ -12,7 +12,7 @@
 #include "sheet/PngEncoder.h"
 #include "cli/Progress.h"
 #include "cli/RenderPack.h"
-#include "cli/SheetJson.h"
+#include "sheet/SheetJson.h"
 #include "cli/StableAtlas.h"
 #include "core/files/PTools.h"
 
@@ -38,7 +38,7 @@ std::string shortAnimations(const RenderedSheet& sheet, const RenderOptions& opt
     std::vector<std::string> names; // in sheet order
     std::map<std::string, std::pair<int, int>> counts; // composed, all
     for (const SheetFrame& frame : sheet.frames) {
-        const std::string name = animationKey(frame, options);
+        const std::string name = sheet::animationKey(frame, options);
         auto& count = counts[name];
         if (count.second++ == 0)
             names.push_back(name);
@@ -118,7 +118,7 @@ void encodeAnimationGifs(RenderedSheet& sheet, const RenderOptions& options, std
     std::vector<std::pair<std::string, std::string>> gifs;
     bool failed = false;
     for (const AnimationClip& clip : animationClips(held, options)) {
-        const std::vector<int> delays(clip.frames.size(), delayOf(options, animationOf(clip.frames[0]->name)));
+        const std::vector<int> delays(clip.frames.size(), sheet::delayOf(options, sheet::animationOf(clip.frames[0]->name)));
         std::vector<unsigned char> gif;
         if (!encodeGifFile(
                 int(clip.frames.size()), [&](int k) { return clipFrame(clip, options, k); }, delays, options,
@@ -141,7 +141,7 @@ void warnUnknownDelays(const std::vector<RenderedSheet>& items, const RenderOpti
     std::set<std::string> names;
     for (const RenderedSheet& item : items) {
         for (const SheetFrame& frame : item.frames)
-            names.insert(animationOf(frame.name));
+            names.insert(sheet::animationOf(frame.name));
     }
     for (const auto& delay : options.animationDelays) {
         if (names.count(delay.first) == 0)
@@ -285,7 +285,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
 
     OutputFiles files(errors, protection);
     files.setRenameHook(std::move(renameHook));
-    const AtlasNames names = atlasNames(pages, options);
+    const sheet::AtlasNames names = sheet::atlasNames(pages, options);
     for (int p = 0; p < pageCount && !options.sheetPath.empty(); ++p) {
         const RenderedSheet& page = pages[std::size_t(p)];
         const std::string sheetPath = pagePath(options.sheetPath, p, pageCount);
@@ -308,7 +308,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
                     related.push_back(core::namePart(pagePath(options.jsonPath, other, pageCount)));
             }
             const std::string json = duringStep("writing the JSON", [&] {
-                return sheetJson(pages, p, names, options, sheet::urlPath(relativePath(sheetPath, jsonPath)), related);
+                return sheet::sheetJson(pages, p, names, options, sheet::urlPath(relativePath(sheetPath, jsonPath)), related);
             });
             if (!files.stage(jsonPath, json.data(), json.size()))
                 return 1;
@@ -327,7 +327,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
                 rows.emplace_back(&item, column);
                 const auto frame = std::find_if(item.frames.begin(), item.frames.end(),
                                                 [&](const SheetFrame& f) { return f.column == column; });
-                delays.push_back(delayOf(options, animationOf(frame->name)));
+                delays.push_back(sheet::delayOf(options, sheet::animationOf(frame->name)));
             }
         }
         std::vector<unsigned char> gif;
