@@ -1,6 +1,6 @@
 #include "cli/RenderRun.h"
 
-#include "cli/AnimationGifs.h"
+#include "sheet/AnimationGifs.h"
 #include "cli/BuildCache.h"
 #include "cli/EngineFiles.h"
 #include "cli/Atlas.h"
@@ -117,12 +117,12 @@ void encodeAnimationGifs(RenderedSheet& sheet, const RenderOptions& options, std
     held.push_back(std::move(sheet));
     std::vector<std::pair<std::string, std::string>> gifs;
     bool failed = false;
-    for (const AnimationClip& clip : animationClips(held, options)) {
+    for (const sheet::AnimationClip& clip : sheet::animationClips(held, options)) {
         const std::vector<int> delays(clip.frames.size(), sheet::delayOf(options, sheet::animationOf(clip.frames[0]->name)));
         std::vector<unsigned char> gif;
         if (!encodeGifFile(
-                int(clip.frames.size()), [&](int k) { return clipFrame(clip, options, k); }, delays, options,
-                core::namePart(clipPath(options.gifFolder, clip)) + " ", gif, errors)) {
+                int(clip.frames.size()), [&](int k) { return sheet::clipFrame(clip, options, k); }, delays, options,
+                core::namePart(sheet::clipPath(options.gifFolder, clip)) + " ", gif, errors)) {
             failed = true;
             break;
         }
@@ -262,7 +262,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         if (item.gifsFailed)
             return 1;
         for (const auto& [name, bytes] : item.gifs)
-            clips.emplace_back(clipPath(options.gifFolder, AnimationClip{name, nullptr, {}}), &bytes);
+            clips.emplace_back(sheet::clipPath(options.gifFolder, sheet::AnimationClip{name, nullptr, {}}), &bytes);
     }
 
     // The files of several pages and per-animation GIFs are known now: checked again, all

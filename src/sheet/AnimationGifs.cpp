@@ -1,4 +1,4 @@
-#include "cli/AnimationGifs.h"
+#include "sheet/AnimationGifs.h"
 
 #include "sheet/SheetJson.h"
 #include "core/frame/Composition.h"
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
-std::vector<AnimationClip> animationClips(const std::vector<RenderedSheet>& items, const RenderOptions& options)
+std::vector<AnimationClip> animationClips(const std::vector<RenderedSheet>& items, const SheetLayout& options)
 {
     std::vector<AnimationClip> clips;
     for (const RenderedSheet& item : items) {
@@ -16,7 +16,7 @@ std::vector<AnimationClip> animationClips(const std::vector<RenderedSheet>& item
         for (const SheetFrame& frame : item.frames) {
             if (!frame.composed)
                 continue;
-            const std::string name = sheet::animationKey(frame, options);
+            const std::string name = animationKey(frame, options);
             const auto found = index.emplace(name, clips.size());
             if (found.second)
                 clips.push_back({name, &item, {}});
@@ -33,7 +33,7 @@ std::string clipPath(const std::string& folder, const AnimationClip& clip)
     return folder + name + ".gif";
 }
 
-QImage clipFrame(const AnimationClip& clip, const RenderOptions& options, int k)
+QImage clipFrame(const AnimationClip& clip, const SheetLayout& options, int k)
 {
     const SheetFrame& frame = *clip.frames[std::size_t(k)];
     return clip.sheet->image
@@ -41,4 +41,4 @@ QImage clipFrame(const AnimationClip& clip, const RenderOptions& options, int k)
         .convertToFormat(options.transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet
