@@ -2,6 +2,7 @@
 
 #include "sheet/AlphaBleed.h"
 #include "cli/BuildCache.h"
+#include "sheet/AnimationGifs.h"
 #include "cli/Progress.h"
 #include "sheet/Packing.h"
 #include "sheet/SheetJson.h"
@@ -382,7 +383,7 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
             for (SheetFrame& frame : composed.unit.sheet.frames)
                 frame.prefix = unit.prefix;
             if (!options.gifFolder.empty()) {
-                encodeAnimationGifs(composed.unit.sheet, one, messages);
+                sheet::encodeAnimationGifs(composed.unit.sheet, one, messages, progressBar("gif"));
                 if (cells && !keepImages)
                     composed.unit.sheet.image = QImage();
             }

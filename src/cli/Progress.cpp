@@ -25,7 +25,7 @@ std::function<void(int done, int total)> progressBar(const std::string& label)
 {
     auto bar = std::make_shared<std::unique_ptr<Progress>>();
     return [bar, label](int done, int total) {
-        if (!*bar)
+        if (!*bar || done == 0) // a step starts
             *bar = std::make_unique<Progress>(label, total);
         (*bar)->step(done);
     };

@@ -23,8 +23,8 @@ private:
     std::chrono::steady_clock::time_point m_lastDraw;
 };
 
-// A progress bar for a step of the sheet library (sheet::ProgressSink): made when the step
-// starts, labelled `label`, gone with the last copy of what is returned.
+// A progress bar for the steps of the sheet library (sheet::ProgressSink): made anew when a
+// step starts (done 0), labelled `label`, gone with the last copy of what is returned.
 std::function<void(int done, int total)> progressBar(const std::string& label);
 
 } // namespace zarvel::cli

@@ -86,55 +86,6 @@ bool encodePng(const QImage& image, const std::string& path, std::string& png, s
     }
 }
 
-// Encodes a GIF of `count` frames; false (and a message) when that fails. Its messages are
-// lines without the program's name (programLines adds it).
-bool encodeGifFile(int count, const std::function<QImage(int)>& frameAt, const std::vector<int>& delays,
-                   const RenderOptions& options, const std::string& what, std::vector<unsigned char>& gif,
-                   std::ostream& errors)
-{
-    std::vector<int> quantised;
-    try {
-        Progress progress("gif", count);
-        gif = duringStep("encoding the GIF", [&] {
-            return sheet::encodeGif(count, frameAt, delays, options.transparent, quantised,
-                             [&progress](int done) { progress.step(done); });
-        });
-    } catch (const std::runtime_error& failure) {
-        errors << failure.what() << "\n";
-        return false;
-    }
-    for (int frame : quantised)
-        errors << "warning: " << what << "frame " << frame + 1
-               << " has more than 256 colours; its colours were reduced\n";
-    return true;
-}
-
-} // namespace
-
-void encodeAnimationGifs(RenderedSheet& sheet, const RenderOptions& options, std::ostream& errors)
-{
-    std::vector<RenderedSheet> held; // the clips point into it while they are encoded
-    held.push_back(std::move(sheet));
-    std::vector<std::pair<std::string, std::string>> gifs;
-    bool failed = false;
-    for (const sheet::AnimationClip& clip : sheet::animationClips(held, options)) {
-        const std::vector<int> delays(clip.frames.size(), sheet::delayOf(options, sheet::animationOf(clip.frames[0]->name)));
-        std::vector<unsigned char> gif;
-        if (!encodeGifFile(
-                int(clip.frames.size()), [&](int k) { return sheet::clipFrame(clip, options, k); }, delays, options,
-                core::namePart(sheet::clipPath(options.gifFolder, clip)) + " ", gif, errors)) {
-            failed = true;
-            break;
-        }
-        gifs.emplace_back(clip.name, std::string(gif.begin(), gif.end()));
-    }
-    sheet = std::move(held.front());
-    sheet.gifs = std::move(gifs);
-    sheet.gifsFailed = failed;
-}
-
-namespace {
-
 // A --delay NAME=MS that names no animation of the items is most likely mistyped.
 void warnUnknownDelays(const std::vector<RenderedSheet>& items, const RenderOptions& options, std::ostream& errors)
 {
@@ -332,12 +283,12 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         }
         std::vector<unsigned char> gif;
         std::ostringstream messages;
-        const bool encoded = encodeGifFile(
+        const bool encoded = sheet::encodeGifFile(
             int(rows.size()),
             [&](int k) {
                 return sheet::animationFrame(*rows[std::size_t(k)].first, options, rows[std::size_t(k)].second);
             },
-            delays, options, "GIF ", gif, messages);
+            delays, options, "GIF ", gif, messages, progressBar("gif"));
         errors << programLines(messages.str());
         if (!encoded || !files.stage(options.gifPath, reinterpret_cast<const char*>(gif.data()), gif.size()))
             return 1;

@@ -22,11 +22,6 @@ using sheet::kTextureLimit;
 // "zarvel-cli: ".
 std::string programLines(const std::string& messages);
 
-// Encodes the GIF of each animation of the sheet (its image at hand) into `sheet.gifs`, its
-// warnings and failures on `errors`, a line each without the program's name (then
-// `gifsFailed`).
-void encodeAnimationGifs(RenderedSheet& sheet, const RenderOptions& options, std::ostream& errors);
-
 // Renders and writes every output of the options; returns the exit status (0 or 1). Each
 // output goes to a temporary file first; they replace their targets only when all were
 // written and every target can be replaced, and a failed run leaves every old output as it
