@@ -6,7 +6,7 @@
 // items whose files or options changed. What the cache holds is the program's own; a file
 // of it that cannot be read is composed afresh.
 
-#include "cli/Atlas.h"
+#include "cli/RenderItems.h"
 #include "core/files/ProtectedFiles.h"
 
 #include <map>

@@ -4,6 +4,7 @@
 #include "cli/BuildCache.h"
 #include "cli/EngineFiles.h"
 #include "cli/Atlas.h"
+#include "cli/RenderItems.h"
 #include "sheet/GifWriter.h"
 #include "cli/HelpText.h"
 #include "sheet/Json.h"
