@@ -1,7 +1,7 @@
 #include "cli/EngineFiles.h"
 
 #include "cli/HelpText.h"
-#include "cli/Atlas.h"
+#include "sheet/Atlas.h"
 #include "sheet/Json.h"
 #include "cli/OutOfMemory.h"
 #include "cli/OutputFiles.h"
@@ -191,7 +191,7 @@ bool stageEngineFiles(const std::vector<RenderedSheet>& pages, const sheet::Atla
     const auto pathsFrom = [&](const std::string& from, bool url) {
         std::vector<std::string> paths;
         for (int p = 0; p < count; ++p) {
-            const std::string relative = relativePath(pagePath(options.sheetPath, p, count), from);
+            const std::string relative = relativePath(sheet::pagePath(options.sheetPath, p, count), from);
             paths.push_back(url ? urlPath(relative) : relative);
         }
         return paths;

@@ -78,7 +78,7 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
             FrameSink sink;
             if (cells) {
                 sink = [&](const core::Bitmap& preview, const SheetFrame& frame) {
-                    composed.unit.cells.push_back(cutCell(preview, frame, options));
+                    composed.unit.cells.push_back(sheet::cutCell(preview, frame, options));
                     composed.unit.cells.back().frame.prefix = unit.prefix;
                 };
             }

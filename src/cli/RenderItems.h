@@ -3,8 +3,9 @@
 // The items of a render: every item folder given and each of its colourways, composed on
 // worker threads (or taken from the build cache) in the items' order.
 
-#include "cli/Atlas.h"
 #include "cli/Options.h"
+#include "cli/RenderRun.h"
+#include "sheet/Atlas.h"
 
 #include <ostream>
 #include <set>
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace zarvel::cli {
+
+using sheet::AtlasCell;
 
 // The item folders a render composes: every one given (the one of `options.itemFolder`
 // when none are listed).

@@ -3,7 +3,7 @@
 #include "sheet/AnimationGifs.h"
 #include "cli/BuildCache.h"
 #include "cli/EngineFiles.h"
-#include "cli/Atlas.h"
+#include "sheet/Atlas.h"
 #include "cli/RenderItems.h"
 #include "sheet/GifWriter.h"
 #include "cli/HelpText.h"
@@ -192,12 +192,13 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         layout = layoutFromJson(previous->layout, options);
     std::vector<RenderedSheet> pages = duringStep("packing the frames", [&] {
         if (!options.packs())
-            return stackSheets(items, options);
+            return sheet::stackSheets(items, options);
         if (!layout.cells.empty() && keepsAnyCell(layout, cells)) {
             sheet::Layout previous = std::move(layout);
             return stablePages(cells, previous, options, layout);
         }
-        std::vector<RenderedSheet> packed = packPages(cells, options);
+        std::vector<RenderedSheet> packed
+            = usageOnLayoutFailure("render", [&] { return sheet::packPages(cells, options); });
         layout = layoutOfPages(packed, cells, options);
         return packed;
     });
@@ -222,9 +223,9 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     if (pageCount > 1 || !clips.empty()) {
         outputs.clear();
         for (int p = 0; p < pageCount && !options.sheetPath.empty(); ++p) {
-            outputs.push_back({"--sheet", pagePath(options.sheetPath, p, pageCount)});
+            outputs.push_back({"--sheet", sheet::pagePath(options.sheetPath, p, pageCount)});
             if (!options.jsonPath.empty())
-                outputs.push_back({"--json", pagePath(options.jsonPath, p, pageCount)});
+                outputs.push_back({"--json", sheet::pagePath(options.jsonPath, p, pageCount)});
         }
         if (!options.gifPath.empty())
             outputs.push_back({"--gif", options.gifPath});
@@ -240,7 +241,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     const sheet::AtlasNames names = sheet::atlasNames(pages, options);
     for (int p = 0; p < pageCount && !options.sheetPath.empty(); ++p) {
         const RenderedSheet& page = pages[std::size_t(p)];
-        const std::string sheetPath = pagePath(options.sheetPath, p, pageCount);
+        const std::string sheetPath = sheet::pagePath(options.sheetPath, p, pageCount);
         // The warning of a single item's sheet came with its layout's advice; a sheet of
         // several items, or a page, is warned about as written.
         if ((items.size() > 1 || options.packs())
@@ -253,11 +254,11 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
             return 1;
         png = std::string();
         if (!options.jsonPath.empty()) {
-            const std::string jsonPath = pagePath(options.jsonPath, p, pageCount);
+            const std::string jsonPath = sheet::pagePath(options.jsonPath, p, pageCount);
             std::vector<std::string> related;
             for (int other = 0; other < pageCount; ++other) {
                 if (other != p)
-                    related.push_back(core::namePart(pagePath(options.jsonPath, other, pageCount)));
+                    related.push_back(core::namePart(sheet::pagePath(options.jsonPath, other, pageCount)));
             }
             const std::string json = duringStep("writing the JSON", [&] {
                 return sheet::sheetJson(pages, p, names, options, sheet::urlPath(relativePath(sheetPath, jsonPath)), related);

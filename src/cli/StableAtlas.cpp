@@ -61,7 +61,7 @@ std::vector<RenderedSheet> stablePages(const std::vector<AtlasCell>& cells, cons
         sizes.push_back({keys.back(), cell.image.width() + grow, cell.image.height() + grow});
     }
     layout = sheet::placeCells(sizes, previous, side + options.padding, side + options.padding);
-    std::vector<CellPlace> places;
+    std::vector<sheet::CellPlace> places;
     for (const std::string& key : keys) {
         const sheet::CellRect& rect = layout.cells.at(key);
         places.push_back({rect.page, rect.x, rect.y});
@@ -77,7 +77,7 @@ std::vector<RenderedSheet> stablePages(const std::vector<AtlasCell>& cells, cons
         }
         pageSizes.emplace_back(w, h);
     }
-    return drawPlacedPages(cells, places, pageSizes, options);
+    return sheet::drawPlacedPages(cells, places, pageSizes, options);
 }
 
 sheet::Layout layoutOfPages(const std::vector<RenderedSheet>& pages, const std::vector<AtlasCell>& cells,

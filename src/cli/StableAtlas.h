@@ -5,7 +5,7 @@
 // are placed, into free space or onto a new page (sheet::placeCells). Cells are known by
 // their picture (its size and pixels), so that frames showing one picture share one cell.
 
-#include "cli/Atlas.h"
+#include "cli/RenderItems.h"
 #include "sheet/StableLayout.h"
 
 #include <nlohmann/json.hpp>

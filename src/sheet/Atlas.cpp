@@ -1,31 +1,19 @@
-#include "cli/Atlas.h"
+#include "sheet/Atlas.h"
 
 #include "sheet/AlphaBleed.h"
-#include "cli/BuildCache.h"
-#include "sheet/AnimationGifs.h"
-#include "cli/Progress.h"
 #include "sheet/Packing.h"
 #include "sheet/SheetJson.h"
 #include "core/frame/Composition.h"
-#include "core/files/OrderedWork.h"
 #include "core/files/PTools.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
-namespace zarvel::cli {
-
-using sheet::PackHeuristic;
-using sheet::PackedRect;
-using sheet::bleedAlpha;
-using sheet::packRectangles;
+namespace zarvel::sheet {
 
 namespace {
 
@@ -34,7 +22,7 @@ QRgb toQRgb(core::TColor c)
     return qRgb(core::redOf(c), core::greenOf(c), core::blueOf(c));
 }
 
-QImage::Format pageFormat(const RenderOptions& options)
+QImage::Format pageFormat(const SheetLayout& options)
 {
     return options.transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32;
 }
@@ -73,10 +61,10 @@ void drawExtruded(QImage& page, const QImage& image, int x, int y, int extrude)
 }
 
 // The frame's name as its key would print with path names: "hat/f/walk_1".
-std::string frameLabel(const SheetFrame& frame, const RenderOptions& options)
+std::string frameLabel(const SheetFrame& frame, const SheetLayout& options)
 {
     return frame.prefix + std::string(1, core::variantLetter(options.variants[std::size_t(frame.variant)])) + "/"
-        + sheet::frameName(frame.name);
+        + frameName(frame.name);
 }
 
 // One page being filled: the distinct images of some cells and their rectangles.
@@ -88,7 +76,7 @@ struct PagePlan {
 };
 
 PagePlan planFor(const std::vector<AtlasCell>& cells, const std::vector<std::size_t>& hashes,
-                 const std::vector<int>& onPage, const RenderOptions& options)
+                 const std::vector<int>& onPage, const SheetLayout& options)
 {
     PagePlan plan;
     plan.imageOf.assign(cells.size(), -1);
@@ -146,7 +134,7 @@ bool packInto(std::vector<PackedRect>& rects, int width, int height)
 
 // The largest side of a page: --max-size, or with --power-of-two the largest power of two
 // within it.
-int pageSideLimit(const RenderOptions& options)
+int pageSideLimit(const SheetLayout& options)
 {
     if (!options.powerOfTwo)
         return options.maxSize;
@@ -157,7 +145,7 @@ int pageSideLimit(const RenderOptions& options)
 }
 
 // Whether the plan's rectangles fit on one page at all.
-bool fitsOnePage(PagePlan& plan, const RenderOptions& options)
+bool fitsOnePage(PagePlan& plan, const SheetLayout& options)
 {
     const int limit = pageSideLimit(options) + options.padding; // no padding is needed after the last
     return packInto(plan.rects, limit, limit);
@@ -167,7 +155,7 @@ bool fitsOnePage(PagePlan& plan, const RenderOptions& options)
 // with --power-of-two the smallest sides that are powers of two; else among a few widths,
 // from that of a square of their area up to the largest, and each heuristic of the packer.
 // False when they do not fit at all.
-bool packSmallest(PagePlan& plan, const RenderOptions& options)
+bool packSmallest(PagePlan& plan, const SheetLayout& options)
 {
     std::vector<PackedRect>& rects = plan.rects;
     const int padding = options.padding;
@@ -217,7 +205,7 @@ bool packSmallest(PagePlan& plan, const RenderOptions& options)
 }
 
 RenderedSheet drawPage(const std::vector<AtlasCell>& cells, const std::vector<int>& onPage, const PagePlan& plan,
-                       const RenderOptions& options)
+                       const SheetLayout& options)
 {
     RenderedSheet page;
     page.image = QImage(plan.size, pageFormat(options));
@@ -249,7 +237,7 @@ RenderedSheet drawPage(const std::vector<AtlasCell>& cells, const std::vector<in
 // the first page they still fit on (a new one when none), so no more pages are opened than
 // the packer needs.
 std::vector<std::vector<int>> pageContents(const std::vector<AtlasCell>& cells, const std::vector<std::size_t>& hashes,
-                                           const RenderOptions& options)
+                                           const SheetLayout& options)
 {
     std::vector<int> all(cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i)
@@ -261,7 +249,7 @@ std::vector<std::vector<int>> pageContents(const std::vector<AtlasCell>& cells, 
     std::vector<std::vector<int>> groups;
     std::unordered_map<std::string, std::size_t> groupOf;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        const auto found = groupOf.emplace(sheet::animationKey(cells[i].frame, options), groups.size());
+        const auto found = groupOf.emplace(animationKey(cells[i].frame, options), groups.size());
         if (found.second)
             groups.emplace_back();
         groups[found.first->second].push_back(int(i));
@@ -310,7 +298,7 @@ std::vector<std::vector<int>> pageContents(const std::vector<AtlasCell>& cells, 
 
 } // namespace
 
-AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const RenderOptions& options)
+AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const SheetLayout& options)
 {
     constexpr int w = core::kPreviewWidth;
     constexpr int h = core::kPreviewHeight;
@@ -357,7 +345,7 @@ AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const Re
         for (int x = left; x <= right; ++x) {
             if (row[x] != last) { // runs of one colour are long
                 last = row[x];
-                pixel = sheet::sheetPixel(last, options.transparent);
+                pixel = sheetPixel(last, options.transparent);
             }
             if (scale == 1)
                 line[x - left] = pixel;
@@ -375,7 +363,7 @@ AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const Re
     return cell;
 }
 
-std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderOptions& options)
+std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const SheetLayout& options)
 {
     const int side = pageSideLimit(options);
     std::vector<std::size_t> hashes;
@@ -383,13 +371,12 @@ std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderO
         const int w = cell.image.width() + 2 * options.extrude;
         const int h = cell.image.height() + 2 * options.extrude;
         if (w > side || h > side)
-            throw UsageError("render", "the frame " + frameLabel(cell.frame, options) + " is " + std::to_string(w)
-                                           + " x " + std::to_string(h) + " pixels"
-                                           + (options.extrude > 0 ? " with its extrusion" : "")
-                                           + ", more than a page of --max-size " + std::to_string(options.maxSize)
-                                           + (side < options.maxSize ? " (" + std::to_string(side) + " with --power-of-two)"
-                                                                     : std::string())
-                                           + " holds");
+            throw LayoutFailure("the frame " + frameLabel(cell.frame, options) + " is " + std::to_string(w) + " x "
+                                + std::to_string(h) + " pixels" + (options.extrude > 0 ? " with its extrusion" : "")
+                                + ", more than a page of --max-size " + std::to_string(options.maxSize)
+                                + (side < options.maxSize ? " (" + std::to_string(side) + " with --power-of-two)"
+                                                          : std::string())
+                                + " holds");
         hashes.push_back(hashOf(cell.image));
     }
     std::vector<RenderedSheet> pages;
@@ -404,7 +391,7 @@ std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderO
 }
 
 std::vector<RenderedSheet> drawPlacedPages(const std::vector<AtlasCell>& cells, const std::vector<CellPlace>& places,
-                                           const std::vector<QSize>& sizes, const RenderOptions& options)
+                                           const std::vector<QSize>& sizes, const SheetLayout& options)
 {
     std::vector<RenderedSheet> pages(sizes.size());
     for (std::size_t p = 0; p < sizes.size(); ++p) {
@@ -428,7 +415,7 @@ std::vector<RenderedSheet> drawPlacedPages(const std::vector<AtlasCell>& cells, 
     return pages;
 }
 
-std::vector<RenderedSheet> stackSheets(const std::vector<RenderedSheet>& items, const RenderOptions& options)
+std::vector<RenderedSheet> stackSheets(const std::vector<RenderedSheet>& items, const SheetLayout& options)
 {
     if (items.size() == 1)
         return items;
@@ -468,4 +455,4 @@ std::string pagePath(const std::string& path, int page, int pages)
     return path.substr(0, stem) + "-" + std::to_string(page) + path.substr(stem);
 }
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet
