@@ -14,7 +14,7 @@
 #include "cli/Progress.h"
 #include "cli/RenderPack.h"
 #include "sheet/SheetJson.h"
-#include "cli/StableAtlas.h"
+#include "sheet/StableAtlas.h"
 #include "core/files/PTools.h"
 
 #include <algorithm>
@@ -189,17 +189,17 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     // Packed pages keep the layout of the run before (by its record) unless --repack.
     sheet::Layout layout;
     if (options.packs() && !options.repack && previous)
-        layout = layoutFromJson(previous->layout, options);
+        layout = sheet::layoutFromJson(previous->layout, options);
     std::vector<RenderedSheet> pages = duringStep("packing the frames", [&] {
         if (!options.packs())
             return sheet::stackSheets(items, options);
-        if (!layout.cells.empty() && keepsAnyCell(layout, cells)) {
+        if (!layout.cells.empty() && sheet::keepsAnyCell(layout, cells)) {
             sheet::Layout previous = std::move(layout);
-            return stablePages(cells, previous, options, layout);
+            return usageOnLayoutFailure("render", [&] { return sheet::stablePages(cells, previous, options, layout); });
         }
         std::vector<RenderedSheet> packed
             = usageOnLayoutFailure("render", [&] { return sheet::packPages(cells, options); });
-        layout = layoutOfPages(packed, cells, options);
+        layout = sheet::layoutOfPages(packed, cells, options);
         return packed;
     });
     cells.clear();
@@ -298,7 +298,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     for (const auto& [path, bytes] : clips)
         if (!files.stage(path, bytes->data(), bytes->size()))
             return 1;
-    if (!files.stageRecord(recordPath, options.packs() ? layoutJson(layout, options) : nlohmann::json(),
+    if (!files.stageRecord(recordPath, options.packs() ? sheet::layoutJson(layout, options) : nlohmann::json(),
                            failures == 0 ? runKey : std::string()))
         return 1;
     if (!files.commit())
