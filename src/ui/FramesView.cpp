@@ -63,6 +63,7 @@ FramesView::FramesView(FramesSource& source, QWidget* parent)
     layout->addWidget(m_canvas, 1);
     createPlaybackControls(*layout);
     layout->addWidget(m_progress);
+    createGuideLine(*layout);
     layout->addWidget(m_place);
     layout->addWidget(m_status);
     m_place->setToolTip(QStringLiteral("Where the edited frame's item sits: its anchors, its offset from the puppy's "
@@ -322,6 +323,7 @@ void FramesView::clear()
     m_itemFolderGone = false;
     for (auto& puppy : m_editedPuppies)
         puppy.reset();
+    clearGuide();
     m_sheet.reset();
     m_checkLists.reset();
     m_canvas->setRows({});
@@ -348,6 +350,7 @@ void FramesView::rebuild()
     m_editedRow = editedRowOfSource();
     m_itemFolderGone = !m_names.empty() && !QFileInfo::exists(itemFolderPath());
     m_canvas->setEditedRow(m_editedRow);
+    takeGuide();
     if (m_editedRow >= 0) {
         watchEditedRow();
         composeEdited();
@@ -398,6 +401,7 @@ void FramesView::followSource()
         m_canvas->setEditedRow(edited);
         for (auto& puppy : m_editedPuppies)
             puppy.reset();
+        forgetEditedGuide();
         if (previous >= 0) // back to its files
             markRowPending(previous);
         if (edited >= 0) {
@@ -440,11 +444,15 @@ void FramesView::markRowPending(int row)
 void FramesView::composeFromFiles(int row, core::Variant variant)
 {
     watchBitmaps(row, variant);
-    try {
-        m_sheet->compose(m_preview, m_names[std::size_t(row)], variant, m_back, m_tint);
-        m_canvas->setPicture(row, columnOf(variant), toCompactImage(m_preview));
-    } catch (const std::exception& failure) {
-        m_canvas->setFailure(row, columnOf(variant), failureText(failure));
+    if (m_guide.shown()) {
+        composeGuided(row, variant);
+    } else {
+        try {
+            m_sheet->compose(m_preview, m_names[std::size_t(row)], variant, m_back, m_tint);
+            m_canvas->setPicture(row, columnOf(variant), toCompactImage(m_preview));
+        } catch (const std::exception& failure) {
+            m_canvas->setFailure(row, columnOf(variant), failureText(failure));
+        }
     }
     checkPicture(row, variant);
 }
@@ -487,14 +495,22 @@ void FramesView::composeEdited()
     // They are kept in full colour, a cheaper conversion than the compact one of the other
     // pictures, which only two pictures can afford.
     const int row = m_editedRow;
-    const core::Bitmap& item = m_source.editedItem();
+    const core::Bitmap* item = &m_source.editedItem();
     const QPoint place = m_source.editedItemPlace();
+    if (!m_guide.colours.empty()) { // a copy in the colourway: the item itself stays as it is
+        m_colouredItem = *item;
+        core::applyColourway(m_colouredItem, m_guide.colours);
+        item = &m_colouredItem;
+    }
     for (int column = 0; column < core::kVariants; ++column) {
         std::optional<core::PlacedPuppy>& puppy = m_editedPuppies[column];
         try {
             if (!puppy)
                 puppy = m_source.placedPuppy(variantOf(column));
-            core::composePlaced(m_preview, m_back, {puppy->bitmap, puppy->x, puppy->y, item, place.x(), place.y()});
+            if (m_guide.shown())
+                composeEditedGuided(column, *puppy, *item, place);
+            else
+                core::composePlaced(m_preview, m_back, {puppy->bitmap, puppy->x, puppy->y, *item, place.x(), place.y()});
             m_canvas->setPicture(row, column, toQImage(m_preview));
         } catch (const std::exception& failure) {
             m_canvas->setFailure(row, column, failureText(failure));
@@ -581,6 +597,7 @@ QString FramesView::progressText() const
 void FramesView::updateProgress()
 {
     m_progress->setText(progressText());
+    updateGuideLine();
 }
 
 void FramesView::pictureClicked(int row, int column)

@@ -145,8 +145,10 @@ void FramesView::sourceChanged(const Watched& watched)
         for (int row = first; row < end; ++row)
             markRowPending(row);
     } else {
-        if (watched.row < 0)
+        if (watched.row < 0) {
             m_sheet->reloadPuppyList(watched.variant);
+            guidePuppyListChanged(watched.variant);
+        }
         for (int row = first; row < end; ++row)
             markPending(row, watched.variant);
         if (m_editedRow >= 0 && (watched.row < 0 || watched.row == m_editedRow)) {

@@ -78,6 +78,13 @@ void TForm1::showOutfit(const QString& name)
 
 void TForm1::loadOutfit()
 {
+    readOutfit();
+    if (Frames)
+        Frames->guideChanged(); // the view compares, and composes again only on a change
+}
+
+void TForm1::readOutfit()
+{
     m_outfitItems.clear();
     m_outfitShownName.clear();
     if (!m_outfitWatch) {
@@ -145,6 +152,61 @@ void TForm1::loadOutfit()
             text += QStringLiteral("; %1 drawn without %2").arg(QString::fromLocal8Bit(name.c_str()), lacking.join(", "));
         Frames->showStatus(text);
     }
+}
+
+QStringList TForm1::colourwayNames() const
+{
+    QStringList names;
+    if (ItemFolder.empty())
+        return names;
+    if (const std::optional<core::PackFile> pack = packOf(ItemFolder)) {
+        for (const core::PackColourway* colourway : pack->colourwaysOf(ItemFolder))
+            names << QString::fromStdString(colourway->name);
+    }
+    return names;
+}
+
+void TForm1::showColourway(const QString& name)
+{
+    m_framesColourway = name.toStdString();
+    Frames->guideChanged();
+}
+
+FramesGuide TForm1::framesGuide() const
+{
+    FramesGuide guide;
+    if (ItemFolder.empty() || (m_framesColourway.empty() && (!m_outfitShown || m_outfitShownName.empty())))
+        return guide;
+    const std::optional<core::PackFile> pack = packOf(ItemFolder);
+    if (!pack)
+        return guide;
+    if (m_outfitShown && !m_outfitShownName.empty()) {
+        for (const auto& [outfit, index] : pack->outfitsOf(ItemFolder)) {
+            if (outfit->name != m_outfitShownName)
+                continue;
+            guide.outfit = outfit->name;
+            for (std::size_t i = 0; i < outfit->items.size(); ++i) {
+                const core::OutfitItem& worn = outfit->items[i];
+                FramesGuide::Item item;
+                item.folder = pack->itemFolder(worn);
+                item.name = worn.item;
+                item.behind = worn.behind;
+                item.own = i == index;
+                for (const core::PackColourway& colourway : pack->colourways)
+                    if (!worn.colourway.empty() && colourway.name == worn.colourway)
+                        item.colours = colourway.colours;
+                guide.items.push_back(std::move(item));
+            }
+            break;
+        }
+    }
+    for (const core::PackColourway* colourway : pack->colourwaysOf(ItemFolder)) {
+        if (colourway->name == m_framesColourway) {
+            guide.colourway = colourway->name;
+            guide.colours = colourway->colours;
+        }
+    }
+    return guide;
 }
 
 bool TForm1::composeOutfitPreview()
