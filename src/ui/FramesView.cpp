@@ -40,16 +40,6 @@ QString failureText(const std::exception& failure)
     return QString::fromLocal8Bit(failure.what());
 }
 
-// "MESSAGE (FILE:LINE)", the file by its name alone.
-QString findingText(const core::Finding& finding)
-{
-    std::string place = core::namePart(finding.path);
-    if (finding.line > 0)
-        place += ":" + std::to_string(finding.line);
-    return QString::fromLocal8Bit(finding.message.c_str()) + QStringLiteral(" (")
-           + QFile::decodeName(QByteArray::fromStdString(place)) + QLatin1Char(')');
-}
-
 } // namespace
 
 FramesView::FramesView(FramesSource& source, QWidget* parent)
@@ -455,30 +445,6 @@ void FramesView::composeFromFiles(int row, core::Variant variant)
         }
     }
     checkPicture(row, variant);
-}
-
-void FramesView::checkPicture(int row, core::Variant variant)
-{
-    std::vector<core::Finding> findings = m_checkLists->listFindings();
-    // Those of the lists this picture is composed from.
-    const std::string lists[] = {m_checkLists->item().path(), m_checkLists->puppy(variant).path()};
-    findings.erase(std::remove_if(findings.begin(), findings.end(),
-                                  [&lists](const core::Finding& f) { return f.path != lists[0] && f.path != lists[1]; }),
-                   findings.end());
-    try {
-        const std::string& name = m_names[std::size_t(row)];
-        for (const std::vector<core::Finding>& more :
-             {core::checkFrame(*m_checkLists, name, variant), core::duplicateKeys(m_checkLists->item(), name),
-              core::duplicateKeys(m_checkLists->puppy(variant), name)})
-            findings.insert(findings.end(), more.begin(), more.end());
-    } catch (const std::bad_alloc&) {
-        findings.push_back({m_names[std::size_t(row)], 0, core::Severity::Error, "Out of memory"});
-    }
-    QStringList errors;
-    QStringList warnings;
-    for (const core::Finding& finding : findings)
-        (finding.severity == core::Severity::Error ? errors : warnings) << findingText(finding);
-    m_canvas->setFindings(row, columnOf(variant), errors, warnings);
 }
 
 void FramesView::watchEditedRow()
