@@ -228,7 +228,11 @@ void FramesView::noteLacking(int row, int column, const QStringList& lacking)
                 if (!names.contains(item))
                     names << item;
     }
-    m_canvas->setNote(row, QStringLiteral("outfit"), names.isEmpty() ? QString() : QStringLiteral("without ") + names.join(", "),
+    // The word after the labels names each item by its folder's own name, the tooltip in full.
+    QStringList shortNames;
+    for (const QString& item : names)
+        shortNames << item.section(QLatin1Char('/'), -1);
+    m_canvas->setNote(row, QStringLiteral("outfit"), names.isEmpty() ? QString() : QStringLiteral("without ") + shortNames.join(", "),
                       QStringLiteral("Drawn without %1: the item lacks this frame").arg(names.join(", ")),
                       QColor(0xC0, 0x80, 0x20));
     m_guideLineStale = true;
