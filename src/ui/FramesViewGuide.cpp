@@ -53,7 +53,7 @@ void FramesView::createGuideLine(QBoxLayout& layout)
 
 QString FramesView::guideText() const
 {
-    return m_guideLine->isVisible() || !m_guideLine->isHidden() ? m_guideLine->text() : QString();
+    return m_guideLine->isHidden() ? QString() : m_guideLine->text();
 }
 
 void FramesView::guideChanged()

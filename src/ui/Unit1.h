@@ -437,9 +437,10 @@ private:
     FramesOperations* m_operations = nullptr;
 
     // The outfit's other items for the edited frame, read at a switch, a variant switch and
-    // when their files change, while the outfit is shown.
+    // when their files change, while the outfit is shown; the Frames view is then told that
+    // its guide may have changed (framesGuide).
     void loadOutfit();
-    void readOutfit();
+    void readOutfit(); // loadOutfit's reading alone
     // Composes the preview with the outfit; false when none is shown.
     bool composeOutfitPreview();
     void outfitCells(int row, int col, int count, core::TColor* fills, bool* changed) const;
