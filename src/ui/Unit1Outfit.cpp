@@ -57,8 +57,10 @@ void TForm1::toggleOutfit()
     if (m_outfitShown && m_outfitShownName.empty()) {
         m_outfitShown = false;
         if (Frames->isVisible())
-            Frames->showStatus(QStringLiteral("No outfit of the item's pack holds %1")
-                                   .arg(QString::fromLocal8Bit(ItemFolder.c_str())));
+            Frames->showStatus(editedRow() < 0
+                                   ? QStringLiteral("Click a frame to edit it: the outfit is shown with the edited item")
+                                   : QStringLiteral("No outfit of the item's pack holds %1")
+                                         .arg(QString::fromLocal8Bit(ItemFolder.c_str())));
         return;
     }
     if (itemLoaded())

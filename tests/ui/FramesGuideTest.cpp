@@ -194,6 +194,22 @@ TEST_F(FramesGuideTest, TheEditedFrameShowsTheOutfitOverItsItemInMemory)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.pendingPictures() == 0 && at(1, 0, itemUnderCoat) == 0xE010E0; }, 5000));
 }
 
+// An operation's result shown before it is written is drawn with the outfit as well.
+TEST_F(FramesGuideTest, AnOperationsPreviewShowsWithTheOutfit)
+{
+    wear("Koc");
+    std::vector<std::pair<int, Bitmap>> items;
+    items.emplace_back(0, SpriteFixture::solid(6, 6, 0x10E010));
+    view.showPreview(std::move(items), "preview");
+    finish();
+    EXPECT_EQ(at(0, 0, itemAlone), TColor(0x10E010));
+    EXPECT_EQ(at(0, 0, itemUnderCoat), kCoat);
+    EXPECT_EQ(at(0, 1, capeBeside), kCape);
+    view.endPreview();
+    finish();
+    EXPECT_EQ(at(0, 0, itemAlone), kItem);
+}
+
 TEST_F(FramesGuideTest, AColourwayMapsTheItemsColoursAsRenderDoes)
 {
     // a_2 holds a colour table without the colourway's colour: the nearest entry shows.

@@ -227,4 +227,17 @@ TEST_F(OutfitGuide, TheFramesWindowShowsTheOutfitAndAColourwayAsAGuide)
     EXPECT_EQ(view.guideText(), "");
 }
 
+// Before a frame is edited there is no item to dress: the Frames window says what to do.
+TEST_F(OutfitGuide, WithoutAnEditedFrameTheLineSaysToEditOne)
+{
+    form.BtnFrames->click();
+    form.FilenameEdit1->setText(QString::fromStdString(scarf + "liste.txt"));
+    form.Button1->click();
+    ASSERT_LT(form.editedRow(), 0);
+    form.toggleOutfit();
+    EXPECT_FALSE(form.outfitShown());
+    EXPECT_TRUE(form.Frames->statusText().startsWith("Click a frame to edit it")) << form.Frames->statusText().toStdString();
+    EXPECT_EQ(form.Frames->guideText(), "");
+}
+
 } // namespace zarvel::ui::test
