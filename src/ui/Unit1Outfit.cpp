@@ -2,6 +2,7 @@
 // and the grid, live from their files.
 #include "ui/Unit1.h"
 
+#include "core/frame/Colourway.h"
 #include "core/frame/Composition.h"
 #include "core/frame/Outfit.h"
 #include "core/frame/OnionSkin.h"
@@ -141,6 +142,10 @@ void TForm1::readOutfit()
             try {
                 item.frame = core::readFrame(core::FrameAnchorReader(item.folder, PuppyFolder), item.folder,
                                              PuppyFolder, name);
+                const std::string& worn = outfit.items[i].colourway;
+                for (const core::PackColourway& colourway : pack->colourways)
+                    if (!worn.empty() && colourway.name == worn)
+                        core::applyColourway(item.frame->item, colourway.colours);
             } catch (const std::exception&) {
                 lacking << QString::fromStdString(outfit.items[i].item);
             }

@@ -152,6 +152,22 @@ TEST_F(OutfitGuide, AFrameAnItemLacksIsDrawnWithoutItAndTheLineSaysSo)
     EXPECT_TRUE(entries.contains("winter")) << entries.join(", ").toStdString();
 }
 
+// An outfit that wears an item in one of the pack's colourways shows it so in the preview.
+TEST_F(OutfitGuide, AnItemWornInAColourwayShowsInItsColours)
+{
+    // kCoat is 0xC04020 as TColor (BGR): "2040C0" in the pack's RGB; green takes its place.
+    SpriteFixture::writeText(pack + "zarvel-pack.toml", "figure = \"figure\"\n"
+                                                        "[outfits.winter]\n"
+                                                        "items = [\"coats/coat@green\", \"scarf\"]\n"
+                                                        "[colourways.green]\n"
+                                                        "\"2040C0\" = \"00FF00\"\n");
+    open(scarf);
+    form.toggleOutfit();
+    ASSERT_TRUE(form.outfitShown());
+    EXPECT_EQ(shown(2, 2), TColor(0x00FF00));
+    EXPECT_EQ(shown(2, 0), kScarf);
+}
+
 // The Frames window draws the outfit and a colourway of the pack into its pictures, the
 // edited frame's and the others', and nothing else changes.
 TEST_F(OutfitGuide, TheFramesWindowShowsTheOutfitAndAColourwayAsAGuide)
