@@ -2,6 +2,7 @@
 
 #include "sheet/AlphaBleed.h"
 #include "cli/BuildCache.h"
+#include "cli/OutfitLayer.h"
 #include "sheet/Packing.h"
 #include "cli/SheetJson.h"
 #include "core/frame/Composition.h"
@@ -314,6 +315,8 @@ std::vector<std::string> itemFoldersOf(const RenderOptions& options)
 
 std::vector<RenderUnit> renderUnits(const RenderOptions& options)
 {
+    if (options.layer == core::Layer::Outfit)
+        return {outfitUnit(options)};
     const std::vector<std::string> folders = itemFoldersOf(options);
     std::size_t count = 0;
     for (const std::string& folder : folders) {

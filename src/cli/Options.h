@@ -5,6 +5,7 @@
 #include "cli/Diff.h"
 #include "cli/PngTransfer.h"
 #include "core/frame/Frame.h"
+#include "core/frame/OutfitSheet.h"
 #include "core/files/NewItem.h"
 #include "core/pack/PackFile.h"
 #include "core/check/Finding.h"
@@ -122,6 +123,10 @@ struct RenderOptions {
     // into the JSON's meta: the order a game draws the items' layers in.
     std::string outfit; // --outfit: that outfit alone
     std::vector<core::PackOutfit> outfits;
+    // --layer outfit: the items of `outfit` as it wears them, in its order, and their names
+    // in it ("scarf@red"); filled from the pack.
+    std::vector<core::DressedItem> dressed;
+    std::vector<std::string> dressedNames;
 
     bool packs() const { return trim || pack; }
 };

@@ -10,6 +10,7 @@
 #include "sheet/Json.h"
 #include "cli/OutOfMemory.h"
 #include "cli/OutputFiles.h"
+#include "cli/OutfitLayer.h"
 #include "sheet/PngEncoder.h"
 #include "cli/Progress.h"
 #include "cli/RenderPack.h"
@@ -315,7 +316,9 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
 {
     RenderedSheet sheet;
     const std::string itemFolder = core::WithBackslash(options.itemFolder);
-    const ItemRows chosen = listItemRows("render", options.itemFolder, options.firstRow, options.lastRow);
+    const bool dressed = options.layer == core::Layer::Outfit;
+    const ItemRows chosen = dressed ? outfitRows(options)
+                                    : listItemRows("render", options.itemFolder, options.firstRow, options.lastRow);
     const std::vector<std::string>& files = chosen.files;
     const int first = chosen.first;
     sheet.rowsRendered = chosen.last - first + 1;
@@ -339,6 +342,9 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
 
     // Each anchor list is read once; the lookups follow the editor's rules.
     const core::FrameSheet frames(itemFolder, options.puppiesFolder);
+    std::optional<OutfitCells> outfit;
+    if (dressed)
+        outfit.emplace(options);
 
     Progress progress("render", sheet.rowsRendered * variants);
     core::Bitmap preview(kPreviewWidth, kPreviewHeight, background);
@@ -351,8 +357,11 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
             std::string reading; // the file a failure is reported for
             try {
                 core::ColourwayResult colours;
-                frames.compose(preview, frame.name, variant, background, options.tint, options.colours, colours, &reading,
-                               options.layer);
+                if (outfit)
+                    outfit->compose(preview, frame.name, variant, background, &reading);
+                else
+                    frames.compose(preview, frame.name, variant, background, options.tint, options.colours, colours,
+                                   &reading, options.layer);
                 for (const auto& pair : colours.nearest) {
                     std::vector<std::string>& named = nearest[pair];
                     if (std::find(named.begin(), named.end(), frame.name) == named.end())
@@ -387,6 +396,8 @@ RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, co
                << options.colourway << ": " << core::hexColorText(pair.first) << " is no colour of the table of "
                << list << "; drawn as its nearest entry " << core::hexColorText(pair.second) << "\n";
     }
+    if (outfit)
+        outfit->warn(errors);
     if (canvas)
         sheet.image = canvas->take();
     return sheet;
@@ -427,6 +438,8 @@ QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, 
 
 std::vector<std::string> renderInputs(const RenderOptions& options)
 {
+    if (options.layer == core::Layer::Outfit)
+        return outfitInputs(options);
     const std::string itemFolder = core::WithBackslash(options.itemFolder);
     std::vector<std::string> files;
     core::FindFiles(itemFolder, "*.bmp", files);
