@@ -113,10 +113,11 @@ CommandTable renderTable(RenderOptions& options)
                   "       [--background COLOUR] [--tint RRGGBB] [--rows FROM..TO] [--scale N]\n"
                   "       [--columns N] [--json OUT.json [--frame-names path|index]]\n"
                   "       [--gif OUT.gif] [--gif-per-animation DIR] [--delay MS|NAME=MS,...]\n"
-                  "       [--layer item|puppy|both|outfit] [--outfit NAME] [--prefix P] [--trim] [--pack] [--padding N]\n"
-                  "       [--extrude N] [--max-size N] [--repack] [--power-of-two] [--no-alpha-bleed]\n"
-                  "       [--phaser-multiatlas FILE] [--godot3 FILE.tres] [--godot4 FILE.tres]\n"
-                  "       [--watch] [--strict] [--jobs N] [--shard K/N] [--keep-going] [--puppies DIR]\n";
+                  "       [--layer item|puppy|both|outfit] [--outfit NAME] [--prefix P] [--trim]\n"
+                  "       [--pack] [--padding N] [--extrude N] [--max-size N] [--repack]\n"
+                  "       [--power-of-two] [--no-alpha-bleed] [--phaser-multiatlas FILE]\n"
+                  "       [--godot3 FILE.tres] [--godot4 FILE.tres] [--watch] [--strict]\n"
+                  "       [--jobs N] [--shard K/N] [--keep-going] [--puppies DIR]\n";
     table.about = "Compose every frame of ITEMFOLDER as the editor's preview does and write them\n"
                   "as a sprite sheet. A frame that fails is named on standard error, and then no\n"
                   "output is written (with --keep-going the frame is left out instead). Every\n"
