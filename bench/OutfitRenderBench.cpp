@@ -1,7 +1,8 @@
 // render --outfit of a 4-item outfit (--layer outfit: the dressed figure, both variants,
 // with its JSON) against rendering the four items' layers (--layer item of the same pack
-// with --outfit), each from an empty output folder, in a grid of whole cells and trimmed
-// into an atlas, on one worker thread and on four. bench/outfit_ratios.sh prints the ratios of one run (target: at most
+// with --outfit), and against those and the figure's layer (the five renders it replaces),
+// each from an empty output folder, in a grid of whole cells and trimmed into an atlas, on
+// one worker thread and on four. bench/outfit_ratios.sh prints the ratios of one run (target: at most
 // 1.2x).
 #include "cli/Render.h"
 #include "core/bmp/Bitmap.h"
@@ -80,17 +81,25 @@ zarvel::cli::RenderOptions options(zarvel::core::Layer layer, const std::string&
     return o;
 }
 
-void renderFresh(zarvel::core::Layer layer, const char* name, benchmark::State& state)
+// Renders `layer` from an empty output folder at every iteration; with `withFigure`, the
+// figure's layer too (of one item, keyed "figure/"), into a folder of its own.
+void renderFresh(zarvel::core::Layer layer, const char* name, benchmark::State& state, bool withFigure = false)
 {
     const bool trim = state.range(0) != 0;
     const int jobs = int(state.range(1));
     const std::string out = outfitPack() + name + std::to_string(trim) + "-" + std::to_string(jobs) + "/";
+    zarvel::cli::RenderOptions figure = options(zarvel::core::Layer::Puppy, out + "figure/", trim, jobs);
+    figure.itemFolders = {outfitPack() + "cape/"};
+    figure.itemFolder = figure.itemFolders.front();
+    figure.prefix = "figure";
+    figure.outfit.clear();
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(out);
         state.ResumeTiming();
         std::ostringstream errors;
-        if (zarvel::cli::runRender(options(layer, out, trim, jobs), errors) != 0) {
+        if (zarvel::cli::runRender(options(layer, out, trim, jobs), errors) != 0
+            || (withFigure && zarvel::cli::runRender(figure, errors) != 0)) {
             state.SkipWithError(errors.str().c_str());
             return;
         }
@@ -108,6 +117,13 @@ void BM_RenderItemLayers(benchmark::State& state)
     renderFresh(zarvel::core::Layer::Item, "out-items-", state);
 }
 BENCHMARK(BM_RenderItemLayers)->ArgNames({"trim", "jobs"})->ArgsProduct({{0, 1}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The four items' layers and the figure's: the five renders the outfit's layer replaces.
+void BM_RenderItemAndFigureLayers(benchmark::State& state)
+{
+    renderFresh(zarvel::core::Layer::Item, "out-five-", state, true);
+}
+BENCHMARK(BM_RenderItemAndFigureLayers)->ArgNames({"trim", "jobs"})->ArgsProduct({{0, 1}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

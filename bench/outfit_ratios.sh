@@ -2,7 +2,8 @@
 # Outfits, in one run: the editor's move key and stroke with three outfit items shown against
 # none shown (target: at most 2x), and render --outfit of a 4-item outfit (--layer outfit)
 # against rendering the four items' layers, in a grid and trimmed, on 1 and 4 worker threads
-# (target: at most 1.2x).
+# (target: at most 1.2x), and against those and the figure's layer (the five renders it
+# replaces).
 # Usage: bash bench/outfit_ratios.sh BUILD_DIR   (a Release build with -DZARVEL_BUILD_BENCH=ON)
 set -euo pipefail
 build="${1:-build-bench}"
@@ -27,6 +28,8 @@ for trim, layout in ((0, "grid"), (1, "trimmed atlas")):
     for jobs in (1, 4):
         key = "/trim:%d/jobs:%d" % (trim, jobs)
         outfit, items = t["BM_RenderOutfitLayer" + key], t["BM_RenderItemLayers" + key]
-        print("render --outfit, 4 items, %s, %d job%s: %.1f ms, the four items' layers %.1f ms: %.2fx (target <= 1.2)"
-              % (layout, jobs, "" if jobs == 1 else "s", outfit, items, outfit / items))
+        five = t["BM_RenderItemAndFigureLayers" + key]
+        print("render --outfit, 4 items, %s, %d job%s: %.1f ms, the four items' layers %.1f ms: %.2fx (target <= 1.2);"
+              " with the figure's layer too %.1f ms: %.2fx"
+              % (layout, jobs, "" if jobs == 1 else "s", outfit, items, outfit / items, five, outfit / five))
 PY
