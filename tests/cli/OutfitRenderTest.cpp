@@ -179,3 +179,22 @@ TEST(OutfitRender, TheBuildCacheFollowsTheOutfit)
     ASSERT_EQ(f.render("w", args).status, 0);
     EXPECT_EQ(fileText(f.out + "w.png"), first);
 }
+
+// A bitmap of an outfit item that cannot be read fails its frame, named with its file as
+// for any layer: nothing is written, or with --keep-going every other frame.
+TEST(OutfitRender, AnUnreadableItemBitmapFailsItsFrame)
+{
+    OutfitPack f("[outfits.w]\nitems = [\"i0\", \"i1\", \"i2\"]\n");
+    writeText(f.pack + "i1/walk_2.bmp", "not a bitmap");
+    const Outcome failed = f.render("w", {"--outfit", "w", "--layer", "outfit"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("i1/walk_2.bmp: "), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("(frame walk_2.bmp, puppy_f)"), std::string::npos) << failed.err;
+    EXPECT_FALSE(fs::exists(f.out + "w.png"));
+    const Outcome kept = f.render("w", {"--outfit", "w", "--layer", "outfit", "--keep-going"});
+    EXPECT_EQ(kept.status, 1);
+    const QJsonObject frames =
+        QJsonDocument::fromJson(QByteArray::fromStdString(fileText(f.out + "w.json"))).object()["frames"].toObject();
+    EXPECT_EQ(frames.size(), 11);
+    EXPECT_FALSE(frames.contains("w/f/walk_2"));
+}
