@@ -46,6 +46,10 @@ public:
     void composeWithItem(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint,
                          const Bitmap& item) const;
 
+    // The frame of bitmap `fileName` on a puppy read and placed as compose reads it, the item
+    // by this folder's anchors and the puppy by its own (untinted); `reading` as for compose.
+    PlacedFrame frame(const std::string& fileName, Variant variant, std::string* reading = nullptr) const;
+
     // The item's bitmap of a frame, read and placed as compose places it (readPlacedItem:
     // pure black already white), its left and top in the preview in `x` and `y`, `colours`
     // applied (what that did in `applied`). `reading` names the file being read (the item's
