@@ -186,6 +186,15 @@ std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool w
     for (const auto& [animation, delay] : options.animationDelays)
         key.add(animation + "=" + std::to_string(delay));
     key.add(unit.prefix);
+    // --layer outfit: the outfit as worn (its files are among the inputs below).
+    if (options.layer == core::Layer::Outfit) {
+        key.add("outfit " + options.outfit);
+        for (const core::DressedItem& item : options.dressed) {
+            key.add(item.folder + (item.behind ? " behind" : ""));
+            for (const auto& [from, to] : item.colours)
+                key.add(std::to_string(from) + "=" + std::to_string(to));
+        }
+    }
     key.add(unit.colourway);
     for (const auto& [from, to] : unit.colours)
         key.add(std::to_string(from) + "=" + std::to_string(to));

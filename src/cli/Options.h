@@ -101,9 +101,8 @@ struct RenderOptions : sheet::SheetLayout {
     // The names keys start with, by folder as given, where not the folder's own name (an
     // item of a pack: its path in the pack).
     std::map<std::string, std::string> itemNames;
-    // The pack's outfits whose every item is rendered (only `outfit` when given) are the
-    // layout's `outfits`.
-    std::string outfit; // --outfit: that outfit alone
+    // The pack's outfits whose every item is rendered (only the layout's `outfit` when
+    // given) are the layout's `outfits`.
 };
 
 // `frames`: an operation on many frames of an item folder (core/FrameOperations.h).

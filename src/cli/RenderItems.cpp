@@ -1,6 +1,7 @@
 #include "cli/RenderItems.h"
 
 #include "cli/BuildCache.h"
+#include "cli/OutfitLayer.h"
 #include "cli/Progress.h"
 #include "cli/RenderRun.h"
 #include "sheet/AnimationGifs.h"
@@ -21,6 +22,8 @@ std::vector<std::string> itemFoldersOf(const RenderOptions& options)
 
 std::vector<RenderUnit> renderUnits(const RenderOptions& options)
 {
+    if (options.layer == core::Layer::Outfit)
+        return {outfitUnit(options)};
     const std::vector<std::string> folders = itemFoldersOf(options);
     std::size_t count = 0;
     for (const std::string& folder : folders) {

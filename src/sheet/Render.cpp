@@ -1,6 +1,7 @@
 #include "sheet/Render.h"
 
 #include "sheet/ItemRows.h"
+#include "sheet/OutfitCells.h"
 #include "sheet/OutOfMemory.h"
 #include "core/frame/Composition.h"
 #include "core/files/Failure.h"
@@ -274,7 +275,8 @@ RenderedSheet renderSheet(const SheetLayout& options, std::ostream& errors, cons
 {
     RenderedSheet sheet;
     const std::string itemFolder = core::WithBackslash(options.itemFolder);
-    const ItemRows chosen = listItemRows(options.itemFolder, options.firstRow, options.lastRow);
+    const bool dressed = options.layer == core::Layer::Outfit;
+    const ItemRows chosen = dressed ? outfitRows(options) : listItemRows(options.itemFolder, options.firstRow, options.lastRow);
     const std::vector<std::string>& files = chosen.files;
     const int first = chosen.first;
     sheet.rowsRendered = chosen.last - first + 1;
@@ -298,6 +300,9 @@ RenderedSheet renderSheet(const SheetLayout& options, std::ostream& errors, cons
 
     // Each anchor list is read once; the lookups follow the editor's rules.
     const core::FrameSheet frames(itemFolder, options.puppiesFolder);
+    std::optional<OutfitCells> outfit;
+    if (dressed)
+        outfit.emplace(options);
 
     if (progress)
         progress(0, sheet.rowsRendered * variants);
@@ -311,8 +316,11 @@ RenderedSheet renderSheet(const SheetLayout& options, std::ostream& errors, cons
             std::string reading; // the file a failure is reported for
             try {
                 core::ColourwayResult colours;
-                frames.compose(preview, frame.name, variant, background, options.tint, options.colours, colours, &reading,
-                               options.layer);
+                if (outfit)
+                    outfit->compose(preview, frame.name, variant, background, &reading);
+                else
+                    frames.compose(preview, frame.name, variant, background, options.tint, options.colours, colours,
+                                   &reading, options.layer);
                 for (const auto& pair : colours.nearest) {
                     std::vector<std::string>& named = nearest[pair];
                     if (std::find(named.begin(), named.end(), frame.name) == named.end())
@@ -348,6 +356,8 @@ RenderedSheet renderSheet(const SheetLayout& options, std::ostream& errors, cons
                << options.colourway << ": " << core::hexColorText(pair.first) << " is no colour of the table of "
                << list << "; drawn as its nearest entry " << core::hexColorText(pair.second) << "\n";
     }
+    if (outfit)
+        outfit->warn(errors);
     if (canvas)
         sheet.image = canvas->take();
     return sheet;
@@ -388,6 +398,8 @@ QImage animationFrame(const RenderedSheet& sheet, const SheetLayout& options, in
 
 std::vector<std::string> renderInputs(const SheetLayout& options)
 {
+    if (options.layer == core::Layer::Outfit)
+        return outfitInputs(options);
     const std::string itemFolder = core::WithBackslash(options.itemFolder);
     std::vector<std::string> files;
     core::FindFiles(itemFolder, "*.bmp", files);

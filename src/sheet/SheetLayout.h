@@ -8,6 +8,7 @@
 #include "core/files/Failure.h"
 #include "core/frame/Colourway.h"
 #include "core/frame/Frame.h"
+#include "core/frame/OutfitSheet.h"
 #include "core/frame/Variant.h"
 #include "core/pack/PackFile.h"
 
@@ -67,6 +68,11 @@ struct SheetLayout {
     // The outfits whose items are composed, written into the JSON's meta: the order a game
     // draws the items' layers in.
     std::vector<core::PackOutfit> outfits;
+    std::string outfit; // --outfit: that outfit alone; with Layer::Outfit the outfit drawn
+    // Layer::Outfit: the items of `outfit` as it wears them, in its order, and their names
+    // in it ("scarf@red").
+    std::vector<core::DressedItem> dressed;
+    std::vector<std::string> dressedNames;
     std::string app; // the program writing the JSON, its meta.app
 
     bool packs() const { return trim || pack; }
