@@ -179,7 +179,7 @@ void BM_StableLayoutArea(benchmark::State& state)
     std::vector<zarvel::sheet::CellSize> cells;
     for (int i = 0; i < items; ++i)
         for (int f = 0; f < 13; ++f)
-            cells.push_back({"i" + std::to_string(i) + "/" + std::to_string(f), side(random), side(random)});
+            cells.push_back({"i" + std::to_string(i) + "/" + std::to_string(f), side(random), side(random), {}});
     double ratio = 0;
     for (auto _ : state) {
         std::vector<zarvel::sheet::CellSize> now = cells;
