@@ -7,6 +7,7 @@
 #include "sheet/GifWriter.h"
 #include "cli/HelpText.h"
 #include "cli/ItemRows.h"
+#include "cli/JsonLayout.h"
 #include "sheet/Json.h"
 #include "cli/OutOfMemory.h"
 #include "cli/OutputFiles.h"
@@ -606,6 +607,9 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     sheet::Layout layout;
     if (options.packs() && !options.repack && previous)
         layout = layoutFromJson(previous->layout, options);
+    // Without a record (a fresh checkout, a cleaned build folder), the previous JSON's.
+    if (options.packs() && !options.repack && !previous)
+        layout = layoutFromPreviousJson(cells, options, errors);
     std::vector<RenderedSheet> pages = duringStep("packing the frames", [&] {
         if (!options.packs())
             return stackSheets(items, options);

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -194,5 +195,120 @@ TEST(OutputSet, AReaderDuringWritesLoadsTheFilesOfOneRun)
         }
         EXPECT_GT(seen.size(), 2u) << "the reader saw the runs change";
         EXPECT_EQ(misses[r], 0) << "a file an entry in place names went missing";
+    }
+}
+
+namespace {
+
+// Makes every frame of an item `depth` pixels taller, with a mark of its own colour `ink`
+// at the bottom, so that no two items share a picture and a deeper mark makes a taller frame.
+void markItem(const std::string& folder, core::TColor ink, int depth)
+{
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".bmp")
+            continue;
+        const core::Bitmap bitmap = core::readBmpFile(entry.path().string());
+        core::Bitmap taller = core::bitmapLike(bitmap, bitmap.width(), bitmap.height() + depth);
+        taller.fillRect(0, 0, taller.width(), taller.height(), core::clWhite);
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x)
+                taller.setPixel(x, y, bitmap.pixel(x, y));
+        taller.fillRect(0, taller.height() - 2, 3, taller.height(), ink);
+        core::writeBmpFile(taller, entry.path().string());
+    }
+}
+
+// Every frame's rectangle by key, "page x y w h", from the pages the entry names.
+std::map<std::string, std::string> rectangles(const std::string& entry)
+{
+    std::map<std::string, std::string> rects;
+    const std::vector<std::string> pages = cli_test::pageJsonsOf(entry);
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        const QJsonObject frames = cli_test::jsonAt(pages[page])["frames"].toObject();
+        for (const QString& key : frames.keys()) {
+            const QJsonObject r = frames[key].toObject()["frame"].toObject();
+            rects[key.toStdString()] = std::to_string(page) + " " + std::to_string(r["x"].toInt()) + " "
+                                       + std::to_string(r["y"].toInt()) + " " + std::to_string(r["w"].toInt()) + " "
+                                       + std::to_string(r["h"].toInt());
+        }
+    }
+    return rects;
+}
+
+} // namespace
+
+// With the record and the build cache gone, the previous run's JSON (the sheet's pages, or
+// the Phaser multiatlas) gives the layout to keep: adding an item moves no other item's
+// frame. A JSON that is not this program's for the same sheet is left alone, with a note.
+TEST(OutputSet, ThePreviousJsonGivesTheLayoutWhenTheRecordIsGone)
+{
+    const struct {
+        const char* name;
+        QStringList entry; // the outputs that name the pages
+        std::string json;  // the file read back
+        std::function<void(const std::string& out)> spoil; // makes it no JSON of this sheet
+        const char* note;
+    } cases[] = {
+        {"the sheet's JSON", {"--json", "atlas.json"}, "atlas.json", nullptr, nullptr},
+        {"the Phaser multiatlas", {"--phaser-multiatlas", "atlas.multi.json"}, "", nullptr, nullptr},
+        {"a JSON of another program", {"--json", "atlas.json"}, "atlas.json",
+         [](const std::string& out) {
+             std::string text = *bytesOf(out + "atlas.json");
+             text.replace(text.find("\"zarvel-cli\""), 12, "\"another\"");
+             writeText(out + "atlas.json", text);
+         },
+         "was not written by zarvel-cli"},
+        {"a JSON of another sheet", {"--json", "atlas.json"}, "atlas.json",
+         [](const std::string& out) { fs::rename(out + "atlas.png", out + "other.png");
+             std::string text = *bytesOf(out + "atlas.json");
+             text.replace(text.find("\"atlas.png\""), 11, "\"other.png\"");
+             writeText(out + "atlas.json", text);
+         },
+         "names another picture than page 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pack pack(5);
+        for (int k = 0; k < 5; ++k)
+            markItem(pack.pack + "coats/c" + std::to_string(k) + "/", core::TColor(0x102030 + 0x10 * k), 2 + k);
+        QStringList args{"render",      cli_test::q(pack.pack), "--sheet", cli_test::q(pack.out + "atlas.png"),
+                         "--background", "transparent", "--trim", "--padding", "1", "--max-size", "256",
+                         "--json", cli_test::q(pack.out + "keys.json")};
+        for (int k = 0; k < c.entry.size(); k += 2)
+            args << c.entry[k] << cli_test::q(pack.out + c.entry[k + 1].toStdString());
+        if (c.entry[0] == "--json")
+            args.erase(args.end() - 4, args.end() - 2); // the sheet's JSON is the one given
+        cli_test::Outcome outcome = cli_test::runCli(args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::string keys = pack.out + (c.entry[0] == "--json" ? "atlas.json" : "keys.json");
+        const std::map<std::string, std::string> before = rectangles(keys);
+        ASSERT_EQ(before.size(), 60u);
+        EXPECT_GT(cli_test::pageJsonsOf(keys).size(), 1u) << "several pages";
+        fs::remove(pack.out + "atlas.zarvel-outputs.json");
+        fs::remove_all(pack.out + ".zarvel-cache");
+        if (c.entry[0] != "--json")
+            fs::remove(keys); // the multiatlas alone gives the layout
+        if (c.spoil)
+            c.spoil(pack.out);
+
+        // A taller item: packed afresh, it would go first and move the others.
+        fs::create_directories(pack.pack + "coats/c5");
+        fs::copy(kProgramFolder + "tep_kleider/kleid/", pack.pack + "coats/c5/", fs::copy_options::recursive);
+        markItem(pack.pack + "coats/c5/", 0x506070, 30);
+        outcome = cli_test::runCli(args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        std::map<std::string, std::string> now = rectangles(keys);
+        ASSERT_EQ(now.size(), 72u);
+        std::size_t moved = 0;
+        for (const auto& [key, rect] : before)
+            moved += now.at(key) != rect ? 1 : 0;
+        if (c.note) {
+            EXPECT_GT(moved, 0u) << "packed afresh";
+            EXPECT_NE(outcome.err.find(c.note), std::string::npos) << outcome.err;
+            EXPECT_NE(outcome.err.find("note: the layout of"), std::string::npos) << outcome.err;
+        } else {
+            EXPECT_EQ(moved, 0u);
+            EXPECT_EQ(outcome.err.find("note:"), std::string::npos) << outcome.err;
+        }
     }
 }
