@@ -57,15 +57,15 @@ bool stagePages(const std::vector<RenderedSheet>& pages, const RenderOptions& op
             paths.insert(paths.end(), later.begin(), later.end());
             return paths;
         };
+        std::vector<std::string> plainTexts; // kept: most runs write the pages under their plain names
         const std::vector<std::string> later = names.pageJsonPaths(plain, [&](const std::vector<std::string>& chosen) {
-            std::vector<std::string> texts;
             for (int p = 1; p < count; ++p)
-                texts.push_back(jsonOf(p, withFirst(chosen)));
-            return texts;
+                plainTexts.push_back(jsonOf(p, withFirst(chosen)));
+            return plainTexts;
         });
         const std::vector<std::string> paths = withFirst(later);
         for (int p = 1; p < count; ++p) {
-            const std::string json = jsonOf(p, paths);
+            const std::string json = later == plain ? std::move(plainTexts[std::size_t(p - 1)]) : jsonOf(p, paths);
             if (!files.stage(paths[std::size_t(p)], json.data(), json.size(), OutputFiles::Kind::Page))
                 return false;
         }

@@ -195,9 +195,18 @@ Layout placeCells(const std::vector<CellSize>& cells, const Layout& previous, in
     };
     // The group's cells placed on a copy of the page, one after the other; false when one
     // does not fit.
-    const auto tryOn = [&](Page page, const std::vector<const CellSize*>& unit, std::vector<Rect>& places,
+    const auto tryOn = [&](const Page& original, const std::vector<const CellSize*>& unit, std::vector<Rect>& places,
                            long long& growth, Page& result) {
         places.clear();
+        {
+            // Most pages cannot take the largest cell: known without a copy of the page.
+            Rect place;
+            long long grown = 0;
+            int side = 0;
+            if (!original.find(unit.front()->width, unit.front()->height, place, grown, side))
+                return false;
+        }
+        Page page = original;
         const long long before = (long long)page.usedWidth() * page.usedHeight();
         for (const CellSize* cell : unit) {
             Rect place;
