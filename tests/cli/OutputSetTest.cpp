@@ -239,7 +239,8 @@ std::map<std::string, std::string> rectangles(const std::string& entry)
 
 // With the record and the build cache gone, the previous run's JSON (the sheet's pages, or
 // the Phaser multiatlas) gives the layout to keep: adding an item moves no other item's
-// frame. A JSON that is not this program's for the same sheet is left alone, with a note.
+// frame, and the new item's animations are each kept on one page. A JSON that is not this
+// program's for the same sheet is left alone, with a note.
 TEST(OutputSet, ThePreviousJsonGivesTheLayoutWhenTheRecordIsGone)
 {
     const struct {
@@ -309,6 +310,14 @@ TEST(OutputSet, ThePreviousJsonGivesTheLayoutWhenTheRecordIsGone)
         } else {
             EXPECT_EQ(moved, 0u);
             EXPECT_EQ(outcome.err.find("note:"), std::string::npos) << outcome.err;
+            // The new item's animations each on one page ("page x y w h"), as a fresh packing keeps them.
+            std::map<std::string, std::set<std::string>> pagesOf;
+            for (const auto& [key, rect] : now)
+                if (key.rfind("coats/c5/", 0) == 0)
+                    pagesOf[key.substr(0, key.rfind('_'))].insert(rect.substr(0, rect.find(' ')));
+            EXPECT_EQ(pagesOf.size(), 2u); // f/sit, f/walk
+            for (const auto& [animation, pages] : pagesOf)
+                EXPECT_EQ(pages.size(), 1u) << animation;
         }
     }
 }
