@@ -185,13 +185,15 @@ void addEngineOutputs(const RenderOptions& options, std::vector<Output>& outputs
 }
 
 bool stageEngineFiles(const std::vector<RenderedSheet>& pages, const sheet::AtlasNames& names, const RenderOptions& options,
-                      OutputFiles& files)
+                      OutputFiles& files, const std::vector<std::string>& pagePaths)
 {
     const int count = int(pages.size());
     const auto pathsFrom = [&](const std::string& from, bool url) {
         std::vector<std::string> paths;
         for (int p = 0; p < count; ++p) {
-            const std::string relative = relativePath(sheet::pagePath(options.sheetPath, p, count), from);
+            const std::string page = std::size_t(p) < pagePaths.size() ? pagePaths[std::size_t(p)]
+                                                                       : sheet::pagePath(options.sheetPath, p, count);
+            const std::string relative = relativePath(page, from);
             paths.push_back(url ? urlPath(relative) : relative);
         }
         return paths;
@@ -210,7 +212,7 @@ bool stageEngineFiles(const std::vector<RenderedSheet>& pages, const sheet::Atla
                                  }));
     }
     for (const auto& [path, text] : written) {
-        if (!files.stage(path, text.data(), text.size()))
+        if (!files.stage(path, text.data(), text.size(), OutputFiles::Kind::Entry))
             return false;
     }
     return true;

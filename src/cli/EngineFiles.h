@@ -35,9 +35,10 @@ std::string godotSpriteFrames(const std::vector<RenderedSheet>& pages, const she
 // to `outputs` for checkOutputs.
 void addEngineOutputs(const RenderOptions& options, std::vector<Output>& outputs);
 
-// Stages the engine files of the options for the pages of the sheet path; false (and a
-// message) when one cannot be.
+// Stages the engine files of the options, entries of the set (OutputFiles::Kind::Entry),
+// for the pages written at `pagePaths` (by default those of the sheet path, pagePath);
+// false (and a message) when one cannot be.
 bool stageEngineFiles(const std::vector<RenderedSheet>& pages, const sheet::AtlasNames& names, const RenderOptions& options,
-                      OutputFiles& files);
+                      OutputFiles& files, const std::vector<std::string>& pagePaths = {});
 
 } // namespace zarvel::cli

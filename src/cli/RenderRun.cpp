@@ -9,7 +9,9 @@
 #include "cli/HelpText.h"
 #include "sheet/Json.h"
 #include "cli/OutOfMemory.h"
+#include "cli/JsonLayout.h"
 #include "cli/OutputFiles.h"
+#include "cli/PageOutputs.h"
 #include "sheet/PngEncoder.h"
 #include "cli/Progress.h"
 #include "cli/RenderPack.h"
@@ -155,7 +157,8 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     // unchanged.)
     const std::optional<OutputRecord> previous = readOutputRecord(recordPath);
     const std::string runKey = runKeyOf(options, use, recordPath);
-    if (previous && previous->runKey == runKey && recordedFilesIntact(*previous, recordPath)) {
+    // (Pages it kept for readers of the run before are removed by a run that writes.)
+    if (previous && previous->runKey == runKey && previous->kept.empty() && recordedFilesIntact(*previous, recordPath)) {
         done.items = use.inOrder.size();
         cache.keepOnly(use.keys);
         return 0;
@@ -190,6 +193,9 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     sheet::Layout layout;
     if (options.packs() && !options.repack && previous)
         layout = sheet::layoutFromJson(previous->layout, options);
+    // Without a record (a fresh checkout, a cleaned build folder), the previous JSON's.
+    if (options.packs() && !options.repack && !previous)
+        layout = layoutFromPreviousJson(cells, options, errors);
     std::vector<RenderedSheet> pages = duringStep("packing the frames", [&] {
         if (!options.packs())
             return sheet::stackSheets(items, options);
@@ -238,36 +244,13 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
 
     OutputFiles files(errors, protection);
     files.setRenameHook(std::move(renameHook));
-    const sheet::AtlasNames names = sheet::atlasNames(pages, options);
-    for (int p = 0; p < pageCount && !options.sheetPath.empty(); ++p) {
-        const RenderedSheet& page = pages[std::size_t(p)];
-        const std::string sheetPath = sheet::pagePath(options.sheetPath, p, pageCount);
-        // The warning of a single item's sheet came with its layout's advice; a sheet of
-        // several items, or a page, is warned about as written.
-        if ((items.size() > 1 || options.packs())
-            && (page.image.width() > kTextureLimit || page.image.height() > kTextureLimit))
-            errors << help::kProgram << ": warning: " << core::escapeControls(sheetPath) << " is "
-                   << page.image.width() << " x " << page.image.height() << " pixels, more than the " << kTextureLimit
-                   << " many engines load as one texture\n";
-        std::string png;
-        if (!encodePng(page.image, sheetPath, png, errors) || !files.stage(sheetPath, png.data(), png.size()))
-            return 1;
-        png = std::string();
-        if (!options.jsonPath.empty()) {
-            const std::string jsonPath = sheet::pagePath(options.jsonPath, p, pageCount);
-            std::vector<std::string> related;
-            for (int other = 0; other < pageCount; ++other) {
-                if (other != p)
-                    related.push_back(core::namePart(sheet::pagePath(options.jsonPath, other, pageCount)));
-            }
-            const std::string json = duringStep("writing the JSON", [&] {
-                return sheet::sheetJson(pages, p, names, options, sheet::urlPath(relativePath(sheetPath, jsonPath)), related);
-            });
-            if (!files.stage(jsonPath, json.data(), json.size()))
-                return 1;
-        }
-    }
-    if (!stageEngineFiles(pages, names, options, files))
+    // The sheet of a single item was warned about with its layout's advice; a sheet of
+    // several items, or a page, is warned about as written.
+    if (!stagePages(pages, options, PageNames(previous, recordPath), items.size() > 1 || options.packs(),
+                    [&](const QImage& image, const std::string& path, std::string& png) {
+                        return encodePng(image, path, png, errors);
+                    },
+                    files, errors))
         return 1;
     pages.clear();
 

@@ -1,5 +1,6 @@
 #include "sheet/StableAtlas.h"
 
+#include "sheet/SheetJson.h"
 #include "core/files/ContentHash.h"
 
 #include <algorithm>
@@ -58,7 +59,8 @@ std::vector<RenderedSheet> stablePages(const std::vector<AtlasCell>& cells, cons
                                 + " holds");
         if (!seen.emplace(keys.back(), true).second)
             continue;
-        sizes.push_back({keys.back(), cell.image.width() + grow, cell.image.height() + grow});
+        // A picture several frames show goes with the animation of the first of them.
+        sizes.push_back({keys.back(), cell.image.width() + grow, cell.image.height() + grow, animationKey(cell.frame, options)});
     }
     layout = placeCells(sizes, previous, side + options.padding, side + options.padding);
     std::vector<CellPlace> places;

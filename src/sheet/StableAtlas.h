@@ -20,7 +20,8 @@ namespace zarvel::sheet {
 std::string cellKey(const AtlasCell& cell);
 
 // The pages of the cells with the previous layout kept (cells of an unchanged picture where
-// they were), `layout` set to the layout drawn. Fails with LayoutFailure for a cell larger than
+// they were), `layout` set to the layout drawn; the new pictures of an animation go to one
+// page where they can (sheet::placeCells, grouped by animationKey). Fails with LayoutFailure for a cell larger than
 // a page, as packPages does.
 std::vector<RenderedSheet> stablePages(const std::vector<AtlasCell>& cells, const Layout& previous,
                                        const SheetLayout& options, Layout& layout);

@@ -1,5 +1,6 @@
 // Packed pages as engines load them: as few pages as the frames need, animations kept
 // whole, the first page under the name given, power-of-two sides.
+#include "EntryFiles.h"
 #include "sheet/Json.h"
 #include "cli/Options.h"
 #include "cli/RenderRun.h"
@@ -291,7 +292,8 @@ TEST_F(EnginePages, AlphaBleedingMakesStraightFilteringMatchPremultiplied)
         options.alphaBleed = bleed;
         std::ostringstream errors;
         ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
-        const QImage page = QImage(QString::fromStdString(options.sheetPath)).convertToFormat(QImage::Format_ARGB32);
+        const QImage page = QImage(QString::fromStdString(cli_test::pictureOf(options.jsonPath)))
+                                .convertToFormat(QImage::Format_ARGB32);
         int edges = 0;
         const int error = edgeError(page, &edges);
         EXPECT_GT(edges, 1000);

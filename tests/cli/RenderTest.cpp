@@ -1,4 +1,5 @@
 #include "ScriptedDialogs.h"
+#include "EntryFiles.h"
 #include "SpriteFixture.h"
 
 #include "cli/Options.h"
@@ -500,7 +501,9 @@ TEST_F(RenderFiles, TypedOptionsChooseColoursAndRows)
         const cli::Invocation invocation = cli::parseArguments(
             {"render", kSampleItem, "--sheet", path("rows.png"), "--json", path("rows.json"), "--rows", c.rows}, kProgramFolder);
         ASSERT_EQ(cli::runRender(invocation.render, errors), 0) << errors.str();
-        EXPECT_EQ(QImage(QString::fromStdString(invocation.render.sheetPath)).width(), 161 * c.frames.size());
+        // A sheet that changed is named by its content: the JSON names it.
+        EXPECT_EQ(QImage(QString::fromStdString(cli_test::pictureOf(invocation.render.jsonPath))).width(),
+                  161 * c.frames.size());
         QStringList keys = readJson(invocation.render.jsonPath)["frames"].toObject().keys();
         keys.sort();
         EXPECT_EQ(keys.join(" ").toStdString(), c.frames.join(" ").toStdString());
@@ -649,7 +652,8 @@ TEST_F(RenderFiles, FailingRenameLeavesEveryOldOutputAsItWas)
         std::ostringstream errors;
         const auto hook = [&](std::size_t index, const std::string&) { return index == failing ? EPERM : 0; };
         EXPECT_EQ(cli::runRender(options, errors, hook), 1);
-        const std::string failed = failing == 1 ? options.jsonPath : options.gifPath;
+        // The entry (the JSON) is put in place after the files it names: the sheet, the GIF.
+        const std::string failed = failing == 1 ? options.gifPath : options.jsonPath;
         EXPECT_EQ(errors.str(), "zarvel-cli: Cannot create file \"" + failed
                                     + "\". Operation not permitted; no output was replaced\n");
         std::map<std::string, std::string> now;
