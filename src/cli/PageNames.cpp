@@ -33,6 +33,13 @@ std::string PageNames::pathFor(const std::string& plain, std::string_view bytes)
     return free(shortTag, hash) ? shortTag : taggedPath(plain, hash);
 }
 
+std::string PageNames::contentPathFor(const std::string& plain, std::string_view bytes) const
+{
+    const std::string hash = core::contentHash(bytes);
+    const std::string shortTag = taggedPath(plain, hash.substr(0, 8));
+    return free(shortTag, hash) ? shortTag : taggedPath(plain, hash);
+}
+
 std::vector<std::string> PageNames::pageJsonPaths(const std::vector<std::string>& plain, const PageTexts& textsFor) const
 {
     const std::vector<std::string> texts = textsFor(plain);

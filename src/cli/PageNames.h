@@ -34,6 +34,11 @@ public:
     // outside the record's folder is always `plain`.
     std::string pathFor(const std::string& plain, std::string_view bytes) const;
 
+    // The name of its own content for a page of these bytes: `plain` with ".<hash>" before
+    // its extension (8 digits of the bytes' hash, 16 in the rare case a file of the previous
+    // record has those 8 with other bytes). The same bytes always get the same name, so a
+    // file at such a name never changes while an entry names it.
+    std::string contentPathFor(const std::string& plain, std::string_view bytes) const;
     // Whether `path` may be written with bytes of this hash: no file of the previous record
     // has that path with another hash.
     bool free(const std::string& path, const std::string& hash) const;

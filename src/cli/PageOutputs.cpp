@@ -31,8 +31,13 @@ bool stagePages(const std::vector<sheet::RenderedSheet>& pages, const RenderOpti
         std::string png;
         if (!encode(page.image, plain, png))
             return false;
-        imagePaths.push_back(entries ? names.pathFor(plain, png) : plain);
+        // With an entry, the entry names the picture by its content, and the plain path
+        // holds a copy that is always the latest: no entry names it, so replacing it never
+        // changes what a reader of an entry loads.
+        imagePaths.push_back(entries ? names.contentPathFor(plain, png) : plain);
         if (!files.stage(imagePaths.back(), png.data(), png.size(), pageKind))
+            return false;
+        if (entries && !files.stage(plain, png.data(), png.size(), OutputFiles::Kind::Plain))
             return false;
     }
     const sheet::AtlasNames atlas = sheet::atlasNames(pages, options);

@@ -192,9 +192,18 @@ TEST_F(GodotProject, Godot4ResourceHasTheDocumentedStructure)
         pagePaths << m.captured(1);
         pageOfId[m.captured(2)] = m.captured(1);
     }
+    // Each page by the name of its content, as its sheet JSON names it; the plain path
+    // beside it holds the same picture.
     QStringList expectedPages;
-    for (int p = 0; p < pages; ++p)
-        expectedPages << "../sprites/atlas" + (p == 0 ? QString() : QString("-%1").arg(p)) + ".png";
+    for (int p = 0; p < pages; ++p) {
+        const QString stem = "atlas" + (p == 0 ? QString() : QString("-%1").arg(p));
+        const QString image = readJson(root + "sprites/" + stem + ".json")["meta"].toObject()["image"].toString();
+        EXPECT_TRUE(QRegularExpression("^" + stem + "\\.[0-9a-f]{8}\\.png$").match(image).hasMatch()) << image.toStdString();
+        expectedPages << "../sprites/" + image;
+        QFile named(root + "sprites/" + image), plain(root + "sprites/" + stem + ".png");
+        ASSERT_TRUE(named.open(QIODevice::ReadOnly) && plain.open(QIODevice::ReadOnly));
+        EXPECT_EQ(named.readAll(), plain.readAll());
+    }
     EXPECT_EQ(pagePaths, expectedPages);
 
     // Every AtlasTexture, by id: its page, region and margin.
@@ -218,9 +227,10 @@ TEST_F(GodotProject, Godot4ResourceHasTheDocumentedStructure)
     std::map<QString, std::pair<QString, QJsonObject>> frames;
     for (int p = 0; p < pages; ++p) {
         const QString suffix = p == 0 ? QString() : QString("-%1").arg(p);
-        const QJsonObject list = readJson(root + "sprites/atlas" + suffix + ".json")["frames"].toObject();
+        const QJsonObject json = readJson(root + "sprites/atlas" + suffix + ".json");
+        const QJsonObject list = json["frames"].toObject();
         for (const QString& key : list.keys())
-            frames[key] = {"../sprites/atlas" + suffix + ".png", list[key].toObject()};
+            frames[key] = {"../sprites/" + json["meta"].toObject()["image"].toString(), list[key].toObject()};
     }
     const QString body = text.mid(text.indexOf("[resource]\nanimations = ["));
     const QRegularExpression animation("\\{\n\"frames\": \\[(.*?)\\],\n\"loop\": true,\n\"name\": &\"([^\"]+)\",\n\"speed\": ([0-9.]+)\n\\}",

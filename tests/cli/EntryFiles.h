@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,22 @@ inline std::vector<std::string> pageJsonsOf(const std::string& jsonPath)
     for (const auto& related : jsonAt(jsonPath)["meta"].toObject()["related_multi_packs"].toArray())
         pages.push_back(folderOf(jsonPath) + related.toString().toStdString());
     return pages;
+}
+
+// A page's name without the tag of its content: "atlas-1.0a1b2c3d.png" is "atlas-1.png"
+// (and a URL's or path's folder is kept); a name without a tag is returned as it is.
+inline std::string untagged(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return name;
+    const std::size_t tag = name.rfind('.', dot - 1);
+    if (tag == std::string::npos || tag == 0 || (dot - tag - 1 != 8 && dot - tag - 1 != 16))
+        return name;
+    for (std::size_t k = tag + 1; k < dot; ++k)
+        if (!std::isxdigit(static_cast<unsigned char>(name[k])) || std::isupper(static_cast<unsigned char>(name[k])))
+            return name;
+    return name.substr(0, tag) + name.substr(dot);
 }
 
 } // namespace cli_test

@@ -260,9 +260,12 @@ TEST(OutputSet, ThePreviousJsonGivesTheLayoutWhenTheRecordIsGone)
          },
          "was not written by zarvel-cli"},
         {"a JSON of another sheet", {"--json", "atlas.json"}, "atlas.json",
-         [](const std::string& out) { fs::rename(out + "atlas.png", out + "other.png");
+         [](const std::string& out) {
+             const std::string picture = cli_test::pictureOf(out + "atlas.json");
+             const std::string name = fs::path(picture).filename().string();
+             fs::rename(picture, out + "other.png");
              std::string text = *bytesOf(out + "atlas.json");
-             text.replace(text.find("\"atlas.png\""), 11, "\"other.png\"");
+             text.replace(text.find("\"" + name + "\""), name.size() + 2, "\"other.png\"");
              writeText(out + "atlas.json", text);
          },
          "names another picture than page 0"},

@@ -262,6 +262,16 @@ TEST(PackRender, OutputsOfTheRunBeforeThatThisRunNoLongerHasGo)
     for (const char* written : {"atlas.json", "atlas.zarvel-outputs.json"})
         now.erase(written);
     now.erase(picture);
+    // The plain path holds the latest picture: no entry names it.
+    EXPECT_EQ(now["atlas.png"], fileText(out + picture));
+    now.erase("atlas.png");
+    expected.erase("atlas.png");
+    // The plain copies of the pages this run no longer has go at once: no entry names them.
+    for (auto entry = expected.begin(); entry != expected.end();)
+        entry = cli_test::untagged(entry->first) == entry->first && entry->first.rfind("atlas-", 0) == 0
+                        && entry->first.size() > 4 && entry->first.compare(entry->first.size() - 4, 4, ".png") == 0
+                    ? expected.erase(entry)
+                    : std::next(entry);
     EXPECT_EQ(now, expected);
     EXPECT_NE(fileText(out + "atlas.zarvel-outputs.json").find("\"kept\""), std::string::npos);
 
@@ -271,8 +281,8 @@ TEST(PackRender, OutputsOfTheRunBeforeThatThisRunNoLongerHasGo)
     std::set<std::string> names;
     for (const auto& [name, bytes] : filesBelow(out))
         names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{"atlas.json", picture, "atlas.zarvel-outputs.json", "atlas-1.json",
-                                            "notes.txt"}));
+    EXPECT_EQ(names, (std::set<std::string>{"atlas.json", picture, "atlas.png", "atlas.zarvel-outputs.json",
+                                            "atlas-1.json", "notes.txt"}));
     EXPECT_EQ(fileText(out + "notes.txt"), "mine");
     EXPECT_EQ(fileText(out + "atlas-1.json"), "edited by hand");
     EXPECT_EQ(fileText(pack.root + "outside.png"), "not an output");
@@ -447,9 +457,9 @@ TEST(PackRender, IncrementalRunsWriteWhatAFullRunWrites)
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::map<std::string, std::string> incremental = filesBelow(pack.out);
     EXPECT_EQ(filesBelow(full), incremental);
-    // The page, its JSON, the record, 12 GIFs, and the first run's page (its picture changed)
-    // kept for readers still loading that run.
-    EXPECT_EQ(incremental.size(), 16u);
+    // The page by its content's name and its plain copy, its JSON, the record, 12 GIFs, and
+    // the first run's page (its picture changed) kept for readers still loading that run.
+    EXPECT_EQ(incremental.size(), 17u);
 }
 
 namespace {
