@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "sheet/PngEncoder.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -19,11 +19,11 @@ QImage sampleSheet(int scale)
     zarvel::cli::RenderOptions options;
     options.itemFolder = std::string(ZARVEL_BINARY_DIR) + "/tep_kleider/kleid/";
     options.puppiesFolder = std::string(ZARVEL_BINARY_DIR) + "/";
-    options.variants = {'f', 'm'};
+    options.variants = {zarvel::core::Variant::Female, zarvel::core::Variant::Male};
     options.transparent = true;
     options.scale = scale;
     std::ostringstream errors;
-    return zarvel::cli::renderSheet(options, errors).image;
+    return zarvel::sheet::renderSheet(options, errors).image;
 }
 
 QImage manyColours()

@@ -50,8 +50,9 @@ refit, files = t["BM_RefitPack/600"]["real_time"], t["BM_RefitPackFilesAlone/600
 print("refit of 600 items, one frame moved: %.1f ms, %.2fx reading and writing its files (%.1f ms; target <= 2)" % (refit, refit / files, files))
 for name, r in sorted(t.items()):
     if name.startswith("BM_StableLayoutArea"):
-        items, steps = name.split("/")[1:3]
-        print("stable atlas, %s items after %s changes: page area %.3fx a fresh packing (target <= 1.15)" % (items, steps, r["area_ratio"]))
+        items, steps, grouped = name.split("/")[1:4]
+        print("stable atlas, %s items after %s changes%s: page area %.3fx a fresh packing (target <= 1.15)"
+              % (items, steps, ", animations kept together" if grouped == "1" else "", r["area_ratio"]))
 for line in open(sys.argv[2]):
     gifs, whole, alone, pages = line.split()
     whole, alone, pages = int(whole), int(alone), int(pages)

@@ -187,7 +187,10 @@ std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool w
 {
     core::ContentHasher key;
     key.add(kMagic);
-    key.add(std::string(options.variants.begin(), options.variants.end()));
+    std::string letters;
+    for (const core::Variant variant : options.variants)
+        letters += core::variantLetter(variant);
+    key.add(letters);
     for (long long value : {(long long)options.background, (long long)options.transparent, (long long)options.tint,
                             (long long)options.firstRow, (long long)options.lastRow, (long long)options.scale,
                             (long long)options.columns, (long long)options.layer, (long long)options.trim,
@@ -197,6 +200,15 @@ std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool w
     for (const auto& [animation, delay] : options.animationDelays)
         key.add(animation + "=" + std::to_string(delay));
     key.add(unit.prefix);
+    // --layer outfit: the outfit as worn (its files are among the inputs below).
+    if (options.layer == core::Layer::Outfit) {
+        key.add("outfit " + options.outfit);
+        for (const core::DressedItem& item : options.dressed) {
+            key.add(item.folder + (item.behind ? " behind" : ""));
+            for (const auto& [from, to] : item.colours)
+                key.add(std::to_string(from) + "=" + std::to_string(to));
+        }
+    }
     key.add(unit.colourway);
     for (const auto& [from, to] : unit.colours)
         key.add(std::to_string(from) + "=" + std::to_string(to));

@@ -7,8 +7,8 @@
 // of it that cannot be read, or whose check value does not match, is composed afresh
 // (CacheFile.h: entries are written without a flush).
 
-#include "cli/Atlas.h"
 #include "cli/InputStamps.h"
+#include "cli/RenderItems.h"
 #include "core/files/ProtectedFiles.h"
 
 #include <map>

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "cli/Options.h"
-#include "cli/Render.h"
+// The items of a render: every item folder given and each of its colourways, composed on
+// worker threads (or taken from the build cache) in the items' order.
 
-#include <QImage>
+#include "cli/Options.h"
+#include "cli/RenderRun.h"
+#include "sheet/Atlas.h"
 
 #include <ostream>
 #include <set>
@@ -11,6 +13,8 @@
 #include <vector>
 
 namespace zarvel::cli {
+
+using sheet::AtlasCell;
 
 // The item folders a render composes: every one given (the one of `options.itemFolder`
 // when none are listed).
@@ -30,7 +34,6 @@ struct RenderUnit {
 // --prefix P ("P@red/" for a colourway), else nothing.
 std::vector<RenderUnit> renderUnits(const RenderOptions& options);
 
-struct AtlasCell;
 class BuildCache;
 
 // The options one unit of `units` is rendered with (its folder, colours and sheet).
@@ -43,7 +46,7 @@ struct CacheUse {
     std::vector<std::string> inOrder; // the same, in the units' order
     std::size_t composed = 0;   // units composed afresh
     // With cells and `keepImages`: the units whose sheet image was left in the cache rather
-    // than kept (their RenderedSheet's image is null; loadSheetImage gives it back).
+    // than kept (their RenderedSheet's image is null; BuildCache::load gives it back).
     std::vector<char> imageInCache;
 };
 
@@ -60,46 +63,5 @@ std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostrea
 // files' hashes are kept in it by their stamps, and files unchanged since are not read.
 std::vector<std::string> unitKeys(const RenderOptions& options, bool withCells, bool keepImages,
                                   const BuildCache* cache = nullptr);
-
-// A composed frame cut out of its preview, 32 bits per pixel (as the sheet holds it,
-// enlarged by the scale): its whole cell, or with trimming the bounds of its pixels of
-// non-zero alpha (one transparent pixel for a frame with none); `frame` says where the cut
-// lies in the cell.
-struct AtlasCell {
-    SheetFrame frame;
-    QImage image;
-};
-
-AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const RenderOptions& options);
-
-// Packs the cells into pages of at most `options.maxSize` pixels each way (with
-// `powerOfTwo`, sides that are powers of two), `padding` empty pixels apart, each frame's
-// edge repeated `extrude` pixels outward. The frames of one animation share a page whenever
-// they fit on one; no more pages are used than the packer needs. Identical images (same
-// size and pixels) are stored once per page and every frame showing one points to it.
-// Each page is as small as the packer makes it; its frames keep the order of the cells,
-// and each frame's `order` is its cell's index. Fails with UsageError naming a frame that
-// does not fit on a page by itself.
-std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderOptions& options);
-
-// Where a cell lies on the pages: its rectangle's top-left corner (its extrusion included).
-struct CellPlace {
-    int page = 0;
-    int x = 0;
-    int y = 0;
-};
-
-// Draws every cell onto the pages at its place (each cell drawn with its edge extruded
-// `options.extrude` pixels, alpha bled as packPages does), `sizes` being the pages' sizes;
-// each page's frames keep the order of the cells, `order` their cell's index.
-std::vector<RenderedSheet> drawPlacedPages(const std::vector<AtlasCell>& cells, const std::vector<CellPlace>& places,
-                                           const std::vector<QSize>& sizes, const RenderOptions& options);
-
-// The sheets of the items in one grid: an item's own sheet, or several one below another.
-std::vector<RenderedSheet> stackSheets(const std::vector<RenderedSheet>& items, const RenderOptions& options);
-
-// The path of page `page` of `pages`: `path` itself for the first (the entry an engine
-// loads, which names the others), "NAME-1.png", "NAME-2.png", ... for "NAME.png" after it.
-std::string pagePath(const std::string& path, int page, int pages);
 
 } // namespace zarvel::cli
