@@ -59,9 +59,21 @@ std::vector<std::string> distinctNames(const std::vector<std::string>& names, co
     return distinct;
 }
 
+// An object of the fields in order, made without the nested lists that nlohmann's
+// initializer lists make and convert (thousands of frames each hold several).
+nlohmann::ordered_json objectOf(std::initializer_list<std::pair<const char*, nlohmann::ordered_json>> fields)
+{
+    nlohmann::ordered_json object(nlohmann::ordered_json::value_t::object);
+    auto& list = object.get_ref<nlohmann::ordered_json::object_t&>();
+    list.reserve(fields.size());
+    for (const auto& [name, value] : fields)
+        list.emplace_back(name, value);
+    return object;
+}
+
 nlohmann::ordered_json rectangle(int x, int y, int w, int h)
 {
-    return {{"x", x}, {"y", y}, {"w", w}, {"h", h}};
+    return objectOf({{"x", x}, {"y", y}, {"w", w}, {"h", h}});
 }
 
 } // namespace
@@ -146,15 +158,16 @@ std::string sheetJson(const std::vector<RenderedSheet>& pages, int page, const A
         const SheetFrame& frame = *names.frames[i].frame;
         const int fw = frame.width > 0 ? frame.width : w;
         const int fh = frame.height > 0 ? frame.height : h;
-        nlohmann::ordered_json entry = {
-            {"frame", rectangle(frame.x, frame.y, fw, fh)},
-            {"rotated", false},
-            {"trimmed", options.trim},
-            {"spriteSourceSize", rectangle(frame.sourceX, frame.sourceY, fw, fh)},
-            {"sourceSize", {{"w", w}, {"h", h}}},
-            {"duration", delayOf(options, animationOf(frame.name))},
-            {"pivot", {{"x", double(frame.pivotX) / w}, {"y", double(frame.pivotY) / h}}},
-        };
+        nlohmann::ordered_json entry(nlohmann::ordered_json::value_t::object);
+        auto& fields = entry.get_ref<nlohmann::ordered_json::object_t&>();
+        fields.reserve(7);
+        fields.emplace_back("frame", rectangle(frame.x, frame.y, fw, fh));
+        fields.emplace_back("rotated", false);
+        fields.emplace_back("trimmed", options.trim);
+        fields.emplace_back("spriteSourceSize", rectangle(frame.sourceX, frame.sourceY, fw, fh));
+        fields.emplace_back("sourceSize", objectOf({{"w", w}, {"h", h}}));
+        fields.emplace_back("duration", delayOf(options, animationOf(frame.name)));
+        fields.emplace_back("pivot", objectOf({{"x", double(frame.pivotX) / w}, {"y", double(frame.pivotY) / h}}));
         frameList.emplace_back(names.frames[i].key, std::move(entry));
     }
 
