@@ -195,7 +195,7 @@ std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool w
                             (long long)options.firstRow, (long long)options.lastRow, (long long)options.scale,
                             (long long)options.columns, (long long)options.layer, (long long)options.trim,
                             (long long)options.strictColours, (long long)withCells, (long long)withImage,
-                            (long long)!options.gifFolder.empty(), (long long)options.delayMs})
+                            (long long)!options.gifFolder.empty(), (long long)options.delayMs, (long long)options.pivots})
         key.add(std::to_string(value));
     for (const auto& [animation, delay] : options.animationDelays)
         key.add(animation + "=" + std::to_string(delay));

@@ -187,16 +187,6 @@ std::string pixelsKey(const QImage& image)
     return std::to_string(image.width()) + "x" + std::to_string(image.height()) + "-" + core::contentHash(bytes);
 }
 
-int largestSide(const RenderOptions& options)
-{
-    if (!options.powerOfTwo)
-        return options.maxSize;
-    int side = 1;
-    while (side * 2 <= options.maxSize)
-        side *= 2;
-    return side;
-}
-
 } // namespace
 
 sheet::Layout layoutFromPreviousJson(const std::vector<sheet::AtlasCell>& cells, const RenderOptions& options,
@@ -220,7 +210,7 @@ sheet::Layout layoutFromPreviousJson(const std::vector<sheet::AtlasCell>& cells,
         return why.empty() ? sheet::Layout() : ignored(why);
 
     const int grow = 2 * options.extrude + options.padding;
-    const int limit = largestSide(options) + options.padding;
+    const int limit = sheet::pageSideLimit(options) + options.padding;
     std::vector<QImage> pages;
     for (const std::string& picture : atlas->pictures) {
         QImage page(QString::fromStdString(picture));

@@ -132,18 +132,6 @@ bool packInto(std::vector<PackedRect>& rects, int width, int height)
     return false;
 }
 
-// The largest side of a page: --max-size, or with --power-of-two the largest power of two
-// within it.
-int pageSideLimit(const SheetLayout& options)
-{
-    if (!options.powerOfTwo)
-        return options.maxSize;
-    int side = 1;
-    while (side * 2 <= options.maxSize)
-        side *= 2;
-    return side;
-}
-
 // Whether the plan's rectangles fit on one page at all.
 bool fitsOnePage(PagePlan& plan, const SheetLayout& options)
 {
@@ -297,6 +285,17 @@ std::vector<std::vector<int>> pageContents(const std::vector<AtlasCell>& cells, 
 }
 
 } // namespace
+
+int pageSideLimit(const SheetLayout& options)
+{
+    if (!options.powerOfTwo)
+        return options.maxSize;
+    int side = 1;
+    while (side * 2 <= options.maxSize)
+        side *= 2;
+    return side;
+}
+
 
 AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const SheetLayout& options)
 {

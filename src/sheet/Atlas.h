@@ -47,6 +47,10 @@ std::vector<RenderedSheet> drawPlacedPages(const std::vector<AtlasCell>& cells, 
 // The sheets of the items in one grid: an item's own sheet, or several one below another.
 std::vector<RenderedSheet> stackSheets(const std::vector<RenderedSheet>& items, const SheetLayout& options);
 
+// The largest side of a page: `maxSize`, or with `powerOfTwo` the largest power of two
+// within it.
+int pageSideLimit(const SheetLayout& options);
+
 // The path of page `page` of `pages`: `path` itself for the first (the entry an engine
 // loads, which names the others), "NAME-1.png", "NAME-2.png", ... for "NAME.png" after it.
 std::string pagePath(const std::string& path, int page, int pages);

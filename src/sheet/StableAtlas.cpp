@@ -11,16 +11,6 @@ namespace zarvel::sheet {
 
 namespace {
 
-int largestSide(const SheetLayout& options)
-{
-    if (!options.powerOfTwo)
-        return options.maxSize;
-    int side = 1;
-    while (side * 2 <= options.maxSize)
-        side *= 2;
-    return side;
-}
-
 int powerOfTwoAtLeast(int value)
 {
     int side = 1;
@@ -44,7 +34,7 @@ std::string cellKey(const AtlasCell& cell)
 std::vector<RenderedSheet> stablePages(const std::vector<AtlasCell>& cells, const Layout& previous,
                                        const SheetLayout& options, Layout& layout)
 {
-    const int side = largestSide(options);
+    const int side = pageSideLimit(options);
     const int grow = 2 * options.extrude + options.padding; // a rectangle holds its extrusion and the padding after it
     std::vector<std::string> keys;
     std::vector<CellSize> sizes;

@@ -583,3 +583,26 @@ TEST(PackRender, WatchRendersAgainWhatChanged)
     EXPECT_EQ(watch.exitCode(), 0);
     EXPECT_NE(watch.readAllStandardError().toStdString().find("walk_3.bmp: Stream read error"), std::string::npos);
 }
+
+// The build cache keeps what a run composed; a frame composed without its pivot (no file
+// of the run names one) is not taken by a run that writes the JSON.
+TEST(PackRender, ACachedFrameWithoutItsPivotIsComposedAgainForTheJson)
+{
+    SamplePack pack(2);
+    const QStringList trimmed{"--background", "transparent", "--trim"};
+    ASSERT_EQ(runCli(QStringList{"render", q(pack.pack), "--sheet", q(pack.out + "atlas.png")} + trimmed).status, 0);
+    ASSERT_EQ(pack.render(pack.out, trimmed).status, 0);
+    const std::string fresh = pack.out + "fresh/";
+    ASSERT_EQ(pack.render(fresh, trimmed).status, 0);
+    const auto pivots = [](const std::string& json) {
+        std::map<QString, QJsonValue> found;
+        const QJsonObject frames =
+            QJsonDocument::fromJson(QByteArray::fromStdString(fileText(json))).object()["frames"].toObject();
+        for (const QString& key : frames.keys())
+            found[key] = frames[key].toObject()["pivot"];
+        return found;
+    };
+    const auto cached = pivots(pack.out + "atlas.json");
+    ASSERT_FALSE(cached.empty());
+    EXPECT_EQ(cached, pivots(fresh + "atlas.json"));
+}
