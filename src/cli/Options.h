@@ -92,7 +92,7 @@ struct RenderOptions : sheet::SheetLayout {
     bool puppiesGiven = false; // --puppies was given: it wins over a pack's figure
     bool watch = false;        // --watch: render again at every change of the inputs
     bool repack = false;       // pack afresh instead of keeping the previous run's layout
-    int jobs = 0;              // worker threads composing items; 0: one per core
+    // (`jobs`, the layout's: the worker threads composing items and working on the pages.)
     int shardPart = 1;         // --shard K/N: part K (1-based) of N
     int shardCount = 1;
     // Each item folder's colourways (by the folder as given), each rendered as an item of

@@ -2,6 +2,7 @@
 
 #include "sheet/AlphaBleed.h"
 #include "sheet/Packing.h"
+#include "sheet/RowRanges.h"
 #include "sheet/SheetJson.h"
 #include "core/frame/Composition.h"
 #include "core/files/PTools.h"
@@ -216,7 +217,7 @@ RenderedSheet drawPage(const std::vector<AtlasCell>& cells, const std::vector<in
         page.frames.push_back(frame);
     }
     if (options.transparent && options.alphaBleed)
-        bleedAlpha(page.image);
+        bleedAlpha(page.image, threadsFor(options.jobs));
     return page;
 }
 
@@ -410,7 +411,7 @@ std::vector<RenderedSheet> drawPlacedPages(const std::vector<AtlasCell>& cells, 
     }
     if (options.transparent && options.alphaBleed)
         for (RenderedSheet& page : pages)
-            bleedAlpha(page.image);
+            bleedAlpha(page.image, threadsFor(options.jobs));
     return pages;
 }
 

@@ -155,6 +155,14 @@ void printValue(std::string& out, const nlohmann::ordered_json& value, int depth
 
 } // namespace
 
+std::string printJsonAt(const nlohmann::ordered_json& value, int depth, int openDepth,
+                        const std::set<std::string>& openArrays)
+{
+    std::string out;
+    printValue(out, value, depth, openDepth, openArrays, false);
+    return out;
+}
+
 std::string printJson(const nlohmann::ordered_json& document, int openDepth, const std::set<std::string>& openArrays)
 {
     std::string out;

@@ -34,4 +34,10 @@ std::string urlPath(const std::string& path);
 std::string printJson(const nlohmann::ordered_json& document, int openDepth = 2,
                       const std::set<std::string>& openArrays = {});
 
+// A value of such a document as printJson prints it at `depth` levels down (its first line
+// not indented, no line end after it): the parts of a document printed apart, and joined,
+// read as printJson prints the whole.
+std::string printJsonAt(const nlohmann::ordered_json& value, int depth, int openDepth,
+                        const std::set<std::string>& openArrays);
+
 } // namespace zarvel::sheet

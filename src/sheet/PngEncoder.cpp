@@ -1,6 +1,7 @@
 #include "sheet/PngEncoder.h"
 
 #include "sheet/ParallelDeflate.h"
+#include "sheet/RowRanges.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -31,22 +32,10 @@ struct PngPixels {
     std::size_t rowBytes = 0;
 };
 
-// Runs work(range, first, last) over `ranges` ranges of the rows, each on a thread of its own.
-template <typename Work>
-void inRanges(int height, int ranges, const Work& work)
-{
-    std::vector<std::thread> helpers;
-    for (int r = 1; r < ranges; ++r)
-        helpers.emplace_back([&, r] { work(r, height * r / ranges, height * (r + 1) / ranges); });
-    work(0, 0, height / ranges);
-    for (std::thread& helper : helpers)
-        helper.join();
-}
-
 // Ranges of at least 16 rows, at most `threads`.
 int rangesFor(int height, int threads)
 {
-    return std::max(1, std::min(threads, height / 16));
+    return sheet::rangesFor(height, threads, 16);
 }
 
 // The image's colours as a palette, the ones not opaque first (so that the alpha table is

@@ -1,6 +1,7 @@
 #include "sheet/SheetJson.h"
 
 #include "sheet/Json.h"
+#include "sheet/RowRanges.h"
 #include "core/frame/Composition.h"
 
 #include <algorithm>
@@ -145,32 +146,49 @@ std::string sheetJson(const std::vector<RenderedSheet>& pages, int page, const A
     const RenderedSheet& sheet = pages[std::size_t(page)];
     const int w = core::kPreviewWidth * options.scale;
     const int h = core::kPreviewHeight * options.scale;
-    nlohmann::ordered_json json;
-    nlohmann::ordered_json& frames = json["frames"] = nlohmann::ordered_json::object();
-    // The keys are distinct (distinctNames): each frame is appended, where a lookup would
-    // pass over every frame before it.
-    auto& frameList = frames.get_ref<nlohmann::ordered_json::object_t&>();
     std::vector<bool> onPage(names.frames.size(), false);
+    std::vector<std::size_t> here;
     for (std::size_t i = 0; i < names.frames.size(); ++i) {
-        if (names.frames[i].page != page)
-            continue;
-        onPage[i] = true;
-        const SheetFrame& frame = *names.frames[i].frame;
-        const int fw = frame.width > 0 ? frame.width : w;
-        const int fh = frame.height > 0 ? frame.height : h;
-        nlohmann::ordered_json entry(nlohmann::ordered_json::value_t::object);
-        auto& fields = entry.get_ref<nlohmann::ordered_json::object_t&>();
-        fields.reserve(7);
-        fields.emplace_back("frame", rectangle(frame.x, frame.y, fw, fh));
-        fields.emplace_back("rotated", false);
-        fields.emplace_back("trimmed", options.trim);
-        fields.emplace_back("spriteSourceSize", rectangle(frame.sourceX, frame.sourceY, fw, fh));
-        fields.emplace_back("sourceSize", objectOf({{"w", w}, {"h", h}}));
-        fields.emplace_back("duration", delayOf(options, animationOf(frame.name)));
-        fields.emplace_back("pivot", objectOf({{"x", double(frame.pivotX) / w}, {"y", double(frame.pivotY) / h}}));
-        frameList.emplace_back(names.frames[i].key, std::move(entry));
+        if (names.frames[i].page == page) {
+            onPage[i] = true;
+            here.push_back(i);
+        }
     }
+    // The frames, thousands of them, are printed straight to text in ranges on threads of
+    // their own, as printJson prints them (objects below level 2 on one line).
+    const int ranges = rangesFor(int(here.size()), threadsFor(options.jobs), 128);
+    std::vector<std::string> parts(static_cast<std::size_t>(ranges));
+    inRanges(int(here.size()), ranges, [&](int range, int first, int last) {
+        std::string& out = parts[std::size_t(range)];
+        const std::string sourceSize = "{\"w\": " + std::to_string(w) + ", \"h\": " + std::to_string(h) + "}";
+        const auto rectangle = [&](int x, int y, int fw, int fh) {
+            out += "{\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) + ", \"w\": " + std::to_string(fw)
+                + ", \"h\": " + std::to_string(fh) + "}";
+        };
+        for (int k = first; k < last; ++k) {
+            const AtlasNames::Frame& named = names.frames[here[std::size_t(k)]];
+            const SheetFrame& frame = *named.frame;
+            const int fw = frame.width > 0 ? frame.width : w;
+            const int fh = frame.height > 0 ? frame.height : h;
+            out += k == 0 ? "\n    " : ",\n    ";
+            out += jsonString(named.key);
+            out += ": {\"frame\": ";
+            rectangle(frame.x, frame.y, fw, fh);
+            out += options.trim ? ", \"rotated\": false, \"trimmed\": true, \"spriteSourceSize\": "
+                                : ", \"rotated\": false, \"trimmed\": false, \"spriteSourceSize\": ";
+            rectangle(frame.sourceX, frame.sourceY, fw, fh);
+            out += ", \"sourceSize\": " + sourceSize + ", \"duration\": "
+                + std::to_string(delayOf(options, animationOf(frame.name))) + ", \"pivot\": {\"x\": "
+                + nlohmann::ordered_json(double(frame.pivotX) / w).dump() + ", \"y\": "
+                + nlohmann::ordered_json(double(frame.pivotY) / h).dump() + "}}";
+        }
+    });
+    std::string text = "{\n  \"frames\": {";
+    for (const std::string& part : parts)
+        text += part;
+    text += "\n  }";
 
+    nlohmann::ordered_json json;
     nlohmann::ordered_json& animations = json["animations"] = nlohmann::ordered_json::object();
     std::vector<const AtlasNames::Animation*> shown;
     for (const AtlasNames::Animation& animation : names.animations) {
@@ -229,7 +247,8 @@ std::string sheetJson(const std::vector<RenderedSheet>& pages, int page, const A
             from = to + 1;
         }
     }
-    return printJson(json, 2, {"frameTags"});
+    return text + ",\n  \"animations\": " + printJsonAt(json["animations"], 1, 2, {"frameTags"}) + ",\n  \"meta\": "
+        + printJsonAt(json["meta"], 1, 2, {"frameTags"}) + "\n}\n";
 }
 
 } // namespace zarvel::sheet

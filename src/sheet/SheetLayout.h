@@ -74,6 +74,9 @@ struct SheetLayout {
     std::vector<core::DressedItem> dressed;
     std::vector<std::string> dressedNames;
     std::string app; // the program writing the JSON, its meta.app
+    // Worker threads for the work on pages (drawing, alpha bleed, JSON, PNG); 0: one per
+    // core. No output depends on it.
+    int jobs = 0;
 
     bool packs() const { return trim || pack; }
 };
