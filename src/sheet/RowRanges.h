@@ -5,6 +5,7 @@
 // same for any number of threads.
 
 #include <algorithm>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -25,25 +26,31 @@ inline int rangesFor(int count, int threads, int least)
 
 // Runs work(range, first, last) for `ranges` ranges [first, last) that cover [0, count) in
 // turn, each on a thread of its own (the first on the calling thread), and returns when all
-// are done. An exception of a work other than the first's ends the program: works that can
-// fail catch their own errors.
+// are done. The exception of the first range that failed is rethrown then.
 template <typename Work>
 void inRanges(int count, int ranges, const Work& work)
 {
+    const auto from = [&](int r) { return int(static_cast<long long>(count) * r / ranges); };
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(std::max(ranges, 1)));
     std::vector<std::thread> helpers;
     for (int r = 1; r < ranges; ++r)
         helpers.emplace_back([&, r] {
-            work(r, int(static_cast<long long>(count) * r / ranges), int(static_cast<long long>(count) * (r + 1) / ranges));
+            try {
+                work(r, from(r), from(r + 1));
+            } catch (...) {
+                failures[std::size_t(r)] = std::current_exception();
+            }
         });
     try {
-        work(0, 0, int(static_cast<long long>(count) / ranges));
+        work(0, 0, from(1));
     } catch (...) {
-        for (std::thread& helper : helpers)
-            helper.join();
-        throw;
+        failures[0] = std::current_exception();
     }
     for (std::thread& helper : helpers)
         helper.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 } // namespace zarvel::sheet

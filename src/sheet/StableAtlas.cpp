@@ -1,5 +1,6 @@
 #include "sheet/StableAtlas.h"
 
+#include "sheet/RowRanges.h"
 #include "sheet/SheetJson.h"
 #include "core/files/ContentHash.h"
 
@@ -31,26 +32,36 @@ std::string cellKey(const AtlasCell& cell)
     return std::to_string(image.width()) + "x" + std::to_string(image.height()) + "-" + core::contentHash(bytes);
 }
 
+std::vector<std::string> cellKeys(const std::vector<AtlasCell>& cells, int threads)
+{
+    std::vector<std::string> keys(cells.size());
+    inRanges(int(cells.size()), rangesFor(int(cells.size()), threads, 64), [&](int, int first, int last) {
+        for (int i = first; i < last; ++i)
+            keys[std::size_t(i)] = cellKey(cells[std::size_t(i)]);
+    });
+    return keys;
+}
+
 std::vector<RenderedSheet> stablePages(const std::vector<AtlasCell>& cells, const Layout& previous,
                                        const SheetLayout& options, Layout& layout)
 {
     const int side = pageSideLimit(options);
     const int grow = 2 * options.extrude + options.padding; // a rectangle holds its extrusion and the padding after it
-    std::vector<std::string> keys;
+    const std::vector<std::string> keys = cellKeys(cells, threadsFor(options.jobs));
     std::vector<CellSize> sizes;
     std::map<std::string, bool> seen;
-    for (const AtlasCell& cell : cells) {
-        keys.push_back(cellKey(cell));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const AtlasCell& cell = cells[i];
         const int w = cell.image.width() + 2 * options.extrude;
         const int h = cell.image.height() + 2 * options.extrude;
         if (w > side || h > side)
             throw LayoutFailure("a frame is " + std::to_string(w) + " x " + std::to_string(h)
                                 + " pixels, more than a page of --max-size " + std::to_string(options.maxSize)
                                 + " holds");
-        if (!seen.emplace(keys.back(), true).second)
+        if (!seen.emplace(keys[i], true).second)
             continue;
         // A picture several frames show goes with the animation of the first of them.
-        sizes.push_back({keys.back(), cell.image.width() + grow, cell.image.height() + grow, animationKey(cell.frame, options)});
+        sizes.push_back({keys[i], cell.image.width() + grow, cell.image.height() + grow, animationKey(cell.frame, options)});
     }
     layout = placeCells(sizes, previous, side + options.padding, side + options.padding);
     std::vector<CellPlace> places;
@@ -77,13 +88,14 @@ Layout layoutOfPages(const std::vector<RenderedSheet>& pages, const std::vector<
 {
     Layout layout;
     const int grow = 2 * options.extrude + options.padding;
+    const std::vector<std::string> keys = cellKeys(cells, threadsFor(options.jobs));
     for (std::size_t p = 0; p < pages.size(); ++p) {
         layout.pages.push_back({pages[p].image.width(), pages[p].image.height()});
         for (const SheetFrame& frame : pages[p].frames) {
             if (frame.order < 0 || std::size_t(frame.order) >= cells.size())
                 continue;
             const AtlasCell& cell = cells[std::size_t(frame.order)];
-            layout.cells.emplace(cellKey(cell), CellRect{int(p), frame.x - options.extrude, frame.y - options.extrude,
+            layout.cells.emplace(keys[std::size_t(frame.order)], CellRect{int(p), frame.x - options.extrude, frame.y - options.extrude,
                                                                 cell.image.width() + grow, cell.image.height() + grow});
         }
     }

@@ -19,6 +19,9 @@ namespace zarvel::sheet {
 // The key of a cell's picture: its size and the hash of its pixels.
 std::string cellKey(const AtlasCell& cell);
 
+// The keys of all the cells, in their order, hashed on up to `threads` threads.
+std::vector<std::string> cellKeys(const std::vector<AtlasCell>& cells, int threads);
+
 // The pages of the cells with the previous layout kept (cells of an unchanged picture where
 // they were), `layout` set to the layout drawn; the new pictures of an animation go to one
 // page where they can (sheet::placeCells, grouped by animationKey). Fails with LayoutFailure for a cell larger than
