@@ -495,12 +495,19 @@ std::vector<std::string> packItemFoldersOf(const PackFile& pack)
         const fs::path male = figureFolder(maleName);
         if (isItemFolder(pack.folder))
             folders.insert(pack.folder);
+        // The walk follows no link, so a folder's canonical path is the pack's followed by
+        // the folder's names below it: resolved once, not for every folder.
+        std::string topName = pack.folder;
+        while (topName.size() > 1 && topName.back() == '/')
+            topName.pop_back();
+        const fs::path top(topName);
+        const fs::path canonicalTop = fs::weakly_canonical(top, error);
         for (auto it = fs::recursive_directory_iterator(pack.folder, error); !error && it != fs::recursive_directory_iterator();
              it.increment(error)) {
             if (!it->is_directory(error) || it->is_symlink(error))
                 continue;
             const std::string name = it->path().filename().string();
-            const fs::path canonical = fs::weakly_canonical(it->path(), error);
+            const fs::path canonical = canonicalTop / it->path().lexically_relative(top);
             if (name.empty() || name[0] == '.' || name == femaleName || name == maleName
                 || (!female.empty() && (canonical == female || canonical == male))) {
                 it.disable_recursion_pending();
