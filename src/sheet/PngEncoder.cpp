@@ -27,18 +27,21 @@ struct PngPixels {
 // short); false when there are more than 256.
 bool paletteOf(const QImage& argb, PngPixels& out)
 {
+    // QImage's width() and height() are calls into Qt: read once, not at every pixel.
+    const int width = argb.width();
+    const int height = argb.height();
     std::unordered_map<QRgb, int> index;
     std::vector<QRgb> colours;
     QRgb last = 0;
     bool any = false;
-    for (int y = 0; y < argb.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             if (any && row[x] == last)
                 continue;
             any = true;
             last = row[x];
-            if (index.emplace(last, 0).second) {
+            if (index.try_emplace(last, 0).second) {
                 if (colours.size() == 256)
                     return false;
                 colours.push_back(last);
@@ -56,14 +59,14 @@ bool paletteOf(const QImage& argb, PngPixels& out)
     out.colourType = PNG_COLOR_TYPE_PALETTE;
     out.bitDepth = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
     const int perByte = 8 / out.bitDepth;
-    out.rowBytes = std::size_t((argb.width() + perByte - 1) / perByte);
-    out.bytes.assign(out.rowBytes * std::size_t(argb.height()), 0);
-    for (int y = 0; y < argb.height(); ++y) {
+    out.rowBytes = std::size_t((width + perByte - 1) / perByte);
+    out.bytes.assign(out.rowBytes * std::size_t(height), 0);
+    for (int y = 0; y < height; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         png_byte* to = out.bytes.data() + out.rowBytes * std::size_t(y);
         QRgb lastColour = row[0] ^ 1u;
         int lastIndex = 0;
-        for (int x = 0; x < argb.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             if (row[x] != lastColour) {
                 lastColour = row[x];
                 lastIndex = index[lastColour];
@@ -77,20 +80,22 @@ bool paletteOf(const QImage& argb, PngPixels& out)
 
 void truecolourOf(const QImage& argb, PngPixels& out)
 {
+    const int width = argb.width();
+    const int height = argb.height();
     bool opaque = true;
-    for (int y = 0; y < argb.height() && opaque; ++y) {
+    for (int y = 0; y < height && opaque; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
+        for (int x = 0; x < width; ++x)
             opaque = opaque && qAlpha(row[x]) == 255;
     }
     const int channels = opaque ? 3 : 4;
     out.colourType = opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
-    out.rowBytes = std::size_t(argb.width()) * std::size_t(channels);
-    out.bytes.resize(out.rowBytes * std::size_t(argb.height()));
-    for (int y = 0; y < argb.height(); ++y) {
+    out.rowBytes = std::size_t(width) * std::size_t(channels);
+    out.bytes.resize(out.rowBytes * std::size_t(height));
+    for (int y = 0; y < height; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         png_byte* to = out.bytes.data() + out.rowBytes * std::size_t(y);
-        for (int x = 0; x < argb.width(); ++x, to += channels) {
+        for (int x = 0; x < width; ++x, to += channels) {
             to[0] = png_byte(qRed(row[x]));
             to[1] = png_byte(qGreen(row[x]));
             to[2] = png_byte(qBlue(row[x]));
