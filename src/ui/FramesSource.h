@@ -3,11 +3,13 @@
 #include "core/bmp/Bitmap.h"
 #include "core/bmp/Color.h"
 #include "core/check/FrameCheck.h"
+#include "core/frame/Colourway.h"
 #include "core/frame/FrameSheet.h"
 
 #include <QPoint>
 
 #include <string>
+#include <vector>
 
 namespace zarvel::ui {
 
@@ -16,7 +18,39 @@ namespace zarvel::ui {
 // editor's own steps (a switch, a move, the unsaved-changes guard, reading the edited frame
 // again). The main window implements it (Unit1Frames.cpp); tests drive the view with a fake.
 // The owner tells the view of changes through its slots (FramesView::editedItemChanged,
-// highlightedRowChanged, rowsChanged).
+// highlightedRowChanged, rowsChanged, guideChanged).
+
+// What the Frames view draws into its pictures beside the rows' item, as a guide only (never
+// in the item, its files or an operation): the other items of an outfit worn with it, and a
+// colourway of the pack the rows' item is drawn in.
+struct FramesGuide {
+    // An item of the outfit, in the outfit's order.
+    struct Item {
+        std::string folder;      // its item folder, ending in the separator
+        std::string name;        // as the outfit names it, for the view's line
+        bool behind = false;     // drawn before the figure
+        bool own = false;        // the rows' item itself: drawn from its files or the edited one
+        core::ColourMap colours; // the colourway it is worn in; empty: its own colours
+        bool operator==(const Item& other) const
+        {
+            return folder == other.folder && name == other.name && behind == other.behind && own == other.own
+                   && colours == other.colours;
+        }
+    };
+    std::string outfit;      // the outfit shown; empty: none
+    std::vector<Item> items; // empty when no outfit is shown
+    std::string colourway;   // the colourway the rows' item is drawn in; empty: its own colours
+    core::ColourMap colours; // its map (applyColourway)
+
+    bool shown() const { return !items.empty() || !colourway.empty(); }
+    bool operator==(const FramesGuide& other) const
+    {
+        return outfit == other.outfit && items == other.items && colourway == other.colourway
+               && colours == other.colours;
+    }
+    bool operator!=(const FramesGuide& other) const { return !(*this == other); }
+};
+
 class FramesSource {
 public:
     virtual ~FramesSource() = default;
@@ -44,6 +78,9 @@ public:
     virtual core::PlacedPuppy placedPuppy(core::Variant variant) const = 0;
     virtual core::TColor background() const = 0;
     virtual core::TColor tint() const = 0;
+    // The guide the pictures are drawn with; none by default. Asked again when the rows are
+    // replaced and when the owner calls guideChanged().
+    virtual FramesGuide framesGuide() const { return {}; }
 
     // ---- the editor's steps ----
     // Makes `row` on `variant`'s puppy the edited frame: a switch through the guard a click

@@ -40,16 +40,6 @@ QString failureText(const std::exception& failure)
     return QString::fromLocal8Bit(failure.what());
 }
 
-// "MESSAGE (FILE:LINE)", the file by its name alone.
-QString findingText(const core::Finding& finding)
-{
-    std::string place = core::namePart(finding.path);
-    if (finding.line > 0)
-        place += ":" + std::to_string(finding.line);
-    return QString::fromLocal8Bit(finding.message.c_str()) + QStringLiteral(" (")
-           + QFile::decodeName(QByteArray::fromStdString(place)) + QLatin1Char(')');
-}
-
 } // namespace
 
 FramesView::FramesView(FramesSource& source, QWidget* parent)
@@ -63,6 +53,7 @@ FramesView::FramesView(FramesSource& source, QWidget* parent)
     layout->addWidget(m_canvas, 1);
     createPlaybackControls(*layout);
     layout->addWidget(m_progress);
+    createGuideLine(*layout);
     layout->addWidget(m_place);
     layout->addWidget(m_status);
     m_place->setToolTip(QStringLiteral("Where the edited frame's item sits: its anchors, its offset from the puppy's "
@@ -322,6 +313,7 @@ void FramesView::clear()
     m_itemFolderGone = false;
     for (auto& puppy : m_editedPuppies)
         puppy.reset();
+    clearGuide();
     m_sheet.reset();
     m_checkLists.reset();
     m_canvas->setRows({});
@@ -348,6 +340,7 @@ void FramesView::rebuild()
     m_editedRow = editedRowOfSource();
     m_itemFolderGone = !m_names.empty() && !QFileInfo::exists(itemFolderPath());
     m_canvas->setEditedRow(m_editedRow);
+    takeGuide();
     if (m_editedRow >= 0) {
         watchEditedRow();
         composeEdited();
@@ -398,6 +391,7 @@ void FramesView::followSource()
         m_canvas->setEditedRow(edited);
         for (auto& puppy : m_editedPuppies)
             puppy.reset();
+        forgetEditedGuide();
         if (previous >= 0) // back to its files
             markRowPending(previous);
         if (edited >= 0) {
@@ -440,37 +434,17 @@ void FramesView::markRowPending(int row)
 void FramesView::composeFromFiles(int row, core::Variant variant)
 {
     watchBitmaps(row, variant);
-    try {
-        m_sheet->compose(m_preview, m_names[std::size_t(row)], variant, m_back, m_tint);
-        m_canvas->setPicture(row, columnOf(variant), toCompactImage(m_preview));
-    } catch (const std::exception& failure) {
-        m_canvas->setFailure(row, columnOf(variant), failureText(failure));
+    if (m_guide.shown()) {
+        composeGuided(row, variant);
+    } else {
+        try {
+            m_sheet->compose(m_preview, m_names[std::size_t(row)], variant, m_back, m_tint);
+            m_canvas->setPicture(row, columnOf(variant), toCompactImage(m_preview));
+        } catch (const std::exception& failure) {
+            m_canvas->setFailure(row, columnOf(variant), failureText(failure));
+        }
     }
     checkPicture(row, variant);
-}
-
-void FramesView::checkPicture(int row, core::Variant variant)
-{
-    std::vector<core::Finding> findings = m_checkLists->listFindings();
-    // Those of the lists this picture is composed from.
-    const std::string lists[] = {m_checkLists->item().path(), m_checkLists->puppy(variant).path()};
-    findings.erase(std::remove_if(findings.begin(), findings.end(),
-                                  [&lists](const core::Finding& f) { return f.path != lists[0] && f.path != lists[1]; }),
-                   findings.end());
-    try {
-        const std::string& name = m_names[std::size_t(row)];
-        for (const std::vector<core::Finding>& more :
-             {core::checkFrame(*m_checkLists, name, variant), core::duplicateKeys(m_checkLists->item(), name),
-              core::duplicateKeys(m_checkLists->puppy(variant), name)})
-            findings.insert(findings.end(), more.begin(), more.end());
-    } catch (const std::bad_alloc&) {
-        findings.push_back({m_names[std::size_t(row)], 0, core::Severity::Error, "Out of memory"});
-    }
-    QStringList errors;
-    QStringList warnings;
-    for (const core::Finding& finding : findings)
-        (finding.severity == core::Severity::Error ? errors : warnings) << findingText(finding);
-    m_canvas->setFindings(row, columnOf(variant), errors, warnings);
 }
 
 void FramesView::watchEditedRow()
@@ -487,14 +461,22 @@ void FramesView::composeEdited()
     // They are kept in full colour, a cheaper conversion than the compact one of the other
     // pictures, which only two pictures can afford.
     const int row = m_editedRow;
-    const core::Bitmap& item = m_source.editedItem();
+    const core::Bitmap* item = &m_source.editedItem();
     const QPoint place = m_source.editedItemPlace();
+    if (!m_guide.colours.empty()) { // a copy in the colourway: the item itself stays as it is
+        m_colouredItem = *item;
+        core::applyColourway(m_colouredItem, m_guide.colours);
+        item = &m_colouredItem;
+    }
     for (int column = 0; column < core::kVariants; ++column) {
         std::optional<core::PlacedPuppy>& puppy = m_editedPuppies[column];
         try {
             if (!puppy)
                 puppy = m_source.placedPuppy(variantOf(column));
-            core::composePlaced(m_preview, m_back, {puppy->bitmap, puppy->x, puppy->y, item, place.x(), place.y()});
+            if (m_guide.shown())
+                composeEditedGuided(column, *puppy, *item, place);
+            else
+                core::composePlaced(m_preview, m_back, {puppy->bitmap, puppy->x, puppy->y, *item, place.x(), place.y()});
             m_canvas->setPicture(row, column, toQImage(m_preview));
         } catch (const std::exception& failure) {
             m_canvas->setFailure(row, column, failureText(failure));
@@ -581,6 +563,7 @@ QString FramesView::progressText() const
 void FramesView::updateProgress()
 {
     m_progress->setText(progressText());
+    updateGuideLine();
 }
 
 void FramesView::pictureClicked(int row, int column)

@@ -6,6 +6,7 @@
 #include "core/frame/Composition.h"
 #include "core/check/FrameCheck.h"
 #include "core/frame/FrameSheet.h"
+#include "core/frame/Outfit.h"
 #include "ui/FramesSource.h"
 
 #include <QElapsedTimer>
@@ -109,6 +110,17 @@ public:
     void endPreview();
     bool isPreviewing() const { return !m_previewRows.isEmpty(); }
 
+    // ---- the guide drawn into the pictures (FramesViewGuide.cpp) ----
+    // While the source gives a guide (FramesSource::framesGuide), every picture shows the
+    // other items of its outfit, each frame of them placed by its own anchors and drawn in the
+    // outfit's order (the behind items under the puppy), and the rows' item in the guide's
+    // colourway. The other items follow their files; they are read once per frame (for the
+    // edited frame once per switch or change of their files, not per stroke). A frame an
+    // item lacks is drawn without it, with a note on its pictures.
+    // The line naming the guide shown (the outfit, the frames drawn without one of its
+    // items, the colourway); empty when none is.
+    QString guideText() const;
+
 signals:
     void visibilityChanged(bool visible);
     // The menu's operations on the selected frames (the edited frame being the source of a
@@ -136,6 +148,8 @@ public slots:
     void highlightedRowChanged();
     // The rows were replaced (a folder loaded).
     void rowsChanged();
+    // The source's guide may have changed: when it did, every picture is composed again.
+    void guideChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -240,6 +254,51 @@ private:
     // the item list changed, the frames whose values differ from the note's.
     void followFitNotes(bool listChanged);
     void removeFitNote(int row);
+
+    // The guide (FramesViewGuide.cpp). An item of the outfit placed in one frame; no bitmap
+    // when it lacks the frame.
+    struct GuideLayer {
+        std::optional<core::Bitmap> item;
+        int x = 0;
+        int y = 0;
+    };
+    void createGuideLine(QBoxLayout& layout);
+    // Takes the source's guide: its items' folders, and their files watched.
+    void takeGuide();
+    void clearGuide();
+    void updateGuideLine();
+    // Composes a picture from the files with the guide; with `item`, that bitmap in place of
+    // the row's item, placed by the row's anchors (a preview).
+    void composeGuided(int row, core::Variant variant, const core::Bitmap* item = nullptr);
+    // The edited frame's picture on a variant with the guide, over its placed puppy.
+    void composeEditedGuided(int column, const core::PlacedPuppy& puppy, const core::Bitmap& item, QPoint place);
+    // The other items of the outfit in frame `name` on a variant, in the outfit's order (the
+    // rows' own item left empty); the names of those lacking it into `lacking`.
+    std::vector<GuideLayer> readGuideLayers(const std::string& name, core::Variant variant, QStringList& lacking) const;
+    std::vector<core::OutfitLayer> outfitLayers(const std::vector<GuideLayer>& others, const core::Bitmap& own,
+                                                int x, int y) const;
+    void noteLacking(int row, int column, const QStringList& lacking);
+    void guideFileChanged(const QString& path);
+    void guideDirectoryChanged(const QString& path);
+    // A puppy's list changed: the guide's items are placed against it anew.
+    void guidePuppyListChanged(core::Variant variant);
+    void forgetEditedGuide();
+
+    FramesGuide m_guide;
+    std::vector<std::optional<core::FrameSheet>> m_guideSheets; // per item of the guide; none for the own
+    std::optional<std::vector<GuideLayer>> m_editedGuide[core::kVariants]; // read once per switch
+    core::Bitmap m_colouredItem;                                         // the edited item in the colourway
+    std::unordered_map<int, QStringList> m_guideLacking;                 // per picture: the items it lacks
+    bool m_guideLineStale = false;
+    QLabel* m_guideLine = nullptr;
+    // The guide's files: an item's list (row -1) or a row's bitmap, of the item `item`.
+    struct GuideWatched {
+        int item = 0;
+        int row = -1;
+    };
+    QFileSystemWatcher m_guideWatcher;
+    std::unordered_map<QString, GuideWatched> m_guideWatched;
+    QSet<QString> m_guideUnwatched;
 };
 
 } // namespace zarvel::ui

@@ -1,7 +1,9 @@
 // FramesView: following the files on disk. Every picture not of the edited frame follows
-// its item bitmap, its puppy bitmap and the anchor lists it is composed from.
+// its item bitmap, its puppy bitmap and the anchor lists it is composed from; every
+// picture's findings follow its files.
 #include "ui/FramesView.h"
 
+#include "core/files/PTools.h"
 #include "ui/FramesCanvas.h"
 
 #include <QDir>
@@ -9,7 +11,24 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <new>
+
 namespace zarvel::ui {
+
+namespace {
+
+// "MESSAGE (FILE:LINE)", the file by its name alone.
+QString findingText(const core::Finding& finding)
+{
+    std::string place = core::namePart(finding.path);
+    if (finding.line > 0)
+        place += ":" + std::to_string(finding.line);
+    return QString::fromLocal8Bit(finding.message.c_str()) + QStringLiteral(" (")
+           + QFile::decodeName(QByteArray::fromStdString(place)) + QLatin1Char(')');
+}
+
+} // namespace
 
 QString FramesView::pathOf(const Watched& file) const
 {
@@ -145,8 +164,10 @@ void FramesView::sourceChanged(const Watched& watched)
         for (int row = first; row < end; ++row)
             markRowPending(row);
     } else {
-        if (watched.row < 0)
+        if (watched.row < 0) {
             m_sheet->reloadPuppyList(watched.variant);
+            guidePuppyListChanged(watched.variant);
+        }
         for (int row = first; row < end; ++row)
             markPending(row, watched.variant);
         if (m_editedRow >= 0 && (watched.row < 0 || watched.row == m_editedRow)) {
@@ -155,6 +176,30 @@ void FramesView::sourceChanged(const Watched& watched)
         }
     }
     schedule();
+}
+
+void FramesView::checkPicture(int row, core::Variant variant)
+{
+    std::vector<core::Finding> findings = m_checkLists->listFindings();
+    // Those of the lists this picture is composed from.
+    const std::string lists[] = {m_checkLists->item().path(), m_checkLists->puppy(variant).path()};
+    findings.erase(std::remove_if(findings.begin(), findings.end(),
+                                  [&lists](const core::Finding& f) { return f.path != lists[0] && f.path != lists[1]; }),
+                   findings.end());
+    try {
+        const std::string& name = m_names[std::size_t(row)];
+        for (const std::vector<core::Finding>& more :
+             {core::checkFrame(*m_checkLists, name, variant), core::duplicateKeys(m_checkLists->item(), name),
+              core::duplicateKeys(m_checkLists->puppy(variant), name)})
+            findings.insert(findings.end(), more.begin(), more.end());
+    } catch (const std::bad_alloc&) {
+        findings.push_back({m_names[std::size_t(row)], 0, core::Severity::Error, "Out of memory"});
+    }
+    QStringList errors;
+    QStringList warnings;
+    for (const core::Finding& finding : findings)
+        (finding.severity == core::Severity::Error ? errors : warnings) << findingText(finding);
+    m_canvas->setFindings(row, columnOf(variant), errors, warnings);
 }
 
 } // namespace zarvel::ui

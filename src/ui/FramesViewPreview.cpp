@@ -61,6 +61,10 @@ void FramesView::composePreview(int row, core::Variant variant)
     const auto found = m_previewItems.find(row);
     if (found == m_previewItems.end())
         return;
+    if (m_guide.shown()) {
+        composeGuided(row, variant, &found->second);
+        return;
+    }
     try {
         m_sheet->composeWithItem(m_preview, m_names[std::size_t(row)], variant, m_back, m_tint, found->second);
         m_canvas->setPicture(row, columnOf(variant), toQImage(m_preview));

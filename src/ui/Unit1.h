@@ -108,7 +108,7 @@ public:
 
     // ---- beyond the legacy controls ----
     QPushButton* BtnFrames; // opens and closes the Frames view, as Ctrl+Shift+F does
-    FramesView* Frames;     // the window of every frame on both puppies
+    FramesView* Frames = nullptr; // the window of every frame on both puppies
     BackgroundJob* FramesWork;  // runs an operation across frames between events
     // Test seam: runs on FramesWork's thread when an operation's planned files start to be
     // written, before any is staged; empty in the program, tests cancel the work there.
@@ -238,6 +238,9 @@ public:
     core::PlacedPuppy placedPuppy(core::Variant variant) const override;
     core::TColor background() const override { return BackColor; }
     core::TColor tint() const override;
+    // The outfit shown (Ctrl+Shift+W) and the colourway chosen in the Frames window's menu
+    // (Unit1Outfit.cpp).
+    FramesGuide framesGuide() const override;
     void activate(int row, core::Variant variant) override;
     void dragItem(int right, int down) override;
     bool guardChanges() override;
@@ -299,6 +302,14 @@ public:
     // Shows the outfit of that name (one of outfitNames()).
     void showOutfit(const QString& name);
     QString shownOutfit() const { return QString::fromStdString(m_outfitShownName); }
+    // The colourways of the pack that apply to the item folder, in the pack file's order; an
+    // empty list without a pack.
+    QStringList colourwayNames() const;
+    // The Frames window's pictures drawn in that colourway (one of colourwayNames()), or in
+    // the item's own colours for an empty name. A guide only: the item, the grid and the
+    // preview stay as they are, and nothing is saved.
+    void showColourway(const QString& name);
+    QString shownColourway() const { return QString::fromStdString(framesGuide().colourway); }
 
     // ---- the onion skin, and where the item sits (Unit1Onion.cpp) ----
     // Ctrl+Shift+O in either window: the items of the frames before and after the edited one
@@ -426,8 +437,10 @@ private:
     FramesOperations* m_operations = nullptr;
 
     // The outfit's other items for the edited frame, read at a switch, a variant switch and
-    // when their files change, while the outfit is shown.
+    // when their files change, while the outfit is shown; the Frames view is then told that
+    // its guide may have changed (framesGuide).
     void loadOutfit();
+    void readOutfit(); // loadOutfit's reading alone
     // Composes the preview with the outfit; false when none is shown.
     bool composeOutfitPreview();
     void outfitCells(int row, int col, int count, core::TColor* fills, bool* changed) const;
@@ -443,6 +456,7 @@ private:
     std::vector<OutfitGuideItem> m_outfitItems;
     QFileSystemWatcher* m_outfitWatch = nullptr;
     QTimer* m_outfitReload = nullptr;
+    std::string m_framesColourway; // the Frames window's colourway; empty: the item's own colours
 
     // The onion skin's neighbours (previous and next rows), read at a switch while the skin
     // or the Frames view is shown; drawn over the preview and in the grid.

@@ -18,6 +18,7 @@
 #include "ui/controls/PalettePopup.h"
 
 #include <QAbstractItemModel>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
@@ -120,6 +121,25 @@ void TForm1::createFramesView()
             QAction* pick = outfits->addAction(name, this, [this, name] { handle([&] { showOutfit(name); }); });
             pick->setCheckable(true);
             pick->setChecked(outfitShown() && shownOutfit() == name);
+        }
+        // The pack's colourways of the item, drawn into the Frames window's pictures alone.
+        const QStringList colourways = colourwayNames();
+        const QString shownWay = shownColourway();
+        QMenu* ways = menu->addMenu(QStringLiteral("Colourway"));
+        ways->setToolTipsVisible(true);
+        ways->setEnabled(!colourways.isEmpty());
+        auto* group = new QActionGroup(ways);
+        for (const QString& name : QStringList{QString()} + colourways) {
+            QAction* pick = ways->addAction(name.isEmpty() ? QStringLiteral("Own colours") : name, this,
+                                            [this, name] { handle([&] { showColourway(name); }); });
+            pick->setCheckable(true);
+            pick->setChecked(shownWay == name);
+            pick->setActionGroup(group);
+            pick->setToolTip(name.isEmpty() ? QStringLiteral("The pictures in the item's own colours")
+                                            : QStringLiteral("The pictures drawn in the pack's colourway \"%1\", as "
+                                                             "render draws it: a guide only, the item and its files "
+                                                             "stay as they are")
+                                                  .arg(name));
         }
     });
     connect(Frames, &FramesView::visibilityChanged, this, [this](bool visible) {

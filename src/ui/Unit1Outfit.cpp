@@ -2,6 +2,7 @@
 // and the grid, live from their files.
 #include "ui/Unit1.h"
 
+#include "core/frame/Colourway.h"
 #include "core/frame/Composition.h"
 #include "core/frame/Outfit.h"
 #include "core/frame/OnionSkin.h"
@@ -57,8 +58,10 @@ void TForm1::toggleOutfit()
     if (m_outfitShown && m_outfitShownName.empty()) {
         m_outfitShown = false;
         if (Frames->isVisible())
-            Frames->showStatus(QStringLiteral("No outfit of the item's pack holds %1")
-                                   .arg(QString::fromLocal8Bit(ItemFolder.c_str())));
+            Frames->showStatus(editedRow() < 0
+                                   ? QStringLiteral("Click a frame to edit it: the outfit is shown with the edited item")
+                                   : QStringLiteral("No outfit of the item's pack holds %1")
+                                         .arg(QString::fromLocal8Bit(ItemFolder.c_str())));
         return;
     }
     if (itemLoaded())
@@ -77,6 +80,13 @@ void TForm1::showOutfit(const QString& name)
 }
 
 void TForm1::loadOutfit()
+{
+    readOutfit();
+    if (Frames)
+        Frames->guideChanged(); // the view compares, and composes again only on a change
+}
+
+void TForm1::readOutfit()
 {
     m_outfitItems.clear();
     m_outfitShownName.clear();
@@ -132,6 +142,10 @@ void TForm1::loadOutfit()
             try {
                 item.frame = core::readFrame(core::FrameAnchorReader(item.folder, PuppyFolder), item.folder,
                                              PuppyFolder, name);
+                const std::string& worn = outfit.items[i].colourway;
+                for (const core::PackColourway& colourway : pack->colourways)
+                    if (!worn.empty() && colourway.name == worn)
+                        core::applyColourway(item.frame->item, colourway.colours);
             } catch (const std::exception&) {
                 lacking << QString::fromStdString(outfit.items[i].item);
             }
@@ -145,6 +159,61 @@ void TForm1::loadOutfit()
             text += QStringLiteral("; %1 drawn without %2").arg(QString::fromLocal8Bit(name.c_str()), lacking.join(", "));
         Frames->showStatus(text);
     }
+}
+
+QStringList TForm1::colourwayNames() const
+{
+    QStringList names;
+    if (ItemFolder.empty())
+        return names;
+    if (const std::optional<core::PackFile> pack = packOf(ItemFolder)) {
+        for (const core::PackColourway* colourway : pack->colourwaysOf(ItemFolder))
+            names << QString::fromStdString(colourway->name);
+    }
+    return names;
+}
+
+void TForm1::showColourway(const QString& name)
+{
+    m_framesColourway = name.toStdString();
+    Frames->guideChanged();
+}
+
+FramesGuide TForm1::framesGuide() const
+{
+    FramesGuide guide;
+    if (ItemFolder.empty() || (m_framesColourway.empty() && (!m_outfitShown || m_outfitShownName.empty())))
+        return guide;
+    const std::optional<core::PackFile> pack = packOf(ItemFolder);
+    if (!pack)
+        return guide;
+    if (m_outfitShown && !m_outfitShownName.empty()) {
+        for (const auto& [outfit, index] : pack->outfitsOf(ItemFolder)) {
+            if (outfit->name != m_outfitShownName)
+                continue;
+            guide.outfit = outfit->name;
+            for (std::size_t i = 0; i < outfit->items.size(); ++i) {
+                const core::OutfitItem& worn = outfit->items[i];
+                FramesGuide::Item item;
+                item.folder = pack->itemFolder(worn);
+                item.name = worn.item;
+                item.behind = worn.behind;
+                item.own = i == index;
+                for (const core::PackColourway& colourway : pack->colourways)
+                    if (!worn.colourway.empty() && colourway.name == worn.colourway)
+                        item.colours = colourway.colours;
+                guide.items.push_back(std::move(item));
+            }
+            break;
+        }
+    }
+    for (const core::PackColourway* colourway : pack->colourwaysOf(ItemFolder)) {
+        if (colourway->name == m_framesColourway) {
+            guide.colourway = colourway->name;
+            guide.colours = colourway->colours;
+        }
+    }
+    return guide;
 }
 
 bool TForm1::composeOutfitPreview()

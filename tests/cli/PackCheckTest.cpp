@@ -375,6 +375,46 @@ TEST(PackCheck, PlacementJumpFindsAMisplacedFrame)
     EXPECT_EQ(run({"check", f.path("coats/red")}).status, 0);
 }
 
+// The male puppy moved 3 pixels under the shared list on two frames: those frames are
+// found (one moved a pixel is not), in every format and at the levels the pack and the command line set; the sample's
+// puppies, whose best shifts differ by a pixel here and there, never are.
+TEST(PackCheck, VariantsDisagreeFindsWhereTheMaleSitsOff)
+{
+    PackFixture f;
+    const QString red = f.path("coats/red");
+    EXPECT_EQ(run({"check", red}).out.find("variants-disagree"), std::string::npos);
+    const std::string male = f.pack + "figure/puppy_m/";
+    moveItem(male, "walk:4", 0, 3);
+    moveItem(male, "sit:3", 3, 0);
+    moveItem(male, "walk:6", 1, 0); // a pixel is within what one list holds for both
+    const Outcome result = run({"check", red, "--format", "json"});
+    EXPECT_EQ(result.status, 0);
+    const QJsonArray findings = QJsonDocument::fromJson(QByteArray::fromStdString(result.out))["findings"].toArray();
+    ASSERT_EQ(findings.size(), 2) << result.out;
+    const char* frames[] = {"sit_3.bmp", "walk_4.bmp"};
+    const char* shifts[] = {"fits best +3,0 pixels (right, down)", "fits best 0,+3 pixels (right, down)"};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(findings[i]["rule"].toString(), "variants-disagree");
+        EXPECT_EQ(findings[i]["severity"].toString(), "warning");
+        EXPECT_EQ(findings[i]["path"].toString().toStdString(), f.pack + "coats/red/" + frames[i]);
+        EXPECT_EQ(findings[i]["related"]["path"].toString().toStdString(), f.pack + "coats/red/liste.txt");
+        EXPECT_NE(findings[i]["message"].toString().toStdString().find(shifts[i]), std::string::npos)
+            << findings[i]["message"].toString().toStdString();
+    }
+    const Outcome github = run({"check", red, "--format", "github"});
+    EXPECT_EQ(github.out.rfind("::warning file=" + f.pack + "coats/red/sit_3.bmp,title=variants-disagree::the puppies "
+                               "disagree: on puppy_m the item fits best +3,0 pixels",
+                               0),
+              0u)
+        << github.out;
+    const Outcome error = run({"check", red, "--error", "variants-disagree"});
+    EXPECT_EQ(error.status, 1);
+    EXPECT_NE(error.out.find("2 errors, 0 warnings"), std::string::npos) << error.out;
+    SpriteFixture::writeText(f.pack + "zarvel-pack.toml", "figure = \"figure\"\n[check]\nvariants-disagree = \"ignore\"\n");
+    EXPECT_NE(run({"check", red}).out.find("0 errors, 0 warnings"), std::string::npos);
+    EXPECT_NE(run({"check", red, "--warn", "variants-disagree"}).out.find("0 errors, 2 warnings"), std::string::npos);
+}
+
 } // namespace
 
 // An outfit's items covered by those drawn over them: a coat under an equal coat is hidden

@@ -5,7 +5,9 @@
 #include "SpriteFixture.h"
 
 #include "core/bmp/Bmp.h"
+#include "ui/FramesCanvas.h"
 #include "ui/FramesView.h"
+#include "ui/controls/ColorConvert.h"
 #include "ui/Unit1.h"
 #include "ui/controls/DrawGrid.h"
 #include "ui/controls/FilenameEdit.h"
@@ -148,6 +150,110 @@ TEST_F(OutfitGuide, AFrameAnItemLacksIsDrawnWithoutItAndTheLineSaysSo)
             for (QAction* entry : action->menu()->actions())
                 entries << entry->text();
     EXPECT_TRUE(entries.contains("winter")) << entries.join(", ").toStdString();
+}
+
+// An outfit that wears an item in one of the pack's colourways shows it so in the preview.
+TEST_F(OutfitGuide, AnItemWornInAColourwayShowsInItsColours)
+{
+    // kCoat is 0xC04020 as TColor (BGR): "2040C0" in the pack's RGB; green takes its place.
+    SpriteFixture::writeText(pack + "zarvel-pack.toml", "figure = \"figure\"\n"
+                                                        "[outfits.winter]\n"
+                                                        "items = [\"coats/coat@green\", \"scarf\"]\n"
+                                                        "[colourways.green]\n"
+                                                        "\"2040C0\" = \"00FF00\"\n");
+    open(scarf);
+    form.toggleOutfit();
+    ASSERT_TRUE(form.outfitShown());
+    EXPECT_EQ(shown(2, 2), TColor(0x00FF00));
+    EXPECT_EQ(shown(2, 0), kScarf);
+}
+
+// The Frames window draws the outfit and a colourway of the pack into its pictures, the
+// edited frame's and the others', and nothing else changes.
+TEST_F(OutfitGuide, TheFramesWindowShowsTheOutfitAndAColourwayAsAGuide)
+{
+    SpriteFixture::writeText(pack + "zarvel-pack.toml", "figure = \"figure\"\n"
+                                                        "[outfits.winter]\n"
+                                                        "items = [\"coats/coat\", \"scarf\"]\n"
+                                                        "[colourways.red]\n"
+                                                        "\"C02020\" = \"2020E0\"\n"
+                                                        "[colourways.blue]\n"
+                                                        "items = [\"coats/*\"]\n"
+                                                        "\"C02020\" = \"2020FF\"\n");
+    form.BtnFrames->click();
+    open(scarf);
+    FramesView& view = *form.Frames;
+    const auto composed = [&] {
+        QCoreApplication::processEvents(); // the view follows the window once its handler is done
+        return QTest::qWaitFor([&] { return view.pendingPictures() == 0; }, 5000);
+    };
+    const auto pictured = [&](int row, int x, int y) {
+        const QImage& image = view.canvas()->picture(row, 0).image;
+        return image.isNull() ? core::clInvalid : fromQRgb(image.pixel(form.ItemX + x, form.ItemY + y));
+    };
+    const auto menuEntry = [&](const QString& menuName, const QString& entry) -> QAction* {
+        QMenu* menu = view.contextMenu(QPoint(), false);
+        for (QAction* action : menu->actions())
+            if (action->menu() && action->text() == menuName)
+                for (QAction* item : action->menu()->actions())
+                    if (item->text() == entry)
+                        return item;
+        return nullptr;
+    };
+    ASSERT_TRUE(composed());
+    const TColor puppy = pictured(0, 2, 2);
+    EXPECT_NE(puppy, kCoat);
+
+    form.toggleOutfit();
+    ASSERT_TRUE(composed());
+    EXPECT_EQ(pictured(0, 2, 2), kCoat); // the edited a_1
+    EXPECT_EQ(pictured(0, 2, 0), kScarf);
+    EXPECT_EQ(pictured(1, 2, 2), puppy); // a_2: the coat lacks it
+    EXPECT_TRUE(view.guideText().contains("1 frame drawn without coats/coat: a_2")) << view.guideText().toStdString();
+
+    // The menu offers the colourways that apply to the scarf.
+    EXPECT_EQ(menuEntry("Colourway", "blue"), nullptr);
+    ASSERT_NE(menuEntry("Colourway", "Own colours"), nullptr);
+    QAction* red = menuEntry("Colourway", "red");
+    ASSERT_NE(red, nullptr);
+    red->trigger();
+    ASSERT_TRUE(composed());
+    EXPECT_EQ(pictured(0, 2, 0), TColor(0xE02020));
+    EXPECT_EQ(pictured(1, 2, 0), TColor(0xE02020));
+    EXPECT_EQ(pictured(0, 2, 2), kCoat);
+    EXPECT_TRUE(view.guideText().contains("Colourway \"red\" shown")) << view.guideText().toStdString();
+    EXPECT_TRUE(menuEntry("Colourway", "red")->isChecked());
+    // The item, the grid and the main preview stay in their own colours; Save writes nothing.
+    EXPECT_EQ(form.ImageItem->picture().pixel(2, 0), kScarf);
+    EXPECT_EQ(shown(2, 0), kScarf);
+    EXPECT_EQ(cell(2, 0), kScarf);
+    const std::string scarfBytes = SpriteFixture::readText(scarf + "a_1.bmp");
+    form.BtnSaveClick();
+    EXPECT_EQ(SpriteFixture::readText(scarf + "a_1.bmp"), scarfBytes);
+
+    // The outfit hidden, then the own colours again: the pictures follow.
+    form.toggleOutfit();
+    ASSERT_TRUE(composed());
+    EXPECT_EQ(pictured(0, 2, 2), puppy);
+    EXPECT_EQ(pictured(0, 2, 0), TColor(0xE02020));
+    menuEntry("Colourway", "Own colours")->trigger();
+    ASSERT_TRUE(composed());
+    EXPECT_EQ(pictured(0, 2, 0), kScarf);
+    EXPECT_EQ(pictured(1, 2, 0), kScarf);
+    EXPECT_EQ(view.guideText(), "");
+}
+
+// Before a frame is edited there is no item to dress: the Frames window says what to do.
+TEST_F(OutfitGuide, WithoutAnEditedFrameTheLineSaysToEditOne)
+{
+    form.BtnFrames->click();
+    form.FilenameEdit1->setText(QString::fromStdString(scarf + "liste.txt"));
+    form.Button1->click();
+    ASSERT_LT(form.editedRow(), 0);
+    form.toggleOutfit();
+    EXPECT_FALSE(form.outfitShown());
+    EXPECT_TRUE(form.Frames->statusText().startsWith("Click a frame to edit it")) << form.Frames->statusText().toStdString();
+    EXPECT_EQ(form.Frames->guideText(), "");
 }
 
 } // namespace zarvel::ui::test

@@ -33,6 +33,7 @@ const std::vector<CheckRule>& checkRules()
         {"extra-frame", Severity::Error, "An item frame that the figure lacks: the editor cannot compose it."},
         {"format-mismatch", Severity::Warning, "A frame whose bit depth, colour table or size differs from the item's other frames."},
         {"placement-jump", Severity::Warning, "A frame placed against its puppy unlike the other frames of its animation."},
+        {"variants-disagree", Severity::Warning, "A frame whose anchors fit the female puppy but place the item clearly off on the male."},
         {"hidden", Severity::Warning, "An item of an outfit more than half covered by the items drawn over it in a frame."},
         {"colourway-unused", Severity::Warning, "A colourway maps a colour that no frame of its items has."},
         {"refit-needed", Severity::Warning, "Item frames that a refit would move: the figure moved under them since --figure-before."},

@@ -7,6 +7,7 @@
 #include "core/check/FrameCheck.h"
 #include "core/files/PTools.h"
 #include "core/check/PlacementJumps.h"
+#include "core/check/VariantsDisagree.h"
 #include "core/files/StagingJournal.h"
 
 #include <algorithm>
@@ -348,8 +349,11 @@ ItemFolderCheck checkItemFolder(const std::string& itemFolder, const std::string
         append(report.findings, std::move(frame));
     }
     addFormatMismatches(report.findings, lists, names, facts);
-    if (figureHasFrames)
-        append(report.findings, placementJumps(lists.item(), puppiesFolder, names));
+    if (figureHasFrames) {
+        const std::vector<AnimationFit> fits = fitAnimations(lists.item(), puppiesFolder, names);
+        append(report.findings, placementJumps(lists.item(), fits));
+        append(report.findings, variantsDisagree(lists.item(), fits));
+    }
     const auto itemKeys = keysOf(names);
     const auto femaleKeys = keysOf(puppyNames[0]);
     const auto maleKeys = keysOf(puppyNames[1]);

@@ -21,7 +21,9 @@ struct ItemFolderCheck {
 //   the editor does not list them); journals and temporary files the staging of files left
 //   (StagingJournal.h: of a write still going, killed or not put right); bitmaps whose
 //   names give one key;
-// - each frame (checkFrame, both variants);
+// - each frame (checkFrame, both variants); frames unlike the others of their format;
+//   from each animation's fit (fitAnimations), placement jumps (placementJumps) and frames
+//   where the puppies disagree (variantsDisagree);
 // - per list (item, puppy_f, puppy_m), in line order: later blocks of a frame's key, and
 //   block keys without a bitmap (in the item list, a key a puppy frame has names the item
 //   bitmap that is missing, so the editor does not list the frame);

@@ -1,35 +1,16 @@
 #include "core/check/PlacementJumps.h"
 
-#include "core/anchors/AnchorList.h"
-#include "core/files/Failure.h"
-#include "core/operations/FrameOperations.h"
-#include "core/operations/OperationFrames.h"
 #include "core/files/PTools.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 
 namespace zarvel::core {
 
 namespace {
 
-using frameops::CentersRead;
-using frameops::readCenters;
-
 // How many preview pixels a frame may stand off its animation's median before it is told.
 constexpr long long kJumpPixels = 2;
-
-// "walk" of "walk_5.bmp"; empty for a name without a numbered part.
-std::string animationOf(const std::string& name)
-{
-    const std::string stem = name.substr(0, name.rfind('.'));
-    const std::size_t underscore = stem.rfind('_');
-    if (underscore == std::string::npos || underscore == 0 || underscore + 1 >= stem.size()
-        || stem.find_first_not_of("0123456789", underscore + 1) != std::string::npos)
-        return "";
-    return stem.substr(0, underscore);
-}
 
 long long median(std::vector<long long> values)
 {
@@ -37,44 +18,23 @@ long long median(std::vector<long long> values)
     return values[values.size() / 2];
 }
 
-void checkAnimation(std::vector<Finding>& findings, const CheckedList& itemList, const std::string& puppiesFolder,
-                    const std::string& animation, const std::vector<std::string>& frames)
+void checkAnimation(std::vector<Finding>& findings, const CheckedList& itemList, const AnimationFit& fit)
 {
-    FitRequest request;
-    request.source = frames.front();
-    request.reference = Variant::Female;
-    FramePlan plan;
-    try {
-        plan = planFit({itemList.folder(), puppiesFolder, frames}, request);
-    } catch (const Failure&) {
+    if (fit.frames.size() < 3 || !fit.measure.problems.empty())
         return;
-    }
-    if (!plan.problems.empty())
-        return;
-    // Where the fit puts each item: the list the plan would write, else the list as it is.
-    AnchorList fitted = itemList.list();
-    for (const PlannedFile& file : plan.files) {
-        if (file.path == itemList.path() && file.newBytes)
-            fitted = AnchorList::fromText(*file.newBytes);
-    }
-    const std::vector<CentersRead> now = readCenters(itemList.list(), frames);
-    const std::vector<CentersRead> fit = readCenters(fitted, frames);
     struct Off {
-        std::size_t frame;
+        const std::string* frame;
         long long dx;
         long long dy;
     };
-    std::vector<Off> offs;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        // A poor fit says nothing of where the item belongs; one where the other variant's
-        // puppy moved otherwise does, against the reference variant that placed it.
-        const bool poor = std::any_of(plan.review.begin(), plan.review.end(), [&](const std::string& line) {
-            return line.rfind(frames[i] + ": ", 0) == 0 && line.find(", poor fit") != std::string::npos;
-        });
-        if (poor || !now[i].failure.empty() || !fit[i].failure.empty())
-            continue;
-        // One pixel to the right is one less CenterX, one down one less CenterY.
-        offs.push_back({i, (long long)fit[i].centers.x - now[i].centers.x, (long long)fit[i].centers.y - now[i].centers.y});
+    // The source stands where it stands; the others where their anchors differ from the
+    // fit's (one pixel to the right is one less CenterX, one down one less CenterY). A poor
+    // fit says nothing of where the item belongs.
+    std::vector<Off> offs = {{&fit.frames.front(), 0, 0}};
+    for (const FrameFitResult& frame : fit.measure.frames) {
+        if (!frame.poor)
+            offs.push_back({&frame.name, (long long)frame.fitted.x - frame.centers.x,
+                            (long long)frame.fitted.y - frame.centers.y});
     }
     if (offs.size() < 3)
         return;
@@ -91,10 +51,10 @@ void checkAnimation(std::vector<Finding>& findings, const CheckedList& itemList,
         const long long dy = off.dy - my;
         if (std::llabs(dx) <= kJumpPixels && std::llabs(dy) <= kJumpPixels)
             continue;
-        const std::string& name = frames[off.frame];
+        const std::string& name = *off.frame;
         Finding finding(itemList.folder() + name, 0, Severity::Warning,
                         "placement jump: the item stands " + std::to_string(dx) + "," + std::to_string(dy)
-                            + " pixels (right, down) off where the puppy's motion in the " + animation
+                            + " pixels (right, down) off where the puppy's motion in the " + fit.animation
                             + " frames puts it",
                         "placement-jump");
         const long long keyLine = itemList.lines().linesOf(name).keyLine;
@@ -108,21 +68,11 @@ void checkAnimation(std::vector<Finding>& findings, const CheckedList& itemList,
 
 } // namespace
 
-std::vector<Finding> placementJumps(const CheckedList& itemList, const std::string& puppiesFolder,
-                                    const std::vector<std::string>& names)
+std::vector<Finding> placementJumps(const CheckedList& itemList, const std::vector<AnimationFit>& fits)
 {
     std::vector<Finding> findings;
-    if (!itemList.isRead())
-        return findings;
-    std::map<std::string, std::vector<std::string>> animations;
-    for (const std::string& name : names) {
-        if (std::string animation = animationOf(name); !animation.empty())
-            animations[animation].push_back(name);
-    }
-    for (const auto& [animation, frames] : animations) {
-        if (frames.size() >= 3)
-            checkAnimation(findings, itemList, puppiesFolder, animation, frames);
-    }
+    for (const AnimationFit& fit : fits)
+        checkAnimation(findings, itemList, fit);
     // In the frames' order, as the other findings of a folder.
     std::stable_sort(findings.begin(), findings.end(), [&](const Finding& a, const Finding& b) {
         return naturalLess(a.path, b.path);

@@ -39,6 +39,14 @@ void FrameSheet::compose(Bitmap& preview, const std::string& fileName, Variant v
 void FrameSheet::compose(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint,
                          const ColourMap& colours, ColourwayResult& applied, std::string* reading, Layer layer) const
 {
+    PlacedFrame frame = this->frame(fileName, variant, reading);
+    if (!colours.empty())
+        applied = applyColourway(frame.item, colours);
+    composeLayer(preview, frame, back, tint, layer);
+}
+
+PlacedFrame FrameSheet::frame(const std::string& fileName, Variant variant, std::string* reading) const
+{
     const auto read = [reading](const std::string& path) {
         if (reading != nullptr)
             *reading = path;
@@ -48,10 +56,7 @@ void FrameSheet::compose(Bitmap& preview, const std::string& fileName, Variant v
     const AnchorList& items = itemList();
     read(puppyFolder(variant) + "liste.txt");
     const FrameAnchorReader anchors(items, puppyList(variant));
-    PlacedFrame frame = readFrame(anchors, m_itemFolder, puppyFolder(variant), fileName, reading);
-    if (!colours.empty())
-        applied = applyColourway(frame.item, colours);
-    composeLayer(preview, frame, back, tint, layer);
+    return readFrame(anchors, m_itemFolder, puppyFolder(variant), fileName, reading);
 }
 
 void FrameSheet::composeWithItem(Bitmap& preview, const std::string& fileName, Variant variant, TColor back,

@@ -46,6 +46,10 @@ public:
     void composeWithItem(Bitmap& preview, const std::string& fileName, Variant variant, TColor back, TColor tint,
                          const Bitmap& item) const;
 
+    // The frame of bitmap `fileName` on a puppy read and placed as compose reads it, the item
+    // by this folder's anchors and the puppy by its own (untinted); `reading` as for compose.
+    PlacedFrame frame(const std::string& fileName, Variant variant, std::string* reading = nullptr) const;
+
     // The puppy of a frame, read, placed (readPlacedPuppy) and tinted: what an item held in
     // memory is composed over.
     PlacedPuppy placedPuppy(const std::string& fileName, Variant variant, TColor tint) const;

@@ -176,6 +176,10 @@ Fit bestShift(const Footprint& footprint, const PaddedPuppy& target, const std::
     return best;
 }
 
+// The largest shift measured exactly: beyond it every footprint pixel lies outside any
+// puppy bitmap, whose sides stay far below it.
+constexpr std::int64_t kFarShift = 1 << 20;
+
 // A footprint pixel still differs at a shift when its colour is more than this far from
 // the target's per channel (root of the mean squared difference of its three channels).
 constexpr int kDifferingChannel = 24;
@@ -193,6 +197,30 @@ std::size_t differingPixels(const Footprint& footprint, const PaddedPuppy& targe
         }
     }
     return differing;
+}
+
+// The residual of the footprint at any shift over a target puppy. Within the reach the
+// padded copy gives the colours; beyond it the puppy's bitmap does, white outside it, as
+// the padding is.
+long long residualAt(const Footprint& footprint, const PaddedPuppy& target, const Bitmap& puppy, Shift shift, int reach)
+{
+    long long sum = 0;
+    if (std::abs(shift.dx) <= reach && std::abs(shift.dy) <= reach) {
+        for (const Footprint::Run& run : footprint.runs)
+            sum += squaredDifference(target.at(run.u + shift.dx, run.v + shift.dy), footprint.colors.data() + run.first,
+                                     run.length);
+        return sum;
+    }
+    const auto clamped = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, -kFarShift, kFarShift)); };
+    for (const Footprint::Run& run : footprint.runs) {
+        for (int i = 0; i < run.length; ++i) {
+            TColor under = puppy.pixel(clamped(std::int64_t(run.u) + i + shift.dx), clamped(std::int64_t(run.v) + shift.dy));
+            if (under == clInvalid)
+                under = clWhite;
+            sum += squaredDifference(&under, footprint.colors.data() + run.first + std::size_t(i), 1);
+        }
+    }
+    return sum;
 }
 
 std::string signedText(int value)
@@ -229,16 +257,6 @@ FitSource fitSource(const Bitmap& item, const AnchorCenters& centers, const Plac
     return source;
 }
 
-// One target's fit on the reference puppy, and the best shift on the other puppy when that
-// could be matched.
-struct TargetFit {
-    std::size_t target = 0; // in the targets' order
-    Fit fit;
-    std::size_t pixels = 0;
-    std::size_t differing = 0;
-    std::optional<Shift> other;
-};
-
 double median(std::vector<double> values)
 {
     const std::size_t n = values.size();
@@ -246,32 +264,46 @@ double median(std::vector<double> values)
     return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Which of the values stand out against the others: above their median by more than three
-// median absolute deviations and by more than `floor`.
-std::vector<bool> standingOut(const std::vector<double>& values, double floor)
+std::string shiftText(int dx, int dy)
 {
-    const double middle = median(values);
-    std::vector<double> deviations;
-    for (const double value : values)
-        deviations.push_back(std::abs(value - middle));
-    const double limit = middle + std::max(3 * median(deviations), floor);
-    std::vector<bool> out;
-    for (const double value : values)
-        out.push_back(value > limit);
-    return out;
+    return signedText(dx) + "," + signedText(dy);
 }
 
-std::string shiftText(Shift shift)
+// The shift at which an item whose edges stand (offsetX, offsetY) from its puppy's sits
+// against the source's place; held within the int range (far beyond any puppy).
+int placedShift(std::int64_t offset, std::int64_t sourceOffset)
 {
-    return signedText(shift.dx) + "," + signedText(shift.dy);
+    return int(std::clamp<std::int64_t>(offset - sourceOffset, -kFarShift, kFarShift));
 }
 
-} // namespace
-
-FramePlan planFit(const FrameSelection& selection, const FitRequest& request, const StepProgress& progress)
+// A target's fit on one puppy: its best shift, and the shift and residual where the item's
+// anchors place it now (its edges at (left, top) in the preview). Its differing pixels are
+// counted when `countDiffering`.
+PuppyFit fitOnPuppy(const FitSource& source, const PaddedPuppy& padded, const PlacedPuppy& puppy,
+                    const std::vector<Shift>& shifts, int reach, std::int64_t left, std::int64_t top, bool countDiffering)
 {
-    const OperationFrames frames(selection);
-    FramePlan plan = frames.newPlan();
+    PuppyFit fit;
+    const Fit best = bestShift(source.footprint, padded, shifts);
+    fit.dx = best.shift.dx;
+    fit.dy = best.shift.dy;
+    fit.residual = best.residual;
+    fit.pixels = source.footprint.colors.size();
+    if (countDiffering)
+        fit.differing = differingPixels(source.footprint, padded, best.shift);
+    fit.placedDx = placedShift(left - puppy.x, source.offsetX);
+    fit.placedDy = placedShift(top - puppy.y, source.offsetY);
+    // Where the list's place is the best, as after a fit, its residual is known.
+    const bool atBest = fit.placedDx == fit.dx && fit.placedDy == fit.dy;
+    fit.placedResidual =
+        atBest ? fit.residual : residualAt(source.footprint, padded, puppy.bitmap, {fit.placedDx, fit.placedDy}, reach);
+    return fit;
+}
+
+// Measures every target of the fit, adding its problems to `plan`.
+std::vector<FrameFitResult> measureTargets(const OperationFrames& frames, const FitRequest& request,
+                                           const StepProgress& progress, FramePlan& plan)
+{
+    std::vector<FrameFitResult> fits;
     const Variant otherVariant = request.reference == Variant::Female ? Variant::Male : Variant::Female;
     const std::string puppyFolder = frames.puppyFolder(request.reference);
     const std::string otherFolder = frames.puppyFolder(otherVariant);
@@ -286,7 +318,7 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
                 throw Failure("the item is empty");
         });
     if (!read)
-        return plan;
+        return fits;
     const AnchorList* itemList = read->itemList;
     const std::optional<AnchorList>& puppyList = read->puppyList;
     const std::vector<std::string>& targets = read->targets;
@@ -310,8 +342,6 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
     const std::vector<CentersRead> otherCenters =
         otherList ? readCenters(*otherList, targets) : std::vector<CentersRead>(targets.size());
     const std::vector<CentersRead> itemCenters = readCenters(*itemList, targets);
-    std::vector<FrameCenters> centers;
-    std::vector<TargetFit> fits;
     for (std::size_t k = 0; k < targets.size(); ++k) {
         frames.step(progress, k, targets.size());
         const std::string& name = targets[k];
@@ -320,26 +350,25 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
                 throw Failure(itemCenters[k].failure);
             const PlacedPuppy puppy = placedPuppy(puppyFolder, name, puppyCenters[k]);
             padded.fill(puppy.bitmap);
-            TargetFit target;
-            target.target = k;
-            target.fit = bestShift(source.footprint, padded, shifts);
+            FrameFitResult target;
+            target.name = name;
+            target.centers = itemCenters[k].centers;
             const BmpSize item = readBmpSize(frames.itemPath(name)); // only its size places it
-            const AnchorCenters placed =
-                centersForPlace(item.width, item.height, puppy.x + source.offsetX + target.fit.shift.dx,
-                                puppy.y + source.offsetY + target.fit.shift.dy);
-            if (placed != itemCenters[k].centers)
-                centers.push_back({name, placed});
-            target.pixels = source.footprint.colors.size();
-            target.differing = differingPixels(source.footprint, padded, target.fit.shift);
+            const std::int64_t left = placementLeft(item.width, target.centers.x);
+            const std::int64_t top = placementTop(item.height, target.centers.y);
+            target.reference = fitOnPuppy(source, padded, puppy, shifts, reach, left, top, true);
+            target.fitted = centersForPlace(item.width, item.height, puppy.x + source.offsetX + target.reference.dx,
+                                            puppy.y + source.offsetY + target.reference.dy);
             if (otherSource && !otherSource->footprint.colors.empty()) {
                 try {
-                    otherPadded->fill(placedPuppy(otherFolder, name, otherCenters[k]).bitmap);
-                    target.other = bestShift(otherSource->footprint, *otherPadded, shifts).shift;
+                    const PlacedPuppy other = placedPuppy(otherFolder, name, otherCenters[k]);
+                    otherPadded->fill(other.bitmap);
+                    target.other = fitOnPuppy(*otherSource, *otherPadded, other, shifts, reach, left, top, false);
                 } catch (const Failure&) {
                     target.other.reset(); // no such puppy frame: nothing to compare
                 }
             }
-            fits.push_back(target);
+            fits.push_back(std::move(target));
         } catch (const Failure& error) {
             plan.problems.push_back(problemLine(name, error.what()));
         }
@@ -351,34 +380,74 @@ FramePlan planFit(const FrameSelection& selection, const FitRequest& request, co
     // of this fit. A few pixels of another shape weigh heavily in the sum but leave it good.
     std::vector<double> shares;
     std::vector<double> residuals;
-    for (const TargetFit& target : fits) {
-        const double pixels = double(std::max<std::size_t>(target.pixels, 1));
-        shares.push_back(double(target.differing) / pixels);
-        residuals.push_back(double(target.fit.residual) / pixels);
+    for (const FrameFitResult& target : fits) {
+        const double pixels = double(std::max<std::size_t>(target.reference.pixels, 1));
+        shares.push_back(double(target.reference.differing) / pixels);
+        residuals.push_back(double(target.reference.residual) / pixels);
     }
     const std::vector<bool> shareStandsOut = standingOut(shares, kStandingOutShare);
     const std::vector<bool> residualStandsOut = standingOut(residuals, kStandingOutResidual);
     for (std::size_t i = 0; i < fits.size(); ++i) {
-        const TargetFit& target = fits[i];
-        const std::string& name = targets[target.target];
-        const bool poor = target.pixels == 0 || 4 * target.differing > target.pixels || shareStandsOut[i]
-                          || residualStandsOut[i];
-        const bool disagree =
-            target.other && (target.other->dx != target.fit.shift.dx || target.other->dy != target.fit.shift.dy);
-        std::string line = "shift " + shiftText(target.fit.shift) + ", residual " + std::to_string(target.fit.residual)
-                           + " over " + std::to_string(target.pixels) + " pixels, " + std::to_string(target.differing)
-                           + " differing";
+        const PuppyFit& fit = fits[i].reference;
+        fits[i].poor = fit.pixels == 0 || 4 * fit.differing > fit.pixels || shareStandsOut[i] || residualStandsOut[i];
+    }
+    return fits;
+}
+
+} // namespace
+
+double standingOutLimit(const std::vector<double>& values, double floor)
+{
+    const double middle = median(values);
+    std::vector<double> deviations;
+    for (const double value : values)
+        deviations.push_back(std::abs(value - middle));
+    return middle + std::max(3 * median(deviations), floor);
+}
+
+std::vector<bool> standingOut(const std::vector<double>& values, double floor)
+{
+    const double limit = standingOutLimit(values, floor);
+    std::vector<bool> out;
+    for (const double value : values)
+        out.push_back(value > limit);
+    return out;
+}
+
+FitMeasure measureFit(const FrameSelection& selection, const FitRequest& request, const StepProgress& progress)
+{
+    const OperationFrames frames(selection);
+    FramePlan plan = frames.newPlan();
+    FitMeasure measure;
+    measure.frames = measureTargets(frames, request, progress, plan);
+    measure.problems = std::move(plan.problems);
+    return measure;
+}
+
+FramePlan planFit(const FrameSelection& selection, const FitRequest& request, const StepProgress& progress)
+{
+    const OperationFrames frames(selection);
+    FramePlan plan = frames.newPlan();
+    const std::vector<FrameFitResult> fits = measureTargets(frames, request, progress, plan);
+    std::vector<FrameCenters> centers;
+    for (const FrameFitResult& target : fits) {
+        const PuppyFit& fit = target.reference;
+        if (target.fitted != target.centers)
+            centers.push_back({target.name, target.fitted});
+        const bool disagree = target.other && (target.other->dx != fit.dx || target.other->dy != fit.dy);
+        std::string line = "shift " + shiftText(fit.dx, fit.dy) + ", residual " + std::to_string(fit.residual) + " over "
+                           + std::to_string(fit.pixels) + " pixels, " + std::to_string(fit.differing) + " differing";
         if (disagree) {
-            const Shift female = request.reference == Variant::Female ? target.fit.shift : *target.other;
-            const Shift male = request.reference == Variant::Female ? *target.other : target.fit.shift;
-            line += ", the puppies disagree (f " + shiftText(female) + ", m " + shiftText(male) + ")";
+            const PuppyFit& female = request.reference == Variant::Female ? fit : *target.other;
+            const PuppyFit& male = request.reference == Variant::Female ? *target.other : fit;
+            line += ", the puppies disagree (f " + shiftText(female.dx, female.dy) + ", m " + shiftText(male.dx, male.dy) + ")";
         }
-        if (poor)
+        if (target.poor)
             line += ", poor fit";
-        plan.report.push_back(problemLine(name, line));
-        if (poor || disagree) {
+        plan.report.push_back(problemLine(target.name, line));
+        if (target.poor || disagree) {
             plan.review.push_back(plan.report.back());
-            plan.reviewFrames.push_back(name);
+            plan.reviewFrames.push_back(target.name);
         }
     }
     frames.planList(plan, centers);

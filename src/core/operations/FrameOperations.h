@@ -21,8 +21,11 @@
 
 #include "core/bmp/Color.h"
 #include "core/check/FrameCheck.h"
+#include "core/frame/Composition.h"
 #include "core/operations/FramePlan.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,47 @@ struct FitRequest {
 // also the plan's `review`. A few pixels of another shape weigh heavily in the sum but
 // leave the fit good.
 FramePlan planFit(const FrameSelection& frames, const FitRequest& request, const StepProgress& progress = {});
+
+// One target's fit on one puppy, as planFit matches it: the best shift (right, down) with its
+// residual and differing pixels, and the shift at which the item's anchors place it now (of
+// its edges against that puppy, from the source's place) with the residual there, measured
+// wherever that lies, within the reach or not.
+struct PuppyFit {
+    int dx = 0;
+    int dy = 0;
+    long long residual = 0;
+    std::size_t pixels = 0;    // the footprint's pixels on this puppy
+    std::size_t differing = 0; // counted on the reference puppy only
+    int placedDx = 0;
+    int placedDy = 0;
+    long long placedResidual = 0;
+};
+
+// A target frame as planFit sees it: its fit on the reference puppy and, when that could be
+// matched, on the other variant's; the anchors it has and those the fit gives it; whether
+// the fit is poor (by planFit's rules).
+struct FrameFitResult {
+    std::string name;
+    PuppyFit reference;
+    std::optional<PuppyFit> other;
+    AnchorCenters centers;
+    AnchorCenters fitted;
+    bool poor = false;
+};
+
+// What planFit measures, without a plan: the targets it could match, in row order, and its
+// problem lines (as planFit's; with any, the frames are those measured before or after).
+struct FitMeasure {
+    std::vector<FrameFitResult> frames;
+    std::vector<std::string> problems;
+};
+FitMeasure measureFit(const FrameSelection& frames, const FitRequest& request, const StepProgress& progress = {});
+
+// Which values stand out against the others, as a poor fit does: above their median by more
+// than three median absolute deviations and by more than `floor`. The limit a value must
+// exceed is standingOutLimit (for no values, `floor`).
+std::vector<bool> standingOut(const std::vector<double>& values, double floor);
+double standingOutLimit(const std::vector<double>& values, double floor);
 
 // "RRGGBB" of a colour, as the command line takes it.
 std::string hexColorText(TColor color);

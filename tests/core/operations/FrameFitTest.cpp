@@ -1,6 +1,7 @@
 // Fit on both puppies, and the poor fits that stand out against the other frames of a fit.
 #include "core/anchors/AnchorList.h"
 #include "core/bmp/Bmp.h"
+#include "core/check/ItemFolderCheck.h"
 #include "core/frame/Composition.h"
 #include "core/operations/FrameOperations.h"
 
@@ -100,6 +101,22 @@ struct Trial : ::testing::Test {
         writeFile(m_root + "items/liste.txt", "walk:1\r\nCenterX: -20\r\nCenterY: 40\r\n");
     }
 
+    // The scarf on every frame, placed where the female puppy's move puts it (right lowers
+    // CenterX, down lowers CenterY), the frames of `moved` by (right, down) more.
+    void placeOnEveryFrame(const std::string& moved = "", int right = 0, int down = 0) const
+    {
+        Bitmap scarf = whiteBitmap(12, 8);
+        scarf.fillRect(0, 0, 12, 8, 0x2040C0);
+        std::string list;
+        for (const Frame& f : kFrames) {
+            writeBmpFile(scarf, m_root + "items/" + f.name);
+            const bool move = moved == f.name;
+            list += frameKey(f.name) + "\r\nCenterX: " + std::to_string(-20 - f.dx - (move ? right : 0))
+                    + "\r\nCenterY: " + std::to_string(40 - f.dy - (move ? down : 0)) + "\r\n";
+        }
+        writeFile(m_root + "items/liste.txt", list);
+    }
+
     FrameSelection selection() const { return {m_root + "items/", m_root, m_rows}; }
 
     TempFolder m_dir{"zarvel-fit-trial"};
@@ -153,6 +170,69 @@ TEST_F(Trial, WithoutTheSitFramesEveryFitIsGood)
     const FramePlan plan = planFit(walks, {"walk_1.bmp", Variant::Female, 16});
     ASSERT_EQ(plan.report.size(), 7u);
     EXPECT_TRUE(plan.review.empty()) << plan.review.front();
+}
+
+// Where the list places each item against each puppy, and the residual there, beside the
+// best shift: after the fit both are the female's best; the male's sit_2 lies where the
+// female's best put the shared list, off its own best, and its residual there is measured,
+// also far outside the reach.
+TEST_F(Trial, TheMeasureGivesTheListsPlaceOnBothPuppies)
+{
+    placeOnEveryFrame("sit_3.bmp", 40, 0);
+    const FitMeasure measure = measureFit(selection(), {"walk_1.bmp", Variant::Female, 16});
+    ASSERT_TRUE(measure.problems.empty()) << measure.problems.front();
+    ASSERT_EQ(measure.frames.size(), 11u);
+    for (std::size_t k = 1; k < std::size(kFrames); ++k) {
+        const Frame& f = kFrames[k];
+        const FrameFitResult& frame = measure.frames[k - 1];
+        SCOPED_TRACE(f.name);
+        ASSERT_EQ(frame.name, f.name);
+        ASSERT_TRUE(frame.other);
+        const PuppyFit& female = frame.reference;
+        const PuppyFit& male = *frame.other;
+        EXPECT_EQ(std::make_pair(female.dx, female.dy), std::make_pair(f.dx, f.dy));
+        EXPECT_EQ(std::make_pair(male.dx, male.dy), std::make_pair(f.maleDx, f.maleDy));
+        const int moved = std::string(f.name) == "sit_3.bmp" ? 40 : 0;
+        EXPECT_EQ(std::make_pair(female.placedDx, female.placedDy), std::make_pair(f.dx + moved, f.dy));
+        EXPECT_EQ(std::make_pair(male.placedDx, male.placedDy), std::make_pair(f.dx + moved, f.dy));
+        EXPECT_EQ(female.placedResidual > female.residual, moved != 0);
+        EXPECT_EQ(male.placedResidual > male.residual, moved != 0 || f.dx != f.maleDx || f.dy != f.maleDy);
+        EXPECT_EQ(male.residual, 0); // the male puppies only moved
+    }
+    // 40 pixels to the right the scarf lies beside the picture: all 96 puppy pixels are
+    // compared with white.
+    const FrameFitResult& far = measure.frames[9];
+    long long againstWhite = 0;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const int left = placementLeft(12, -20) - placementLeft(60, 0);
+            const int top = placementTop(8, 40) - placementTop(70, 0);
+            const TColor c = texture(left + x, top + y);
+            againstWhite += (255 - redOf(c)) * (255 - redOf(c)) + (255 - greenOf(c)) * (255 - greenOf(c))
+                            + (255 - blueOf(c)) * (255 - blueOf(c));
+        }
+    }
+    EXPECT_EQ(far.other->placedResidual, againstWhite);
+}
+
+// The check of the placed scarf: only sit_2, whose male puppy moved 2,1 otherwise than the
+// female's, disagrees; moved on both puppies, a frame is a placement jump instead.
+TEST_F(Trial, CheckFindsTheFrameWhereTheMaleSitsOff)
+{
+    const auto rulesOf = [this](const char* rule) {
+        std::vector<std::string> frames;
+        for (const Finding& finding : checkItemFolder(m_root + "items/", m_root).findings) {
+            if (finding.rule == rule)
+                frames.push_back(finding.path.substr(finding.path.rfind('/') + 1));
+        }
+        return frames;
+    };
+    placeOnEveryFrame();
+    EXPECT_EQ(rulesOf("variants-disagree"), std::vector<std::string>{"sit_2.bmp"});
+    EXPECT_TRUE(rulesOf("placement-jump").empty());
+    placeOnEveryFrame("walk_4.bmp", 3, 0);
+    EXPECT_EQ(rulesOf("variants-disagree"), std::vector<std::string>{"sit_2.bmp"});
+    EXPECT_EQ(rulesOf("placement-jump"), std::vector<std::string>{"walk_4.bmp"});
 }
 
 } // namespace
