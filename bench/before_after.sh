@@ -117,7 +117,7 @@ mapfile -t only_after < <(comm -13 <(names before) <(names after))
 
 run_program() {
   local side=$1 name=$2 pass=$3 status=0
-  (cd "$work/$side/build-ba" && TMPDIR="$work/tmp-$side" timeout 3600 "${pin[@]}" "./$name" \
+  (cd "$work/$side/build-ba" && TMPDIR="$work/tmp-$side" timeout --foreground 3600 "${pin[@]}" "./$name" \
      --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
      --benchmark_report_aggregates_only=true \
      --benchmark_out="$work/reports/$side-$name-$pass.json" --benchmark_out_format=json) \
