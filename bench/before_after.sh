@@ -12,6 +12,8 @@
 #   --programs REGEX   only the benchmark programs whose name matches (e.g. 'Cli|Atlas')
 #   --filter REGEX     --benchmark_filter for every program (default: all)
 #   --repetitions N    --benchmark_repetitions (default 3; the table shows the median)
+#   --min-time T       --benchmark_min_time for every program (e.g. 2 for two seconds; a
+#                      benchmark that fixes its iterations keeps them)
 #   --passes N         run the pair N times over, taking turns (default 1; the table
 #                      shows the median of the passes' medians)
 #   --rounds N         runs of each whole command per revision (default 5; the median)
@@ -25,11 +27,12 @@
 # stay in DIR/reports/ with --work; each run replaces them. Not run by CI: it takes two builds and tens of minutes.
 set -euo pipefail
 
-usage() { sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
 programs_re='.'
 filter='.'
 repetitions=3
+min_time=''
 passes=1
 rounds=5
 cpus=''
@@ -43,6 +46,7 @@ while [ $# -gt 0 ]; do
     --programs) programs_re=$2; shift 2 ;;
     --filter) filter=$2; shift 2 ;;
     --repetitions) repetitions=$2; shift 2 ;;
+    --min-time) min_time=$2; shift 2 ;;
     --passes) passes=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --cpus) cpus=$2; shift 2 ;;
@@ -118,7 +122,7 @@ mapfile -t only_after < <(comm -13 <(names before) <(names after))
 run_program() {
   local side=$1 name=$2 pass=$3 status=0
   (cd "$work/$side/build-ba" && TMPDIR="$work/tmp-$side" timeout --foreground 3600 "${pin[@]}" "./$name" \
-     --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
+     --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" ${min_time:+--benchmark_min_time="$min_time"} \
      --benchmark_report_aggregates_only=true \
      --benchmark_out="$work/reports/$side-$name-$pass.json" --benchmark_out_format=json) \
     >"$work/reports/$side-$name-$pass.log" 2>&1 || status=$?
