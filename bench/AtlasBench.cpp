@@ -7,9 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "cli/Atlas.h"
+#include "sheet/Atlas.h"
 #include "sheet/GifWriter.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 #include "core/bmp/Bitmap.h"
 #include "core/bmp/Bmp.h"
 #include "core/frame/FrameSheet.h"
@@ -102,7 +102,7 @@ struct AtlasFolder {
             options.itemFolders.push_back(root + "items/item" + std::to_string(i) + "/");
         options.itemFolder = options.itemFolders.front();
         options.puppiesFolder = root;
-        options.variants = {'f', 'm'};
+        options.variants = {zarvel::core::Variant::Female, zarvel::core::Variant::Male};
         options.transparent = true;
         options.trim = true;
         options.maxSize = 4096;
@@ -136,8 +136,8 @@ std::vector<std::string> writtenPages(const std::string& path)
     if (QFile::exists(QString::fromStdString(path)))
         return {path};
     std::vector<std::string> pages;
-    while (QFile::exists(QString::fromStdString(zarvel::cli::pagePath(path, int(pages.size()), 2))))
-        pages.push_back(zarvel::cli::pagePath(path, int(pages.size()), 2));
+    while (QFile::exists(QString::fromStdString(zarvel::sheet::pagePath(path, int(pages.size()), 2))))
+        pages.push_back(zarvel::sheet::pagePath(path, int(pages.size()), 2));
     return pages;
 }
 
@@ -158,7 +158,7 @@ void BM_RenderTrimmedAtlas100(benchmark::State& state)
     for (std::size_t p = 0; p < pages.size(); ++p) {
         const QImage page(QString::fromStdString(pages[p]));
         pagesArea += double(page.width()) * page.height();
-        const std::string json = pages.size() == 1 ? options.jsonPath : zarvel::cli::pagePath(options.jsonPath, int(p), 2);
+        const std::string json = pages.size() == 1 ? options.jsonPath : zarvel::sheet::pagePath(options.jsonPath, int(p), 2);
         QFile file(QString::fromStdString(json));
         file.open(QIODevice::ReadOnly);
         const QJsonObject frames = QJsonDocument::fromJson(file.readAll()).object()["frames"].toObject();

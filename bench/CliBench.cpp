@@ -6,7 +6,7 @@
 #include "QtBenchMain.h"
 
 #include "cli/Check.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 
 #include <cstdio>
 #include <sstream>
@@ -20,7 +20,7 @@ void BM_RenderBothSheet1000(benchmark::State& state)
     zarvel::cli::RenderOptions options;
     options.itemFolder = folder.root + "items/";
     options.puppiesFolder = folder.root;
-    options.variants = {'f', 'm'};
+    options.variants = {zarvel::core::Variant::Female, zarvel::core::Variant::Male};
     options.sheetPath = folder.root + "cli-sheet.png";
     for (auto _ : state) {
         if (!timeFullRender(state, options))

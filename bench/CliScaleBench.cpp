@@ -5,7 +5,7 @@
 #include "QtBenchMain.h"
 
 #include "cli/Check.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 
 #include <map>
 #include <memory>
@@ -56,7 +56,7 @@ void BM_RenderTrim(benchmark::State& state)
     options.itemFolder = folder->root + "items/";
     options.itemFolders = {options.itemFolder};
     options.puppiesFolder = folder->root;
-    options.variants = {'f', 'm'};
+    options.variants = {zarvel::core::Variant::Female, zarvel::core::Variant::Male};
     options.transparent = true;
     options.trim = true;
     options.sheetPath = folder->root + "cli-trimmed.png";

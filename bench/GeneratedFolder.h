@@ -2,7 +2,7 @@
 
 #include "cli/Check.h"
 #include "cli/OutputRecord.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 #include "core/bmp/Bitmap.h"
 #include "core/bmp/Bmp.h"
 

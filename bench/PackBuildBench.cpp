@@ -2,7 +2,7 @@
 // nothing changed and one with one item changed against the full build and against
 // rendering that item alone, and the page area of the stable atlas against a fresh packing.
 // bench/pack_build_ratios.sh prints the ratios of one run.
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 #include "core/bmp/Bitmap.h"
 #include "core/bmp/Bmp.h"
 #include "core/operations/FramePlan.h"
@@ -169,17 +169,20 @@ void BM_RenderOneItemAlone(benchmark::State& state)
 BENCHMARK(BM_RenderOneItemAlone)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The stable layout's page area against a fresh packing of the same cells, after `steps`
-// changes of one item each (its 13 frames resized, some removed, some added).
+// changes of one item each (its 13 frames resized, some removed, some added); with
+// `animations`, each item's frames are three animations, placed together as the atlas does.
 void BM_StableLayoutArea(benchmark::State& state)
 {
     const int items = int(state.range(0));
     const int steps = int(state.range(1));
+    const bool animations = state.range(2) != 0;
     std::mt19937 random(7);
     std::uniform_int_distribution<int> side(16, 72);
     std::vector<zarvel::sheet::CellSize> cells;
     for (int i = 0; i < items; ++i)
         for (int f = 0; f < 13; ++f)
-            cells.push_back({"i" + std::to_string(i) + "/" + std::to_string(f), side(random), side(random)});
+            cells.push_back({"i" + std::to_string(i) + "/" + std::to_string(f), side(random), side(random),
+                             animations ? "i" + std::to_string(i) + "/a" + std::to_string(f / 5) : std::string()});
     double ratio = 0;
     for (auto _ : state) {
         std::vector<zarvel::sheet::CellSize> now = cells;
@@ -198,7 +201,14 @@ void BM_StableLayoutArea(benchmark::State& state)
     }
     state.counters["area_ratio"] = ratio;
 }
-BENCHMARK(BM_StableLayoutArea)->ArgsProduct({{60, 600}, {1, 20}})->Unit(benchmark::kMillisecond)->Iterations(1);
+// (600 items after 20 changes with animations, 1.020x when measured, takes some 16 s: left out.)
+BENCHMARK(BM_StableLayoutArea)
+    ->ArgsProduct({{60, 600}, {1, 20}, {0}})
+    ->Args({60, 1, 1})
+    ->Args({60, 20, 1})
+    ->Args({600, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The sample figure twice, before and after: walk_3 of both variants moved 2 right and 1 up
 // (its anchors), for the refit of a pack.

@@ -1,11 +1,11 @@
 // Encoding the PNG of a sheet: the program's encoder (palette or filtered rows, zlib's
-// highest level, a palette tried unfiltered and filtered) against the writer it replaced
+// highest level, a palette tried unfiltered and filtered; on one thread and on eight) against the writer it replaced
 // (Qt's PNG writer at zlib level 1). Sheets of the bundled sample item, both variants,
 // transparent, at scale 1 and 3, and a frame-sized image of many colours.
 #include <benchmark/benchmark.h>
 
 #include "sheet/PngEncoder.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -19,11 +19,11 @@ QImage sampleSheet(int scale)
     zarvel::cli::RenderOptions options;
     options.itemFolder = std::string(ZARVEL_BINARY_DIR) + "/tep_kleider/kleid/";
     options.puppiesFolder = std::string(ZARVEL_BINARY_DIR) + "/";
-    options.variants = {'f', 'm'};
+    options.variants = {zarvel::core::Variant::Female, zarvel::core::Variant::Male};
     options.transparent = true;
     options.scale = scale;
     std::ostringstream errors;
-    return zarvel::cli::renderSheet(options, errors).image;
+    return zarvel::sheet::renderSheet(options, errors).image;
 }
 
 QImage manyColours()
@@ -45,10 +45,11 @@ void BM_PngEncoder(benchmark::State& state)
     const QImage image = imageOf(int(state.range(0)));
     std::size_t size = 0;
     for (auto _ : state)
-        size = zarvel::sheet::encodePng(image).size();
+        size = zarvel::sheet::encodePng(image, int(state.range(1))).size();
     state.counters["bytes"] = double(size);
 }
-BENCHMARK(BM_PngEncoder)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+// On 1 and on 8 threads (the same bytes).
+BENCHMARK(BM_PngEncoder)->ArgsProduct({{0, 1, 2}, {1, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_QtPngLevel1(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 #include "cli/BuildCache.h"
 
+#include "cli/CacheFile.h"
 #include "cli/ItemRows.h"
 #include "cli/OutputRecord.h"
 #include "core/files/ContentHash.h"
@@ -11,6 +12,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include <cerrno>
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,18 +22,7 @@ namespace zarvel::cli {
 
 namespace {
 
-constexpr const char* kMagic = "zarvel-unit-3";
-
-// The bytes of a file for its key: its content, or a mark for a file that cannot be read
-// (so that it appearing changes the key).
-std::string contentOf(const std::string& path)
-{
-    try {
-        return core::contentHash(core::readRegularFile(path, core::failures::cannotOpenFile).view());
-    } catch (const core::Failure&) {
-        return "(none)";
-    }
-}
+constexpr const char* kMagic = "zarvel-unit-4";
 
 class Writer {
 public:
@@ -154,35 +147,68 @@ bool isEntryName(const std::string& name)
     return name.size() == 16 + 5 && name.compare(16, 5, ".unit") == 0;
 }
 
-} // namespace
-
-std::string FileHashes::of(const std::string& path)
+bool isPageName(const std::string& name)
 {
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (const auto found = m_hashes.find(path); found != m_hashes.end())
-            return found->second;
-    }
-    const std::string hash = contentOf(path);
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_hashes.emplace(path, hash).first->second;
+    return name.size() == 16 + 5 && name.compare(16, 5, ".page") == 0;
 }
+
+// The key of a page's PNG file: its pixels and the encoder's settings (a change of the
+// encoder that changes its bytes changes this mark).
+std::string pageKey(const QImage& page)
+{
+    core::ContentHasher key;
+    key.add("png: level 8, deflate blocks of an eighth, palette tried filtered and not");
+    key.add(std::to_string(page.width()) + "x" + std::to_string(page.height()) + "/" + std::to_string(page.format()));
+    const std::size_t line = std::size_t(page.width()) * std::size_t(page.depth()) / 8;
+    for (int y = 0; y < page.height(); ++y)
+        key.add(std::string_view(reinterpret_cast<const char*>(page.constScanLine(y)), line));
+    for (QRgb entry : page.colorTable())
+        key.add(std::to_string(entry));
+    return key.hex();
+}
+
+// The temporary file of an entry (CacheFile.cpp: NAME.tmpPID-N) whose process is gone.
+bool isLeftover(const std::string& name)
+{
+    const std::size_t at = name.rfind(".tmp");
+    const std::size_t dash = name.find('-', at);
+    if (at == std::string::npos || dash == std::string::npos || dash == at + 4)
+        return false;
+    const std::string pid = name.substr(at + 4, dash - at - 4);
+    if (pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9)
+        return false;
+    return ::kill(pid_t(std::stol(pid)), 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
 
 std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool withCells, bool withImage,
                     FileHashes* hashes)
 {
     core::ContentHasher key;
     key.add(kMagic);
-    key.add(std::string(options.variants.begin(), options.variants.end()));
+    std::string letters;
+    for (const core::Variant variant : options.variants)
+        letters += core::variantLetter(variant);
+    key.add(letters);
     for (long long value : {(long long)options.background, (long long)options.transparent, (long long)options.tint,
                             (long long)options.firstRow, (long long)options.lastRow, (long long)options.scale,
                             (long long)options.columns, (long long)options.layer, (long long)options.trim,
                             (long long)options.strictColours, (long long)withCells, (long long)withImage,
-                            (long long)!options.gifFolder.empty(), (long long)options.delayMs})
+                            (long long)!options.gifFolder.empty(), (long long)options.delayMs, (long long)options.pivots})
         key.add(std::to_string(value));
     for (const auto& [animation, delay] : options.animationDelays)
         key.add(animation + "=" + std::to_string(delay));
     key.add(unit.prefix);
+    // --layer outfit: the outfit as worn (its files are among the inputs below).
+    if (options.layer == core::Layer::Outfit) {
+        key.add("outfit " + options.outfit);
+        for (const core::DressedItem& item : options.dressed) {
+            key.add(item.folder + (item.behind ? " behind" : ""));
+            for (const auto& [from, to] : item.colours)
+                key.add(std::to_string(from) + "=" + std::to_string(to));
+        }
+    }
     key.add(unit.colourway);
     for (const auto& [from, to] : unit.colours)
         key.add(std::to_string(from) + "=" + std::to_string(to));
@@ -233,8 +259,10 @@ std::string runKeyOf(const RenderOptions& options, const CacheUse& use, const st
 bool BuildCache::load(const std::string& key, ComposedUnit& unit) const
 {
     try {
-        const core::FileBytes bytes = core::readRegularFile(m_folder + key + ".unit", core::failures::cannotOpenFile);
-        Reader in(bytes.view());
+        const std::optional<std::string> bytes = readCacheFile(m_folder + key + ".unit");
+        if (!bytes)
+            return false;
+        Reader in(*bytes);
         if (in.text() != kMagic)
             return false;
         ComposedUnit read;
@@ -267,7 +295,7 @@ bool BuildCache::load(const std::string& key, ComposedUnit& unit) const
     }
 }
 
-void BuildCache::store(const std::string& key, const ComposedUnit& unit) const
+bool BuildCache::store(const std::string& key, const ComposedUnit& unit) const
 {
     Writer out;
     out.text(kMagic);
@@ -289,21 +317,35 @@ void BuildCache::store(const std::string& key, const ComposedUnit& unit) const
         out.frame(cell.frame);
         out.image(cell.image);
     }
-    try {
-        std::error_code made;
-        std::filesystem::create_directories(m_folder, made); // the outputs' folder too, on a first run
-        core::writeFileSafely(m_folder + key + ".unit", out.bytes(), m_protection);
-    } catch (const std::exception&) {
-        // composed again next time
-    }
+    return writeCacheFile(m_folder + key + ".unit", out.bytes(), m_protection); // else composed again next time
 }
 
-void BuildCache::keepOnly(const std::set<std::string>& keys) const
+std::optional<std::string> BuildCache::loadPage(const QImage& page) const
+{
+    const std::string key = pageKey(page);
+    std::optional<std::string> png = readCacheFile(m_folder + key + ".page");
+    if (png)
+        m_pages.insert(key);
+    return png;
+}
+
+void BuildCache::storePage(const QImage& page, const std::string& png) const
+{
+    const std::string key = pageKey(page);
+    if (writeCacheFile(m_folder + key + ".page", png, m_protection))
+        m_pages.insert(key);
+}
+
+void BuildCache::keepOnly(const std::set<std::string>& keys, bool pages) const
 {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(m_folder, error)) {
         const std::string name = entry.path().filename().string();
         if (isEntryName(name) && !keys.count(name.substr(0, 16)))
+            ::unlink(entry.path().c_str());
+        else if (pages && isPageName(name) && !m_pages.count(name.substr(0, 16)))
+            ::unlink(entry.path().c_str());
+        else if (isLeftover(name))
             ::unlink(entry.path().c_str());
     }
 }

@@ -4,12 +4,15 @@
 // record): every item (or colourway of one) as composed, keyed by the content of every file
 // it was composed from and every option that shapes it, so that a run recomposes only the
 // items whose files or options changed. What the cache holds is the program's own; a file
-// of it that cannot be read is composed afresh.
+// of it that cannot be read, or whose check value does not match, is composed afresh
+// (CacheFile.h: entries are written without a flush).
 
-#include "cli/Atlas.h"
+#include "cli/InputStamps.h"
+#include "cli/RenderItems.h"
 #include "core/files/ProtectedFiles.h"
 
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -34,14 +37,17 @@ class FileHashes;
 std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool withCells, bool withImage,
                     FileHashes* hashes = nullptr);
 
-// The content hashes of the files a run read, by path, shared by its worker threads.
+// The content hashes of the files a run read, by path, shared by its worker threads; with
+// a store (InputStamps.h), those of files unchanged since the run before are not read.
 class FileHashes {
 public:
-    std::string of(const std::string& path);
+    FileHashes() = default;
+    explicit FileHashes(const std::string& storePath) : m_stamps(storePath) {}
+    std::string of(const std::string& path) { return m_stamps.hashOf(path); }
+    InputStamps& stamps() { return m_stamps; }
 
 private:
-    std::mutex m_mutex;
-    std::map<std::string, std::string> m_hashes;
+    InputStamps m_stamps;
 };
 
 // The key of a whole run: its units' keys in order and every option that shapes its
@@ -58,16 +64,26 @@ public:
 
     // The unit of `key` as stored; false when the cache has none (or it cannot be read).
     bool load(const std::string& key, ComposedUnit& unit) const;
-    // Stores a unit (a failure to is no failure of the run: the next run composes it again).
-    void store(const std::string& key, const ComposedUnit& unit) const;
-    // Removes the cache's entries other than `keys`.
-    void keepOnly(const std::set<std::string>& keys) const;
+    // Stores a unit (a failure to is no failure of the run: the next run composes it again);
+    // false when it could not. Not flushed: an entry a crash loses or tears is composed again.
+    bool store(const std::string& key, const ComposedUnit& unit) const;
+    // The PNG file of a page whose pixels are those of `page`, as stored by storePage; none
+    // when the cache has none. A page found or stored is kept by keepOnly.
+    std::optional<std::string> loadPage(const QImage& page) const;
+    void storePage(const QImage& page, const std::string& png) const;
+    // Removes the cache's entries other than `keys` and, with `pages`, the pages other than
+    // those found or stored since it was made (a run that wrote no page keeps them all).
+    void keepOnly(const std::set<std::string>& keys, bool pages = true) const;
 
     const std::string& folder() const { return m_folder; }
+    const core::ProtectedFiles& protection() const { return m_protection; }
+    // Where the stamps of the inputs are kept (InputStamps.h).
+    std::string stampsPath() const { return m_folder + "inputs.stamps"; }
 
 private:
     std::string m_folder; // ends in '/'
     core::ProtectedFiles m_protection; // what no entry may be written over
+    mutable std::set<std::string> m_pages; // the keys of the pages found or stored
 };
 
 } // namespace zarvel::cli

@@ -1,5 +1,7 @@
 #include "cli/Diff.h"
 
+#include "cli/Options.h"
+#include "cli/OutfitLayer.h"
 #include "core/frame/Composition.h"
 #include "core/check/FrameDiff.h"
 #include "core/files/GitFiles.h"
@@ -119,11 +121,31 @@ std::string differenceLine(const core::FrameDifference& difference)
     return line;
 }
 
+// The outfit `name` of the item's pack, as it wears its items, and the item's place in it.
+std::pair<std::vector<core::DressedItem>, std::size_t> wornOutfit(const DiffOptions& options)
+{
+    const std::optional<std::string> folder = core::findPackFolder(options.itemFolder);
+    if (!folder)
+        throw UsageError("diff", "--outfit " + options.outfit + ": no pack file (" + core::kPackFileName
+                                     + ") in or above '" + options.itemFolder + "'");
+    const core::PackFile pack = core::readPackFile(*folder);
+    const core::PackOutfit* outfit = pack.outfit(options.outfit);
+    if (!outfit)
+        throw UsageError("diff", "no outfit '" + options.outfit + "' in " + pack.path);
+    for (const auto& [holding, index] : pack.outfitsOf(core::WithBackslash(options.itemFolder)))
+        if (holding == outfit)
+            return {dressedItems("diff", pack, *outfit), index};
+    throw UsageError("diff", "'" + options.itemFolder + "' is no item of the outfit '" + outfit->name + "'");
+}
+
 } // namespace
 
 int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& errors)
 {
     (void)errors;
+    std::pair<std::vector<core::DressedItem>, std::size_t> outfit;
+    if (!options.outfit.empty())
+        outfit = wornOutfit(options);
     std::optional<ScratchFolder> scratch;
     std::string before = options.against;
     if (!isFolder(options.against)) {
@@ -131,8 +153,12 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& errors)
         core::writeFolderAtCommit(options.itemFolder, options.against, scratch->path());
         before = scratch->path();
     }
-    const std::vector<core::FrameDifference> differences = core::diffItemFolders(
-        before, options.itemFolder, options.puppiesFolder, options.variant, core::clWhite, core::clOrange);
+    const std::vector<core::FrameDifference> differences =
+        options.outfit.empty()
+            ? core::diffItemFolders(before, options.itemFolder, options.puppiesFolder, options.variant, core::clWhite,
+                                    core::clOrange)
+            : core::diffItemFoldersOnOutfit(before, options.itemFolder, outfit.first, outfit.second,
+                                            options.puppiesFolder, options.variant, core::clWhite, core::clOrange);
     for (const core::FrameDifference& difference : differences)
         out << differenceLine(difference) << "\n";
     if (differences.empty())
@@ -145,6 +171,8 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& errors)
         artwork.add(core::WithBackslash(options.itemFolder), core::ArtworkOwner::Item);
         if (!scratch)
             artwork.add(core::WithBackslash(options.against), core::ArtworkOwner::Item);
+        for (const core::DressedItem& item : outfit.first)
+            artwork.add(core::WithBackslash(item.folder), core::ArtworkOwner::Item);
         core::writeFileSafely(options.png, picturePng(differences, options.scale), artwork);
         out << options.png << ": written\n";
     }

@@ -1,7 +1,7 @@
 #include "cli/EngineFiles.h"
 
 #include "cli/HelpText.h"
-#include "cli/Atlas.h"
+#include "sheet/Atlas.h"
 #include "sheet/Json.h"
 #include "cli/OutOfMemory.h"
 #include "cli/OutputFiles.h"
@@ -55,7 +55,7 @@ std::string godotFloat(double value)
 
 } // namespace
 
-std::string phaserMultiatlas(const std::vector<RenderedSheet>& pages, const AtlasNames& names,
+std::string phaserMultiatlas(const std::vector<RenderedSheet>& pages, const sheet::AtlasNames& names,
                              const RenderOptions& options, const std::vector<std::string>& imageUrls)
 {
     const int w = core::kPreviewWidth * options.scale;
@@ -70,7 +70,7 @@ std::string phaserMultiatlas(const std::vector<RenderedSheet>& pages, const Atla
         texture["size"] = {{"w", page.image.width()}, {"h", page.image.height()}};
         texture["scale"] = 1;
         nlohmann::ordered_json& frames = texture["frames"] = nlohmann::ordered_json::array();
-        for (const AtlasNames::Frame& named : names.frames) {
+        for (const sheet::AtlasNames::Frame& named : names.frames) {
             if (named.page != int(p))
                 continue;
             const SheetFrame& frame = *named.frame;
@@ -84,13 +84,13 @@ std::string phaserMultiatlas(const std::vector<RenderedSheet>& pages, const Atla
                 {"spriteSourceSize", rectangle(frame.sourceX, frame.sourceY, fw, fh)},
                 {"frame", rectangle(frame.x, frame.y, fw, fh)},
                 {"pivot", {{"x", double(frame.pivotX) / w}, {"y", double(frame.pivotY) / h}}},
-                {"duration", delayOf(options, animationOf(frame.name))},
+                {"duration", sheet::delayOf(options, sheet::animationOf(frame.name))},
             });
         }
         textures.push_back(std::move(texture));
     }
     nlohmann::ordered_json& animations = json["animations"] = nlohmann::ordered_json::object();
-    for (const AtlasNames::Animation& animation : names.animations) {
+    for (const sheet::AtlasNames::Animation& animation : names.animations) {
         nlohmann::ordered_json& keys = animations[animation.name] = nlohmann::ordered_json::array();
         for (int i : animation.frames)
             keys.push_back(names.frames[std::size_t(i)].key);
@@ -100,7 +100,7 @@ std::string phaserMultiatlas(const std::vector<RenderedSheet>& pages, const Atla
     return printJson(json, 3, {"textures", "frames"});
 }
 
-std::string godotSpriteFrames(const std::vector<RenderedSheet>& pages, const AtlasNames& names,
+std::string godotSpriteFrames(const std::vector<RenderedSheet>& pages, const sheet::AtlasNames& names,
                               const RenderOptions& options, const std::vector<std::string>& imagePaths,
                               GodotVersion version)
 {
@@ -154,15 +154,15 @@ std::string godotSpriteFrames(const std::vector<RenderedSheet>& pages, const Atl
     }
     text += "\n" + textures + "[resource]\nanimations = [";
     for (std::size_t a = 0; a < names.animations.size(); ++a) {
-        const AtlasNames::Animation& animation = names.animations[a];
-        const int delay = delayOf(options, animationOf(names.frames[std::size_t(animation.frames[0])].frame->name));
+        const sheet::AtlasNames::Animation& animation = names.animations[a];
+        const int delay = sheet::delayOf(options, sheet::animationOf(names.frames[std::size_t(animation.frames[0])].frame->name));
         text += std::string(a == 0 ? (four ? "{" : " {") : ", {") + "\n\"frames\": [";
         for (std::size_t k = 0; k < animation.frames.size(); ++k) {
             const int i = animation.frames[k];
             const SheetFrame& frame = *names.frames[std::size_t(i)].frame;
             if (four)
                 text += std::string(k == 0 ? "{" : ", {") + "\n\"duration\": "
-                    + godotFloat(double(delayOf(options, animationOf(frame.name))) / delay) + ",\n\"texture\": "
+                    + godotFloat(double(sheet::delayOf(options, sheet::animationOf(frame.name))) / delay) + ",\n\"texture\": "
                     + subId(frameTexture[std::size_t(i)]) + "\n}";
             else
                 text += std::string(k == 0 ? " " : ", ") + subId(frameTexture[std::size_t(i)]);
@@ -184,14 +184,16 @@ void addEngineOutputs(const RenderOptions& options, std::vector<Output>& outputs
         outputs.push_back({"--godot4", options.godot4Path});
 }
 
-bool stageEngineFiles(const std::vector<RenderedSheet>& pages, const AtlasNames& names, const RenderOptions& options,
-                      OutputFiles& files)
+bool stageEngineFiles(const std::vector<RenderedSheet>& pages, const sheet::AtlasNames& names, const RenderOptions& options,
+                      OutputFiles& files, const std::vector<std::string>& pagePaths)
 {
     const int count = int(pages.size());
     const auto pathsFrom = [&](const std::string& from, bool url) {
         std::vector<std::string> paths;
         for (int p = 0; p < count; ++p) {
-            const std::string relative = relativePath(pagePath(options.sheetPath, p, count), from);
+            const std::string page = std::size_t(p) < pagePaths.size() ? pagePaths[std::size_t(p)]
+                                                                       : sheet::pagePath(options.sheetPath, p, count);
+            const std::string relative = relativePath(page, from);
             paths.push_back(url ? urlPath(relative) : relative);
         }
         return paths;
@@ -210,7 +212,7 @@ bool stageEngineFiles(const std::vector<RenderedSheet>& pages, const AtlasNames&
                                  }));
     }
     for (const auto& [path, text] : written) {
-        if (!files.stage(path, text.data(), text.size()))
+        if (!files.stage(path, text.data(), text.size(), OutputFiles::Kind::Entry))
             return false;
     }
     return true;

@@ -158,7 +158,7 @@ CommandTable framesTable(FramesOptions& options)
                                    || o.action == FramesAction::Apply);
              if (v != "f" && v != "m")
                  fail("invalid variant '" + v + "': expected f or m");
-             o.variant = v[0];
+             o.variant = v == "m" ? core::Variant::Male : core::Variant::Female;
          }},
         {"--changed", "FILE", "apply: NAME's item as edited, a bitmap",
          [&o, only](const std::string& v) {
@@ -267,7 +267,7 @@ int runFrames(const FramesOptions& options, std::ostream& out, std::ostream& err
         throw std::runtime_error("no bitmap '" + core::escapeControls(options.source) + "' in the item folder '"
                                  + options.itemFolder + "'");
 
-    const core::Variant variant = options.variant == 'm' ? core::Variant::Male : core::Variant::Female;
+    const core::Variant variant = options.variant;
     core::FramePlan plan;
     std::vector<std::string> needConversion;
     {

@@ -1,22 +1,16 @@
 #pragma once
 
+#include "sheet/ItemRows.h"
+
 #include <string>
-#include <vector>
 
 namespace zarvel::cli {
 
-// The rows a command works on: every bitmap of the item folder in the item list's order
-// (the folder's path and the file name), and the chosen rows first..last of them (1-based,
-// inclusive).
-struct ItemRows {
-    std::vector<std::string> files;
-    int first = 1;
-    int last = 0;
-};
+using sheet::ItemRows;
 
-// Lists the bitmaps (*.bmp) of `itemFolder` and picks the rows firstRow..lastRow of them
-// (lastRow 0: to the last row). Fails with std::runtime_error when the folder holds no
-// bitmap, and with UsageError of `command` when a chosen row is past the end of the list.
+// The bitmaps of `itemFolder` and the rows firstRow..lastRow of them (sheet::listItemRows).
+// Fails with std::runtime_error when the folder holds no bitmap, and with UsageError of
+// `command` when a chosen row is past the end of the list.
 ItemRows listItemRows(const std::string& command, const std::string& itemFolder, int firstRow, int lastRow);
 
 } // namespace zarvel::cli

@@ -305,7 +305,7 @@ CommandTable diffTable(DiffOptions& options)
     CommandTable table;
     table.name = "diff";
     table.usage = "diff ITEMFOLDER --against REF|FOLDER [--png OUT.png] [--variant f|m]\n"
-                  "       [--scale N] [--puppies DIR]\n";
+                  "       [--outfit NAME] [--scale N] [--puppies DIR]\n";
     table.about = "Compare every frame of ITEMFOLDER, composed on its puppy as the editor shows it,\n"
                   "with the same frame of an earlier state of the item: another item folder, or the\n"
                   "item folder's files at the git commit REF. Prints a line per frame that changed\n"
@@ -328,6 +328,10 @@ CommandTable diffTable(DiffOptions& options)
                  failUsage("diff", "invalid variant '" + v + "': expected f or m");
              options.variant = v == "m" ? core::Variant::Male : core::Variant::Female;
          }},
+        {"--outfit", "NAME",
+         "compose the frames on the outfit NAME of the item's pack,\n"
+         "its other items as they are now, instead of the bare figure",
+         [&options](const std::string& v) { options.outfit = v; }},
         {"--scale", "N", "enlarge the picture N times, 1 to 8 (default: 2)",
          [&options](const std::string& v) {
              if (!parseInt(v, options.scale) || options.scale < 1 || options.scale > 8)

@@ -8,6 +8,7 @@
 #include "core/files/NewItem.h"
 #include "core/pack/PackFile.h"
 #include "core/check/Finding.h"
+#include "sheet/SheetLayout.h"
 
 #include <map>
 #include <optional>
@@ -28,6 +29,18 @@ public:
 private:
     std::string m_command;
 };
+
+// Runs `work` and gives back what it returns; a layout the sheet library cannot make
+// (sheet::LayoutFailure) becomes the UsageError of `command`, its text as it is.
+template <class Work>
+decltype(auto) usageOnLayoutFailure(const std::string& command, Work&& work)
+{
+    try {
+        return work();
+    } catch (const sheet::LayoutFailure& failure) {
+        throw UsageError(command, failure.what());
+    }
+}
 
 // How `check` prints its findings.
 enum class CheckFormat { Text, Json, Sarif, Github };
@@ -55,60 +68,30 @@ struct CheckOptions {
     std::string figureBefore;  // the figure as it was: report the frames a refit would move
 };
 
-// How the sprite-sheet JSON keys its frames.
-enum class FrameNames {
-    Path,  // "VARIANT/NAME"
-    Index, // "0", "1", ... in sheet order
-};
+using sheet::FrameNames;
 
-struct RenderOptions {
-    std::string itemFolder;
-    std::string puppiesFolder;       // ends in '/'
-    std::vector<char> variants{'f'}; // 'f', 'm', in sheet order
-    core::TColor background = core::clWhite;
-    bool transparent = false;        // empty pixels get alpha 0 instead of the background
-    core::TColor tint = core::clOrange;
-    int firstRow = 1; // 1-based, inclusive
-    int lastRow = 0;  // 0: to the last row
-    int scale = 1;
-    int columns = 0; // frames per sheet row; 0: all frames of a variant in one row
-    FrameNames frameNames = FrameNames::Path;
+// A render: what its sheets hold (sheet::SheetLayout), where they are written and how the
+// run goes.
+struct RenderOptions : sheet::SheetLayout {
+    RenderOptions();
+
     std::string sheetPath;
     std::string jsonPath;
     std::string gifPath;
-    int delayMs = 250; // of every animation not in animationDelays
-    std::map<std::string, int> animationDelays; // by animation name ("walk"), in milliseconds
-    core::Layer layer = core::Layer::Both;
     // Every item folder given, in order; itemFolder is the one being rendered. With more
     // than one, every key and animation name starts with its item's folder name.
     std::vector<std::string> itemFolders;
-    std::string prefix; // --prefix: the name a single item's keys start with
-    bool trim = false;  // frames keep only their non-transparent bounds (packed)
-    bool pack = false;  // frames packed into pages rather than laid in a grid
-    int padding = 0;    // empty pixels between packed frames
-    int extrude = 0;    // edge pixels repeated outward around packed frames
-    int maxSize = 4096; // the largest page width and height when packing
     std::string gifFolder; // --gif-per-animation: one GIF per variant and animation
 
     // Engine outputs.
-    bool powerOfTwo = false;      // every packed page's sides are powers of two
-    bool alphaBleed = true;       // packed pages: empty pixels at frame edges take their neighbours' colour
     std::string phaserPath;       // --phaser-multiatlas: one JSON listing every page
     std::string godot3Path;       // --godot3: a SpriteFrames resource for Godot 3
     std::string godot4Path;       // --godot4: a SpriteFrames resource for Godot 4
 
     bool keepGoing = false; // write the outputs without the frames that failed
-
-    // Colourways: the colours the item being rendered is drawn in (empty: its own) and the
-    // colourway's name; with `strictColours` a colour a frame's table cannot hold fails the
-    // frame instead of taking the nearest entry.
-    core::ColourMap colours;
-    std::string colourway;
-    bool strictColours = false;
     bool puppiesGiven = false; // --puppies was given: it wins over a pack's figure
     bool watch = false;        // --watch: render again at every change of the inputs
     bool repack = false;       // pack afresh instead of keeping the previous run's layout
-    bool warnSheetSize = true; // renderSheet warns of a sheet too large (its sheet is the one written)
     int jobs = 0;              // worker threads composing items; 0: one per core
     int shardPart = 1;         // --shard K/N: part K (1-based) of N
     int shardCount = 1;
@@ -118,12 +101,8 @@ struct RenderOptions {
     // The names keys start with, by folder as given, where not the folder's own name (an
     // item of a pack: its path in the pack).
     std::map<std::string, std::string> itemNames;
-    // The pack's outfits whose every item is rendered (only `outfit` when given), written
-    // into the JSON's meta: the order a game draws the items' layers in.
-    std::string outfit; // --outfit: that outfit alone
-    std::vector<core::PackOutfit> outfits;
-
-    bool packs() const { return trim || pack; }
+    // The pack's outfits whose every item is rendered (only the layout's `outfit` when
+    // given) are the layout's `outfits`.
 };
 
 // `frames`: an operation on many frames of an item folder (core/FrameOperations.h).
@@ -140,7 +119,7 @@ struct FramesOptions {
     std::string source;        // copy, fit: the frame's file name
     core::TColor fromColor = 0; // recolour
     core::TColor toColor = 0;
-    char variant = 'f';        // copy, fit: the puppy the place is kept against
+    core::Variant variant = core::Variant::Female; // copy, fit: the puppy the place is kept against
     bool convert = false;      // copy
     bool nearest = false;      // recolour: a table's nearest entry where it lacks the colour
     bool dryRun = false;
@@ -156,7 +135,7 @@ struct RefitOptions {
     std::vector<std::string> paths; // a pack folder or item folders; none: the current pack
     std::string figureBefore;       // holds puppy_f/ and puppy_m/ as they were; ends in '/'
     std::string puppiesFolder;      // --puppies: the figure now; empty: the pack's or the program's
-    char variant = 0;               // 'f' or 'm': the reference where the variants disagree; 0: none
+    std::optional<core::Variant> variant; // the reference where the variants disagree; none: no reference
     bool dryRun = false;
 };
 

@@ -42,17 +42,25 @@ public:
     OutputFiles(const OutputFiles&) = delete;
     OutputFiles& operator=(const OutputFiles&) = delete;
 
-    // Writes the bytes into a temporary file for `path`; false (and a message) when that
-    // fails, and then no output of the run will be written.
-    bool stage(const std::string& path, const char* data, std::size_t size);
+    // What an output is to a reader (PageNames.h): a file an entry names (a page's picture
+    // or JSON), an entry (put in place after every other output but the record), or neither.
+    enum class Kind { Plain, Page, Entry };
+
+    // Writes the bytes into a temporary file for `path` (an entry's only once every other
+    // output is staged); false (and a message) when that fails, and then no output of the
+    // run will be written. A file at `path` that holds the bytes already is left as it is
+    // (the set counts it as written).
+    bool stage(const std::string& path, const char* data, std::size_t size, Kind kind = Kind::Plain);
 
     // Makes the run's record (OutputRecord.h) part of the set: every output staged so far
-    // with its hash, and `layout`. The outputs the record there names from the run before
-    // that this set no longer has are removed by commit(), right after the renames; each
-    // only while its bytes are the recorded ones (a file changed since is named and kept),
-    // and only before the commit is it known which: a stale output that cannot be removed
-    // (its folder not writable) fails the run before anything is replaced. False (and a
-    // message) when the record cannot be staged.
+    // with its hash, and `layout`; it is put in place last. The outputs the record there
+    // names from the run before that this set no longer has are removed by commit(), right
+    // after the renames, except its pages, which a reader of its entries may still be
+    // loading: those the new record keeps, and the next run removes them. Each goes only
+    // while its bytes are the recorded ones (a file changed since is named and kept, and no
+    // longer the record's), and only before the commit is it known which: a stale output
+    // that cannot be removed (its folder not writable) fails the run before anything is
+    // replaced. False (and a message) when the record cannot be staged.
     bool stageRecord(const std::string& recordPath, const nlohmann::json& layout = nullptr,
                      const std::string& runKey = {});
 
@@ -67,6 +75,9 @@ public:
 
 private:
     bool fail(const std::string& path, const std::string& failure);
+    bool makeFolders(const std::string& path);
+    bool stageNow(const std::string& path, std::string_view bytes, Kind kind);
+    bool stageEntries(); // the entries held back, in the order given
     // Tells, once, what the staging put right in the folders it wrote into.
     void tellRecovered();
 
@@ -75,7 +86,13 @@ private:
     std::size_t m_told = 0;
     std::vector<std::string> m_madeFolders; // in the order made
     bool m_committed = false;
-    std::vector<std::pair<std::string, std::string>> m_written; // staged outputs: path, hash
+    struct Written {
+        std::string path;
+        std::string hash;
+        bool page = false;
+    };
+    std::vector<Written> m_written; // staged outputs
+    std::vector<std::pair<std::string, std::string>> m_entries; // held back until the others are staged
     std::optional<OutputRecord> m_previous;
     std::vector<std::string> m_stale; // outputs of the previous run to remove after the renames
 };

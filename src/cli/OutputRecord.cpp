@@ -83,14 +83,23 @@ std::optional<OutputRecord> readOutputRecord(const std::string& path)
     if (!json.is_object() || json.value("kind", "") != kRecordKind || !json.contains("files") || !json["files"].is_array())
         return std::nullopt;
     OutputRecord record;
-    for (const nlohmann::json& file : json["files"]) {
-        if (!file.is_object() || !file.contains("path") || !file["path"].is_string() || !file.contains("hash")
-            || !file["hash"].is_string())
-            continue;
-        const std::string relative = decodedPath(file["path"].get<std::string>());
-        if (staysInside(relative))
-            record.files.push_back({relative, file["hash"].get<std::string>()});
-    }
+    const auto readFiles = [](const nlohmann::json& list, std::vector<RecordedFile>& files) {
+        if (!list.is_array())
+            return;
+        for (const nlohmann::json& file : list) {
+            if (!file.is_object() || !file.contains("path") || !file["path"].is_string() || !file.contains("hash")
+                || !file["hash"].is_string())
+                continue;
+            const std::string relative = decodedPath(file["path"].get<std::string>());
+            const auto page = file.find("page");
+            if (staysInside(relative))
+                files.push_back({relative, file["hash"].get<std::string>(),
+                                 page != file.end() && page->is_boolean() && page->get<bool>()});
+        }
+    };
+    readFiles(json["files"], record.files);
+    if (json.contains("kept"))
+        readFiles(json["kept"], record.kept);
     if (json.contains("layout"))
         record.layout = json["layout"];
     if (json.contains("run") && json["run"].is_string())
@@ -103,9 +112,19 @@ std::string outputRecordJson(const OutputRecord& record)
     nlohmann::json json;
     json["kind"] = kRecordKind;
     json["version"] = kRecordVersion;
-    json["files"] = nlohmann::json::array();
-    for (const RecordedFile& file : record.files)
-        json["files"].push_back({{"path", encodedPath(file.path)}, {"hash", file.hash}});
+    const auto filesJson = [](const std::vector<RecordedFile>& files) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const RecordedFile& file : files) {
+            nlohmann::json entry = {{"path", encodedPath(file.path)}, {"hash", file.hash}};
+            if (file.page)
+                entry["page"] = true;
+            list.push_back(std::move(entry));
+        }
+        return list;
+    };
+    json["files"] = filesJson(record.files);
+    if (!record.kept.empty())
+        json["kept"] = filesJson(record.kept);
     if (!record.runKey.empty())
         json["run"] = record.runKey;
     if (!record.layout.is_null())

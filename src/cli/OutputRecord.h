@@ -17,10 +17,14 @@ namespace zarvel::cli {
 struct RecordedFile {
     std::string path; // relative to the record's folder, no "..", not absolute
     std::string hash; // core::contentHash of its bytes
+    bool page = false; // a file an entry of the set names (a page's picture or JSON), see PageNames.h
 };
 
 struct OutputRecord {
     std::vector<RecordedFile> files;
+    // Pages of the run before that this run no longer names, kept for readers still loading
+    // that run's set; the next run removes them (each only while its bytes are the recorded ones).
+    std::vector<RecordedFile> kept;
     nlohmann::json layout; // the atlas layout (StableAtlas.h); null for none
     std::string runKey;    // the key of every input and option of the run that wrote it
 };

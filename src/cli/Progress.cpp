@@ -1,6 +1,7 @@
 #include "cli/Progress.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
@@ -18,6 +19,16 @@ Progress::~Progress()
 {
     if (m_shown)
         std::fprintf(stderr, "\r\033[K");
+}
+
+std::function<void(int done, int total)> progressBar(const std::string& label)
+{
+    auto bar = std::make_shared<std::unique_ptr<Progress>>();
+    return [bar, label](int done, int total) {
+        if (!*bar || done == 0) // a step starts
+            *bar = std::make_unique<Progress>(label, total);
+        (*bar)->step(done);
+    };
 }
 
 void Progress::step(int done)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace zarvel::cli {
@@ -21,5 +22,9 @@ private:
     std::chrono::steady_clock::time_point m_start;
     std::chrono::steady_clock::time_point m_lastDraw;
 };
+
+// A progress bar for the steps of the sheet library (sheet::ProgressSink): made anew when a
+// step starts (done 0), labelled `label`, gone with the last copy of what is returned.
+std::function<void(int done, int total)> progressBar(const std::string& label);
 
 } // namespace zarvel::cli

@@ -47,7 +47,7 @@ CommandTable refitTable(RefitOptions& options)
          [&options](const std::string& v) {
              if (v != "f" && v != "m")
                  failUsage("refit", "invalid variant '" + v + "': expected f or m");
-             options.variant = v[0];
+             options.variant = v == "m" ? core::Variant::Male : core::Variant::Female;
          }},
         {"--dry-run", "", "print what would change and write nothing",
          [&options](const std::string&) { options.dryRun = true; }},
@@ -69,7 +69,7 @@ int runRefit(const RefitOptions& options, const std::string& programFolder, std:
                                       + " holds neither puppy_f nor puppy_m");
     core::RefitRequest request{options.figureBefore, target.figure, target.items, std::nullopt};
     if (options.variant)
-        request.reference = options.variant == 'm' ? core::Variant::Male : core::Variant::Female;
+        request.reference = *options.variant;
 
     core::RefitPlan refit;
     {

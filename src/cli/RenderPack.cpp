@@ -1,5 +1,6 @@
 #include "cli/RenderPack.h"
 
+#include "cli/OutfitLayer.h"
 #include "cli/PackItems.h"
 #include "core/files/Failure.h"
 #include "core/check/ItemsCheck.h"
@@ -20,6 +21,11 @@ RenderOptions withPackItems(const RenderOptions& options, std::ostream& errors)
     const PackItems target = resolvePackItems("render", given, options.puppiesGiven ? options.puppiesFolder : "",
                                               options.puppiesFolder, errors);
     resolved.puppiesFolder = target.figure;
+    if (options.layer == core::Layer::Outfit) {
+        if (!target.pack)
+            throw UsageError("render", "no outfit '" + options.outfit + "' in a pack file: --layer outfit needs a pack");
+        return withOutfitLayer(resolved, *target.pack);
+    }
     if (wholePack) {
         resolved.itemFolders = target.items;
         resolved.itemNames.clear();

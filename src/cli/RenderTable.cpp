@@ -1,6 +1,8 @@
 // The table of `render`: its options, their --help texts and what reading them does.
 #include "cli/Options.h"
 
+#include "cli/HelpText.h"
+
 #include "core/files/PTools.h"
 
 #include <algorithm>
@@ -8,6 +10,11 @@
 #include <memory>
 
 namespace zarvel::cli {
+
+RenderOptions::RenderOptions()
+{
+    app = help::kProgram;
+}
 
 namespace {
 
@@ -63,8 +70,10 @@ void readBackground(const std::string& v, RenderOptions& options)
 // `backgroundGiven`: --background was on the command line; a layer alone is transparent otherwise.
 void checkAtlasOptions(RenderOptions& options, bool backgroundGiven)
 {
-    if (options.layer != core::Layer::Both && !backgroundGiven)
+    if ((options.layer == core::Layer::Item || options.layer == core::Layer::Puppy) && !backgroundGiven)
         options.transparent = true;
+    if (options.layer == core::Layer::Outfit && options.outfit.empty())
+        fail("--layer outfit draws the figure dressed in an outfit: name it with --outfit NAME");
     if (options.itemFolders.size() > 1) {
         if (!options.prefix.empty())
             fail("--prefix names the keys of one item: with several, each item's keys start with its folder's name");
@@ -111,10 +120,11 @@ CommandTable renderTable(RenderOptions& options)
                   "       [--background COLOUR] [--tint RRGGBB] [--rows FROM..TO] [--scale N]\n"
                   "       [--columns N] [--json OUT.json [--frame-names path|index]]\n"
                   "       [--gif OUT.gif] [--gif-per-animation DIR] [--delay MS|NAME=MS,...]\n"
-                  "       [--layer item|puppy|both] [--prefix P] [--trim] [--pack] [--padding N]\n"
-                  "       [--extrude N] [--max-size N] [--repack] [--power-of-two] [--no-alpha-bleed]\n"
-                  "       [--phaser-multiatlas FILE] [--godot3 FILE.tres] [--godot4 FILE.tres]\n"
-                  "       [--watch] [--strict] [--jobs N] [--shard K/N] [--keep-going] [--puppies DIR]\n";
+                  "       [--layer item|puppy|both|outfit] [--outfit NAME] [--prefix P] [--trim]\n"
+                  "       [--pack] [--padding N] [--extrude N] [--max-size N] [--repack]\n"
+                  "       [--power-of-two] [--no-alpha-bleed] [--phaser-multiatlas FILE]\n"
+                  "       [--godot3 FILE.tres] [--godot4 FILE.tres] [--watch] [--strict]\n"
+                  "       [--jobs N] [--shard K/N] [--keep-going] [--puppies DIR]\n";
     table.about = "Compose every frame of ITEMFOLDER as the editor's preview does and write them\n"
                   "as a sprite sheet. A frame that fails is named on standard error, and then no\n"
                   "output is written (with --keep-going the frame is left out instead). Every\n"
@@ -140,9 +150,9 @@ CommandTable renderTable(RenderOptions& options)
         {"--variant", "f|m|both", "puppy variant to compose with (default: f)",
          [&o](const std::string& v) {
              if (v == "f" || v == "m")
-                 o.variants = {v[0]};
+                 o.variants = {v == "m" ? core::Variant::Male : core::Variant::Female};
              else if (v == "both")
-                 o.variants = {'f', 'm'};
+                 o.variants = {core::Variant::Female, core::Variant::Male};
              else
                  fail("invalid variant '" + v + "': expected f, m or both");
          }},
@@ -215,10 +225,12 @@ CommandTable renderTable(RenderOptions& options)
          "write one GIF per variant and animation into DIR\n"
          "(f_walk.gif, ...), made when missing",
          [&o](const std::string& v) { o.gifFolder = core::WithBackslash(v); }},
-        {"--layer", "item|puppy|both",
+        {"--layer", "item|puppy|both|outfit",
          "draw the item alone (untinted, pure black left out), the\n"
          "tinted puppy alone, or both (default); a layer alone is\n"
-         "transparent unless --background is given",
+         "transparent unless --background is given; outfit (with\n"
+         "--outfit NAME): the figure dressed in the whole outfit, its\n"
+         "items in its order, keys starting with NAME/",
          [&o](const std::string& v) {
              if (v == "item")
                  o.layer = core::Layer::Item;
@@ -226,13 +238,15 @@ CommandTable renderTable(RenderOptions& options)
                  o.layer = core::Layer::Puppy;
              else if (v == "both")
                  o.layer = core::Layer::Both;
+             else if (v == "outfit")
+                 o.layer = core::Layer::Outfit;
              else
-                 fail("invalid layer '" + v + "': expected item, puppy or both");
+                 fail("invalid layer '" + v + "': expected item, puppy, both or outfit");
          }},
         {"--outfit", "NAME",
          "with a pack: write the outfit NAME alone into the JSON's\n"
          "meta.outfits (default: every outfit of the pack whose items\n"
-         "are all rendered)",
+         "are all rendered); with --layer outfit, the outfit drawn",
          [&o](const std::string& v) { o.outfit = v; }},
         {"--prefix", "P",
          "start every key and animation name with P/; with several\n"

@@ -2,7 +2,7 @@
 
 #include "cli/HelpText.h"
 #include "cli/OutputRecord.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 #include "cli/RenderPack.h"
 #include "core/files/Failure.h"
 #include "core/files/FolderWatch.h"

@@ -10,9 +10,9 @@
 #include "cli/PngTransfer.h"
 #include "cli/Recovery.h"
 #include "cli/RefitCommand.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 #include "cli/RenderWatch.h"
-#include "cli/SheetJson.h"
+#include "sheet/SheetJson.h"
 #include "core/files/Failure.h"
 #include "core/files/NewItem.h"
 #include "core/files/PTools.h"
@@ -64,7 +64,7 @@ void usePacksDelays(RenderOptions& options, const std::vector<std::string>& args
         std::vector<std::string> files;
         zarvel::core::FindFiles(zarvel::core::WithBackslash(item), "*.bmp", files);
         for (const std::string& file : files) {
-            const std::string animation = animationOf(zarvel::core::namePart(file));
+            const std::string animation = zarvel::sheet::animationOf(zarvel::core::namePart(file));
             if (const auto delay = pack.delays.find(animation); delay != pack.delays.end())
                 options.animationDelays[animation] = delay->second;
         }

@@ -32,6 +32,9 @@ void bleedAlpha(QImage& image)
             };
             const QRgb sides[] = {at(here, -1), at(here, 1), at(above, 0), at(below, 0)};
             const QRgb corners[] = {at(above, -1), at(above, 1), at(below, -1), at(below, 1)};
+            // Most transparent pixels of a page lie among transparent ones only.
+            if (qAlpha(sides[0] | sides[1] | sides[2] | sides[3] | corners[0] | corners[1] | corners[2] | corners[3]) == 0)
+                continue;
             for (const QRgb* ring : {sides, corners}) {
                 long r = 0, g = 0, b = 0, weight = 0;
                 for (int k = 0; k < 4; ++k) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -139,14 +140,35 @@ Layout placeCells(const std::vector<CellSize>& cells, const Layout& previous, in
             toPlace.push_back(&cell);
         }
     }
-    std::sort(toPlace.begin(), toPlace.end(), [](const CellSize* a, const CellSize* b) {
+    const auto byHeight = [](const CellSize* a, const CellSize* b) {
         if (a->height != b->height)
             return a->height > b->height;
         if (a->width != b->width)
             return a->width > b->width;
         return a->key < b->key;
-    });
+    };
+    std::sort(toPlace.begin(), toPlace.end(), byHeight);
+    // Cells of a group to place together; the others (no group) each alone, in turn.
+    std::map<std::string, std::vector<const CellSize*>> groups;
+    std::vector<std::vector<const CellSize*>> units;
     for (const CellSize* cell : toPlace) {
+        if (cell->group.empty())
+            units.push_back({cell});
+        else
+            groups[cell->group].push_back(cell);
+    }
+    for (auto& [name, members] : groups)
+        units.push_back(std::move(members)); // each sorted by height already
+    std::sort(units.begin(), units.end(), [&](const auto& a, const auto& b) { return byHeight(a.front(), b.front()); });
+    // The pages holding each group's kept cells, with how many.
+    std::map<std::string, std::map<int, int>> keptPages;
+    for (const CellSize& cell : cells) {
+        const auto placed = layout.cells.find(cell.key);
+        if (!cell.group.empty() && placed != layout.cells.end())
+            ++keptPages[cell.group][placed->second.page];
+    }
+
+    const auto placeOne = [&](const CellSize* cell) {
         int bestPage = -1;
         Rect bestPlace;
         long long bestGrowth = LLONG_MAX;
@@ -170,6 +192,87 @@ Layout placeCells(const std::vector<CellSize>& cells, const Layout& previous, in
         }
         pages[std::size_t(bestPage)].occupy(bestPlace);
         layout.cells[cell->key] = {bestPage, bestPlace.x, bestPlace.y, cell->width, cell->height};
+    };
+    // The group's cells placed on a copy of the page, one after the other; false when one
+    // does not fit.
+    const auto tryOn = [&](const Page& original, const std::vector<const CellSize*>& unit, std::vector<Rect>& places,
+                           long long& growth, Page& result) {
+        places.clear();
+        {
+            // Most pages cannot take the largest cell: known without a copy of the page.
+            Rect place;
+            long long grown = 0;
+            int side = 0;
+            if (!original.find(unit.front()->width, unit.front()->height, place, grown, side))
+                return false;
+        }
+        Page page = original;
+        const long long before = (long long)page.usedWidth() * page.usedHeight();
+        for (const CellSize* cell : unit) {
+            Rect place;
+            long long grown = 0;
+            int side = 0;
+            if (!page.find(cell->width, cell->height, place, grown, side))
+                return false;
+            page.occupy(place);
+            places.push_back(place);
+        }
+        growth = (long long)page.usedWidth() * page.usedHeight() - before;
+        result = std::move(page);
+        return true;
+    };
+    for (const std::vector<const CellSize*>& unit : units) {
+        if (unit.front()->group.empty()) {
+            placeOne(unit.front());
+            continue;
+        }
+        // Where the group's other cells are (most of them first), then every page, then a new one.
+        std::vector<int> holding;
+        if (const auto kept = keptPages.find(unit.front()->group); kept != keptPages.end()) {
+            for (const auto& [page, count] : kept->second)
+                holding.push_back(page);
+            std::stable_sort(holding.begin(), holding.end(),
+                             [&](int a, int b) { return kept->second.at(a) > kept->second.at(b); });
+        }
+        int chosen = -1;
+        std::vector<Rect> places;
+        Page filled(maxWidth, maxHeight);
+        for (int page : holding) {
+            long long growth = 0;
+            if (tryOn(pages[std::size_t(page)], unit, places, growth, filled)) {
+                chosen = page;
+                break;
+            }
+        }
+        if (chosen < 0) {
+            long long bestGrowth = LLONG_MAX;
+            for (std::size_t p = 0; p < pages.size(); ++p) {
+                std::vector<Rect> trial;
+                long long growth = 0;
+                Page result(maxWidth, maxHeight);
+                if (tryOn(pages[p], unit, trial, growth, result) && growth < bestGrowth) {
+                    bestGrowth = growth;
+                    chosen = int(p);
+                    places = std::move(trial);
+                    filled = std::move(result);
+                }
+            }
+        }
+        if (chosen < 0) {
+            long long growth = 0;
+            if (tryOn(Page(maxWidth, maxHeight), unit, places, growth, filled)) {
+                pages.emplace_back(maxWidth, maxHeight);
+                chosen = int(pages.size() - 1);
+            }
+        }
+        if (chosen < 0) { // larger than a page: cell by cell
+            for (const CellSize* cell : unit)
+                placeOne(cell);
+            continue;
+        }
+        pages[std::size_t(chosen)] = std::move(filled);
+        for (std::size_t k = 0; k < unit.size(); ++k)
+            layout.cells[unit[k]->key] = {chosen, places[k].x, places[k].y, unit[k]->width, unit[k]->height};
     }
     // Empty pages at the end go; one emptied between others stays (0 x 0), so that no
     // later page changes its number.

@@ -36,6 +36,7 @@ struct CellSize {
     std::string key;
     int width = 0;
     int height = 0;
+    std::string group; // the animation the cell is a frame of; empty for none
 };
 
 // Places every cell (each at most maxWidth x maxHeight; larger ones are the caller's to
@@ -45,6 +46,10 @@ struct CellSize {
 // Pages left empty at the end are dropped; one emptied between others stays, 0 x 0, so
 // that no page changes its number (the caller writes it as the smallest page).
 // Cells are placed in the order of their height, then width (largest first), then key.
+// The new and resized cells of one group (an animation) go to one page where they can: the
+// free space of the page holding most of the group's other cells, else the page where all
+// of them fit with the least growth, else a new page; only a group larger than a page is
+// spread cell by cell. Groups are placed in the order of their tallest cell.
 Layout placeCells(const std::vector<CellSize>& cells, const Layout& previous, int maxWidth, int maxHeight);
 
 // placeCells without a previous layout: the tightest this packer makes.

@@ -3,7 +3,7 @@
 #include "SpriteFixture.h"
 
 #include "cli/Options.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 #include "core/frame/Composition.h"
 
 #include <QDir>
@@ -67,7 +67,7 @@ struct Atlas : ::testing::Test {
             options.itemFolders.push_back(item(name));
         options.itemFolder = options.itemFolders.front();
         options.puppiesFolder = kProgramFolder;
-        options.variants = {'f', 'm'};
+        options.variants = {core::Variant::Female, core::Variant::Male};
         options.transparent = true;
         options.sheetPath = root + "atlas.png";
         options.jsonPath = root + "atlas.json";
@@ -75,11 +75,11 @@ struct Atlas : ::testing::Test {
     }
 };
 
-cli::RenderedSheet render(cli::RenderOptions options, core::Layer layer)
+sheet::RenderedSheet render(cli::RenderOptions options, core::Layer layer)
 {
     options.layer = layer;
     std::ostringstream errors;
-    cli::RenderedSheet sheet = cli::renderSheet(options, errors);
+    sheet::RenderedSheet sheet = sheet::renderSheet(options, errors);
     EXPECT_EQ(sheet.failures, 0) << errors.str();
     sheet.image = sheet.image.convertToFormat(QImage::Format_ARGB32);
     return sheet;
@@ -103,11 +103,11 @@ TEST_F(Atlas, PuppyLayerUnderItemLayerIsTheWholeFrame)
         cli::RenderOptions options;
         options.itemFolder = itemFolder;
         options.puppiesFolder = puppies;
-        options.variants = {'f', 'm'};
+        options.variants = {core::Variant::Female, core::Variant::Male};
         options.transparent = true;
-        const cli::RenderedSheet both = render(options, core::Layer::Both);
-        const cli::RenderedSheet puppy = render(options, core::Layer::Puppy);
-        const cli::RenderedSheet items = render(options, core::Layer::Item);
+        const sheet::RenderedSheet both = render(options, core::Layer::Both);
+        const sheet::RenderedSheet puppy = render(options, core::Layer::Puppy);
+        const sheet::RenderedSheet items = render(options, core::Layer::Item);
         ASSERT_EQ(puppy.image.size(), both.image.size());
         ASSERT_EQ(items.image.size(), both.image.size());
         int itemPixels = 0;
@@ -202,9 +202,9 @@ QRect rectOf(const QJsonValue& rect)
 }
 
 // The cell of frame "VARIANT/NAME" in a sheet of the sample item rendered at `scale`.
-QImage cellOf(const cli::RenderedSheet& sheet, const QString& frame, int scale = 1)
+QImage cellOf(const sheet::RenderedSheet& sheet, const QString& frame, int scale = 1)
 {
-    for (const cli::SheetFrame& f : sheet.frames) {
+    for (const sheet::SheetFrame& f : sheet.frames) {
         if (QString(f.variant == 0 ? "f/" : "m/") + QString::fromStdString(f.name).chopped(4) == frame)
             return sheet.image.copy(f.x, f.y, 161 * scale, 121 * scale);
     }
@@ -244,7 +244,7 @@ TEST_F(Atlas, KeysAndAnimationsOfTwoItemsAreDistinct)
         list.replace(at, end - at, std::to_string(std::stoi(list.substr(at, end - at)) + 10));
     }
     SpriteFixture::writeText(item("coat") + "liste.txt", list);
-    const std::map<QString, cli::RenderedSheet> alone = {{"hat", render(options({"hat"}), core::Layer::Both)},
+    const std::map<QString, sheet::RenderedSheet> alone = {{"hat", render(options({"hat"}), core::Layer::Both)},
                                                          {"coat", render(options({"coat"}), core::Layer::Both)}};
     for (const bool pack : {false, true}) {
         SCOPED_TRACE(pack ? "packed" : "stacked");
@@ -293,7 +293,7 @@ TEST_F(Atlas, TrimmedPagesGiveBackTheCells)
         SCOPED_TRACE("--max-size " + std::to_string(maxSize) + " --scale " + std::to_string(scale));
         cli::RenderOptions alone = this->options({"hat"});
         alone.scale = scale;
-        const cli::RenderedSheet reference = render(alone, core::Layer::Both);
+        const sheet::RenderedSheet reference = render(alone, core::Layer::Both);
         cli::RenderOptions options = this->options({"hat", "coat"});
         const std::string folder = root + std::to_string(maxSize) + "x" + std::to_string(scale) + "/";
         std::filesystem::create_directories(folder);

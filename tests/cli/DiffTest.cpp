@@ -104,3 +104,65 @@ TEST(Diff, ChangedFramesAgainstAGitCommit)
     EXPECT_NE(option.err.find("'--output=x' is not a commit"), std::string::npos) << option.err;
     EXPECT_FALSE(fs::exists(f.coat + "x"));
 }
+
+// --outfit composes both sides on an outfit of the item's pack, its other items as they are
+// now: pixels painted where an item drawn over the coat covers it change nothing on that
+// outfit, and all of them on one where the coat is drawn on top; the same against a commit.
+TEST(Diff, ChangedFramesOnAnOutfit)
+{
+    DiffFixture f;
+    fs::copy(f.coat, f.root + "overcoat", fs::copy_options::recursive); // the coat's shape and place
+    SpriteFixture::writeText(f.root + "zarvel-pack.toml", "figure = \"" ZARVEL_BINARY_DIR "/\"\n"
+                                                          "items = [\"coat\", \"overcoat\"]\n"
+                                                          "[outfits.under]\nitems = [\"coat\", \"overcoat\"]\n"
+                                                          "[outfits.over]\nitems = [\"overcoat\", \"coat\"]\n"
+                                                          "[outfits.apart]\nitems = [\"overcoat\"]\n");
+    const auto git = [&](const QStringList& args) {
+        QProcess process;
+        process.setWorkingDirectory(QString::fromStdString(f.root));
+        process.start("git", QStringList{"-c", "user.name=t", "-c", "user.email=t@t", "-c", "commit.gpgsign=false"} + args);
+        process.waitForFinished(60000);
+        return process.exitCode();
+    };
+    const bool withGit = git({"init", "-q"}) == 0 && git({"add", "coat"}) == 0 && git({"commit", "-q", "-m", "coat"}) == 0;
+    zarvel::core::Bitmap walk2 = zarvel::core::readBmpFile(f.coat + "walk_2.bmp");
+    int painted = 0;
+    for (int x = 0; x < walk2.width() && painted < 3; ++x)
+        if (walk2.pixel(x, walk2.height() / 2) != zarvel::core::clWhite) {
+            walk2.setPixel(x, walk2.height() / 2, 0x20C020);
+            ++painted;
+        }
+    ASSERT_EQ(painted, 3);
+    SpriteFixture::write(walk2, f.coat + "walk_2.bmp");
+
+    const struct {
+        const char* outfit;
+        int status;
+        const char* text;
+    } cases[] = {
+        {"under", 0, "no frame changed against '%1'\n"},
+        {"over", 1, "walk_2.bmp: 3 pixels changed\n1 frame changed against '%1'\n"},
+    };
+    for (const QString against : {QString("before"), QString(withGit ? "HEAD" : "before")}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.outfit) + " against " + against.toStdString());
+            const Outcome outcome = run(f.root, {"diff", "coat", "--against", against, "--outfit", c.outfit});
+            EXPECT_EQ(outcome.status, c.status) << outcome.err;
+            EXPECT_EQ(outcome.out, QString(c.text).arg(against).toStdString()) << outcome.err;
+        }
+    }
+    const struct {
+        QStringList args;
+        const char* text;
+    } refused[] = {
+        {{"diff", "coat", "--against", "before", "--outfit", "summer"}, "no outfit 'summer'"},
+        {{"diff", "coat", "--against", "before", "--outfit", "apart"}, "'coat' is no item of the outfit 'apart'"},
+        {{"diff", "before", "--against", "coat", "--outfit", "under"}, "'before' is no item of the outfit 'under'"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        const Outcome outcome = run(f.root, c.args);
+        EXPECT_EQ(outcome.status, 2) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.text), std::string::npos) << outcome.err;
+    }
+}

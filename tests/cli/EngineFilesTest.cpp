@@ -1,7 +1,7 @@
 // The files engines load without a script of their own: Godot's SpriteFrames (3 loaded by
 // Godot 3 itself where it is installed, 4 against its documented structure).
 #include "cli/Options.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +48,7 @@ QString readText(const QString& path)
 struct GodotProject : ::testing::Test {
     QTemporaryDir dir;
     QString root = dir.path() + "/";
-    cli::RenderedSheet reference;
+    sheet::RenderedSheet reference;
     int pages = 0;
 
     void SetUp() override
@@ -65,11 +65,11 @@ struct GodotProject : ::testing::Test {
         options.itemFolder = kSampleItem;
         options.itemFolders = {kSampleItem};
         options.puppiesFolder = kProgramFolder;
-        options.variants = {'f', 'm'};
+        options.variants = {core::Variant::Female, core::Variant::Male};
         options.transparent = true;
         options.animationDelays = {{"walk", 150}};
         std::ostringstream errors;
-        reference = cli::renderSheet(options, errors);
+        reference = sheet::renderSheet(options, errors);
         reference.image = reference.image.convertToFormat(QImage::Format_ARGB32);
 
         options.trim = true;
@@ -87,7 +87,7 @@ struct GodotProject : ::testing::Test {
     // The cell of frame "VARIANT/NAME" in the reference sheet.
     QImage cellOf(const QString& key) const
     {
-        for (const cli::SheetFrame& f : reference.frames) {
+        for (const sheet::SheetFrame& f : reference.frames) {
             if (QString(f.variant == 0 ? "f/" : "m/") + QString::fromStdString(f.name).chopped(4) == key)
                 return reference.image.copy(f.x, f.y, 161, 121);
         }
@@ -192,9 +192,18 @@ TEST_F(GodotProject, Godot4ResourceHasTheDocumentedStructure)
         pagePaths << m.captured(1);
         pageOfId[m.captured(2)] = m.captured(1);
     }
+    // Each page by the name of its content, as its sheet JSON names it; the plain path
+    // beside it holds the same picture.
     QStringList expectedPages;
-    for (int p = 0; p < pages; ++p)
-        expectedPages << "../sprites/atlas" + (p == 0 ? QString() : QString("-%1").arg(p)) + ".png";
+    for (int p = 0; p < pages; ++p) {
+        const QString stem = "atlas" + (p == 0 ? QString() : QString("-%1").arg(p));
+        const QString image = readJson(root + "sprites/" + stem + ".json")["meta"].toObject()["image"].toString();
+        EXPECT_TRUE(QRegularExpression("^" + stem + "\\.[0-9a-f]{8}\\.png$").match(image).hasMatch()) << image.toStdString();
+        expectedPages << "../sprites/" + image;
+        QFile named(root + "sprites/" + image), plain(root + "sprites/" + stem + ".png");
+        ASSERT_TRUE(named.open(QIODevice::ReadOnly) && plain.open(QIODevice::ReadOnly));
+        EXPECT_EQ(named.readAll(), plain.readAll());
+    }
     EXPECT_EQ(pagePaths, expectedPages);
 
     // Every AtlasTexture, by id: its page, region and margin.
@@ -218,9 +227,10 @@ TEST_F(GodotProject, Godot4ResourceHasTheDocumentedStructure)
     std::map<QString, std::pair<QString, QJsonObject>> frames;
     for (int p = 0; p < pages; ++p) {
         const QString suffix = p == 0 ? QString() : QString("-%1").arg(p);
-        const QJsonObject list = readJson(root + "sprites/atlas" + suffix + ".json")["frames"].toObject();
+        const QJsonObject json = readJson(root + "sprites/atlas" + suffix + ".json");
+        const QJsonObject list = json["frames"].toObject();
         for (const QString& key : list.keys())
-            frames[key] = {"../sprites/atlas" + suffix + ".png", list[key].toObject()};
+            frames[key] = {"../sprites/" + json["meta"].toObject()["image"].toString(), list[key].toObject()};
     }
     const QString body = text.mid(text.indexOf("[resource]\nanimations = ["));
     const QRegularExpression animation("\\{\n\"frames\": \\[(.*?)\\],\n\"loop\": true,\n\"name\": &\"([^\"]+)\",\n\"speed\": ([0-9.]+)\n\\}",

@@ -1,8 +1,9 @@
 // Packed pages as engines load them: as few pages as the frames need, animations kept
 // whole, the first page under the name given, power-of-two sides.
+#include "EntryFiles.h"
 #include "sheet/Json.h"
 #include "cli/Options.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 
 #include <QFile>
 #include <QImage>
@@ -45,7 +46,7 @@ struct EnginePages : ::testing::Test {
         options.itemFolder = kSampleItem;
         options.itemFolders = {kSampleItem};
         options.puppiesFolder = kProgramFolder;
-        options.variants = {'f', 'm'};
+        options.variants = {core::Variant::Female, core::Variant::Male};
         options.transparent = true;
         options.layer = core::Layer::Puppy;
         options.trim = true;
@@ -80,14 +81,14 @@ TEST_F(EnginePages, SmallPagesHoldEveryFrameOnAsFewPagesAsNeeded)
 {
     const struct {
         int maxSize;
-        std::vector<char> variants;
+        std::vector<core::Variant> variants;
         int perPage;
     } cases[] = {
-        {120, {'f', 'm'}, 4},
-        {140, {'f', 'm'}, 4},
-        {120, {'m'}, 4},
-        {120, {'f'}, 4},
-        {100, {'f', 'm'}, 0},
+        {120, {core::Variant::Female, core::Variant::Male}, 4},
+        {140, {core::Variant::Female, core::Variant::Male}, 4},
+        {120, {core::Variant::Male}, 4},
+        {120, {core::Variant::Female}, 4},
+        {100, {core::Variant::Female, core::Variant::Male}, 0},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(root);
@@ -291,7 +292,8 @@ TEST_F(EnginePages, AlphaBleedingMakesStraightFilteringMatchPremultiplied)
         options.alphaBleed = bleed;
         std::ostringstream errors;
         ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
-        const QImage page = QImage(QString::fromStdString(options.sheetPath)).convertToFormat(QImage::Format_ARGB32);
+        const QImage page = QImage(QString::fromStdString(cli_test::pictureOf(options.jsonPath)))
+                                .convertToFormat(QImage::Format_ARGB32);
         int edges = 0;
         const int error = edgeError(page, &edges);
         EXPECT_GT(edges, 1000);

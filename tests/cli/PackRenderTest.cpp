@@ -1,6 +1,7 @@
 // render of a pack as its maintainer runs it: every item on worker threads with the same
 // bytes on one core and on many, stable parts, and the outputs as one set.
 #include "CliRun.h"
+#include "EntryFiles.h"
 #include "TempFolder.h"
 
 #include "core/bmp/Bitmap.h"
@@ -244,20 +245,49 @@ TEST(PackRender, OutputsOfTheRunBeforeThatThisRunNoLongerHasGo)
     std::filesystem::copy_file(kProgramFolder + "tep_kleider/kleid/walk_2.bmp", pack.pack + "coats/c1/walk_2.bmp",
                                fs::copy_options::overwrite_existing);
 
-    // One page now, no GIFs: the other pages and the GIFs go, with their folder's files.
+    // One page now, no GIFs: the GIFs go, with their folder's files. The pages of the run
+    // before stay for readers still loading them, the changed first page written beside its
+    // old one under a name of its content.
     outcome = pack.render(out);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.err.find(out + "atlas-1.json changed since the run before wrote it; it is kept"), std::string::npos)
         << outcome.err;
-    std::set<std::string> now;
+    const std::string picture = fs::path(cli_test::pictureOf(out + "atlas.json")).filename().string();
+    EXPECT_NE(picture, "atlas.png");
+    std::map<std::string, std::string> expected;
+    for (const auto& [name, bytes] : before)
+        if (name.rfind("gifs/", 0) != 0 && name != "atlas.json" && name != "atlas.zarvel-outputs.json")
+            expected[name] = bytes;
+    std::map<std::string, std::string> now = filesBelow(out);
+    for (const char* written : {"atlas.json", "atlas.zarvel-outputs.json"})
+        now.erase(written);
+    now.erase(picture);
+    // The plain path holds the latest picture: no entry names it.
+    EXPECT_EQ(now["atlas.png"], fileText(out + picture));
+    now.erase("atlas.png");
+    expected.erase("atlas.png");
+    // The plain copies of the pages this run no longer has go at once: no entry names them.
+    for (auto entry = expected.begin(); entry != expected.end();)
+        entry = cli_test::untagged(entry->first) == entry->first && entry->first.rfind("atlas-", 0) == 0
+                        && entry->first.size() > 4 && entry->first.compare(entry->first.size() - 4, 4, ".png") == 0
+                    ? expected.erase(entry)
+                    : std::next(entry);
+    EXPECT_EQ(now, expected);
+    EXPECT_NE(fileText(out + "atlas.zarvel-outputs.json").find("\"kept\""), std::string::npos);
+
+    // The next run removes them, and nothing else.
+    outcome = pack.render(out);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::set<std::string> names;
     for (const auto& [name, bytes] : filesBelow(out))
-        now.insert(name);
-    EXPECT_EQ(now, (std::set<std::string>{"atlas.json", "atlas.png", "atlas.zarvel-outputs.json", "atlas-1.json",
-                                          "notes.txt"}));
+        names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"atlas.json", picture, "atlas.png", "atlas.zarvel-outputs.json",
+                                            "atlas-1.json", "notes.txt"}));
     EXPECT_EQ(fileText(out + "notes.txt"), "mine");
+    EXPECT_EQ(fileText(out + "atlas-1.json"), "edited by hand");
     EXPECT_EQ(fileText(pack.root + "outside.png"), "not an output");
     const std::string written = fileText(out + "atlas.zarvel-outputs.json");
-    EXPECT_NE(written.find("\"atlas.png\""), std::string::npos);
+    EXPECT_NE(written.find("\"" + picture + "\""), std::string::npos);
     EXPECT_EQ(written.find("atlas-1"), std::string::npos) << "the kept file is no output of this run";
 }
 
@@ -299,16 +329,15 @@ void markItem(const std::string& folder, zarvel::core::TColor ink, int depth)
     }
 }
 
-// Every frame's rectangle by key: "page x y w h".
+// Every frame's rectangle by key: "page x y w h", from the pages the entry names.
 std::map<std::string, std::string> rectangles(const std::string& folder)
 {
     std::map<std::string, std::string> rects;
-    for (int page = 0;; ++page) {
-        const std::string path = folder + (page == 0 ? "atlas.json" : "atlas-" + std::to_string(page) + ".json");
-        if (!fs::exists(path))
-            break;
-        const QJsonObject frames = QJsonDocument::fromJson(QByteArray::fromStdString(fileText(path)))
-                                       .object()["frames"].toObject();
+    if (!fs::exists(folder + "atlas.json"))
+        return rects;
+    const std::vector<std::string> pages = cli_test::pageJsonsOf(folder + "atlas.json");
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        const QJsonObject frames = cli_test::jsonAt(pages[page])["frames"].toObject();
         for (const QString& key : frames.keys()) {
             const QJsonObject r = frames[key].toObject()["frame"].toObject();
             rects[key.toStdString()] = std::to_string(page) + " " + std::to_string(r["x"].toInt()) + " "
@@ -370,12 +399,16 @@ TEST(PackRender, OneItemsChangeMovesNoOtherItemsFrames)
 
 namespace {
 
-// Every file below a folder (the build cache's too) with its inode and change time.
+// Every file below a folder (the build cache's entries too) with its inode and change time.
+// The cache's stamps of the inputs are left out: they are kept anew as the inputs become
+// old enough for their stamps to be trusted.
 std::map<std::string, std::string> stamps(const std::string& folder)
 {
     std::map<std::string, std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         struct stat info {};
+        if (entry.path().filename() == "inputs.stamps")
+            continue;
         if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0)
             found[fs::relative(entry.path(), folder).string()] = std::to_string(info.st_ino) + "@"
                                                                   + std::to_string(info.st_mtim.tv_sec) + "."
@@ -417,7 +450,7 @@ TEST(PackRender, IncrementalRunsWriteWhatAFullRunWrites)
     std::size_t same = 0;
     std::size_t fresh = 0;
     for (const auto& [name, stamp] : now)
-        if (name.rfind(".zarvel-cache/", 0) == 0)
+        if (name.rfind(".zarvel-cache/", 0) == 0 && name.size() > 5 && name.compare(name.size() - 5, 5, ".unit") == 0)
             (first.count(name) && first.at(name) == stamp ? same : fresh) += 1;
     EXPECT_EQ(same, 5u);
     EXPECT_EQ(fresh, 1u);
@@ -428,7 +461,32 @@ TEST(PackRender, IncrementalRunsWriteWhatAFullRunWrites)
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::map<std::string, std::string> incremental = filesBelow(pack.out);
     EXPECT_EQ(filesBelow(full), incremental);
-    EXPECT_EQ(incremental.size(), 15u); // the page, its JSON, the record, 12 GIFs
+    // The page by its content's name and its plain copy, its JSON, the record, 12 GIFs, and
+    // the first run's page (its picture changed) kept for readers still loading that run.
+    EXPECT_EQ(incremental.size(), 17u);
+}
+
+// The GIF of every item of a packed render is that of the same items on a grid, also when
+// the items' sheets are read back from the build cache for it (a run after one changed).
+TEST(PackRender, TheGifOfPackedItemsIsTheGridsGif)
+{
+    SamplePack pack(5);
+    for (int k = 0; k < 5; ++k)
+        markItem(pack.pack + "coats/c" + std::to_string(k) + "/", zarvel::core::TColor(0x204060 + 0x30 * k), 1 + k);
+    const auto gifOf = [&](const std::string& folder, const QStringList& more) {
+        const Outcome outcome = pack.render(folder, more + QStringList{"--gif", q(folder + "all.gif")});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        return fileText(folder + "all.gif");
+    };
+    const QStringList packed{"--background", "transparent", "--trim"};
+    for (const char* step : {"fresh", "one item changed"}) {
+        SCOPED_TRACE(step);
+        if (std::string(step) != "fresh")
+            markItem(pack.pack + "coats/c2/", 0x907050, 9);
+        const std::string grid = gifOf(pack.root + "grid-" + step + "/", {"--background", "transparent"});
+        ASSERT_GT(grid.size(), 100u);
+        EXPECT_EQ(gifOf(pack.out, packed), grid);
+    }
 }
 
 namespace {
@@ -450,7 +508,7 @@ QImage framePixels(const std::string& folder, const std::string& key)
                                  .object()["frames"][QString::fromStdString(key)]["frame"]
                                  .toObject();
     EXPECT_FALSE(rect.isEmpty()) << key;
-    return QImage(q(folder + "atlas.png"))
+    return QImage(q(cli_test::pictureOf(folder + "atlas.json")))
         .convertToFormat(QImage::Format_ARGB32)
         .copy(rect["x"].toInt(), rect["y"].toInt(), rect["w"].toInt(), rect["h"].toInt());
 }
@@ -524,4 +582,27 @@ TEST(PackRender, WatchRendersAgainWhatChanged)
     EXPECT_EQ(watch.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(watch.exitCode(), 0);
     EXPECT_NE(watch.readAllStandardError().toStdString().find("walk_3.bmp: Stream read error"), std::string::npos);
+}
+
+// The build cache keeps what a run composed; a frame composed without its pivot (no file
+// of the run names one) is not taken by a run that writes the JSON.
+TEST(PackRender, ACachedFrameWithoutItsPivotIsComposedAgainForTheJson)
+{
+    SamplePack pack(2);
+    const QStringList trimmed{"--background", "transparent", "--trim"};
+    ASSERT_EQ(runCli(QStringList{"render", q(pack.pack), "--sheet", q(pack.out + "atlas.png")} + trimmed).status, 0);
+    ASSERT_EQ(pack.render(pack.out, trimmed).status, 0);
+    const std::string fresh = pack.out + "fresh/";
+    ASSERT_EQ(pack.render(fresh, trimmed).status, 0);
+    const auto pivots = [](const std::string& json) {
+        std::map<QString, QJsonValue> found;
+        const QJsonObject frames =
+            QJsonDocument::fromJson(QByteArray::fromStdString(fileText(json))).object()["frames"].toObject();
+        for (const QString& key : frames.keys())
+            found[key] = frames[key].toObject()["pivot"];
+        return found;
+    };
+    const auto cached = pivots(pack.out + "atlas.json");
+    ASSERT_FALSE(cached.empty());
+    EXPECT_EQ(cached, pivots(fresh + "atlas.json"));
 }

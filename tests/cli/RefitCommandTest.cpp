@@ -2,6 +2,8 @@
 // prints, the lists it writes (all or none), and check's word on what a refit would move.
 #include "SpriteFixture.h"
 
+#include "core/bmp/Bmp.h"
+#include "core/frame/Composition.h"
 #include "core/frame/FrameSheet.h"
 
 #include <QProcess>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 
 namespace {
 
@@ -218,4 +221,119 @@ TEST(Refit, CheckNamesTheItemsARefitWouldMove)
     // A policy makes it fatal; without --figure-before there is nothing to say.
     EXPECT_EQ(runCli({"check", q(pack.root), "--figure-before", q(pack.before), "--error", "refit-needed"}).status, 1);
     EXPECT_EQ(runCli({"check", q(pack.root)}).out.find("refit"), std::string::npos);
+}
+
+namespace {
+
+const std::string kProgramFolder = std::string(ZARVEL_BINARY_DIR) + "/";
+
+// Every block of an anchor list: key -> "CenterX CenterY".
+std::map<std::string, std::pair<int, int>> blocksOf(const std::string& text)
+{
+    std::map<std::string, std::pair<int, int>> blocks;
+    const std::regex block(R"((\w+:\d+)\r?\nCenterX: (-?\d+)\r?\nCenterY: (-?\d+))");
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), block); m != std::sregex_iterator(); ++m)
+        blocks[(*m)[1]] = {std::stoi((*m)[2]), std::stoi((*m)[3])};
+    return blocks;
+}
+
+// The list with the blocks of `keys` (all when empty) moved by dx, dy.
+std::string shifted(const std::string& text, const std::set<std::string>& keys, int dx, int dy)
+{
+    std::string out;
+    const std::regex block(R"((\w+:\d+)(\r?\nCenterX: )(-?\d+)(\r?\nCenterY: )(-?\d+))");
+    auto last = text.cbegin();
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), block); m != std::sregex_iterator(); ++m) {
+        out.append(last, (*m)[0].first);
+        const bool moves = keys.empty() || keys.count((*m)[1]);
+        out += (*m)[1].str() + (*m)[2].str() + std::to_string(std::stoi((*m)[3]) + (moves ? dx : 0)) + (*m)[4].str()
+               + std::to_string(std::stoi((*m)[5]) + (moves ? dy : 0));
+        last = (*m)[0].second;
+    }
+    return out.append(last, text.cend());
+}
+
+// The figure's bitmap content moved `dx` right and `up` up as the preview places it, nothing of
+// it lost: white columns on the left (and on the right where the rounding of a wider
+// bitmap's place asks for it), white rows at the bottom.
+void shiftPixels(const std::string& path, int dx, int up)
+{
+    const Bitmap bitmap = zarvel::core::readBmpFile(path);
+    const int w = bitmap.width();
+    for (int right = 0; right < 4; ++right)
+        for (int left = 0; left < dx + 4; ++left) {
+            if (zarvel::core::placementLeft(w + left + right, 0) + left - zarvel::core::placementLeft(w, 0) != dx)
+                continue;
+            Bitmap wider = zarvel::core::bitmapLike(bitmap, w + left + right, bitmap.height() + up);
+            wider.fillRect(0, 0, wider.width(), wider.height(), zarvel::core::clWhite);
+            for (int y = 0; y < bitmap.height(); ++y)
+                for (int x = 0; x < w; ++x)
+                    wider.setPixel(x + left, y, bitmap.pixel(x, y));
+            zarvel::core::writeBmpFile(wider, path);
+            return;
+        }
+    FAIL() << "no padding moves " << path;
+}
+
+} // namespace
+
+// The refit case as a pack's maintainer met it, on the sample figure and items of 12 frames:
+// walk_3 and walk_7 of the figure shifted 2 right and 1 up in both variants, by the pixels
+// of their bitmaps or by their anchors. check names every item, and refit moves exactly the
+// walk_3 and walk_7 blocks of every item (right lowers CenterX, up raises CenterY) and no
+// other. (bench/refit_case.py counts the same at ten items.)
+TEST(Refit, TheSampleFigureShiftedByItsPixelsOrItsAnchors)
+{
+    for (const bool byPixels : {true, false}) {
+        SCOPED_TRACE(byPixels ? "pixels" : "anchors");
+        TempFolder dir("zarvel-refit-case");
+        const std::string root = dir.folder();
+        const std::string before = root + "before/";
+        for (const std::string& folder : {before, root})
+            for (const char* variant : {"puppy_f", "puppy_m"}) {
+                std::filesystem::create_directories(folder + variant);
+                std::filesystem::copy(kProgramFolder + variant, folder + variant, std::filesystem::copy_options::recursive);
+            }
+        for (const char* variant : {"puppy_f/", "puppy_m/"}) {
+            if (byPixels) {
+                for (const char* name : {"walk_3.bmp", "walk_7.bmp"})
+                    shiftPixels(root + variant + name, 2, 1);
+            } else {
+                const std::string list = root + variant + "liste.txt";
+                SpriteFixture::writeText(list, shifted(SpriteFixture::readText(list), {"walk:3", "walk:7"}, -2, 1));
+            }
+        }
+        std::vector<std::string> items;
+        for (int k = 0; k < 3; ++k) {
+            items.push_back(root + "items/i" + std::to_string(k) + "/");
+            std::filesystem::create_directories(items.back());
+            std::filesystem::copy(kProgramFolder + "tep_kleider/kleid/", items.back(), std::filesystem::copy_options::recursive);
+            const std::string list = items.back() + "liste.txt";
+            SpriteFixture::writeText(list, shifted(SpriteFixture::readText(list), {}, k, -k)); // the items apart
+        }
+        SpriteFixture::writeText(root + "zarvel-pack.toml", "figure = \".\"\nitems = [\"items/*\"]\n");
+        std::vector<std::map<std::string, std::pair<int, int>>> was;
+        for (const std::string& item : items)
+            was.push_back(blocksOf(SpriteFixture::readText(item + "liste.txt")));
+        ASSERT_EQ(was[0].size(), 12u);
+
+        const Outcome check = runCli({"check", q(root), "--figure-before", q(before)});
+        for (const std::string& item : items)
+            EXPECT_NE(check.out.find(item + "liste.txt: warning: a refit would move 2 frames: walk_3.bmp +2,-1, walk_7.bmp +2,-1"),
+                      std::string::npos)
+                << check.out;
+        const Outcome dry = runCli({"refit", q(root), "--figure-before", q(before), "--dry-run"});
+        EXPECT_EQ(dry.status, 0) << dry.err;
+        EXPECT_EQ(dry.out.substr(0, dry.out.find('/')), "walk_3: +2,-1\nwalk_7: +2,-1\n");
+        EXPECT_NE(dry.out.find("refit: 6 frames of 3 items would move (3 items read)"), std::string::npos) << dry.out;
+
+        const Outcome done = runCli({"refit", q(root), "--figure-before", q(before)});
+        EXPECT_EQ(done.status, 0) << done.err;
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            std::map<std::string, std::pair<int, int>> expected = was[k];
+            for (const char* key : {"walk:3", "walk:7"})
+                expected[key] = {expected[key].first - 2, expected[key].second + 1};
+            EXPECT_EQ(blocksOf(SpriteFixture::readText(items[k] + "liste.txt")), expected) << items[k];
+        }
+    }
 }

@@ -1,8 +1,9 @@
 #include "ScriptedDialogs.h"
+#include "EntryFiles.h"
 #include "SpriteFixture.h"
 
 #include "cli/Options.h"
-#include "cli/Render.h"
+#include "cli/RenderRun.h"
 #include "core/frame/Composition.h"
 #include "core/files/PTools.h"
 #include "ui/Unit1.h"
@@ -46,7 +47,7 @@ cli::RenderOptions sampleOptions()
     cli::RenderOptions options;
     options.itemFolder = kSampleItem;
     options.puppiesFolder = kProgramFolder;
-    options.variants = {'f', 'm'};
+    options.variants = {core::Variant::Female, core::Variant::Male};
     return options;
 }
 
@@ -89,7 +90,7 @@ TEST(Render, EveryFrameEqualsTheEditorsPreview)
         if (look.tint)
             options.tint = *look.tint;
         std::ostringstream errors;
-        const cli::RenderedSheet sheet = cli::renderSheet(options, errors);
+        const sheet::RenderedSheet sheet = sheet::renderSheet(options, errors);
         ASSERT_EQ(sheet.failures, 0) << errors.str();
         ASSERT_EQ(sheet.rowsRendered, 12);
 
@@ -193,7 +194,11 @@ TEST_F(RenderFiles, JsonDescribesTheSheet)
     ASSERT_EQ(sheet.size(), QSize(2 * 161 * 2, 2 * 2 * 121 * 2)); // two rows of each variant
     const QJsonObject json = readJson(options.jsonPath);
     const QJsonObject meta = json["meta"].toObject();
-    EXPECT_EQ(meta["image"].toString(), "../img/sheet.png");
+    // The page by the name of its content, the same picture as the plain path.
+    const std::string image = meta["image"].toString().toStdString();
+    EXPECT_EQ(cli_test::untagged(image), "../img/sheet.png");
+    EXPECT_NE(image, "../img/sheet.png");
+    EXPECT_EQ(QImage(QString::fromStdString(path(("meta/" + image).c_str()))), sheet);
     EXPECT_EQ(meta["format"].toString(), "RGB888"); // no alpha in the PNG
     EXPECT_EQ(meta["size"].toObject()["w"].toInt(), sheet.width());
     EXPECT_EQ(meta["size"].toObject()["h"].toInt(), sheet.height());
@@ -202,7 +207,7 @@ TEST_F(RenderFiles, JsonDescribesTheSheet)
 
     // Each rectangle holds its frame at twice the size, at its place in the rows of two.
     cli::RenderOptions single = sampleOptions();
-    const cli::RenderedSheet reference = cli::renderSheet(single, errors);
+    const sheet::RenderedSheet reference = sheet::renderSheet(single, errors);
     const char* const names[] = {"sit_3", "sit_4", "walk_1"};
     for (int variant = 0; variant < 2; ++variant) {
         for (int k = 0; k < 3; ++k) {
@@ -397,9 +402,8 @@ TEST_F(RenderFiles, FailingFrameIsLeftOut)
         SpriteFixture::writeText(fixture.items + "liste.txt", "a:2\r\nCenterX: 1\r\nCenterY: 2x\r\n");
         cli::RenderOptions options = fixtureOptions(fixture);
         options.jsonPath = path("sheet.json");
-        std::filesystem::remove(options.sheetPath);
-        std::filesystem::remove(options.jsonPath);
-        std::filesystem::remove(path("sheet.zarvel-outputs.json"));
+        for (const QString& name : QDir(out.path()).entryList(QDir::Files | QDir::Hidden))
+            std::filesystem::remove(path(name.toStdString().c_str())); // the outputs of the case before
         std::ostringstream refused;
         EXPECT_EQ(cli::runRender(options, refused), 1);
         EXPECT_NE(refused.str().find("kleid/liste.txt: ' 2x' is not a valid integer value (frame a_2.bmp, puppy_f)\n"
@@ -441,7 +445,7 @@ TEST_F(RenderFiles, GifKeepsItsRowsInStepWhenAMaleFrameFails)
     SpriteFixture::writeText(fixture.male + "liste.txt", "a:2\r\nCenterX: 1\r\nCenterY: 2x\r\n");
     SpriteFixture::writeText(fixture.items + "liste.txt", "a:3\r\nCenterX: 3\r\nCenterY: 0\r\n");
     cli::RenderOptions options = fixtureOptions(fixture);
-    options.variants = {'f', 'm'};
+    options.variants = {core::Variant::Female, core::Variant::Male};
     options.keepGoing = true;
     options.gifPath = path("both.gif");
     std::ostringstream errors;
@@ -500,7 +504,9 @@ TEST_F(RenderFiles, TypedOptionsChooseColoursAndRows)
         const cli::Invocation invocation = cli::parseArguments(
             {"render", kSampleItem, "--sheet", path("rows.png"), "--json", path("rows.json"), "--rows", c.rows}, kProgramFolder);
         ASSERT_EQ(cli::runRender(invocation.render, errors), 0) << errors.str();
-        EXPECT_EQ(QImage(QString::fromStdString(invocation.render.sheetPath)).width(), 161 * c.frames.size());
+        // A sheet that changed is named by its content: the JSON names it.
+        EXPECT_EQ(QImage(QString::fromStdString(cli_test::pictureOf(invocation.render.jsonPath))).width(),
+                  161 * c.frames.size());
         QStringList keys = readJson(invocation.render.jsonPath)["frames"].toObject().keys();
         keys.sort();
         EXPECT_EQ(keys.join(" ").toStdString(), c.frames.join(" ").toStdString());
@@ -577,11 +583,12 @@ TEST_F(RenderFiles, ImageIsARelativeUrlOfThePathsAsGiven)
         std::ostringstream errors;
         ASSERT_EQ(cli::runRender(options, errors), 0) << errors.str();
         const QString image = readJson(options.jsonPath)["meta"].toObject()["image"].toString();
-        EXPECT_EQ(image.toStdString(), c.image);
+        EXPECT_EQ(cli_test::untagged(image.toStdString()), c.image);
         const QUrl url(image, QUrl::StrictMode);
         ASSERT_TRUE(url.isValid() && url.isRelative()) << url.errorString().toStdString();
         if (QString::fromStdString(options.sheetPath).toStdString() == options.sheetPath) { // a UTF-8 path
-            EXPECT_EQ(QUrl::fromLocalFile(QString::fromStdString(options.jsonPath)).resolved(url).toLocalFile().toStdString(),
+            EXPECT_EQ(cli_test::untagged(
+                          QUrl::fromLocalFile(QString::fromStdString(options.jsonPath)).resolved(url).toLocalFile().toStdString()),
                       options.sheetPath);
         }
         std::filesystem::remove(options.sheetPath); // names QTemporaryDir cannot decode
@@ -642,14 +649,16 @@ TEST_F(RenderFiles, FailingRenameLeavesEveryOldOutputAsItWas)
     options.jsonPath = path("sheet.json");
     options.gifPath = path("sheet.gif");
     const std::map<std::string, std::string> old{{"sheet.png", "old sheet"}, {"sheet.json", "{\"old\": 1}\n"}};
-    for (const std::size_t failing : {1u, 2u}) {
+    // Renamed in order: the sheet by its content's name, its plain copy, the GIF, the JSON.
+    for (const std::size_t failing : {2u, 3u}) {
         SCOPED_TRACE("rename " + std::to_string(failing) + " fails");
         for (const auto& [name, bytes] : old)
             SpriteFixture::writeText(path(name.c_str()), bytes);
         std::ostringstream errors;
         const auto hook = [&](std::size_t index, const std::string&) { return index == failing ? EPERM : 0; };
         EXPECT_EQ(cli::runRender(options, errors, hook), 1);
-        const std::string failed = failing == 1 ? options.jsonPath : options.gifPath;
+        // The entry (the JSON) is put in place after the files it names: the sheet, the GIF.
+        const std::string failed = failing == 2 ? options.gifPath : options.jsonPath;
         EXPECT_EQ(errors.str(), "zarvel-cli: Cannot create file \"" + failed
                                     + "\". Operation not permitted; no output was replaced\n");
         std::map<std::string, std::string> now;
@@ -662,8 +671,10 @@ TEST_F(RenderFiles, FailingRenameLeavesEveryOldOutputAsItWas)
     }
     std::ostringstream errors;
     EXPECT_EQ(cli::runRender(options, errors), 0) << errors.str();
-    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"sheet.gif", "sheet.json", "sheet.png", "sheet.zarvel-outputs.json"}));
+    QStringList expected{"sheet.gif", "sheet.json", "sheet.png", "sheet.zarvel-outputs.json",
+                         QString::fromStdString(std::filesystem::path(cli_test::pictureOf(options.jsonPath)).filename().string())};
+    expected.sort();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), expected);
 }
 
 } // namespace

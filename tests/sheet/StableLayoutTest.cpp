@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 using namespace zarvel::sheet;
 
@@ -16,7 +17,7 @@ std::vector<CellSize> cellsOf(int firstItem, int items, int frames, unsigned see
     std::vector<CellSize> cells;
     for (int i = firstItem; i < firstItem + items; ++i)
         for (int f = 0; f < frames; ++f)
-            cells.push_back({"item" + std::to_string(i) + "/f" + std::to_string(f), side(random), side(random)});
+            cells.push_back({"item" + std::to_string(i) + "/f" + std::to_string(f), side(random), side(random), {}});
     return cells;
 }
 
@@ -102,11 +103,11 @@ TEST(StableLayout, AddingChangingOrRemovingAnItemMovesNoOtherCell)
 
 TEST(StableLayout, CellsThatFitNowhereOpenAPageAndNoPageChangesItsNumber)
 {
-    const std::vector<CellSize> big = {{"a", 60, 60}, {"b", 60, 60}, {"c", 60, 60}};
+    const std::vector<CellSize> big = {{"a", 60, 60, {}}, {"b", 60, 60, {}}, {"c", 60, 60, {}}};
     const Layout three = packCells(big, 64, 64);
     ASSERT_EQ(three.pages.size(), 3u);
     // The middle page emptied stays, without pixels; the last one emptied goes.
-    const Layout kept = placeCells({{"a", 60, 60}, {"c", 60, 60}}, three, 64, 64);
+    const Layout kept = placeCells({{"a", 60, 60, {}}, {"c", 60, 60, {}}}, three, 64, 64);
     ASSERT_EQ(kept.pages.size(), 3u);
     const int emptied = three.cells.at("b").page;
     EXPECT_EQ(kept.pages[std::size_t(emptied)].width, 0);
@@ -118,5 +119,52 @@ TEST(StableLayout, CellsThatFitNowhereOpenAPageAndNoPageChangesItsNumber)
         if (cell.key != last)
             twoFirst.push_back(cell);
     EXPECT_EQ(placeCells(twoFirst, three, 64, 64).pages.size(), 2u);
-    EXPECT_THROW(packCells({{"huge", 65, 10}}, 64, 64), std::invalid_argument);
+    EXPECT_THROW(packCells({{"huge", 65, 10, {}}}, 64, 64), std::invalid_argument);
+}
+
+// The new cells of an animation go to one page, as a fresh packing keeps them: into the
+// page holding its other frames, else a page where all of them fit, else a new page; one
+// larger than a page is spread. Pages of 64 x 64: page 0 holds `first` (its bottom free),
+// page 1 is full but for a 30 x 30 hole, which a lone cell would take for no growth.
+TEST(StableLayout, AnAnimationsNewCellsStayTogetherOnOnePage)
+{
+    const struct {
+        const char* name;
+        CellSize first;                  // on page 0 at (0, 0), of the group "walk"
+        std::vector<CellSize> added;     // placed anew
+        std::vector<int> expectedPages;  // of each added cell; -1: any, but sound
+    } cases[] = {
+        {"beside the animation's other frames", {"walk/1", 30, 30, "walk"}, {{"walk/2", 30, 30, "walk"}}, {0}},
+        {"on the one page where the whole animation fits", {"walk/1", 60, 30, "walk"},
+         {{"sit/1", 30, 30, "sit"}, {"sit/2", 30, 30, "sit"}}, {0, 0}},
+        {"on a new page when no page holds it whole", {"walk/1", 64, 40, "walk"},
+         {{"sit/1", 30, 30, "sit"}, {"sit/2", 30, 30, "sit"}}, {2, 2}},
+        {"spread when larger than a page", {"walk/1", 64, 40, "walk"},
+         {{"run/1", 40, 40, "run"}, {"run/2", 40, 40, "run"}, {"run/3", 40, 40, "run"}}, {-1, -1, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout previous;
+        previous.pages = {{c.first.width, c.first.height}, {64, 64}};
+        previous.cells[c.first.key] = {0, 0, 0, c.first.width, c.first.height};
+        previous.cells["tall"] = {1, 0, 0, 30, 64};
+        previous.cells["square"] = {1, 30, 0, 30, 30};
+        previous.cells["below"] = {1, 30, 60, 34, 4};
+        std::vector<CellSize> cells{c.first, {"tall", 30, 64, "other"}, {"square", 30, 30, "other"},
+                                    {"below", 34, 4, "other"}};
+        cells.insert(cells.end(), c.added.begin(), c.added.end());
+        const Layout layout = placeCells(cells, previous, 64, 64);
+        expectSound(layout, cells, 64);
+        expectUnmoved(previous, layout, "-");
+        std::set<int> pages;
+        for (std::size_t k = 0; k < c.added.size(); ++k) {
+            pages.insert(layout.cells.at(c.added[k].key).page);
+            if (c.expectedPages[k] >= 0) {
+                EXPECT_EQ(layout.cells.at(c.added[k].key).page, c.expectedPages[k]) << c.added[k].key;
+            }
+        }
+        if (c.expectedPages[0] < 0) {
+            EXPECT_GT(pages.size(), 1u);
+        }
+    }
 }

@@ -88,7 +88,7 @@ TEST_F(FramesApply, PreviewThenKeyWritesTheChangesAndUndoKeepsTheEditedFrame)
     EXPECT_EQ(item(1), before[1]);
     // The pictures show the result: not the file's, and the stroke's colour where it lands.
     finish();
-    const cli::RenderedSheet files = render();
+    const sheet::RenderedSheet files = render();
     EXPECT_FALSE(shown(1, 0) == cellOf(files, 1, 0));
     EXPECT_TRUE(shown(1, 1) != cellOf(files, 1, 1));
 

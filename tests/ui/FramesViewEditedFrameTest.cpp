@@ -86,7 +86,7 @@ TEST_F(FramesViewTest, EachInPlaceWriteOfABitmapShows)
         const QImage before = shown(1, 0);
         writeInPlace(itemBitmap(colour), fixture.items + "a_2.bmp");
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            const cli::RenderedSheet sheet = render();
+            const sheet::RenderedSheet sheet = render();
             return view.pendingPictures() == 0 && shown(1, 0) == cellOf(sheet, 1, 0) && shown(1, 1) == cellOf(sheet, 1, 1);
         }, 5000));
         EXPECT_NE(shown(1, 0), before);
@@ -112,7 +112,7 @@ TEST_F(FramesViewTest, AnotherFolderLoadedLeavesNoEditedRowNorOldItem)
     ASSERT_EQ(canvas.rows(), 2);
     EXPECT_EQ(canvas.editedRow(), -1);
     EXPECT_EQ(form.ItemFile, fixture.items + "a_1.bmp"); // still edited, in its own folder
-    const cli::RenderedSheet sheet = render(other);
+    const sheet::RenderedSheet sheet = render(other);
     for (int variant = 0; variant < 2; ++variant)
         EXPECT_EQ(shown(0, variant), cellOf(sheet, 0, variant)) << variant;
     EXPECT_NE(shown(0, 0), toQImage(form.Image1->picture()));
@@ -129,7 +129,7 @@ TEST_F(FramesViewTest, NewTintWhileEditingReachesTheEditedFrame)
     form.Panel2->onClick();
     finish();
     ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
-    const cli::RenderedSheet sheet = render();
+    const sheet::RenderedSheet sheet = render();
     for (int variant = 0; variant < 2; ++variant)
         EXPECT_EQ(shown(1, variant), cellOf(sheet, 1, variant)) << firstDifference(shown(1, variant), cellOf(sheet, 1, variant));
     EXPECT_NE(shown(1, 1), before);

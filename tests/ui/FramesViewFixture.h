@@ -5,9 +5,8 @@
 #include "ScriptedDialogs.h"
 #include "SpriteFixture.h"
 
-#include "cli/Options.h"
-#include "cli/Render.h"
 #include "core/frame/Composition.h"
+#include "sheet/Render.h"
 #include "ui/FramesCanvas.h"
 #include "ui/FramesView.h"
 #include "ui/Unit1.h"
@@ -106,19 +105,19 @@ struct FramesViewTest : ::testing::Test {
         QCoreApplication::processEvents();
     }
 
-    cli::RenderedSheet render() { return render(fixture.items); }
-    cli::RenderedSheet render(const std::string& itemFolder)
+    sheet::RenderedSheet render() { return render(fixture.items); }
+    sheet::RenderedSheet render(const std::string& itemFolder)
     {
-        cli::RenderOptions options;
+        sheet::SheetLayout options;
         options.itemFolder = itemFolder;
         options.puppiesFolder = fixture.root;
-        options.variants = {'f', 'm'};
+        options.variants = {core::Variant::Female, core::Variant::Male};
         options.background = form.BackColor;
         options.tint = form.Panel2->color();
         std::ostringstream errors;
-        return cli::renderSheet(options, errors);
+        return sheet::renderSheet(options, errors);
     }
-    static QImage cellOf(const cli::RenderedSheet& sheet, int row, int variant)
+    static QImage cellOf(const sheet::RenderedSheet& sheet, int row, int variant)
     {
         return sheet.image.copy(row * core::kPreviewWidth, variant * core::kPreviewHeight, core::kPreviewWidth,
                                 core::kPreviewHeight)
@@ -129,8 +128,8 @@ struct FramesViewTest : ::testing::Test {
     // Every picture equals render's cell, or fails where render failed; rows in `except` are left out.
     void expectPicturesOfRender(std::initializer_list<int> except = {})
     {
-        const cli::RenderedSheet sheet = render();
-        for (const cli::SheetFrame& frame : sheet.frames) {
+        const sheet::RenderedSheet sheet = render();
+        for (const sheet::SheetFrame& frame : sheet.frames) {
             if (std::find(except.begin(), except.end(), frame.column) != except.end())
                 continue;
             const FramePicture& picture = canvas.picture(frame.column, frame.variant);

@@ -117,7 +117,7 @@ TEST_F(FramesViewTest, EditedFrameShowsStrokesAndUndoAtOnce)
 {
     open();
     switchTo(0);
-    const cli::RenderedSheet before = render();
+    const sheet::RenderedSheet before = render();
     stroke(4, 1);
     ASSERT_TRUE(form.Changed);
     // The female picture is the main window's preview; both show the painted pixel.
@@ -151,7 +151,7 @@ TEST_F(FramesViewTest, FilesChangedOnDiskUpdateTheirFrames)
     SpriteFixture::write(itemBitmap(0xC02020), fixture.items + "b_10.tmp");
     std::rename((fixture.items + "b_10.tmp").c_str(), (fixture.items + "b_10.bmp").c_str());
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        const cli::RenderedSheet sheet = render();
+        const sheet::RenderedSheet sheet = render();
         return view.pendingPictures() == 0 && shown(1, 0) == cellOf(sheet, 1, 0) && shown(1, 1) == cellOf(sheet, 1, 1)
                && shown(2, 0) == cellOf(sheet, 2, 0);
     }, 5000));
@@ -164,7 +164,7 @@ TEST_F(FramesViewTest, FilesChangedOnDiskUpdateTheirFrames)
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.pendingPictures() == 0 && canvas.picture(2, 0).image.isNull(); }, 5000));
     SpriteFixture::write(itemBitmap(0x20C0C0), fixture.items + "b_10.bmp");
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        const cli::RenderedSheet sheet = render();
+        const sheet::RenderedSheet sheet = render();
         return view.pendingPictures() == 0 && shown(1, 0) == cellOf(sheet, 1, 0) && shown(2, 0) == cellOf(sheet, 2, 0);
     }, 5000));
     expectPicturesOfRender();

@@ -1,7 +1,9 @@
 #include "core/check/AnimationFits.h"
 
 #include "core/files/Failure.h"
+#include "core/files/PTools.h"
 
+#include <algorithm>
 #include <map>
 
 namespace zarvel::core {
@@ -44,6 +46,28 @@ std::vector<AnimationFit> fitAnimations(const CheckedList& itemList, const std::
         }
     }
     return fits;
+}
+
+void addFrameFinding(std::vector<Finding>& findings, Finding finding, const CheckedList& itemList,
+                     const std::string& name)
+{
+    const long long keyLine = itemList.lines().linesOf(name).keyLine;
+    if (keyLine >= 0) {
+        finding.relatedPath = itemList.path();
+        finding.relatedLine = keyLine + 1;
+    }
+    findings.push_back(std::move(finding));
+}
+
+std::vector<Finding> checkAnimations(const CheckedList& itemList, const std::vector<AnimationFit>& fits,
+                                     AnimationCheck check)
+{
+    std::vector<Finding> findings;
+    for (const AnimationFit& fit : fits)
+        check(findings, itemList, fit);
+    std::stable_sort(findings.begin(), findings.end(),
+                     [&](const Finding& a, const Finding& b) { return naturalLess(a.path, b.path); });
+    return findings;
 }
 
 } // namespace zarvel::core

@@ -27,4 +27,15 @@ std::string animationOf(const std::string& name);
 std::vector<AnimationFit> fitAnimations(const CheckedList& itemList, const std::string& puppiesFolder,
                                         const std::vector<std::string>& names);
 
+// Adds a finding of frame `name` of the item, which also names the frame's key line in the
+// item list when the list has one.
+void addFrameFinding(std::vector<Finding>& findings, Finding finding, const CheckedList& itemList,
+                     const std::string& name);
+
+// The findings of the fits of every animation, each animation's checked by `check`, in the
+// frames' order as the other findings of a folder.
+using AnimationCheck = void (*)(std::vector<Finding>& findings, const CheckedList& itemList, const AnimationFit& fit);
+std::vector<Finding> checkAnimations(const CheckedList& itemList, const std::vector<AnimationFit>& fits,
+                                     AnimationCheck check);
+
 } // namespace zarvel::core

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <set>
 
 namespace zarvel::core {
@@ -38,9 +39,15 @@ bool composeSide(const FrameSheet& sheet, bool present, const std::string& name,
 
 } // namespace
 
-std::vector<FrameDifference> diffItemFolders(const std::string& beforeFolder, const std::string& afterFolder,
-                                             const std::string& puppiesFolder, Variant variant,
-                                             TColor back, TColor tint)
+namespace {
+
+// Composes one side's frame into the picture: false with the failure's text when it cannot.
+using SideComposer = std::function<bool(bool present, const std::string& name, Bitmap& picture, std::string& failure)>;
+
+// The frames of the two folders (the union of their bitmaps, in natural order) whose
+// pictures, composed by each side's composer, differ.
+std::vector<FrameDifference> diffFrames(const std::string& beforeFolder, const std::string& afterFolder,
+                                        const SideComposer& composeBefore, const SideComposer& composeAfter)
 {
     const std::vector<std::string> beforeNames = bitmapNamesIn(beforeFolder);
     const std::vector<std::string> afterNames = bitmapNamesIn(afterFolder);
@@ -52,8 +59,6 @@ std::vector<FrameDifference> diffItemFolders(const std::string& beforeFolder, co
             names.push_back(name);
     std::sort(names.begin(), names.end(), naturalLess);
 
-    const FrameSheet before(WithBackslash(beforeFolder), WithBackslash(puppiesFolder));
-    const FrameSheet after(WithBackslash(afterFolder), WithBackslash(puppiesFolder));
     std::vector<FrameDifference> differences;
     for (const std::string& name : names) {
         FrameDifference difference;
@@ -62,10 +67,8 @@ std::vector<FrameDifference> diffItemFolders(const std::string& beforeFolder, co
         difference.inAfter = inAfter.count(name) != 0;
         std::string beforeFailure;
         std::string afterFailure;
-        const bool beforeComposed = composeSide(before, difference.inBefore, name, variant, back, tint,
-                                                difference.before, beforeFailure);
-        const bool afterComposed = composeSide(after, difference.inAfter, name, variant, back, tint,
-                                               difference.after, afterFailure);
+        const bool beforeComposed = composeBefore(difference.inBefore, name, difference.before, beforeFailure);
+        const bool afterComposed = composeAfter(difference.inAfter, name, difference.after, afterFailure);
         if (!beforeComposed || !afterComposed) {
             // A frame that fails alike on both sides has not changed.
             if (!beforeComposed && !afterComposed && beforeFailure == afterFailure)
@@ -85,6 +88,62 @@ std::vector<FrameDifference> diffItemFolders(const std::string& beforeFolder, co
         differences.push_back(std::move(difference));
     }
     return differences;
+}
+
+// The frame composed on the outfit; a frame the side lacks is the outfit without the item
+// (the background where even that cannot be composed).
+bool composeOnOutfit(const OutfitSheet& sheet, bool present, const std::string& name, Variant variant, TColor back,
+                     TColor tint, Bitmap& picture, std::string& failure)
+{
+    try {
+        DressedFrame done;
+        sheet.compose(picture, name, variant, back, tint, done);
+        return true;
+    } catch (const std::exception& error) {
+        picture = Bitmap(kPreviewWidth, kPreviewHeight, back);
+        if (!present)
+            return true;
+        failure = error.what();
+        return false;
+    }
+}
+
+} // namespace
+
+std::vector<FrameDifference> diffItemFolders(const std::string& beforeFolder, const std::string& afterFolder,
+                                             const std::string& puppiesFolder, Variant variant,
+                                             TColor back, TColor tint)
+{
+    const FrameSheet before(WithBackslash(beforeFolder), WithBackslash(puppiesFolder));
+    const FrameSheet after(WithBackslash(afterFolder), WithBackslash(puppiesFolder));
+    return diffFrames(
+        beforeFolder, afterFolder,
+        [&](bool present, const std::string& name, Bitmap& picture, std::string& failure) {
+            return composeSide(before, present, name, variant, back, tint, picture, failure);
+        },
+        [&](bool present, const std::string& name, Bitmap& picture, std::string& failure) {
+            return composeSide(after, present, name, variant, back, tint, picture, failure);
+        });
+}
+
+std::vector<FrameDifference> diffItemFoldersOnOutfit(const std::string& beforeFolder, const std::string& afterFolder,
+                                                     const std::vector<DressedItem>& outfit, std::size_t worn,
+                                                     const std::string& puppiesFolder, Variant variant, TColor back,
+                                                     TColor tint)
+{
+    std::vector<DressedItem> items = outfit;
+    items[worn].folder = WithBackslash(beforeFolder);
+    const OutfitSheet before(items, puppiesFolder);
+    items[worn].folder = WithBackslash(afterFolder);
+    const OutfitSheet after(items, puppiesFolder);
+    return diffFrames(
+        beforeFolder, afterFolder,
+        [&](bool present, const std::string& name, Bitmap& picture, std::string& failure) {
+            return composeOnOutfit(before, present, name, variant, back, tint, picture, failure);
+        },
+        [&](bool present, const std::string& name, Bitmap& picture, std::string& failure) {
+            return composeOnOutfit(after, present, name, variant, back, tint, picture, failure);
+        });
 }
 
 } // namespace zarvel::core

@@ -3,6 +3,7 @@
 #include "core/bmp/Bitmap.h"
 #include "core/bmp/Color.h"
 #include "core/frame/FrameSheet.h"
+#include "core/frame/OutfitSheet.h"
 
 #include <cstddef>
 #include <string>
@@ -35,5 +36,14 @@ struct FrameDifference {
 std::vector<FrameDifference> diffItemFolders(const std::string& beforeFolder, const std::string& afterFolder,
                                              const std::string& puppiesFolder, Variant variant,
                                              TColor back, TColor tint);
+
+// The same with every frame composed on an outfit instead of the bare figure: the items of
+// `outfit` as worn, in its order, its item `worn` drawn from `beforeFolder` on one side and
+// `afterFolder` on the other, the others from their own folders on both. An item that lacks
+// a frame is drawn without it.
+std::vector<FrameDifference> diffItemFoldersOnOutfit(const std::string& beforeFolder, const std::string& afterFolder,
+                                                     const std::vector<DressedItem>& outfit, std::size_t worn,
+                                                     const std::string& puppiesFolder, Variant variant, TColor back,
+                                                     TColor tint);
 
 } // namespace zarvel::core

@@ -57,12 +57,7 @@ void checkAnimation(std::vector<Finding>& findings, const CheckedList& itemList,
                             + " pixels (right, down) off where the puppy's motion in the " + fit.animation
                             + " frames puts it",
                         "placement-jump");
-        const long long keyLine = itemList.lines().linesOf(name).keyLine;
-        if (keyLine >= 0) {
-            finding.relatedPath = itemList.path();
-            finding.relatedLine = keyLine + 1;
-        }
-        findings.push_back(std::move(finding));
+        addFrameFinding(findings, std::move(finding), itemList, name);
     }
 }
 
@@ -70,14 +65,7 @@ void checkAnimation(std::vector<Finding>& findings, const CheckedList& itemList,
 
 std::vector<Finding> placementJumps(const CheckedList& itemList, const std::vector<AnimationFit>& fits)
 {
-    std::vector<Finding> findings;
-    for (const AnimationFit& fit : fits)
-        checkAnimation(findings, itemList, fit);
-    // In the frames' order, as the other findings of a folder.
-    std::stable_sort(findings.begin(), findings.end(), [&](const Finding& a, const Finding& b) {
-        return naturalLess(a.path, b.path);
-    });
-    return findings;
+    return checkAnimations(itemList, fits, checkAnimation);
 }
 
 } // namespace zarvel::core

@@ -75,12 +75,7 @@ void checkAnimation(std::vector<Finding>& findings, const CheckedList& itemList,
                             + perPixelText(f.placedResidual, f.pixels) + ", at best " + perPixelText(f.residual, f.pixels)
                             + ")",
                         "variants-disagree");
-        const long long keyLine = itemList.lines().linesOf(frame.name).keyLine;
-        if (keyLine >= 0) {
-            finding.relatedPath = itemList.path();
-            finding.relatedLine = keyLine + 1;
-        }
-        findings.push_back(std::move(finding));
+        addFrameFinding(findings, std::move(finding), itemList, frame.name);
     }
 }
 
@@ -88,13 +83,7 @@ void checkAnimation(std::vector<Finding>& findings, const CheckedList& itemList,
 
 std::vector<Finding> variantsDisagree(const CheckedList& itemList, const std::vector<AnimationFit>& fits)
 {
-    std::vector<Finding> findings;
-    for (const AnimationFit& fit : fits)
-        checkAnimation(findings, itemList, fit);
-    std::stable_sort(findings.begin(), findings.end(), [&](const Finding& a, const Finding& b) {
-        return naturalLess(a.path, b.path);
-    });
-    return findings;
+    return checkAnimations(itemList, fits, checkAnimation);
 }
 
 } // namespace zarvel::core

@@ -396,6 +396,19 @@ void StagedFiles::stage(const std::string& path, const FileParts& parts)
     }
 }
 
+void StagedFiles::prepare(const std::string& path)
+{
+    try {
+        m_guard.refuse(path);
+        const Place place = placeOf(path);
+        if (m_folders.find(place.folder) == m_folders.end())
+            m_folders.emplace(place.folder, enterFolder(place.folder));
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
 StagedFiles::Folder StagedFiles::enterFolder(const std::string& folder)
 {
     // A set interrupted there is put right before anything else is written there.

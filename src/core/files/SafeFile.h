@@ -59,6 +59,11 @@ public:
 
     void stage(const std::string& path, std::string_view bytes);
     void stage(const std::string& path, const FileParts& parts);
+    // What stage() does before it writes anything: refuses a path that leads to protected
+    // artwork (and drops the set), and puts right a set interrupted in the path's folder.
+    // A writer that compares its content with the file there first (to leave a file that
+    // holds it already as it is) compares with the file as the set before left it.
+    void prepare(const std::string& path);
     bool empty() const;
     void commit();
 

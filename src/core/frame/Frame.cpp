@@ -128,7 +128,7 @@ void composePlaced(Bitmap& preview, TColor back, const PlacedLayers& layers)
 
 void composeLayer(Bitmap& preview, PlacedFrame& frame, TColor back, TColor tint, Layer layer)
 {
-    if (layer == Layer::Both) {
+    if (layer == Layer::Both || layer == Layer::Outfit) {
         tintPuppy(frame.puppy, tint);
         composePlaced(preview, back, {frame.puppy, frame.puppyX, frame.puppyY, frame.item, frame.itemX, frame.itemY});
         return;

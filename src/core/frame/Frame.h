@@ -115,8 +115,9 @@ struct PlacedLayers {
 // pictures of the edited frame).
 void composePlaced(Bitmap& preview, TColor back, const PlacedLayers& layers);
 
-// What of a frame is drawn: the item and its puppy, or one of them alone.
-enum class Layer { Both, Item, Puppy };
+// What of a frame is drawn: the item and its puppy, or one of them alone; or the puppy
+// dressed in a whole outfit (OutfitSheet), of which a single frame is its item on its puppy.
+enum class Layer { Both, Item, Puppy, Outfit };
 
 // composeFrame drawing only `layer`, each at the place it has in the whole frame: the item
 // as read (pure black already white, untinted), the puppy tinted. White is left out as in

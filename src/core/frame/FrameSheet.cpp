@@ -70,11 +70,32 @@ void FrameSheet::composeWithItem(Bitmap& preview, const std::string& fileName, V
     composeFrame(preview, frame, back, tint);
 }
 
-PlacedPuppy FrameSheet::placedPuppy(const std::string& fileName, Variant variant, TColor tint) const
+Bitmap FrameSheet::placedItem(const std::string& fileName, int& x, int& y, const ColourMap& colours,
+                              ColourwayResult& applied, std::string* reading) const
 {
+    std::string unused;
+    std::string& file = reading ? *reading : unused;
+    file = m_itemFolder + "liste.txt";
+    const AnchorList& list = itemList();
+    x = list.center(fileName, Axis::X);
+    y = list.center(fileName, Axis::Y);
+    file = m_itemFolder + fileName;
+    Bitmap item = readPlacedItem(file, x, y);
+    if (!colours.empty())
+        applied = applyColourway(item, colours);
+    return item;
+}
+
+PlacedPuppy FrameSheet::placedPuppy(const std::string& fileName, Variant variant, TColor tint,
+                                    std::string* reading) const
+{
+    if (reading)
+        *reading = puppyFolder(variant) + "liste.txt";
     const AnchorList& list = puppyList(variant);
     const int x = list.center(fileName, Axis::X);
     const int y = list.center(fileName, Axis::Y);
+    if (reading)
+        *reading = puppyFolder(variant) + fileName;
     PlacedPuppy puppy = readPlacedPuppy(puppyFolder(variant) + fileName, x, y);
     tintPuppy(puppy.bitmap, tint);
     return puppy;

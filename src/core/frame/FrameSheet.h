@@ -50,9 +50,18 @@ public:
     // by this folder's anchors and the puppy by its own (untinted); `reading` as for compose.
     PlacedFrame frame(const std::string& fileName, Variant variant, std::string* reading = nullptr) const;
 
+    // The item's bitmap of a frame, read and placed as compose places it (readPlacedItem:
+    // pure black already white), its left and top in the preview in `x` and `y`, `colours`
+    // applied (what that did in `applied`). `reading` names the file being read (the item's
+    // anchor list, then its bitmap). Fails as compose does for those files.
+    Bitmap placedItem(const std::string& fileName, int& x, int& y, const ColourMap& colours, ColourwayResult& applied,
+                      std::string* reading = nullptr) const;
+
     // The puppy of a frame, read, placed (readPlacedPuppy) and tinted: what an item held in
-    // memory is composed over.
-    PlacedPuppy placedPuppy(const std::string& fileName, Variant variant, TColor tint) const;
+    // memory is composed over. `reading`, when given, names the file being read (the puppy's
+    // anchor list, then its bitmap).
+    PlacedPuppy placedPuppy(const std::string& fileName, Variant variant, TColor tint,
+                            std::string* reading = nullptr) const;
 
 private:
     static int index(Variant variant) { return variant == Variant::Female ? 0 : 1; }

@@ -12,6 +12,11 @@ const char* variantFolderName(Variant variant)
     return variant == Variant::Female ? "puppy_f" : "puppy_m";
 }
 
+char variantLetter(Variant variant)
+{
+    return variant == Variant::Female ? 'f' : 'm';
+}
+
 std::string puppyFolderOf(const std::string& puppiesFolder, Variant variant)
 {
     return puppiesFolder + variantFolderName(variant) + "/";

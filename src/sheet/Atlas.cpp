@@ -1,29 +1,19 @@
-#include "cli/Atlas.h"
+#include "sheet/Atlas.h"
 
 #include "sheet/AlphaBleed.h"
-#include "cli/BuildCache.h"
 #include "sheet/Packing.h"
-#include "cli/SheetJson.h"
+#include "sheet/SheetJson.h"
 #include "core/frame/Composition.h"
-#include "core/files/OrderedWork.h"
 #include "core/files/PTools.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
-namespace zarvel::cli {
-
-using sheet::PackHeuristic;
-using sheet::PackedRect;
-using sheet::bleedAlpha;
-using sheet::packRectangles;
+namespace zarvel::sheet {
 
 namespace {
 
@@ -32,7 +22,7 @@ QRgb toQRgb(core::TColor c)
     return qRgb(core::redOf(c), core::greenOf(c), core::blueOf(c));
 }
 
-QImage::Format pageFormat(const RenderOptions& options)
+QImage::Format pageFormat(const SheetLayout& options)
 {
     return options.transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32;
 }
@@ -71,9 +61,10 @@ void drawExtruded(QImage& page, const QImage& image, int x, int y, int extrude)
 }
 
 // The frame's name as its key would print with path names: "hat/f/walk_1".
-std::string frameLabel(const SheetFrame& frame, const RenderOptions& options)
+std::string frameLabel(const SheetFrame& frame, const SheetLayout& options)
 {
-    return frame.prefix + std::string(1, options.variants[std::size_t(frame.variant)]) + "/" + frameName(frame.name);
+    return frame.prefix + std::string(1, core::variantLetter(options.variants[std::size_t(frame.variant)])) + "/"
+        + frameName(frame.name);
 }
 
 // One page being filled: the distinct images of some cells and their rectangles.
@@ -85,7 +76,7 @@ struct PagePlan {
 };
 
 PagePlan planFor(const std::vector<AtlasCell>& cells, const std::vector<std::size_t>& hashes,
-                 const std::vector<int>& onPage, const RenderOptions& options)
+                 const std::vector<int>& onPage, const SheetLayout& options)
 {
     PagePlan plan;
     plan.imageOf.assign(cells.size(), -1);
@@ -141,20 +132,8 @@ bool packInto(std::vector<PackedRect>& rects, int width, int height)
     return false;
 }
 
-// The largest side of a page: --max-size, or with --power-of-two the largest power of two
-// within it.
-int pageSideLimit(const RenderOptions& options)
-{
-    if (!options.powerOfTwo)
-        return options.maxSize;
-    int side = 1;
-    while (side * 2 <= options.maxSize)
-        side *= 2;
-    return side;
-}
-
 // Whether the plan's rectangles fit on one page at all.
-bool fitsOnePage(PagePlan& plan, const RenderOptions& options)
+bool fitsOnePage(PagePlan& plan, const SheetLayout& options)
 {
     const int limit = pageSideLimit(options) + options.padding; // no padding is needed after the last
     return packInto(plan.rects, limit, limit);
@@ -164,7 +143,7 @@ bool fitsOnePage(PagePlan& plan, const RenderOptions& options)
 // with --power-of-two the smallest sides that are powers of two; else among a few widths,
 // from that of a square of their area up to the largest, and each heuristic of the packer.
 // False when they do not fit at all.
-bool packSmallest(PagePlan& plan, const RenderOptions& options)
+bool packSmallest(PagePlan& plan, const SheetLayout& options)
 {
     std::vector<PackedRect>& rects = plan.rects;
     const int padding = options.padding;
@@ -214,7 +193,7 @@ bool packSmallest(PagePlan& plan, const RenderOptions& options)
 }
 
 RenderedSheet drawPage(const std::vector<AtlasCell>& cells, const std::vector<int>& onPage, const PagePlan& plan,
-                       const RenderOptions& options)
+                       const SheetLayout& options)
 {
     RenderedSheet page;
     page.image = QImage(plan.size, pageFormat(options));
@@ -246,7 +225,7 @@ RenderedSheet drawPage(const std::vector<AtlasCell>& cells, const std::vector<in
 // the first page they still fit on (a new one when none), so no more pages are opened than
 // the packer needs.
 std::vector<std::vector<int>> pageContents(const std::vector<AtlasCell>& cells, const std::vector<std::size_t>& hashes,
-                                           const RenderOptions& options)
+                                           const SheetLayout& options)
 {
     std::vector<int> all(cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i)
@@ -307,133 +286,18 @@ std::vector<std::vector<int>> pageContents(const std::vector<AtlasCell>& cells, 
 
 } // namespace
 
-std::vector<std::string> itemFoldersOf(const RenderOptions& options)
+int pageSideLimit(const SheetLayout& options)
 {
-    return options.itemFolders.empty() ? std::vector<std::string>{options.itemFolder} : options.itemFolders;
+    if (!options.powerOfTwo)
+        return options.maxSize;
+    int side = 1;
+    while (side * 2 <= options.maxSize)
+        side *= 2;
+    return side;
 }
 
-std::vector<RenderUnit> renderUnits(const RenderOptions& options)
-{
-    const std::vector<std::string> folders = itemFoldersOf(options);
-    std::size_t count = 0;
-    for (const std::string& folder : folders) {
-        const auto ways = options.colourways.find(folder);
-        count += 1 + (ways == options.colourways.end() ? 0 : ways->second.size());
-    }
-    std::vector<RenderUnit> units;
-    for (const std::string& folder : folders) {
-        const auto named = options.itemNames.find(folder);
-        const std::string name = named != options.itemNames.end() ? named->second : folderName(folder);
-        const std::string base = folders.size() > 1 ? name : !options.prefix.empty() ? options.prefix : count > 1 ? name : "";
-        units.push_back({folder, base.empty() ? std::string() : base + "/", {}, {}});
-        if (const auto ways = options.colourways.find(folder); ways != options.colourways.end())
-            for (const core::PackColourway& way : ways->second)
-                units.push_back({folder, base + "@" + way.name + "/", way.name, way.colours});
-    }
-    return units;
-}
 
-std::vector<RenderedSheet> renderItems(const RenderOptions& options, std::ostream& errors,
-                                       std::vector<AtlasCell>* cells, bool keepImages, const BuildCache* cache,
-                                       CacheUse* use)
-{
-    // Each item is composed on a worker thread, with its messages and cells of its own;
-    // they are handed over in the items' order, so the outputs do not depend on the jobs.
-    struct Composed {
-        ComposedUnit unit;
-        std::string key;
-        bool fresh = false;
-    };
-    const std::vector<RenderUnit> units = renderUnits(options);
-    const int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
-    const bool given = use && use->inOrder.size() == units.size();
-    if (use && !given) {
-        use->keys.clear();
-        use->inOrder.clear();
-    }
-    std::vector<RenderedSheet> sheets;
-    sheets.reserve(units.size());
-    core::runInOrder<Composed>(
-        units.size(), jobs,
-        [&](std::size_t index) {
-            const RenderUnit& unit = units[index];
-            const RenderOptions one = unitOptions(options, unit, units.size(), cells != nullptr);
-            // The animations' GIFs are encoded here, from the sheet, which goes when only they
-            // needed it: memory holds the items in flight, not the pack.
-            const bool withImage = keepImages || !cells || !options.gifFolder.empty();
-            Composed composed;
-            if (cache) {
-                composed.key = given ? use->inOrder[index] : unitKey(one, unit, cells != nullptr, withImage);
-                if (cache->load(composed.key, composed.unit))
-                    return composed;
-            }
-            composed.fresh = true;
-            FrameSink sink;
-            if (cells) {
-                sink = [&](const core::Bitmap& preview, const SheetFrame& frame) {
-                    composed.unit.cells.push_back(cutCell(preview, frame, options));
-                    composed.unit.cells.back().frame.prefix = unit.prefix;
-                };
-            }
-            std::ostringstream messages;
-            composed.unit.sheet = renderSheet(one, messages, sink, withImage);
-            for (SheetFrame& frame : composed.unit.sheet.frames)
-                frame.prefix = unit.prefix;
-            if (!options.gifFolder.empty()) {
-                encodeAnimationGifs(composed.unit.sheet, one, messages);
-                if (cells && !keepImages)
-                    composed.unit.sheet.image = QImage();
-            }
-            composed.unit.errors = messages.str();
-            if (cache)
-                cache->store(composed.key, composed.unit);
-            return composed;
-        },
-        [&](std::size_t, Composed&& composed) {
-            errors << composed.unit.errors;
-            if (cells)
-                std::move(composed.unit.cells.begin(), composed.unit.cells.end(), std::back_inserter(*cells));
-            sheets.push_back(std::move(composed.unit.sheet));
-            if (use) {
-                if (!given) {
-                    use->keys.insert(composed.key);
-                    use->inOrder.push_back(composed.key);
-                }
-                use->composed += composed.fresh ? 1 : 0;
-            }
-        });
-    return sheets;
-}
-
-RenderOptions unitOptions(const RenderOptions& options, const RenderUnit& unit, std::size_t units, bool withCells)
-{
-    RenderOptions one = options;
-    one.itemFolder = unit.folder;
-    one.colours = unit.colours;
-    one.colourway = unit.colourway;
-    one.warnSheetSize = units == 1 && !withCells; // else the sheet written is another
-    if (withCells && options.columns == 0)       // the sheet serves the GIFs alone: rows a texture wide
-        one.columns = std::max(1, kTextureLimit / (core::kPreviewWidth * options.scale));
-    return one;
-}
-
-std::vector<std::string> unitKeys(const RenderOptions& options, bool withCells, bool keepImages)
-{
-    const std::vector<RenderUnit> units = renderUnits(options);
-    const int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::string> keys;
-    FileHashes hashes;
-    core::runInOrder<std::string>(
-        units.size(), jobs,
-        [&](std::size_t index) {
-            return unitKey(unitOptions(options, units[index], units.size(), withCells), units[index], withCells,
-                           keepImages || !withCells, &hashes);
-        },
-        [&](std::size_t, std::string&& key) { keys.push_back(std::move(key)); });
-    return keys;
-}
-
-AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const RenderOptions& options)
+AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const SheetLayout& options)
 {
     constexpr int w = core::kPreviewWidth;
     constexpr int h = core::kPreviewHeight;
@@ -498,7 +362,7 @@ AtlasCell cutCell(const core::Bitmap& preview, const SheetFrame& frame, const Re
     return cell;
 }
 
-std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderOptions& options)
+std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const SheetLayout& options)
 {
     const int side = pageSideLimit(options);
     std::vector<std::size_t> hashes;
@@ -506,13 +370,12 @@ std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderO
         const int w = cell.image.width() + 2 * options.extrude;
         const int h = cell.image.height() + 2 * options.extrude;
         if (w > side || h > side)
-            throw UsageError("render", "the frame " + frameLabel(cell.frame, options) + " is " + std::to_string(w)
-                                           + " x " + std::to_string(h) + " pixels"
-                                           + (options.extrude > 0 ? " with its extrusion" : "")
-                                           + ", more than a page of --max-size " + std::to_string(options.maxSize)
-                                           + (side < options.maxSize ? " (" + std::to_string(side) + " with --power-of-two)"
-                                                                     : std::string())
-                                           + " holds");
+            throw LayoutFailure("the frame " + frameLabel(cell.frame, options) + " is " + std::to_string(w) + " x "
+                                + std::to_string(h) + " pixels" + (options.extrude > 0 ? " with its extrusion" : "")
+                                + ", more than a page of --max-size " + std::to_string(options.maxSize)
+                                + (side < options.maxSize ? " (" + std::to_string(side) + " with --power-of-two)"
+                                                          : std::string())
+                                + " holds");
         hashes.push_back(hashOf(cell.image));
     }
     std::vector<RenderedSheet> pages;
@@ -527,7 +390,7 @@ std::vector<RenderedSheet> packPages(std::vector<AtlasCell> cells, const RenderO
 }
 
 std::vector<RenderedSheet> drawPlacedPages(const std::vector<AtlasCell>& cells, const std::vector<CellPlace>& places,
-                                           const std::vector<QSize>& sizes, const RenderOptions& options)
+                                           const std::vector<QSize>& sizes, const SheetLayout& options)
 {
     std::vector<RenderedSheet> pages(sizes.size());
     for (std::size_t p = 0; p < sizes.size(); ++p) {
@@ -551,7 +414,7 @@ std::vector<RenderedSheet> drawPlacedPages(const std::vector<AtlasCell>& cells, 
     return pages;
 }
 
-std::vector<RenderedSheet> stackSheets(const std::vector<RenderedSheet>& items, const RenderOptions& options)
+std::vector<RenderedSheet> stackSheets(const std::vector<RenderedSheet>& items, const SheetLayout& options)
 {
     if (items.size() == 1)
         return items;
@@ -591,4 +454,4 @@ std::string pagePath(const std::string& path, int page, int pages)
     return path.substr(0, stem) + "-" + std::to_string(page) + path.substr(stem);
 }
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

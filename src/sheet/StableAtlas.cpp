@@ -1,24 +1,15 @@
-#include "cli/StableAtlas.h"
+#include "sheet/StableAtlas.h"
 
+#include "sheet/SheetJson.h"
 #include "core/files/ContentHash.h"
 
 #include <algorithm>
 #include <map>
 #include <stdexcept>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 namespace {
-
-int largestSide(const RenderOptions& options)
-{
-    if (!options.powerOfTwo)
-        return options.maxSize;
-    int side = 1;
-    while (side * 2 <= options.maxSize)
-        side *= 2;
-    return side;
-}
 
 int powerOfTwoAtLeast(int value)
 {
@@ -40,34 +31,35 @@ std::string cellKey(const AtlasCell& cell)
     return std::to_string(image.width()) + "x" + std::to_string(image.height()) + "-" + core::contentHash(bytes);
 }
 
-std::vector<RenderedSheet> stablePages(const std::vector<AtlasCell>& cells, const sheet::Layout& previous,
-                                       const RenderOptions& options, sheet::Layout& layout)
+std::vector<RenderedSheet> stablePages(const std::vector<AtlasCell>& cells, const Layout& previous,
+                                       const SheetLayout& options, Layout& layout)
 {
-    const int side = largestSide(options);
+    const int side = pageSideLimit(options);
     const int grow = 2 * options.extrude + options.padding; // a rectangle holds its extrusion and the padding after it
     std::vector<std::string> keys;
-    std::vector<sheet::CellSize> sizes;
+    std::vector<CellSize> sizes;
     std::map<std::string, bool> seen;
     for (const AtlasCell& cell : cells) {
         keys.push_back(cellKey(cell));
         const int w = cell.image.width() + 2 * options.extrude;
         const int h = cell.image.height() + 2 * options.extrude;
         if (w > side || h > side)
-            throw UsageError("render", "a frame is " + std::to_string(w) + " x " + std::to_string(h)
-                                           + " pixels, more than a page of --max-size " + std::to_string(options.maxSize)
-                                           + " holds");
+            throw LayoutFailure("a frame is " + std::to_string(w) + " x " + std::to_string(h)
+                                + " pixels, more than a page of --max-size " + std::to_string(options.maxSize)
+                                + " holds");
         if (!seen.emplace(keys.back(), true).second)
             continue;
-        sizes.push_back({keys.back(), cell.image.width() + grow, cell.image.height() + grow});
+        // A picture several frames show goes with the animation of the first of them.
+        sizes.push_back({keys.back(), cell.image.width() + grow, cell.image.height() + grow, animationKey(cell.frame, options)});
     }
-    layout = sheet::placeCells(sizes, previous, side + options.padding, side + options.padding);
+    layout = placeCells(sizes, previous, side + options.padding, side + options.padding);
     std::vector<CellPlace> places;
     for (const std::string& key : keys) {
-        const sheet::CellRect& rect = layout.cells.at(key);
+        const CellRect& rect = layout.cells.at(key);
         places.push_back({rect.page, rect.x, rect.y});
     }
     std::vector<QSize> pageSizes;
-    for (const sheet::PageSize& page : layout.pages) {
+    for (const PageSize& page : layout.pages) {
         // No padding is needed after the last rectangle of a row or column.
         int w = std::max(1, std::min(page.width, page.width - options.padding));
         int h = std::max(1, std::min(page.height, page.height - options.padding));
@@ -80,10 +72,10 @@ std::vector<RenderedSheet> stablePages(const std::vector<AtlasCell>& cells, cons
     return drawPlacedPages(cells, places, pageSizes, options);
 }
 
-sheet::Layout layoutOfPages(const std::vector<RenderedSheet>& pages, const std::vector<AtlasCell>& cells,
-                            const RenderOptions& options)
+Layout layoutOfPages(const std::vector<RenderedSheet>& pages, const std::vector<AtlasCell>& cells,
+                            const SheetLayout& options)
 {
-    sheet::Layout layout;
+    Layout layout;
     const int grow = 2 * options.extrude + options.padding;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         layout.pages.push_back({pages[p].image.width(), pages[p].image.height()});
@@ -91,7 +83,7 @@ sheet::Layout layoutOfPages(const std::vector<RenderedSheet>& pages, const std::
             if (frame.order < 0 || std::size_t(frame.order) >= cells.size())
                 continue;
             const AtlasCell& cell = cells[std::size_t(frame.order)];
-            layout.cells.emplace(cellKey(cell), sheet::CellRect{int(p), frame.x - options.extrude, frame.y - options.extrude,
+            layout.cells.emplace(cellKey(cell), CellRect{int(p), frame.x - options.extrude, frame.y - options.extrude,
                                                                 cell.image.width() + grow, cell.image.height() + grow});
         }
     }
@@ -100,7 +92,7 @@ sheet::Layout layoutOfPages(const std::vector<RenderedSheet>& pages, const std::
 
 namespace {
 
-std::string pageShape(const RenderOptions& options)
+std::string pageShape(const SheetLayout& options)
 {
     return std::to_string(options.maxSize) + " " + std::to_string(options.padding) + " "
            + std::to_string(options.extrude) + " " + (options.powerOfTwo ? "2" : "1");
@@ -108,18 +100,18 @@ std::string pageShape(const RenderOptions& options)
 
 } // namespace
 
-bool keepsAnyCell(const sheet::Layout& previous, const std::vector<AtlasCell>& cells)
+bool keepsAnyCell(const Layout& previous, const std::vector<AtlasCell>& cells)
 {
     return std::any_of(cells.begin(), cells.end(),
                        [&](const AtlasCell& cell) { return previous.cells.count(cellKey(cell)) > 0; });
 }
 
-nlohmann::json layoutJson(const sheet::Layout& layout, const RenderOptions& options)
+nlohmann::json layoutJson(const Layout& layout, const SheetLayout& options)
 {
     nlohmann::json json;
     json["pageShape"] = pageShape(options);
     json["pages"] = nlohmann::json::array();
-    for (const sheet::PageSize& page : layout.pages)
+    for (const PageSize& page : layout.pages)
         json["pages"].push_back({page.width, page.height});
     json["cells"] = nlohmann::json::object();
     for (const auto& [key, rect] : layout.cells)
@@ -127,9 +119,9 @@ nlohmann::json layoutJson(const sheet::Layout& layout, const RenderOptions& opti
     return json;
 }
 
-sheet::Layout layoutFromJson(const nlohmann::json& json, const RenderOptions& options)
+Layout layoutFromJson(const nlohmann::json& json, const SheetLayout& options)
 {
-    sheet::Layout layout;
+    Layout layout;
     if (!json.is_object() || !json.contains("pages") || !json.contains("cells") || !json["pages"].is_array()
         || !json["cells"].is_object() || json.value("pageShape", "") != pageShape(options))
         return layout;
@@ -142,7 +134,7 @@ sheet::Layout layoutFromJson(const nlohmann::json& json, const RenderOptions& op
     for (const auto& [key, rect] : json["cells"].items()) {
         if (!rect.is_array() || rect.size() != 5)
             return {};
-        const sheet::CellRect cell{whole(rect[0]), whole(rect[1]), whole(rect[2]), whole(rect[3]), whole(rect[4])};
+        const CellRect cell{whole(rect[0]), whole(rect[1]), whole(rect[2]), whole(rect[3]), whole(rect[4])};
         if (cell.page < 0 || std::size_t(cell.page) >= layout.pages.size() || cell.x < 0 || cell.y < 0 || cell.width <= 0
             || cell.height <= 0)
             return {};
@@ -151,4 +143,4 @@ sheet::Layout layoutFromJson(const nlohmann::json& json, const RenderOptions& op
     return layout;
 }
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "cli/Options.h"
-#include "cli/Render.h"
+#include "sheet/Render.h"
+#include "sheet/SheetLayout.h"
 
 #include <string>
 #include <vector>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 // The names of an atlas's frames and animations, the same on every page.
 struct AtlasNames {
@@ -28,7 +28,7 @@ struct AtlasNames {
 // page order after the prefix ("0", "hat/0"); two files whose keys would print alike are
 // keyed by their whole file names instead. Animations for every item, variant and animation
 // ("f/walk": the frame name up to its last '_').
-AtlasNames atlasNames(const std::vector<RenderedSheet>& pages, const RenderOptions& options);
+AtlasNames atlasNames(const std::vector<RenderedSheet>& pages, const SheetLayout& options);
 
 // The sprite-sheet JSON "hash" layout of page `page`, as engines load it:
 // - "frames": every composed frame of the page: its rectangle, where it lies in its
@@ -39,12 +39,13 @@ AtlasNames atlasNames(const std::vector<RenderedSheet>& pages, const RenderOptio
 // - "animations": every animation with a frame on the page, each with all its frame keys
 //   in row order, also those on other pages (found through meta.related_multi_packs);
 // - "meta": `imageUrl` (the sheet as a URL relative to the JSON file's), the pixel format
-//   the PNG holds (with alpha: straight, not premultiplied), the sheet's size, the other
+//   the PNG holds (with alpha: straight, not premultiplied), the sheet's size, the program
+//   writing it (`app`, the layout's) and the project's version, the other
 //   pages' JSON files (`related`) when there are several, and frame tags (from, to,
 //   direction): one per run of an animation's frames that lie together in the page's order,
 //   counted over the pages.
 std::string sheetJson(const std::vector<RenderedSheet>& pages, int page, const AtlasNames& names,
-                      const RenderOptions& options, const std::string& imageUrl,
+                      const SheetLayout& options, const std::string& imageUrl,
                       const std::vector<std::string>& related = {});
 
 // The file name without its ".bmp", in any case.
@@ -55,9 +56,9 @@ std::string frameName(const std::string& file);
 std::string animationOf(const std::string& fileName);
 
 // The full name of a frame's animation in the JSON: "f/walk", or "hat/f/walk" with a prefix.
-std::string animationKey(const SheetFrame& frame, const RenderOptions& options);
+std::string animationKey(const SheetFrame& frame, const SheetLayout& options);
 
 // How long each frame of an animation ("walk") shows, in milliseconds.
-int delayOf(const RenderOptions& options, const std::string& animation);
+int delayOf(const SheetLayout& options, const std::string& animation);
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

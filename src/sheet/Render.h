@@ -1,7 +1,6 @@
 #pragma once
 
-#include "cli/Options.h"
-#include "core/files/SafeFile.h"
+#include "sheet/SheetLayout.h"
 
 #include "core/bmp/Bitmap.h"
 
@@ -13,12 +12,12 @@
 #include <string>
 #include <vector>
 
-namespace zarvel::cli {
+namespace zarvel::sheet {
 
 // One cell of the sprite sheet: a frame of one variant.
 struct SheetFrame {
     std::string name;  // the bitmap's file name
-    int variant = 0;   // index into RenderOptions::variants
+    int variant = 0;   // index into SheetLayout::variants
     int column = 0;    // position in the rows rendered
     int x = 0;         // the cell's top-left pixel in the sheet
     int y = 0;
@@ -49,20 +48,25 @@ constexpr int kTextureLimit = 8192;
 
 // The files a render reads: the anchor lists, every item bitmap and the puppy bitmaps of
 // the same names. Lists the item folder only; reads no file.
-std::vector<std::string> renderInputs(const RenderOptions& options);
+std::vector<std::string> renderInputs(const SheetLayout& options);
 
 // Composes the chosen rows of the item folder for every chosen variant into one sheet,
 // through the editor's frame rules: each variant's frames in rows of `columns` frames (all
 // in one row when 0), the variants one below the other. A frame that fails is named on
 // `errors` with the editor's failure text and left out. Warns on `errors` when the sheet
 // exceeds kTextureLimit, naming the --columns that keeps it within the limit both ways
-// or, when none does, what makes it smaller. Fails with UsageError when the rows do not exist or the sheet is
-// larger than a PNG file holds, with std::runtime_error when the folder holds no bitmaps.
-// `sink`, when given, hears every composed frame with its preview; without `withImage`
-// the sheet's image is not made (nor warned about), only its frames listed.
+// or, when none does, what makes it smaller. Each message is a line of its own ("warning: "
+// before a warning), for the caller to start with its program's name. Fails with
+// LayoutFailure when the rows do not exist or the sheet is larger than a PNG file holds,
+// with std::runtime_error when the folder holds no bitmaps, with OutOfMemory when the
+// sheet's pixels cannot be held. `sink`, when given, hears every composed frame with its
+// preview; without `withImage` the sheet's image is not made (nor warned about), only its
+// frames listed. `progress`, when given, hears (0, total) first and then the frames done
+// after each frame.
 using FrameSink = std::function<void(const core::Bitmap& preview, const SheetFrame& frame)>;
-RenderedSheet renderSheet(const RenderOptions& options, std::ostream& errors, const FrameSink& sink = {},
-                          bool withImage = true);
+using ProgressSink = std::function<void(int done, int total)>;
+RenderedSheet renderSheet(const SheetLayout& options, std::ostream& errors, const FrameSink& sink = {},
+                          bool withImage = true, const ProgressSink& progress = {});
 
 // A composed pixel as the sheet holds it: white is alpha 0 with a transparent background.
 QRgb sheetPixel(core::TColor colour, bool transparent);
@@ -72,30 +76,6 @@ std::vector<int> animatedColumns(const RenderedSheet& sheet);
 
 // One frame of the GIF: the variants of a row side by side (a failed cell shows the
 // background), 32 bits per pixel; with a transparent background its empty pixels have alpha 0.
-QImage animationFrame(const RenderedSheet& sheet, const RenderOptions& options, int column);
+QImage animationFrame(const RenderedSheet& sheet, const SheetLayout& options, int column);
 
-// Encodes the GIF of each animation of the sheet (its image at hand) into `sheet.gifs`, its
-// warnings and failures on `errors` (then `gifsFailed`).
-void encodeAnimationGifs(RenderedSheet& sheet, const RenderOptions& options, std::ostream& errors);
-
-// Renders and writes every output of the options; returns the exit status (0 or 1). Each
-// output goes to a temporary file first; they replace their targets only when all were
-// written and every target can be replaced, and a failed run leaves every old output as it
-// was (OutputFiles). When a frame fails, nothing is written, unless `keepGoing`: then the
-// outputs leave the frame out, standard error names the animations left short, and the
-// status is still 1. Fails with UsageError, before any file is read, when an output is one
-// of renderInputs, any bitmap or anchor list of the item folder or of either puppy folder,
-// an existing file that is not a regular one, or the path of another output. `renameHook`
-// is a test seam: the outputs' rename hook (core::StagedFiles).
-// What a run did, for a line of --watch.
-struct RenderSummary {
-    std::size_t items = 0;    // items and colourways rendered
-    std::size_t composed = 0; // of them composed afresh (the others from the build cache)
-    bool written = false;     // outputs were written (a run with nothing changed writes none)
-    std::vector<std::string> inputFolders; // the item folders and the figure's puppy folders
-};
-
-int runRender(const RenderOptions& options, std::ostream& errors,
-              core::StagedFiles::RenameHook renameHook = {}, RenderSummary* summary = nullptr);
-
-} // namespace zarvel::cli
+} // namespace zarvel::sheet

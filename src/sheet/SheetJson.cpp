@@ -1,6 +1,5 @@
-#include "cli/SheetJson.h"
+#include "sheet/SheetJson.h"
 
-#include "cli/HelpText.h"
 #include "sheet/Json.h"
 #include "core/frame/Composition.h"
 
@@ -9,11 +8,7 @@
 #include <set>
 #include <unordered_map>
 
-namespace zarvel::cli {
-
-using sheet::jsonString;
-using sheet::printJson;
-using sheet::spelledBytes;
+namespace zarvel::sheet {
 
 std::string frameName(const std::string& file)
 {
@@ -24,12 +19,13 @@ std::string frameName(const std::string& file)
     return file;
 }
 
-std::string animationKey(const SheetFrame& frame, const RenderOptions& options)
+std::string animationKey(const SheetFrame& frame, const SheetLayout& options)
 {
-    return frame.prefix + std::string(1, options.variants[std::size_t(frame.variant)]) + "/" + animationOf(frame.name);
+    return frame.prefix + std::string(1, core::variantLetter(options.variants[std::size_t(frame.variant)])) + "/"
+        + animationOf(frame.name);
 }
 
-int delayOf(const RenderOptions& options, const std::string& animation)
+int delayOf(const SheetLayout& options, const std::string& animation)
 {
     const auto found = options.animationDelays.find(animation);
     return found == options.animationDelays.end() ? options.delayMs : found->second;
@@ -63,9 +59,21 @@ std::vector<std::string> distinctNames(const std::vector<std::string>& names, co
     return distinct;
 }
 
+// An object of the fields in order, made without the nested lists that nlohmann's
+// initializer lists make and convert (thousands of frames each hold several).
+nlohmann::ordered_json objectOf(std::initializer_list<std::pair<const char*, nlohmann::ordered_json>> fields)
+{
+    nlohmann::ordered_json object(nlohmann::ordered_json::value_t::object);
+    auto& list = object.get_ref<nlohmann::ordered_json::object_t&>();
+    list.reserve(fields.size());
+    for (const auto& [name, value] : fields)
+        list.emplace_back(name, value);
+    return object;
+}
+
 nlohmann::ordered_json rectangle(int x, int y, int w, int h)
 {
-    return {{"x", x}, {"y", y}, {"w", w}, {"h", h}};
+    return objectOf({{"x", x}, {"y", y}, {"w", w}, {"h", h}});
 }
 
 } // namespace
@@ -75,7 +83,7 @@ std::string animationOf(const std::string& fileName)
     return animationName(frameName(fileName));
 }
 
-AtlasNames atlasNames(const std::vector<RenderedSheet>& pages, const RenderOptions& options)
+AtlasNames atlasNames(const std::vector<RenderedSheet>& pages, const SheetLayout& options)
 {
     AtlasNames names;
     for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -88,7 +96,8 @@ AtlasNames atlasNames(const std::vector<RenderedSheet>& pages, const RenderOptio
     std::vector<std::string> files;
     for (std::size_t i = 0; i < names.frames.size(); ++i) {
         const SheetFrame& frame = *names.frames[i].frame;
-        const std::string variant = frame.prefix + std::string(1, options.variants[std::size_t(frame.variant)]) + "/";
+        const std::string variant
+            = frame.prefix + std::string(1, core::variantLetter(options.variants[std::size_t(frame.variant)])) + "/";
         keys.push_back(options.frameNames == FrameNames::Index ? frame.prefix + std::to_string(i)
                                                                : variant + frameName(frame.name));
         files.push_back(variant + spelledBytes(frame.name));
@@ -131,7 +140,7 @@ AtlasNames atlasNames(const std::vector<RenderedSheet>& pages, const RenderOptio
 }
 
 std::string sheetJson(const std::vector<RenderedSheet>& pages, int page, const AtlasNames& names,
-                      const RenderOptions& options, const std::string& imageUrl, const std::vector<std::string>& related)
+                      const SheetLayout& options, const std::string& imageUrl, const std::vector<std::string>& related)
 {
     const RenderedSheet& sheet = pages[std::size_t(page)];
     const int w = core::kPreviewWidth * options.scale;
@@ -149,15 +158,16 @@ std::string sheetJson(const std::vector<RenderedSheet>& pages, int page, const A
         const SheetFrame& frame = *names.frames[i].frame;
         const int fw = frame.width > 0 ? frame.width : w;
         const int fh = frame.height > 0 ? frame.height : h;
-        nlohmann::ordered_json entry = {
-            {"frame", rectangle(frame.x, frame.y, fw, fh)},
-            {"rotated", false},
-            {"trimmed", options.trim},
-            {"spriteSourceSize", rectangle(frame.sourceX, frame.sourceY, fw, fh)},
-            {"sourceSize", {{"w", w}, {"h", h}}},
-            {"duration", delayOf(options, animationOf(frame.name))},
-            {"pivot", {{"x", double(frame.pivotX) / w}, {"y", double(frame.pivotY) / h}}},
-        };
+        nlohmann::ordered_json entry(nlohmann::ordered_json::value_t::object);
+        auto& fields = entry.get_ref<nlohmann::ordered_json::object_t&>();
+        fields.reserve(7);
+        fields.emplace_back("frame", rectangle(frame.x, frame.y, fw, fh));
+        fields.emplace_back("rotated", false);
+        fields.emplace_back("trimmed", options.trim);
+        fields.emplace_back("spriteSourceSize", rectangle(frame.sourceX, frame.sourceY, fw, fh));
+        fields.emplace_back("sourceSize", objectOf({{"w", w}, {"h", h}}));
+        fields.emplace_back("duration", delayOf(options, animationOf(frame.name)));
+        fields.emplace_back("pivot", objectOf({{"x", double(frame.pivotX) / w}, {"y", double(frame.pivotY) / h}}));
         frameList.emplace_back(names.frames[i].key, std::move(entry));
     }
 
@@ -172,11 +182,9 @@ std::string sheetJson(const std::vector<RenderedSheet>& pages, int page, const A
             keys.push_back(names.frames[std::size_t(i)].key);
     }
 
-    std::string version = help::version().substr(help::version().rfind(' ') + 1);
-    version.pop_back(); // the line end
     nlohmann::ordered_json& meta = json["meta"];
-    meta["app"] = help::kProgram;
-    meta["version"] = version;
+    meta["app"] = options.app;
+    meta["version"] = ZARVEL_VERSION;
     meta["image"] = imageUrl;
     const bool alpha = sheet.image.hasAlphaChannel();
     meta["format"] = alpha ? "RGBA8888" : "RGB888";
@@ -224,4 +232,4 @@ std::string sheetJson(const std::vector<RenderedSheet>& pages, int page, const A
     return printJson(json, 2, {"frameTags"});
 }
 
-} // namespace zarvel::cli
+} // namespace zarvel::sheet
