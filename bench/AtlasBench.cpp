@@ -1,4 +1,5 @@
-// render --trim --max-size 4096 of 100 generated items of 24 frames, both variants, against
+// render --trim --max-size 4096 of 100 generated items of 24 frames, both variants (a full
+// run each time, without the record and build cache of the run before), against
 // reading and composing their frames plus encoding the pages' PNGs; the pages' area against
 // the trimmed frames'. And GIF colour reduction: encoding frames of many colours through the
 // quantizer against today's path before it (Qt's own reduction, then the same encoding).
@@ -147,11 +148,8 @@ void BM_RenderTrimmedAtlas100(benchmark::State& state)
         return;
     const zarvel::cli::RenderOptions options = folder->options();
     for (auto _ : state) {
-        std::ostringstream errors;
-        if (zarvel::cli::runRender(options, errors) != 0) {
-            state.SkipWithError(errors.str().c_str());
+        if (!timeFullRender(state, options))
             return;
-        }
     }
     // The pages' area against that of the trimmed frames stored in them.
     double pagesArea = 0;

@@ -1,6 +1,7 @@
 // zarvel-cli on the 1,000-frame generated folder: render --variant both --sheet (PNG
-// written), against bench/pillow_sheet_peer.py doing the same; check, against only reading
-// the files it reads. bench/cli_ratios.sh runs both and prints the ratios.
+// written; a full run each time, without the record and build cache of the run before),
+// against bench/pillow_sheet_peer.py doing the same; check, against only reading the files
+// it reads. bench/cli_ratios.sh runs both and prints the ratios.
 #include "GeneratedFolder.h"
 #include "QtBenchMain.h"
 
@@ -22,11 +23,8 @@ void BM_RenderBothSheet1000(benchmark::State& state)
     options.variants = {zarvel::core::Variant::Female, zarvel::core::Variant::Male};
     options.sheetPath = folder.root + "cli-sheet.png";
     for (auto _ : state) {
-        std::ostringstream errors;
-        if (zarvel::cli::runRender(options, errors) != 0) {
-            state.SkipWithError(errors.str().c_str());
+        if (!timeFullRender(state, options))
             return;
-        }
     }
     state.counters["frames"] = 2.0 * kFrames;
 }

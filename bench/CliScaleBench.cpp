@@ -45,7 +45,8 @@ void BM_Check(benchmark::State& state)
 BENCHMARK(BM_Check)->ArgName("frames")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // render --variant both --background transparent --trim --sheet --json: composed, trimmed,
-// packed into pages of at most 4096 pixels each way, written.
+// packed into pages of at most 4096 pixels each way, written; a full run each time (no
+// record nor build cache of the run before).
 void BM_RenderTrim(benchmark::State& state)
 {
     const GeneratedFolderBothVariants* folder = checkedFolder(state);
@@ -61,11 +62,8 @@ void BM_RenderTrim(benchmark::State& state)
     options.sheetPath = folder->root + "cli-trimmed.png";
     options.jsonPath = folder->root + "cli-trimmed.json";
     for (auto _ : state) {
-        std::ostringstream errors;
-        if (zarvel::cli::runRender(options, errors) != 0) {
-            state.SkipWithError(errors.str().c_str());
+        if (!timeFullRender(state, options))
             return;
-        }
     }
     state.counters["frames"] = 2.0 * folder->frames;
 }

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "cli/Check.h"
+#include "cli/OutputRecord.h"
+#include "cli/RenderRun.h"
 #include "core/bmp/Bitmap.h"
 #include "core/bmp/Bmp.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,37 @@ inline std::size_t readPlain(const std::string& path, std::vector<char>& buffer)
 }
 
 constexpr int kFrames = 1000;
+
+// Removes what a render whose first output is `primaryOutput` keeps for the next one (the
+// record of its outputs and the build cache beside it), so that the next render composes
+// and writes everything, as a first run does.
+inline void forgetEarlierRender(const std::string& primaryOutput)
+{
+    const std::filesystem::path record = zarvel::cli::recordPathFor(primaryOutput);
+    std::filesystem::remove(record);
+    std::filesystem::remove_all(record.parent_path() / ".zarvel-cache");
+}
+
+// A full render: what runRender does on a first run, timed, every earlier run's record and
+// cache removed untimed before it. Fails the benchmark and returns false when the render
+// fails or takes an item from the cache.
+inline bool timeFullRender(benchmark::State& state, const zarvel::cli::RenderOptions& options)
+{
+    state.PauseTiming();
+    forgetEarlierRender(!options.sheetPath.empty() ? options.sheetPath : options.gifPath);
+    state.ResumeTiming();
+    std::ostringstream errors;
+    zarvel::cli::RenderSummary summary;
+    if (zarvel::cli::runRender(options, errors, {}, &summary) != 0) {
+        state.SkipWithError(errors.str().c_str());
+        return false;
+    }
+    if (summary.composed != summary.items) {
+        state.SkipWithError("the render took items from the build cache");
+        return false;
+    }
+    return true;
+}
 
 // Whether check finds no error in an item folder of `frames` frames against the puppies in
 // `puppiesFolder`: a benchmark's set-up fails otherwise, so that no benchmark times frames

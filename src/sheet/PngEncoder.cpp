@@ -43,6 +43,8 @@ int rangesFor(int height, int threads)
 // order they come, and the ranges' lists in turn give the order of the whole.
 bool paletteOf(const QImage& argb, PngPixels& out, int threads)
 {
+    // QImage's width() is a call into Qt: read once, not at every pixel.
+    const int width = argb.width();
     const int ranges = rangesFor(argb.height(), threads);
     std::vector<std::vector<QRgb>> found(static_cast<std::size_t>(ranges));
     std::vector<char> overflowed(static_cast<std::size_t>(ranges), 0); // a range of more than 256
@@ -53,12 +55,12 @@ bool paletteOf(const QImage& argb, PngPixels& out, int threads)
         QRgb previous = 0;
         for (int y = first; y < last; ++y) {
             const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-            for (int x = 0; x < argb.width(); ++x) {
+            for (int x = 0; x < width; ++x) {
                 if (any && row[x] == previous)
                     continue;
                 any = true;
                 previous = row[x];
-                if (seen.emplace(previous, true).second) {
+                if (seen.try_emplace(previous, true).second) {
                     if (colours.size() == 256) {
                         overflowed[std::size_t(range)] = 1;
                         return;
@@ -100,7 +102,7 @@ bool paletteOf(const QImage& argb, PngPixels& out, int threads)
             png_byte* to = out.bytes.data() + out.rowBytes * std::size_t(y);
             QRgb lastColour = row[0] ^ 1u;
             int lastIndex = 0;
-            for (int x = 0; x < argb.width(); ++x) {
+            for (int x = 0; x < width; ++x) {
                 if (row[x] != lastColour) {
                     lastColour = row[x];
                     lastIndex = index.find(lastColour)->second;
@@ -115,10 +117,11 @@ bool paletteOf(const QImage& argb, PngPixels& out, int threads)
 
 void truecolourOf(const QImage& argb, PngPixels& out)
 {
+    const int width = argb.width();
     bool opaque = true;
     for (int y = 0; y < argb.height() && opaque; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
+        for (int x = 0; x < width; ++x)
             opaque = opaque && qAlpha(row[x]) == 255;
     }
     const int channels = opaque ? 3 : 4;
@@ -128,7 +131,7 @@ void truecolourOf(const QImage& argb, PngPixels& out)
     for (int y = 0; y < argb.height(); ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         png_byte* to = out.bytes.data() + out.rowBytes * std::size_t(y);
-        for (int x = 0; x < argb.width(); ++x, to += channels) {
+        for (int x = 0; x < width; ++x, to += channels) {
             to[0] = png_byte(qRed(row[x]));
             to[1] = png_byte(qGreen(row[x]));
             to[2] = png_byte(qBlue(row[x]));

@@ -111,8 +111,11 @@ void TForm1::readOutfit()
         m_outfitWatch->removePaths(m_outfitWatch->files());
     if (!m_outfitWatch->directories().isEmpty())
         m_outfitWatch->removePaths(m_outfitWatch->directories());
+    if (!m_outfitShown)
+        return;
+    // editedRow() may look through every row: asked only when an outfit is to be shown.
     const int row = editedRow();
-    if (!m_outfitShown || row < 0)
+    if (row < 0)
         return;
     const std::optional<core::PackFile> pack = packOf(ItemFolder);
     if (!pack)
