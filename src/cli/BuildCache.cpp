@@ -214,7 +214,7 @@ std::string unitKey(const RenderOptions& options, const RenderUnit& unit, bool w
         key.add(std::to_string(from) + "=" + std::to_string(to));
     // The files read: the item's and the figure's lists, the item's bitmaps and the puppy
     // bitmaps of the same names (their names and their content).
-    RenderOptions item = options;
+    sheet::SheetLayout item = options; // the layout alone: not the pack's lists of items
     item.itemFolder = unit.folder;
     for (const std::string& path : renderInputs(item)) {
         key.add(core::namePart(path));

@@ -135,7 +135,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
     std::vector<std::string> artwork{folderOfVariant(options, core::Variant::Female),
                                      folderOfVariant(options, core::Variant::Male)};
     for (const std::string& folder : itemFoldersOf(options)) {
-        RenderOptions item = options;
+        sheet::SheetLayout item = options; // the layout alone: not the pack's lists of items
         item.itemFolder = folder;
         const std::vector<std::string> read = sheet::renderInputs(item);
         inputs.insert(inputs.end(), read.begin(), read.end());
