@@ -66,7 +66,7 @@ void checkArtwork(const std::string& command, const std::vector<Output>& outputs
 } // namespace
 
 void checkOutputs(const std::string& command, const std::vector<Output>& outputs, const std::vector<std::string>& inputs,
-                  const std::vector<std::string>& artworkFolders)
+                  const std::vector<std::string>& artworkFolders, int jobs)
 {
     std::vector<FileIdentity> identities;
     for (const Output& output : outputs) {
@@ -89,7 +89,7 @@ void checkOutputs(const std::string& command, const std::vector<Output>& outputs
         if (seen.insert(input).second)
             unique.push_back(input);
     std::vector<std::optional<FileIdentity>> found(unique.size());
-    const std::size_t threads = std::min<std::size_t>(8, unique.size() / 256 + 1);
+    const std::size_t threads = std::min<std::size_t>(jobs > 0 ? std::size_t(jobs) : 8, unique.size() / 256 + 1);
     std::vector<std::thread> helpers;
     for (std::size_t t = 0; t < threads; ++t)
         helpers.emplace_back([&, t] {

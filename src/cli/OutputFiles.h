@@ -21,9 +21,10 @@ struct Output {
 // existing file that is not a regular one (a folder, device, FIFO, ...), is also the path
 // of another output, or is artwork of one of `artworkFolders`: any `*.bmp` (in any case)
 // or liste.txt there, read by this run or not. Files are compared as the system finds them
-// (links followed), paths that do not exist yet by their folder's real path.
+// (links followed), paths that do not exist yet by their folder's real path. The inputs are
+// looked at on up to `jobs` threads (0: up to 8).
 void checkOutputs(const std::string& command, const std::vector<Output>& outputs, const std::vector<std::string>& inputs,
-                  const std::vector<std::string>& artworkFolders = {});
+                  const std::vector<std::string>& artworkFolders = {}, int jobs = 0);
 
 // The outputs of a run, all or none, staged through core::StagedFiles: each written to a
 // temporary file beside its target, and put in place only by commit(), which leaves every

@@ -146,7 +146,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
                                                  : !options.gifPath.empty() ? options.gifPath
                                                                             : options.gifFolder);
     outputs.push_back({"the record of the outputs", recordPath});
-    checkOutputs("render", outputs, inputs, artwork);
+    checkOutputs("render", outputs, inputs, artwork, options.jobs);
 
     // No output, nor an entry of the build cache, lands on the figure's or the items' artwork.
     core::ProtectedFiles protection = core::ProtectedFiles::puppiesOf(options.puppiesFolder);
@@ -246,7 +246,7 @@ int runRender(const RenderOptions& given, std::ostream& errors, core::StagedFile
         for (const auto& clip : clips)
             outputs.push_back({"--gif-per-animation", clip.first});
         outputs.push_back({"the record of the outputs", recordPath});
-        checkOutputs("render", outputs, inputs, artwork);
+        checkOutputs("render", outputs, inputs, artwork, options.jobs);
     }
 
     OutputFiles files(errors, protection);

@@ -527,6 +527,35 @@ void expectLikeAFreshRender(const SamplePack& pack, const std::string& fresh)
         }
 }
 
+// Waits, not timed (however slow the machine), until the watch's outputs are those of a
+// render of the pack as it is now into `fresh`: a change of several files may be built in
+// several runs, every line the watch tells meanwhile being a build written.
+void waitLikeAFreshRender(QProcess& watch, const SamplePack& pack, const std::string& fresh)
+{
+    ASSERT_EQ(runCli({"render", q(pack.pack), "--sheet", q(fresh + "atlas.png"), "--json", q(fresh + "atlas.json"),
+                      "--background", "transparent", "--trim", "--no-alpha-bleed"})
+                  .status,
+              0);
+    const auto same = [&] {
+        for (int k = 0; k < 4; ++k)
+            for (const char* frame : {"/f/walk_1", "/f/sit_2"}) {
+                const std::string key = "coats/c" + std::to_string(k) + frame;
+                if (framePixels(pack.out, key) != framePixels(fresh, key))
+                    return false;
+            }
+        return true;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!same() && waited.elapsed() < 120000) {
+        const std::string line = nextLine(watch, 500);
+        if (!line.empty()) {
+            EXPECT_NE(line.find("written in "), std::string::npos) << line;
+        }
+    }
+    expectLikeAFreshRender(pack, fresh);
+}
+
 } // namespace
 
 // --watch: a build at the start and at each change, one line each; an error told and the
@@ -542,11 +571,16 @@ TEST(PackRender, WatchRendersAgainWhatChanged)
     EXPECT_NE(nextLine(watch).find("render: 4 items (4 composed) written in "), std::string::npos);
 
     markItem(pack.pack + "coats/c1/", 0x405060, 6);
-    EXPECT_NE(nextLine(watch).find("render: 4 items (1 composed) written in "), std::string::npos);
-    expectLikeAFreshRender(pack, pack.root + "fresh1/");
+    const std::string changed = nextLine(watch);
+    EXPECT_NE(changed.find("render: 4 items (1 composed) written in "), std::string::npos) << changed;
+    waitLikeAFreshRender(watch, pack, pack.root + "fresh1/");
 
     SamplePack::writeText(pack.pack + "coats/c2/walk_3.bmp", "BM broken");
-    EXPECT_NE(nextLine(watch).find("render: failed in "), std::string::npos);
+    // (A build of the change before may still be told first.)
+    std::string failed = nextLine(watch);
+    while (failed.find("written in ") != std::string::npos)
+        failed = nextLine(watch);
+    EXPECT_NE(failed.find("render: failed in "), std::string::npos) << failed;
     std::filesystem::copy_file(kProgramFolder + "tep_kleider/kleid/walk_3.bmp", pack.pack + "coats/c2/walk_3.bmp",
                                fs::copy_options::overwrite_existing);
     EXPECT_NE(nextLine(watch).find("render: "), std::string::npos);
@@ -555,27 +589,7 @@ TEST(PackRender, WatchRendersAgainWhatChanged)
     // build's outputs hold both.
     markItem(pack.pack + "coats/c0/", 0x506070, 9);
     markItem(pack.pack + "coats/c3/", 0x607080, 12);
-    // Every build it tells is written; the watch is waited for (not timed) until its
-    // outputs show both changes, however slow the machine.
-    const auto showsBoth = [&] {
-        for (const char* key : {"coats/c0/f/walk_1", "coats/c3/f/walk_1"})
-            if (framePixels(pack.out, key) != framePixels(pack.root + "fresh2/", key))
-                return false;
-        return true;
-    };
-    ASSERT_EQ(runCli({"render", q(pack.pack), "--sheet", q(pack.root + "fresh2/atlas.png"), "--json",
-                      q(pack.root + "fresh2/atlas.json"), "--background", "transparent", "--trim", "--no-alpha-bleed"})
-                  .status,
-              0);
-    QElapsedTimer waited;
-    waited.start();
-    while (!showsBoth() && waited.elapsed() < 120000) {
-        const std::string line = nextLine(watch, 500);
-        if (!line.empty()) {
-            EXPECT_NE(line.find("written in "), std::string::npos) << line;
-        }
-    }
-    expectLikeAFreshRender(pack, pack.root + "fresh3/");
+    waitLikeAFreshRender(watch, pack, pack.root + "fresh2/");
 
     watch.terminate();
     ASSERT_TRUE(watch.waitForFinished(5000));
