@@ -24,15 +24,6 @@ bool PageNames::free(const std::string& path, const std::string& hash) const
     return taken == m_taken.end() || taken->second == hash;
 }
 
-std::string PageNames::pathFor(const std::string& plain, std::string_view bytes) const
-{
-    const std::string hash = core::contentHash(bytes);
-    if (free(plain, hash))
-        return plain;
-    const std::string shortTag = taggedPath(plain, hash.substr(0, 8));
-    return free(shortTag, hash) ? shortTag : taggedPath(plain, hash);
-}
-
 std::string PageNames::contentPathFor(const std::string& plain, std::string_view bytes) const
 {
     const std::string hash = core::contentHash(bytes);

@@ -6,8 +6,9 @@
 // SpriteFrames resource) and then the files it names: the pages' pictures and the JSONs of
 // the other pages. The run renames every page into place first and the entries last, and a
 // page never replaces, with other bytes, a file that an entry in place names or that the
-// record still keeps for the run before: such a page takes a name unique to its content
-// (NAME.png becomes NAME.<hash>.png) and the old file stays until the next run removes it
+// record still keeps for the run before: the entries name each picture by its content
+// (NAME.png is named NAME.<hash>.png), a page JSON takes a name of its set's content when
+// its plain one is taken, and the old files stay until the next run removes them
 // (OutputFiles, the record's "kept" list). So whatever entry a reader loaded, the files it
 // names hold that entry's run until a whole further run has been made.
 
@@ -27,12 +28,6 @@ public:
     // The files of the previous record (its own and those it keeps), whose record is at
     // `recordPath`; no record: every name is free.
     PageNames(const std::optional<OutputRecord>& previous, const std::string& recordPath);
-
-    // Where a page of these bytes is written: `plain` unless a file of the previous record
-    // has that path with other bytes, then `plain` with ".<hash>" before its extension
-    // (8 digits of the bytes' hash, 16 in the rare case those 8 are taken too). A path
-    // outside the record's folder is always `plain`.
-    std::string pathFor(const std::string& plain, std::string_view bytes) const;
 
     // The name of its own content for a page of these bytes: `plain` with ".<hash>" before
     // its extension (8 digits of the bytes' hash, 16 in the rare case a file of the previous

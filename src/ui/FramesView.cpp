@@ -340,7 +340,7 @@ void FramesView::rebuild()
     m_editedRow = editedRowOfSource();
     m_itemFolderGone = !m_names.empty() && !QFileInfo::exists(itemFolderPath());
     m_canvas->setEditedRow(m_editedRow);
-    takeGuide();
+    takeGuide(m_source.framesGuide());
     if (m_editedRow >= 0) {
         watchEditedRow();
         composeEdited();

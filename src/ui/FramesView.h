@@ -263,8 +263,8 @@ private:
         int y = 0;
     };
     void createGuideLine(QBoxLayout& layout);
-    // Takes the source's guide: its items' folders, and their files watched.
-    void takeGuide();
+    // Takes the guide (the source's): its items' folders, and their files watched.
+    void takeGuide(FramesGuide guide);
     void clearGuide();
     void updateGuideLine();
     // Composes a picture from the files with the guide; with `item`, that bitmap in place of

@@ -58,10 +58,13 @@ QString FramesView::guideText() const
 
 void FramesView::guideChanged()
 {
-    if (!m_sheet || m_source.framesGuide() == m_guide)
+    if (!m_sheet)
+        return;
+    FramesGuide guide = m_source.framesGuide(); // reads the pack file: once per change
+    if (guide == m_guide)
         return;
     clearGuide();
-    takeGuide();
+    takeGuide(std::move(guide));
     for (int row = 0; row < int(m_names.size()); ++row)
         markRowPending(row);
     if (m_editedRow >= 0)
@@ -87,9 +90,9 @@ void FramesView::clearGuide()
     updateGuideLine();
 }
 
-void FramesView::takeGuide()
+void FramesView::takeGuide(FramesGuide guide)
 {
-    m_guide = m_source.framesGuide();
+    m_guide = std::move(guide);
     QStringList paths;
     for (std::size_t i = 0; i < m_guide.items.size(); ++i) {
         const FramesGuide::Item& item = m_guide.items[i];

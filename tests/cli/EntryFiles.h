@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,23 @@ inline std::vector<std::string> pageJsonsOf(const std::string& jsonPath)
     for (const auto& related : jsonAt(jsonPath)["meta"].toObject()["related_multi_packs"].toArray())
         pages.push_back(folderOf(jsonPath) + related.toString().toStdString());
     return pages;
+}
+
+// Every frame's rectangle by key, "page x y w h", from the pages the entry names.
+inline std::map<std::string, std::string> frameRectangles(const std::string& entry)
+{
+    std::map<std::string, std::string> rects;
+    const std::vector<std::string> pages = cli_test::pageJsonsOf(entry);
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        const QJsonObject frames = cli_test::jsonAt(pages[page])["frames"].toObject();
+        for (const QString& key : frames.keys()) {
+            const QJsonObject r = frames[key].toObject()["frame"].toObject();
+            rects[key.toStdString()] = std::to_string(page) + " " + std::to_string(r["x"].toInt()) + " "
+                                       + std::to_string(r["y"].toInt()) + " " + std::to_string(r["w"].toInt()) + " "
+                                       + std::to_string(r["h"].toInt());
+        }
+    }
+    return rects;
 }
 
 // A page's name without the tag of its content: "atlas-1.0a1b2c3d.png" is "atlas-1.png"

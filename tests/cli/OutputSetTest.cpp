@@ -218,23 +218,6 @@ void markItem(const std::string& folder, core::TColor ink, int depth)
     }
 }
 
-// Every frame's rectangle by key, "page x y w h", from the pages the entry names.
-std::map<std::string, std::string> rectangles(const std::string& entry)
-{
-    std::map<std::string, std::string> rects;
-    const std::vector<std::string> pages = cli_test::pageJsonsOf(entry);
-    for (std::size_t page = 0; page < pages.size(); ++page) {
-        const QJsonObject frames = cli_test::jsonAt(pages[page])["frames"].toObject();
-        for (const QString& key : frames.keys()) {
-            const QJsonObject r = frames[key].toObject()["frame"].toObject();
-            rects[key.toStdString()] = std::to_string(page) + " " + std::to_string(r["x"].toInt()) + " "
-                                       + std::to_string(r["y"].toInt()) + " " + std::to_string(r["w"].toInt()) + " "
-                                       + std::to_string(r["h"].toInt());
-        }
-    }
-    return rects;
-}
-
 } // namespace
 
 // With the record and the build cache gone, the previous run's JSON (the sheet's pages, or
@@ -285,7 +268,7 @@ TEST(OutputSet, ThePreviousJsonGivesTheLayoutWhenTheRecordIsGone)
         cli_test::Outcome outcome = cli_test::runCli(args);
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         const std::string keys = pack.out + (c.entry[0] == "--json" ? "atlas.json" : "keys.json");
-        const std::map<std::string, std::string> before = rectangles(keys);
+        const std::map<std::string, std::string> before = cli_test::frameRectangles(keys);
         ASSERT_EQ(before.size(), 60u);
         EXPECT_GT(cli_test::pageJsonsOf(keys).size(), 1u) << "several pages";
         fs::remove(pack.out + "atlas.zarvel-outputs.json");
@@ -301,7 +284,7 @@ TEST(OutputSet, ThePreviousJsonGivesTheLayoutWhenTheRecordIsGone)
         markItem(pack.pack + "coats/c5/", 0x506070, 30);
         outcome = cli_test::runCli(args);
         ASSERT_EQ(outcome.status, 0) << outcome.err;
-        std::map<std::string, std::string> now = rectangles(keys);
+        std::map<std::string, std::string> now = cli_test::frameRectangles(keys);
         ASSERT_EQ(now.size(), 72u);
         std::size_t moved = 0;
         for (const auto& [key, rect] : before)

@@ -329,23 +329,11 @@ void markItem(const std::string& folder, zarvel::core::TColor ink, int depth)
     }
 }
 
-// Every frame's rectangle by key: "page x y w h", from the pages the entry names.
+// Every frame's rectangle by key of a render into `folder` (none before the first).
 std::map<std::string, std::string> rectangles(const std::string& folder)
 {
-    std::map<std::string, std::string> rects;
-    if (!fs::exists(folder + "atlas.json"))
-        return rects;
-    const std::vector<std::string> pages = cli_test::pageJsonsOf(folder + "atlas.json");
-    for (std::size_t page = 0; page < pages.size(); ++page) {
-        const QJsonObject frames = cli_test::jsonAt(pages[page])["frames"].toObject();
-        for (const QString& key : frames.keys()) {
-            const QJsonObject r = frames[key].toObject()["frame"].toObject();
-            rects[key.toStdString()] = std::to_string(page) + " " + std::to_string(r["x"].toInt()) + " "
-                                       + std::to_string(r["y"].toInt()) + " " + std::to_string(r["w"].toInt()) + " "
-                                       + std::to_string(r["h"].toInt());
-        }
-    }
-    return rects;
+    return fs::exists(folder + "atlas.json") ? cli_test::frameRectangles(folder + "atlas.json")
+                                             : std::map<std::string, std::string>();
 }
 
 } // namespace
